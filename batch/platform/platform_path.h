@@ -1,0 +1,78 @@
+// The host's path rules in one place: splitting a path into its parts,
+// telling whether two names are the same file or folder on disk, renaming
+// without replacing and one-level folder creation.  On Windows builds the
+// Windows rules apply (drive, backslash or slash, names compared without
+// regard to case); elsewhere the POSIX rules ('/', names compared exactly).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vornel::platform {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+constexpr bool is_path_separator(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+// A path cut into drive ("C:" on Windows, always empty elsewhere), directory
+// (with its trailing separator; empty for a bare file name), base name and
+// extension (from the last dot of the file name on, the dot included; empty
+// when the file name has no dot).  drive + directory + base_name + extension
+// gives the path back unchanged.
+struct PathParts {
+    std::string drive;
+    std::string directory;
+    std::string base_name;
+    std::string extension;
+
+    std::string folder() const { return drive + directory; }
+    std::string file_name() const { return base_name + extension; }
+    std::string path() const { return drive + directory + base_name + extension; }
+};
+
+PathParts split_path(std::string_view path);
+
+// True when the text ends with a path separator.
+bool ends_with_separator(std::string_view path);
+
+// True when a file-system entry (file, folder or anything else) of that name exists.
+bool entry_exists(std::string_view path);
+
+// True when both names lead to one existing entry on disk (same device and
+// inode, or the platform's file identity), whatever their spelling.
+bool same_file(std::string_view a, std::string_view b);
+
+// True when both names denote the same folder: the same entry on disk when
+// both exist, otherwise the same spelling by the host's rules (case-insensitive
+// on Windows) once trailing separators are set aside.
+bool same_directory(std::string_view a, std::string_view b);
+
+// Renames `from` to `to`; fails, leaving both names as they were, when `to`
+// exists already.  Returns true on success.
+bool rename_no_replace(std::string_view from, std::string_view to);
+
+enum class MakeDirectoryResult {
+    created,        // the folder was made
+    already_exists, // an entry of that name exists
+    parent_missing, // the path to it does not exist
+    failed,         // any other failure
+};
+
+// Creates one folder level; its parent must exist.
+MakeDirectoryResult make_directory(std::string_view path);
+
+// Absolute form of a path, made from the current directory when relative; the
+// path is returned unchanged when the system cannot make it absolute.
+std::string absolute_path(std::string_view path);
+
+} // namespace vornel::platform

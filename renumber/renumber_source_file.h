@@ -1,0 +1,40 @@
+// Entry point of the renumbering engine: one Fortran source file in, the
+// renumbered file and the renumbering log out, an integer result code back.
+#pragma once
+
+#include <string_view>
+
+namespace vornel {
+
+// 0 = fixed form, 1 = free form.
+using SourceForm = int;
+inline constexpr SourceForm FIXED_FORM = 0;
+inline constexpr SourceForm FREE_FORM = 1;
+
+// Process-wide settings read at the start of every job; the renumber batch
+// sets both before each call.
+extern int max_labels; // capacity of the label table, at least 1
+extern bool in_place;  // renumbered file beside the source as base name + ".f$$"
+
+// Result codes of renumber_source_file.
+inline constexpr int RENUMBER_OK = 0;
+inline constexpr int RENUMBER_SOURCE_NOT_OPENED = -1;
+inline constexpr int RENUMBER_OUTPUT_NOT_CREATED = -2;
+inline constexpr int RENUMBER_DUPLICATE_LABEL = -3;
+inline constexpr int RENUMBER_TOO_MANY_LABELS = -4;
+inline constexpr int RENUMBER_LABEL_OVERFLOW = -5;
+inline constexpr int RENUMBER_LOG_NOT_OPENED = -6;
+inline constexpr int RENUMBER_DEBUG_COLUMN_OVERFLOW = -7;
+inline constexpr int RENUMBER_UNDEFINED_LABEL = -8;
+inline constexpr int RENUMBER_POSSIBLE_CONVERSION_ERROR = -9;
+inline constexpr int RENUMBER_NO_MEMORY = -10;
+
+// destination_folder is empty or ends with a path separator.  Never throws.
+int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
+                         int start, int increment, SourceForm form, bool debug_lines_as_comments,
+                         bool truncate_73_80);
+
+// Closes the renumbering log that stays open between jobs (done at exit too).
+void close_renumbering_log();
+
+} // namespace vornel
