@@ -16,4 +16,25 @@ extern std::string destination_folder;
 // number); nullopt when the program was started without arguments.
 void SetFirstProgramArgument(std::optional<std::string> argument);
 
+// How the last run ended, for front ends that turn it into an exit status.
+enum class RunEnd {
+    not_started,
+    invalid_options,     // start or increment out of range; no file touched
+    missing_destination, // the destination folder does not exist; no file touched
+    folder_not_created,  // a unit folder could not be made; the run stopped there
+    completed,           // every file of the list was processed
+    cancelled,           // the user chose Cancel on a file's message
+    interrupted,         // the user confirmed an interrupt
+    out_of_memory,       // result -10: the application is to end
+};
+
+struct RunOutcome {
+    RunEnd end = RunEnd::not_started;
+    int files_processed = 0; // n of the closing summary
+    int errors = 0;          // files whose result counted as an error
+};
+
+// Filled in by every run of either batch.
+extern RunOutcome last_run_outcome;
+
 } // namespace vornel
