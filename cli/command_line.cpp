@@ -1,0 +1,112 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <limits>
+#include <map>
+
+namespace vornel::cli {
+
+namespace {
+
+const std::map<std::string, FormOption> kFormNames = {
+    {"auto", FormOption::Auto}, {"fixed", FormOption::Fixed}, {"free", FormOption::Free}};
+
+void AddFormOption(CLI::App& command, FormOption& form) {
+    command
+        .add_option("--form", form,
+                    "Source form: auto (fixed for .f, .for and .f77, free otherwise), "
+                    "fixed or free")
+        ->transform(CLI::CheckedTransformer(kFormNames, CLI::ignore_case))
+        ->option_text("auto|fixed|free")
+        ->default_str("auto");
+}
+
+void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
+    command.add_option("--dest", options.destination, "Folder that receives the results")
+        ->option_text("DIR");
+    command.add_flag("-y,--yes", options.assume_yes,
+                     "Answer every question with its first choice (OK, Yes) without asking");
+    command
+        .add_option("FILE", options.files,
+                    "Fortran source files (put -- before names that begin with a dash)")
+        ->required();
+}
+
+} // namespace
+
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                              std::ostream& err) {
+    CLI::App app{"Renumbers the statement labels of Fortran source files, or splits them into "
+                 "one file per program unit.",
+                 "vornel"};
+    app.set_version_flag("--version", "Vornel Version 1.11");
+    app.require_subcommand(1);
+
+    CommandLine line;
+    ConsoleOptions renumber_options;
+    ConsoleOptions split_options;
+
+    CLI::App* renumber = app.add_subcommand(
+        "renumber", "Renumber the statement labels of each file in the order of their "
+                    "definitions; in place (the source is kept as .old) or into --dest");
+    renumber->add_option("--start", renumber_options.start_text, "First new label (1 to 90000)")
+        ->option_text("N")
+        ->default_str(renumber_options.start_text);
+    renumber
+        ->add_option("--increment", renumber_options.increment_text,
+                     "Step between new labels (1 to 9000)")
+        ->option_text("N")
+        ->default_str(renumber_options.increment_text);
+    AddFormOption(*renumber, renumber_options.form);
+    bool debug_as_code = false;
+    renumber
+        ->add_option_function<std::string>(
+            "--debug-lines",
+            [&debug_as_code](const std::string& value) { debug_as_code = value == "code"; },
+            "Fixed form lines with D in column 1: treated as comments or as code")
+        ->transform(CLI::IsMember({"comment", "code"}, CLI::ignore_case))
+        ->option_text("comment|code")
+        ->default_str("comment");
+    bool keep_73_80 = false;
+    renumber
+        ->add_option_function<std::string>(
+            "--columns-73-80",
+            [&keep_73_80](const std::string& value) { keep_73_80 = value == "keep"; },
+            "Fixed form columns 73-80: cut off or kept")
+        ->transform(CLI::IsMember({"truncate", "keep"}, CLI::ignore_case))
+        ->option_text("truncate|keep")
+        ->default_str("truncate");
+    renumber
+        ->add_option("--max-labels", renumber_options.max_labels,
+                     "Most statement labels allowed in one file")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()))
+        ->option_text("N")
+        ->default_str(std::to_string(renumber_options.max_labels));
+    AddCommonOptions(*renumber, renumber_options);
+
+    CLI::App* split = app.add_subcommand(
+        "split", "Split each file into one file per program unit, written into a folder "
+                 "named after the file, beside it or in --dest");
+    AddFormOption(*split, split_options.form);
+    AddCommonOptions(*split, split_options);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error, out, err);
+        return ParseOutcome{std::nullopt, status == 0 ? kExitSuccess : kExitUsage};
+    }
+
+    if (renumber->parsed()) {
+        line.command = Command::renumber;
+        line.options = renumber_options;
+        line.options.debug_as_comment = !debug_as_code;
+        line.options.truncate_73_80 = !keep_73_80;
+    } else {
+        line.command = Command::split;
+        line.options = split_options;
+    }
+    return ParseOutcome{line, kExitSuccess};
+}
+
+} // namespace vornel::cli

@@ -1,0 +1,47 @@
+// The command line of `vornel`: which run to start and the options that the
+// dialog would otherwise supply, kept as typed where the batch validates them.
+#pragma once
+
+#include "batch/batch_host.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel::cli {
+
+enum class Command { renumber, split };
+
+struct ConsoleOptions {
+    std::vector<std::string> files;
+    std::string start_text = "100";    // as typed; the batch reads and checks it
+    std::string increment_text = "10"; // as typed; see ConsoleHost::IncrementValue
+    FormOption form = FormOption::Auto;
+    bool debug_as_comment = true;
+    bool truncate_73_80 = true;
+    std::string destination; // as typed; empty: in place (renumber) or beside the source (split)
+    int max_labels = 1000;
+    bool assume_yes = false; // answer every question with its first choice
+};
+
+struct CommandLine {
+    Command command = Command::renumber;
+    ConsoleOptions options;
+};
+
+struct ParseOutcome {
+    std::optional<CommandLine> command_line; // empty when the program is to end now
+    int exit_status = 0; // when empty: 0 after --help or --version, 2 after a usage error
+};
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Parses the arguments (argv[0] is the program name).  Help and version texts
+// go to `out`, usage errors to `err`.
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                              std::ostream& err);
+
+} // namespace vornel::cli

@@ -1,0 +1,229 @@
+#include "cli/console_host.h"
+
+#include "batch/platform/platform_path.h"
+#include "cli/interrupt_signal.h"
+
+#include <cctype>
+#include <charconv>
+#include <istream>
+#include <ostream>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#define VORNEL_ISATTY _isatty
+#else
+#include <unistd.h>
+#define VORNEL_ISATTY isatty
+#endif
+
+namespace vornel::cli {
+
+namespace {
+
+constexpr std::string_view kApplicationName = "Vornel";
+
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
+
+std::string_view AnswerName(MessageAnswer answer) {
+    switch (answer) {
+    case MessageAnswer::Ok:
+        return "OK";
+    case MessageAnswer::Cancel:
+        return "Cancel";
+    case MessageAnswer::Yes:
+        return "Yes";
+    case MessageAnswer::No:
+        return "No";
+    }
+    return "";
+}
+
+} // namespace
+
+ConsoleTerminal DetectTerminal(bool assume_yes) {
+    const bool stdin_is_terminal = VORNEL_ISATTY(0) != 0;
+    const bool stderr_is_terminal = VORNEL_ISATTY(2) != 0;
+    return ConsoleTerminal{!assume_yes && stdin_is_terminal && stderr_is_terminal,
+                           stderr_is_terminal};
+}
+
+std::optional<int> WholeNumber(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+int ExitStatusFor(const RunOutcome& outcome) {
+    switch (outcome.end) {
+    case RunEnd::invalid_options:
+    case RunEnd::missing_destination:
+        return kExitUsage;
+    case RunEnd::completed:
+        return outcome.errors == 0 ? kExitSuccess : kExitFailure;
+    default:
+        return kExitFailure;
+    }
+}
+
+ConsoleHost::ConsoleHost(ConsoleOptions options, ConsoleTerminal terminal, std::istream& answers,
+                         std::ostream& diagnostics, bool guard_in_place_swap)
+    : options_(std::move(options)), terminal_(terminal), answers_(answers),
+      diagnostics_(diagnostics), guard_in_place_swap_(guard_in_place_swap) {}
+
+ConsoleHost::~ConsoleHost() {
+    DisarmInPlaceSwapGuard();
+}
+
+int ConsoleHost::ItemCount() {
+    return static_cast<int>(options_.files.size());
+}
+
+std::optional<std::string> ConsoleHost::ItemText(int i) {
+    if (i < 0 || i >= ItemCount()) {
+        return std::nullopt;
+    }
+    return options_.files[static_cast<std::size_t>(i)];
+}
+
+void ConsoleHost::SelectItem(int i) {
+    const std::optional<std::string> path = ItemText(i);
+    if (!path) {
+        return;
+    }
+    if (terminal_.show_progress) {
+        diagnostics_ << '[' << i + 1 << '/' << ItemCount() << "] " << *path << std::endl;
+    }
+    if (guard_in_place_swap_) {
+        // The batch decides in place the same way: no destination, or the source's own folder.
+        const platform::PathParts parts = platform::split_path(*path);
+        const std::string folder = parts.folder().empty() ? "." : parts.folder();
+        if (destination_folder.empty() || platform::same_directory(folder, destination_folder)) {
+            const std::string stem = parts.folder() + parts.base_name;
+            ArmInPlaceSwapGuard(*path, stem + ".old", stem + ".f$$");
+        } else {
+            DisarmInPlaceSwapGuard();
+        }
+    }
+}
+
+std::string ConsoleHost::DestinationText() {
+    return options_.destination;
+}
+
+std::string ConsoleHost::StartText() {
+    return options_.start_text;
+}
+
+std::optional<int> ConsoleHost::IncrementValue() {
+    return WholeNumber(options_.increment_text);
+}
+
+FormOption ConsoleHost::FormChoice() {
+    return options_.form;
+}
+
+bool ConsoleHost::DebugAsComment() {
+    return options_.debug_as_comment;
+}
+
+bool ConsoleHost::Truncate73to80() {
+    return options_.truncate_73_80;
+}
+
+MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
+                                       std::optional<std::string_view> caption,
+                                       MessageButtons buttons, MessageIcon /*icon*/) {
+    DisarmInPlaceSwapGuard();
+    diagnostics_ << (caption ? *caption : kApplicationName) << ": " << text << '\n';
+    MessageAnswer answer =
+        buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    if (buttons != MessageButtons::Ok) {
+        if (terminal_.ask_questions) {
+            answer = Ask(buttons);
+        } else {
+            diagnostics_ << "-> " << AnswerName(answer) << '\n';
+        }
+    }
+    diagnostics_.flush();
+    return answer;
+}
+
+// Reads replies until one names a choice; an empty reply or the end of the
+// input takes the first choice.
+MessageAnswer ConsoleHost::Ask(MessageButtons buttons) {
+    const bool yes_no = buttons == MessageButtons::YesNo;
+    const MessageAnswer first = yes_no ? MessageAnswer::Yes : MessageAnswer::Ok;
+    const MessageAnswer second = yes_no ? MessageAnswer::No : MessageAnswer::Cancel;
+    const std::string_view prompt =
+        yes_no ? "[Y]es / [N]o (Enter: Yes)? " : "[O]K / [C]ancel (Enter: OK)? ";
+    for (;;) {
+        diagnostics_ << prompt << std::flush;
+        std::string reply;
+        if (!std::getline(answers_, reply)) {
+            diagnostics_ << '\n' << "-> " << AnswerName(first) << '\n';
+            return first;
+        }
+        const std::string word = Lower(Trim(reply));
+        if (word.empty()) {
+            return first;
+        }
+        if (yes_no ? (word == "y" || word == "yes") : (word == "o" || word == "ok")) {
+            return first;
+        }
+        if (yes_no ? (word == "n" || word == "no") : (word == "c" || word == "cancel")) {
+            return second;
+        }
+    }
+}
+
+bool ConsoleHost::DispatchPendingEvent() {
+    DisarmInPlaceSwapGuard();
+    if (interrupt_taken_ && !interrupt_requested) {
+        // The batch cleared the request: the interrupt question was answered No.
+        interrupt_taken_ = false;
+        SettleInterruptRequest();
+    }
+    if (TakeInterruptRequest()) {
+        interrupt_taken_ = true;
+        interrupt_requested = true;
+        return true;
+    }
+    return false;
+}
+
+void ConsoleHost::EnableActions(bool /*on*/) {}
+
+void ConsoleHost::CloseMainWindow() {
+    close_requested_ = true;
+}
+
+} // namespace vornel::cli

@@ -1,0 +1,121 @@
+#include "cli/interrupt_signal.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#ifdef _WIN32
+#include <cstdio>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace vornel::cli {
+
+namespace {
+
+// 0: no press outstanding; 1: a press noted; 2: taken, its question pending.
+volatile std::sig_atomic_t presses = 0;
+
+volatile std::sig_atomic_t swap_guard_armed = 0;
+std::string guard_source;
+std::string guard_old_copy;
+std::string guard_renumbered;
+
+constexpr char kFirstNote[] =
+    "\nInterrupt: the run stops after the current file (Ctrl-C again ends at once).\n";
+constexpr char kSecondNote[] = "\nInterrupted.\n";
+
+void WriteNote(const char* text, std::size_t length) {
+#ifdef _WIN32
+    (void)_write(2, text, static_cast<unsigned>(length));
+#else
+    (void)!write(STDERR_FILENO, text, length);
+#endif
+}
+
+bool Exists(const char* path) {
+#ifdef _WIN32
+    return _access(path, 0) == 0;
+#else
+    return access(path, F_OK) == 0;
+#endif
+}
+
+void CompleteHalfDoneSwap() {
+    if (!swap_guard_armed) {
+        return;
+    }
+    const char* source = guard_source.c_str();
+    const char* renumbered = guard_renumbered.c_str();
+    if (!Exists(source) && Exists(guard_old_copy.c_str()) && Exists(renumbered)) {
+        (void)std::rename(renumbered, source);
+    }
+}
+
+extern "C" void OnInterrupt(int signal_number) {
+    if (presses == 0) {
+        presses = 1;
+        WriteNote(kFirstNote, sizeof kFirstNote - 1);
+#ifdef _WIN32
+        std::signal(SIGINT, OnInterrupt); // Windows resets the handler on delivery
+#endif
+        return;
+    }
+    WriteNote(kSecondNote, sizeof kSecondNote - 1);
+    CompleteHalfDoneSwap();
+#ifdef _WIN32
+    (void)signal_number;
+    _exit(130);
+#else
+    // End as killed by SIGINT, so that a calling shell sees the interrupt.
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    _exit(130);
+#endif
+}
+
+} // namespace
+
+void InstallInterruptHandler() {
+#ifdef _WIN32
+    std::signal(SIGINT, OnInterrupt);
+#else
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // a question being answered keeps reading its line
+    sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+bool TakeInterruptRequest() {
+    if (presses != 1) {
+        return false;
+    }
+    presses = 2;
+    return true;
+}
+
+void SettleInterruptRequest() {
+    presses = 0;
+}
+
+void ArmInPlaceSwapGuard(const std::string& source, const std::string& old_copy,
+                         const std::string& renumbered) {
+    swap_guard_armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    guard_source = source;
+    guard_old_copy = old_copy;
+    guard_renumbered = renumbered;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    swap_guard_armed = 1;
+}
+
+void DisarmInPlaceSwapGuard() {
+    swap_guard_armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+} // namespace vornel::cli

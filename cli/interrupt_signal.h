@@ -1,0 +1,28 @@
+// Ctrl-C for the console front end.  The first press only notes a request,
+// which the console host hands to the batch between two files; a second press
+// before that request is settled ends the process at once.
+#pragma once
+
+#include <string>
+
+namespace vornel::cli {
+
+// Installs the SIGINT handler (async-signal-safe: it sets a flag, writes a
+// note to stderr and, on the second press, ends the process).
+void InstallInterruptHandler();
+
+// True once for each noted press not taken yet.
+bool TakeInterruptRequest();
+
+// The taken request was refused: the next press counts as a first one again.
+void SettleInterruptRequest();
+
+// While armed, an abrupt end first completes an in-place swap that stopped
+// half-way: when `source` is missing while `old_copy` and `renumbered` both
+// exist, `renumbered` is renamed to `source`, so the source's name never
+// vanishes.  The previous text stays in `old_copy`.
+void ArmInPlaceSwapGuard(const std::string& source, const std::string& old_copy,
+                         const std::string& renumbered);
+void DisarmInPlaceSwapGuard();
+
+} // namespace vornel::cli

@@ -1,0 +1,35 @@
+// vornel: the console front end of the renumbering and splitting runs.
+#include "batch/renumber_batch.h"
+#include "batch/run_state.h"
+#include "batch/split_batch.h"
+#include "cli/command_line.h"
+#include "cli/console_host.h"
+#include "cli/interrupt_signal.h"
+#include "renumber/renumber_source_file.h"
+
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv) {
+    using namespace vornel;
+    const cli::ParseOutcome parsed = cli::ParseCommandLine(argc, argv, std::cout, std::cerr);
+    if (!parsed.command_line) {
+        return parsed.exit_status;
+    }
+    const cli::CommandLine& line = *parsed.command_line;
+    const bool renumbering = line.command == cli::Command::renumber;
+
+    cli::InstallInterruptHandler();
+    cli::ConsoleHost host(line.options, cli::DetectTerminal(line.options.assume_yes), std::cin,
+                          std::cerr, renumbering);
+    if (renumbering) {
+        // The batch reads the label limit from the first program argument, "/N".
+        SetFirstProgramArgument("/" + std::to_string(line.options.max_labels));
+        RunRenumberBatch(host);
+        close_renumbering_log();
+    } else {
+        RunSplitBatch(host);
+    }
+    std::cerr.flush();
+    return cli::ExitStatusFor(last_run_outcome);
+}
