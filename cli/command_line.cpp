@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <limits>
 #include <map>
+#include <string_view>
 
 namespace vornel::cli {
 
@@ -29,7 +30,7 @@ void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
     command
         .add_option("FILE", options.files,
                     "Fortran source files (put -- before names that begin with a dash)")
-        ->required();
+        ->option_text("FILE...");
 }
 
 } // namespace
@@ -90,8 +91,22 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     AddFormOption(*split, split_options.form);
     AddCommonOptions(*split, split_options);
 
+    // Everything after the first "--" is a file name.  The library's own "--"
+    // ends a subcommand once its positionals are satisfied, so the names after
+    // it are taken here.
+    int option_count = 1;
+    while (option_count < argc && std::string_view(argv[option_count]) != "--") {
+        ++option_count;
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(option_count, argv);
+        ConsoleOptions& parsed_options = renumber->parsed() ? renumber_options : split_options;
+        for (int i = option_count + 1; i < argc; ++i) {
+            parsed_options.files.emplace_back(argv[i]);
+        }
+        if (parsed_options.files.empty()) {
+            throw CLI::RequiredError("FILE");
+        }
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return ParseOutcome{std::nullopt, status == 0 ? kExitSuccess : kExitUsage};

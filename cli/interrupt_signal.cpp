@@ -71,6 +71,10 @@ extern "C" void OnInterrupt(int signal_number) {
 #else
     // End as killed by SIGINT, so that a calling shell sees the interrupt.
     std::signal(signal_number, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
     std::raise(signal_number);
     _exit(130);
 #endif

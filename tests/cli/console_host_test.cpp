@@ -1,0 +1,213 @@
+#include "batch/run_state.h"
+#include "cli/console_host.h"
+#include "cli/interrupt_signal.h"
+#include "tests/cli/temp_folder.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace vornel::cli {
+namespace {
+
+struct MessageCase {
+    const char* name;
+    const char* text;
+    std::optional<std::string_view> caption;
+    MessageButtons buttons;
+    bool ask;
+    const char* input;
+    MessageAnswer expected_answer;
+    const char* expected_output;
+};
+
+TEST(ConsoleHostMessages, CaptionPrefixAndAnswers) {
+    const MessageCase cases[] = {
+        {"error with caption and prefix", "Error: <<prog.f>>\nSource file cannot be opened.",
+         "Renumber Error", MessageButtons::Ok, false, "", MessageAnswer::Ok,
+         "Renumber Error: Error: <<prog.f>>\nSource file cannot be opened.\n"},
+        {"absent caption shows the name", "2 Files Completed ! (Error on 0 files)", std::nullopt,
+         MessageButtons::Ok, false, "", MessageAnswer::Ok,
+         "Vornel: 2 Files Completed ! (Error on 0 files)\n"},
+        {"ok/cancel without terminal goes on", "Error: prog.f :\nConversion Error.", "Split Error",
+         MessageButtons::OkCancel, false, "c\n", MessageAnswer::Ok,
+         "Split Error: Error: prog.f :\nConversion Error.\n-> OK\n"},
+        {"interrupt question without terminal aborts",
+         "Interrupted by User.\nAre you sure to abort ?", "BREAK", MessageButtons::YesNo, false,
+         "n\n", MessageAnswer::Yes,
+         "BREAK: Interrupted by User.\nAre you sure to abort ?\n-> Yes\n"},
+        {"OK alone asks nothing", "x", "C", MessageButtons::Ok, true, "c\n", MessageAnswer::Ok,
+         "C: x\n"},
+        {"cancel typed", "x", "C", MessageButtons::OkCancel, true, "c\n", MessageAnswer::Cancel,
+         "C: x\n[O]K / [C]ancel (Enter: OK)? "},
+        {"enter takes OK", "x", "C", MessageButtons::OkCancel, true, "\n", MessageAnswer::Ok,
+         "C: x\n[O]K / [C]ancel (Enter: OK)? "},
+        {"unknown reply asks again", "x", "C", MessageButtons::OkCancel, true, "maybe\n CANCEL \n",
+         MessageAnswer::Cancel, "C: x\n[O]K / [C]ancel (Enter: OK)? [O]K / [C]ancel (Enter: OK)? "},
+        {"no typed", "x", "BREAK", MessageButtons::YesNo, true, "No\n", MessageAnswer::No,
+         "BREAK: x\n[Y]es / [N]o (Enter: Yes)? "},
+        {"end of input takes the first choice", "x", "BREAK", MessageButtons::YesNo, true, "",
+         MessageAnswer::Yes, "BREAK: x\n[Y]es / [N]o (Enter: Yes)? \n-> Yes\n"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream input(c.input);
+        std::ostringstream output;
+        ConsoleHost host(ConsoleOptions{}, ConsoleTerminal{c.ask, false}, input, output, false);
+        EXPECT_EQ(host.ShowMessage(c.text, c.caption, c.buttons, MessageIcon::Error),
+                  c.expected_answer);
+        EXPECT_EQ(output.str(), c.expected_output);
+    }
+}
+
+TEST(ConsoleHostOptions, HandsOverTheOptionsAsTyped) {
+    ConsoleOptions options;
+    options.files = {"a b.f", "-x.f90", "\xC3\xA9t\xC3\xA9.for"};
+    options.start_text = "  150xyz";
+    options.destination = "  out  ";
+    options.form = FormOption::Free;
+    options.debug_as_comment = false;
+    options.truncate_73_80 = false;
+    std::istringstream input;
+    std::ostringstream output;
+    ConsoleHost host(options, ConsoleTerminal{}, input, output, false);
+    EXPECT_EQ(host.ItemCount(), 3);
+    EXPECT_EQ(host.ItemText(0), "a b.f");
+    EXPECT_EQ(host.ItemText(2), "\xC3\xA9t\xC3\xA9.for");
+    EXPECT_EQ(host.ItemText(3), std::nullopt);
+    EXPECT_EQ(host.ItemText(-1), std::nullopt);
+    EXPECT_EQ(host.StartText(), "  150xyz");
+    EXPECT_EQ(host.DestinationText(), "  out  ");
+    EXPECT_EQ(host.FormChoice(), FormOption::Free);
+    EXPECT_FALSE(host.DebugAsComment());
+    EXPECT_FALSE(host.Truncate73to80());
+    EXPECT_EQ(host.IncrementValue(), 10);
+}
+
+TEST(ConsoleHostOptions, IncrementIsAWholeNumberOrNothing) {
+    const struct {
+        const char* text;
+        std::optional<int> value;
+    } cases[] = {
+        {"10", 10},
+        {" 9000 ", 9000},
+        {"+5", 5},
+        {"0", 0},
+        {"9001", 9001},
+        {"-3", -3},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"10x", std::nullopt},
+        {"1.5", std::nullopt},
+        {"+-1", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WholeNumber(c.text), c.value);
+    }
+}
+
+TEST(ConsoleHostProgress, FileNumberAndNameOnlyOnATerminal) {
+    ConsoleOptions options;
+    options.files = {"one.f", "dir/two.f90"};
+    for (const bool progress : {true, false}) {
+        SCOPED_TRACE(progress ? "terminal" : "no terminal");
+        std::istringstream input;
+        std::ostringstream output;
+        ConsoleHost host(options, ConsoleTerminal{false, progress}, input, output, false);
+        host.SelectItem(0);
+        host.SelectItem(1);
+        EXPECT_EQ(output.str(), progress ? "[1/2] one.f\n[2/2] dir/two.f90\n" : "");
+    }
+}
+
+TEST(ConsoleHostInterrupt, CtrlCBecomesOneRequestUntilSettled) {
+    InstallInterruptHandler();
+    std::istringstream input;
+    std::ostringstream output;
+    ConsoleHost host(ConsoleOptions{}, ConsoleTerminal{}, input, output, false);
+    interrupt_requested = false;
+
+    EXPECT_FALSE(host.DispatchPendingEvent());
+    std::raise(SIGINT);
+    EXPECT_TRUE(host.DispatchPendingEvent());
+    EXPECT_TRUE(interrupt_requested);
+    EXPECT_FALSE(host.DispatchPendingEvent()) << "one press, one event";
+
+    // The batch clears the flag when the question is answered No; a later
+    // press is a first press again, not the one that ends the process.
+    interrupt_requested = false;
+    EXPECT_FALSE(host.DispatchPendingEvent());
+    std::raise(SIGINT);
+    EXPECT_TRUE(host.DispatchPendingEvent());
+    interrupt_requested = false;
+    EXPECT_FALSE(host.DispatchPendingEvent());
+}
+
+class SwapGuardTest : public ::testing::Test {
+protected:
+    std::string Path(const char* name) const { return folder_ / name; }
+    test::TempFolder folder_;
+};
+
+// A second Ctrl-C between the two renames of an in-place swap must not leave
+// the source's name empty: the renumbered text takes it, the old text stays.
+TEST_F(SwapGuardTest, SecondCtrlCCompletesAHalfDoneSwap) {
+    const std::string source = Path("prog.f");
+    test::WriteFile(Path("prog.old"), "old text\n");
+    test::WriteFile(Path("prog.f$$"), "new text\n");
+    EXPECT_EXIT(
+        {
+            InstallInterruptHandler();
+            ArmInPlaceSwapGuard(source, Path("prog.old"), Path("prog.f$$"));
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "Interrupted");
+    EXPECT_EQ(test::ReadFile(source), "new text\n");
+    EXPECT_EQ(test::ReadFile(Path("prog.old")), "old text\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("prog.f$$")));
+}
+
+TEST_F(SwapGuardTest, SecondCtrlCLeavesAnUntouchedSourceAlone) {
+    const std::string source = Path("prog.f");
+    test::WriteFile(source, "source\n");
+    test::WriteFile(Path("prog.f$$"), "partial");
+    EXPECT_EXIT(
+        {
+            InstallInterruptHandler();
+            ArmInPlaceSwapGuard(source, Path("prog.old"), Path("prog.f$$"));
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EQ(test::ReadFile(source), "source\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("prog.old")));
+}
+
+TEST(ExitStatus, FromTheOutcomeOfTheRun) {
+    const struct {
+        RunEnd end;
+        int errors;
+        int status;
+    } cases[] = {
+        {RunEnd::completed, 0, 0},       {RunEnd::completed, 2, 1},
+        {RunEnd::cancelled, 0, 1},       {RunEnd::interrupted, 0, 1},
+        {RunEnd::out_of_memory, 0, 1},   {RunEnd::folder_not_created, 0, 1},
+        {RunEnd::invalid_options, 0, 2}, {RunEnd::missing_destination, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        RunOutcome outcome;
+        outcome.end = c.end;
+        outcome.errors = c.errors;
+        EXPECT_EQ(ExitStatusFor(outcome), c.status);
+    }
+}
+
+} // namespace
+} // namespace vornel::cli
