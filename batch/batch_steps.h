@@ -1,10 +1,13 @@
 // The steps that the renumbering and the splitting run share.
 #pragma once
 
-#include <string_view>
-
 #include "batch/batch_host.h"
+#include "batch/platform/platform_path.h"
 #include "renumber/renumber_source_file.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace vornel {
 
@@ -22,5 +25,30 @@ bool PumpBetweenFiles(BatchHost& host);
 
 // Clears run_active and interrupt_requested and enables the actions again.
 void EndRun(BatchHost& host);
+
+// The form of a run.  Fixed or Free is read once, when the run starts; while
+// Auto is chosen each file's form follows its extension, and a Fixed or Free
+// choice made during the run keeps the form last decided.  When no form has
+// been decided yet (Auto at the start, Fixed or Free now), the extension
+// decides for that file alone.
+class RunForm {
+public:
+    explicit RunForm(BatchHost& host);
+    SourceForm ForFile(BatchHost& host, std::string_view extension);
+
+private:
+    std::optional<SourceForm> form_;
+};
+
+// True when destination_folder is empty or names the folder of the source
+// whose parts are given (the same directory on disk, whatever the spelling).
+bool WritesBesideSource(const platform::PathParts& source);
+
+// "%d Files Completed ! (Error on %d files)" for n files of which `errors`
+// counted as errors.
+std::string SummaryText(int files_processed, int errors);
+
+// Shows the summary of a run that processed n files.
+void ShowSummary(BatchHost& host, int files_processed, int errors);
 
 } // namespace vornel

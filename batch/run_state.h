@@ -16,6 +16,11 @@ extern std::string destination_folder;
 // number); nullopt when the program was started without arguments.
 void SetFirstProgramArgument(std::optional<std::string> argument);
 
+// max_labels for a renumbering run: 1000 without a first argument; otherwise
+// the argument less its first character read as a decimal number, 50 when that
+// gives 0 or less ("/2000" gives 2000; "/0", "/abc", "/" and "2000" give 50).
+int MaxLabelsFromFirstArgument();
+
 // How the last run ended, for front ends that turn it into an exit status.
 enum class RunEnd {
     not_started,

@@ -1,0 +1,30 @@
+#include "batch/batch_engines.h"
+
+#include "split/split_source_file.h"
+
+namespace vornel {
+
+namespace {
+
+constexpr BatchEngines kRealEngines{renumber_source_file, split_source_file};
+
+BatchEngines& engines_in_force() {
+    static BatchEngines engines = kRealEngines;
+    return engines;
+}
+
+} // namespace
+
+const BatchEngines& CurrentBatchEngines() {
+    return engines_in_force();
+}
+
+void SetBatchEnginesForTesting(const BatchEngines& engines) {
+    engines_in_force() = engines;
+}
+
+void ResetBatchEngines() {
+    engines_in_force() = kRealEngines;
+}
+
+} // namespace vornel

@@ -1,0 +1,124 @@
+#include "batch/batch_steps.h"
+
+#include "batch/run_state.h"
+
+#include <cstdio>
+
+namespace vornel {
+
+namespace {
+
+bool is_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_white_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_white_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower_ascii(a[i]) != lower_ascii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
+    const std::string text = host.DestinationText();
+    destination_folder = std::string(trimmed(text));
+    if (destination_folder.empty())
+        return true;
+    if (!platform::ends_with_separator(destination_folder))
+        destination_folder += platform::kPathSeparator;
+    if (platform::entry_exists(destination_folder))
+        return true;
+    host.ShowMessage("Destination Folder (" + destination_folder + ") does not exist !", caption,
+                     MessageButtons::Ok, MessageIcon::None);
+    return false;
+}
+
+SourceForm FormForFile(std::string_view extension) {
+    for (std::string_view fixed : {".f", ".for", ".f77"}) {
+        if (equal_ignoring_case(extension, fixed))
+            return FIXED_FORM;
+    }
+    return FREE_FORM;
+}
+
+bool PumpBetweenFiles(BatchHost& host) {
+    // The flag is looked at before the first event as well: a front end may set
+    // it outside any event (the console's Ctrl-C), and the question must follow.
+    do {
+        if (interrupt_requested) {
+            MessageAnswer answer =
+                host.ShowMessage("Interrupted by User.\nAre you sure to abort ?", "BREAK",
+                                 MessageButtons::YesNo, MessageIcon::Warning);
+            if (answer == MessageAnswer::Yes)
+                return true;
+            interrupt_requested = false;
+        }
+    } while (host.DispatchPendingEvent());
+    return false;
+}
+
+void EndRun(BatchHost& host) {
+    run_active = false;
+    interrupt_requested = false;
+    host.EnableActions(true);
+}
+
+RunForm::RunForm(BatchHost& host) {
+    switch (host.FormChoice()) {
+    case FormOption::Fixed:
+        form_ = FIXED_FORM;
+        break;
+    case FormOption::Free:
+        form_ = FREE_FORM;
+        break;
+    case FormOption::Auto:
+        break;
+    }
+}
+
+SourceForm RunForm::ForFile(BatchHost& host, std::string_view extension) {
+    if (host.FormChoice() == FormOption::Auto)
+        form_ = FormForFile(extension);
+    return form_ ? *form_ : FormForFile(extension);
+}
+
+bool WritesBesideSource(const platform::PathParts& source) {
+    if (destination_folder.empty())
+        return true;
+    // A path without a folder names a file of the current directory.
+    std::string folder = source.folder();
+    if (folder.empty())
+        folder = ".";
+    return platform::same_directory(folder, destination_folder);
+}
+
+std::string SummaryText(int files_processed, int errors) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d Files Completed ! (Error on %d files)",
+                  files_processed - errors, errors);
+    return text;
+}
+
+void ShowSummary(BatchHost& host, int files_processed, int errors) {
+    host.ShowMessage(SummaryText(files_processed, errors), std::nullopt, MessageButtons::Ok,
+                     MessageIcon::Information);
+}
+
+} // namespace vornel

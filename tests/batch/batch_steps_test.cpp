@@ -1,0 +1,190 @@
+#include "batch/batch_steps.h"
+#include "batch/leading_number.h"
+#include "batch_fixture.h"
+
+#include <climits>
+
+namespace vornel::testing {
+namespace {
+
+TEST(LeadingNumber, ReadsLikeAtoi) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"120abc", 120},
+        {"00150", 150},
+        {"  150xyz", 150},
+        {"\t\n 7", 7},
+        {"+42", 42},
+        {"-42", -42},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"1 2", 1},
+        {"+-3", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LeadingNumber(c.text), c.value);
+    }
+}
+
+TEST(FormForFile, FixedOnlyForTheThreeFixedExtensions) {
+    for (const char* fixed : {".f", ".F", ".for", ".FOR", ".For", ".f77", ".F77"}) {
+        SCOPED_TRACE(fixed);
+        EXPECT_EQ(FormForFile(fixed), FIXED_FORM);
+    }
+    for (const char* free : {".f90", ".F90", ".f95", ".ftn", "", ".", ".fo", ".forr", ".f7", "f"}) {
+        SCOPED_TRACE(free);
+        EXPECT_EQ(FormForFile(free), FREE_FORM);
+    }
+}
+
+TEST(MaxLabelsArgument, FirstCharacterSkippedRestReadAsNumber) {
+    const struct {
+        std::optional<std::string> argument;
+        int max_labels;
+    } cases[] = {
+        {std::nullopt, 1000}, {"/2000", 2000}, {"-2000", 2000}, {"/0", 50},
+        {"/abc", 50},         {"/", 50},       {"", 50},        {"2000", 50},
+        {"/-7", 50},          {"/30x", 30},    {"/ 25", 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.value_or("(none)"));
+        SetFirstProgramArgument(c.argument);
+        EXPECT_EQ(MaxLabelsFromFirstArgument(), c.max_labels);
+        // Read again at every run: the same argument gives the same number.
+        EXPECT_EQ(MaxLabelsFromFirstArgument(), c.max_labels);
+    }
+    SetFirstProgramArgument(std::nullopt);
+}
+
+TEST(SummaryText, CompletedFilesLessErrors) {
+    EXPECT_EQ(SummaryText(0, 0), "0 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(SummaryText(5, 2), "3 Files Completed ! (Error on 2 files)");
+    EXPECT_EQ(SummaryText(1, 1), "0 Files Completed ! (Error on 1 files)");
+}
+
+using DestinationTest = BatchTest;
+
+TEST_F(DestinationTest, TrimmedAndCompletedWithASeparator) {
+    const std::string out = folder("out");
+    const std::string bare = out.substr(0, out.size() - 1);
+    const struct {
+        std::string typed;
+        std::string stored;
+    } cases[] = {
+        {"", ""},
+        {"  \t ", ""},
+        {bare, out},
+        {"  " + bare + "  ", out},
+        {"\t" + out + "\r\n", out},
+        {out, out},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.typed + "]");
+        host.destination = c.typed;
+        EXPECT_TRUE(PrepareDestinationFolder(host, "Renumber Error"));
+        EXPECT_EQ(destination_folder, c.stored);
+    }
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
+    const std::string missing = path("missing");
+    write_file(path("plain_file"), "x");
+    // A plain file cannot receive files: on this host it does not pass as a folder.
+    const struct {
+        std::string typed;
+        std::string shown_folder;
+    } cases[] = {
+        {"  " + missing + " ", missing + "/"},
+        {missing + "/", missing + "/"},
+        {path("plain_file"), path("plain_file") + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host.messages.clear();
+        host.destination = c.typed;
+        EXPECT_FALSE(PrepareDestinationFolder(host, "Split Error"));
+        EXPECT_EQ(destination_folder, c.shown_folder);
+        ASSERT_EQ(host.messages.size(), 1u);
+        const ShownMessage& shown = host.messages[0];
+        EXPECT_EQ(shown.text, "Destination Folder (" + c.shown_folder + ") does not exist !");
+        EXPECT_EQ(shown.caption, std::optional<std::string>("Split Error"));
+        EXPECT_EQ(shown.buttons, MessageButtons::Ok);
+        EXPECT_EQ(shown.icon, MessageIcon::None);
+    }
+}
+
+using PumpTest = BatchTest;
+
+TEST_F(PumpTest, DispatchesEveryPendingEvent) {
+    int dispatched = 0;
+    for (int i = 0; i < 3; ++i)
+        host.pending_events.push_back([&] { ++dispatched; });
+    EXPECT_FALSE(PumpBetweenFiles(host));
+    EXPECT_EQ(dispatched, 3);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(PumpTest, InterruptQuestionConfirmedOrRefused) {
+    for (MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "Yes" : "No");
+        host.messages.clear();
+        int later_events = 0;
+        host.pending_events.push_back([] { interrupt_requested = true; });
+        host.pending_events.push_back([&] { ++later_events; });
+        host.answers = {answer};
+        const bool confirmed = PumpBetweenFiles(host);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Interrupted by User.\nAre you sure to abort ?");
+        EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
+        EXPECT_EQ(host.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Warning);
+        if (answer == MessageAnswer::Yes) {
+            EXPECT_TRUE(confirmed);
+            EXPECT_EQ(later_events, 0);
+            EXPECT_TRUE(interrupt_requested); // cleared by EndRun, not here
+        } else {
+            EXPECT_FALSE(confirmed);
+            EXPECT_EQ(later_events, 1);
+            EXPECT_FALSE(interrupt_requested);
+        }
+        host.pending_events.clear();
+        interrupt_requested = false;
+    }
+}
+
+TEST_F(PumpTest, RefusedThenAskedAgainForALaterRequest) {
+    host.pending_events.push_back([] { interrupt_requested = true; });
+    host.pending_events.push_back([] { interrupt_requested = true; });
+    host.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    EXPECT_TRUE(PumpBetweenFiles(host));
+    EXPECT_EQ(host.messages.size(), 2u);
+}
+
+TEST_F(PumpTest, RequestMadeOutsideAnyEventIsAskedToo) {
+    // A console front end sets the flag from its Ctrl-C handling, with no event queued.
+    interrupt_requested = true;
+    EXPECT_TRUE(PumpBetweenFiles(host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
+}
+
+TEST_F(PumpTest, EndRunClearsTheFlagsAndEnablesTheActions) {
+    run_active = true;
+    interrupt_requested = true;
+    EndRun(host);
+    EXPECT_FALSE(run_active);
+    EXPECT_FALSE(interrupt_requested);
+    EXPECT_EQ(host.trace, std::vector<std::string>{"enable 1"});
+}
+
+} // namespace
+} // namespace vornel::testing

@@ -1,0 +1,54 @@
+// Engines that record their calls and return scripted results, put in place
+// of the real ones for the length of a test.
+#pragma once
+
+#include "renumber/renumber_source_file.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vornel::testing {
+
+struct RenumberCall {
+    std::string source_path;
+    std::string destination_folder;
+    int start;
+    int increment;
+    SourceForm form;
+    bool debug_lines_as_comments;
+    bool truncate_73_80;
+    int max_labels; // as set when the engine was called
+    bool in_place;
+};
+
+struct SplitCall {
+    std::string source_path;
+    std::string unit_folder;
+    SourceForm form;
+};
+
+struct FakeEngines {
+    std::vector<RenumberCall> renumber_calls;
+    std::vector<SplitCall> split_calls;
+    // Result of each call, from the call's source path; 0 when not set.
+    std::function<int(const std::string& source_path)> result;
+    // Runs after each call has been recorded, before its result goes back.
+    std::function<void()> after_call;
+};
+
+// Installs fakes for the life of the object and restores the real engines.
+class FakeEnginesInstalled {
+public:
+    FakeEnginesInstalled();
+    ~FakeEnginesInstalled();
+    FakeEnginesInstalled(const FakeEnginesInstalled&) = delete;
+    FakeEnginesInstalled& operator=(const FakeEnginesInstalled&) = delete;
+
+    FakeEngines& engines() { return engines_; }
+
+private:
+    FakeEngines engines_;
+};
+
+} // namespace vornel::testing

@@ -1,0 +1,90 @@
+// A BatchHost for tests: holds the dialog's fields, records every call and
+// message, answers messages by script and dispatches scripted events.
+#pragma once
+
+#include "batch/batch_host.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel::testing {
+
+struct ShownMessage {
+    std::string text;
+    std::optional<std::string> caption;
+    MessageButtons buttons;
+    MessageIcon icon;
+};
+
+class RecordingHost : public BatchHost {
+public:
+    std::vector<std::optional<std::string>> items;
+    std::string destination;
+    std::string start = "100";
+    std::optional<int> increment = 10;
+    FormOption form = FormOption::Auto;
+    bool debug_as_comment = true;
+    bool truncate_73_80 = true;
+
+    // Answers in order; once used up, the first choice (OK or Yes).
+    std::deque<MessageAnswer> answers;
+    // Each pending event runs when dispatched.
+    std::deque<std::function<void()>> pending_events;
+
+    std::vector<ShownMessage> messages;
+    std::vector<int> selected;
+    std::vector<std::string> trace; // "enable 0", "enable 1", "message <text>", "close"
+    int close_calls = 0;
+
+    int ItemCount() override { return int(items.size()); }
+    std::optional<std::string> ItemText(int i) override {
+        if (i < 0 || i >= int(items.size()))
+            return std::nullopt;
+        return items[i];
+    }
+    void SelectItem(int i) override { selected.push_back(i); }
+    std::string DestinationText() override { return destination; }
+    std::string StartText() override { return start; }
+    std::optional<int> IncrementValue() override { return increment; }
+    FormOption FormChoice() override { return form; }
+    bool DebugAsComment() override { return debug_as_comment; }
+    bool Truncate73to80() override { return truncate_73_80; }
+
+    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
+                              MessageButtons buttons, MessageIcon icon) override {
+        ShownMessage shown{std::string(text),
+                           caption ? std::optional<std::string>(std::string(*caption))
+                                   : std::nullopt,
+                           buttons, icon};
+        messages.push_back(shown);
+        trace.push_back("message " + shown.text);
+        if (!answers.empty()) {
+            MessageAnswer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+
+    bool DispatchPendingEvent() override {
+        if (pending_events.empty())
+            return false;
+        std::function<void()> event = std::move(pending_events.front());
+        pending_events.pop_front();
+        event();
+        return true;
+    }
+
+    void EnableActions(bool on) override { trace.push_back(on ? "enable 1" : "enable 0"); }
+    void CloseMainWindow() override {
+        ++close_calls;
+        trace.push_back("close");
+    }
+
+    const ShownMessage& last_message() const { return messages.back(); }
+};
+
+} // namespace vornel::testing

@@ -1,0 +1,515 @@
+#include "batch/renumber_batch.h"
+#include "batch_fixture.h"
+
+#include <map>
+
+namespace vornel::testing {
+namespace {
+
+class RenumberBatchTest : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        out = folder("out");
+        host.destination = out;
+    }
+    std::vector<std::string> summaries() const {
+        std::vector<std::string> texts;
+        for (const ShownMessage& m : host.messages) {
+            if (!m.caption && m.icon == MessageIcon::Information && m.buttons == MessageButtons::Ok)
+                texts.push_back(m.text);
+        }
+        return texts;
+    }
+    std::string out;
+};
+
+TEST_F(RenumberBatchTest, InvalidStartOrIncrementTouchesNoFile) {
+    const struct {
+        const char* start;
+        std::optional<int> increment;
+    } cases[] = {
+        {"0", 10},  {"90001", 10}, {"abc", 10}, {"", 10}, {"-5", 10}, {"100", std::nullopt},
+        {"100", 0}, {"100", 9001}, {"100", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("start [") + c.start + "] increment " +
+                     (c.increment ? std::to_string(*c.increment) : "invalid"));
+        host.messages.clear();
+        host.trace.clear();
+        host.items = {path("prog.f")};
+        host.start = c.start;
+        host.increment = c.increment;
+        RunRenumberBatch(host);
+        ASSERT_EQ(host.messages.size(), 1u); // no summary
+        EXPECT_EQ(host.messages[0].text, "Invalid Start No. or Increment No.!");
+        EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Error Information"));
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(host.messages[0].buttons, MessageButtons::Ok);
+        EXPECT_TRUE(engines().renumber_calls.empty());
+        EXPECT_TRUE(host.selected.empty());
+        EXPECT_FALSE(run_active);
+        EXPECT_EQ(host.trace.back(), "enable 1");
+        EXPECT_EQ(last_run_outcome.end, RunEnd::invalid_options);
+    }
+}
+
+TEST_F(RenumberBatchTest, BoundaryAndAtoiStyleOptionsAreAccepted) {
+    const struct {
+        const char* start;
+        int increment;
+        int start_passed;
+    } cases[] = {
+        {"00150", 10, 150},     {"  150xyz", 10, 150}, {"1", 1, 1},
+        {"90000", 9000, 90000}, {"+7", 3, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        engines().renumber_calls.clear();
+        host.items = {path("prog.f")};
+        host.start = c.start;
+        host.increment = c.increment;
+        RunRenumberBatch(host);
+        ASSERT_EQ(engines().renumber_calls.size(), 1u);
+        EXPECT_EQ(engines().renumber_calls[0].start, c.start_passed);
+        EXPECT_EQ(engines().renumber_calls[0].increment, c.increment);
+    }
+}
+
+TEST_F(RenumberBatchTest, MissingDestinationEndsWithoutSummary) {
+    host.items = {path("prog.f")};
+    host.destination = "  " + path("missing") + "  ";
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              "Destination Folder (" + path("missing") + "/) does not exist !");
+    EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Renumber Error"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::None);
+    EXPECT_TRUE(engines().renumber_calls.empty());
+    EXPECT_FALSE(run_active);
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"enable 0", "message " + host.messages[0].text,
+                                                    "enable 1"}));
+    EXPECT_EQ(last_run_outcome.end, RunEnd::missing_destination);
+}
+
+TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
+    host.items = {path("src/a.f"), path("src/b.f90")};
+    host.destination = " " + out.substr(0, out.size() - 1) + " ";
+    host.start = "500";
+    host.increment = 5;
+    host.debug_as_comment = false;
+    host.truncate_73_80 = true;
+    SetFirstProgramArgument("/2000");
+    bool active_during_call = false;
+    engines().after_call = [&] { active_during_call = run_active; };
+    RunRenumberBatch(host);
+    ASSERT_EQ(engines().renumber_calls.size(), 2u);
+    for (const RenumberCall& call : engines().renumber_calls) {
+        SCOPED_TRACE(call.source_path);
+        EXPECT_EQ(call.destination_folder, out);
+        EXPECT_EQ(call.start, 500);
+        EXPECT_EQ(call.increment, 5);
+        EXPECT_FALSE(call.debug_lines_as_comments);
+        EXPECT_TRUE(call.truncate_73_80);
+        EXPECT_EQ(call.max_labels, 2000);
+        EXPECT_FALSE(call.in_place);
+    }
+    EXPECT_EQ(engines().renumber_calls[0].form, FIXED_FORM);
+    EXPECT_EQ(engines().renumber_calls[1].form, FREE_FORM);
+    EXPECT_TRUE(active_during_call);
+    EXPECT_EQ(host.selected, (std::vector<int>{0, 1}));
+    EXPECT_EQ(summaries(), std::vector<std::string>{"2 Files Completed ! (Error on 0 files)"});
+    EXPECT_EQ(host.trace.front(), "enable 0");
+    EXPECT_EQ(host.trace.back(), "enable 1");
+    EXPECT_FALSE(run_active);
+    EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+    EXPECT_EQ(last_run_outcome.files_processed, 2);
+    EXPECT_EQ(last_run_outcome.errors, 0);
+}
+
+TEST_F(RenumberBatchTest, MaxLabelsComesFromTheFirstArgumentAtEveryRun) {
+    host.items = {path("prog.f")};
+    const struct {
+        std::optional<std::string> argument;
+        int max_labels;
+    } cases[] = {{std::nullopt, 1000}, {"/2000", 2000}, {"2000", 50}, {"/abc", 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.value_or("(none)"));
+        SetFirstProgramArgument(c.argument);
+        for (int run = 0; run < 2; ++run) {
+            engines().renumber_calls.clear();
+            max_labels = 7; // whatever an earlier run or another caller left
+            RunRenumberBatch(host);
+            ASSERT_EQ(engines().renumber_calls.size(), 1u);
+            EXPECT_EQ(engines().renumber_calls[0].max_labels, c.max_labels);
+        }
+    }
+}
+
+TEST_F(RenumberBatchTest, FormFixedAtStartOrFollowingTheExtension) {
+    // Each row: form chosen at the start, form chosen after the first file, forms passed.
+    const struct {
+        const char* name;
+        FormOption at_start;
+        FormOption after_first;
+        std::vector<SourceForm> forms;
+    } cases[] = {
+        {"fixed throughout", FormOption::Fixed, FormOption::Fixed, {0, 0, 0}},
+        {"free throughout", FormOption::Free, FormOption::Free, {1, 1, 1}},
+        {"auto throughout", FormOption::Auto, FormOption::Auto, {0, 1, 0}},
+        // Auto then Free: keeps the form decided for the last file under Auto.
+        {"auto then free", FormOption::Auto, FormOption::Free, {0, 0, 0}},
+        // Fixed then Auto: from then on by extension.
+        {"fixed then auto", FormOption::Fixed, FormOption::Auto, {0, 1, 0}},
+        // Free at start, Fixed chosen later: not read again.
+        {"free then fixed", FormOption::Free, FormOption::Fixed, {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engines().renumber_calls.clear();
+        host.items = {path("a.for"), path("b.f90"), path("c.F77")};
+        host.form = c.at_start;
+        engines().after_call = [&] { host.form = c.after_first; };
+        RunRenumberBatch(host);
+        std::vector<SourceForm> forms;
+        for (const RenumberCall& call : engines().renumber_calls)
+            forms.push_back(call.form);
+        EXPECT_EQ(forms, c.forms);
+    }
+}
+
+TEST_F(RenumberBatchTest, AutoAtStartThenFixedBeforeAnyFileDecidesByExtension) {
+    // Auto when the run reads the form, Fixed whenever a file asks again.
+    struct SwitchingHost : RecordingHost {
+        int form_reads = 0;
+        FormOption FormChoice() override {
+            return form_reads++ == 0 ? FormOption::Auto : FormOption::Fixed;
+        }
+    } switching;
+    switching.items = {path("a.f90"), path("b.f")};
+    switching.destination = out;
+    RunRenumberBatch(switching);
+    ASSERT_EQ(engines().renumber_calls.size(), 2u);
+    EXPECT_EQ(engines().renumber_calls[0].form, FREE_FORM);
+    EXPECT_EQ(engines().renumber_calls[1].form, FIXED_FORM);
+}
+
+struct ResultRow {
+    int result;
+    std::string text; // after the prefix
+    MessageIcon icon;
+    bool counts_as_error;
+};
+
+TEST_F(RenumberBatchTest, EachResultGivesItsMessage) {
+    const ResultRow rows[] = {
+        {-1, "Source file cannot be opened.", MessageIcon::Error, true},
+        {-2, "Desination file cannot be created.", MessageIcon::Error, true},
+        {-3, "Abort due to Duplicate Definition of Statement Label in Source Program.",
+         MessageIcon::Error, true},
+        {-4, "Abort due to excess of Statement Labels over Max. Allowable Number (1000).",
+         MessageIcon::Error, true},
+        {-5, "New Statement Label exceeds Max. Value in Destination Program.", MessageIcon::Error,
+         true},
+        {-6, "Open Error for Log File.", MessageIcon::Error, true},
+        {-7, "Column Overflow at Debug Line.", MessageIcon::Error, true},
+        {-8, "Statement Label is not defined.\n Please check Source Program.", MessageIcon::Error,
+         true},
+        {-9, "(Warning) Possible Statement Label Conversion Error\n Please check Destination File.",
+         MessageIcon::Warning, false},
+        {-11, "Unknown Error", MessageIcon::Error, true},
+        {1, "Unknown Error", MessageIcon::Error, true},
+        {-99999, "Unknown Error", MessageIcon::Error, true},
+    };
+    for (const ResultRow& row : rows) {
+        SCOPED_TRACE(row.result);
+        host.messages.clear();
+        engines().renumber_calls.clear();
+        host.items = {path("src/prog.f"), path("src/next.for")};
+        engines().result = [&](const std::string& p) {
+            return p == path("src/prog.f") ? row.result : 0;
+        };
+        RunRenumberBatch(host);
+        ASSERT_EQ(host.messages.size(), 2u);
+        const ShownMessage& shown = host.messages[0];
+        EXPECT_EQ(shown.text, "Error: <<prog.f>>\n" + row.text);
+        EXPECT_EQ(shown.caption, std::optional<std::string>("Renumber Error"));
+        EXPECT_EQ(shown.buttons, MessageButtons::OkCancel);
+        EXPECT_EQ(shown.icon, row.icon);
+        // OK goes on with the next file.
+        EXPECT_EQ(engines().renumber_calls.size(), 2u);
+        const int errors = row.counts_as_error ? 1 : 0;
+        EXPECT_EQ(host.messages[1].text, row.counts_as_error
+                                             ? "1 Files Completed ! (Error on 1 files)"
+                                             : "2 Files Completed ! (Error on 0 files)");
+        EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+        EXPECT_EQ(last_run_outcome.errors, errors);
+    }
+}
+
+TEST_F(RenumberBatchTest, MaxLabelsInForceIsStatedInTheLimitMessage) {
+    SetFirstProgramArgument("/250");
+    host.items = {path("prog.f")};
+    engines().result = [](const std::string&) { return RENUMBER_TOO_MANY_LABELS; };
+    RunRenumberBatch(host);
+    EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\nAbort due to excess of Statement Labels "
+                                     "over Max. Allowable Number (250).");
+}
+
+TEST_F(RenumberBatchTest, CancelStopsWithTheCurrentFileCounted) {
+    host.items = {path("one.f"), path("two.f"), path("three.f")};
+    engines().result = [&](const std::string& p) {
+        return p == path("two.f") ? RENUMBER_DUPLICATE_LABEL : 0;
+    };
+    host.answers = {MessageAnswer::Cancel};
+    RunRenumberBatch(host);
+    ASSERT_EQ(engines().renumber_calls.size(), 2u); // the third file is not touched
+    EXPECT_EQ(host.selected, (std::vector<int>{0, 1}));
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");
+    EXPECT_FALSE(run_active);
+    EXPECT_EQ(host.trace.back(), "enable 1");
+    EXPECT_EQ(last_run_outcome.end, RunEnd::cancelled);
+    EXPECT_EQ(last_run_outcome.files_processed, 2);
+    EXPECT_EQ(last_run_outcome.errors, 1);
+}
+
+TEST_F(RenumberBatchTest, CancelOnAWarningCountsNoError) {
+    host.items = {path("one.f"), path("two.f")};
+    engines().result = [](const std::string&) { return RENUMBER_POSSIBLE_CONVERSION_ERROR; };
+    host.answers = {MessageAnswer::Cancel};
+    RunRenumberBatch(host);
+    EXPECT_EQ(engines().renumber_calls.size(), 1u);
+    EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
+}
+
+TEST_F(RenumberBatchTest, OutOfMemoryEndsTheApplicationWhateverTheAnswer) {
+    for (MessageAnswer answer : {MessageAnswer::Ok, MessageAnswer::Cancel}) {
+        SCOPED_TRACE(answer == MessageAnswer::Ok ? "OK" : "Cancel");
+        host.messages.clear();
+        host.trace.clear();
+        host.close_calls = 0;
+        engines().renumber_calls.clear();
+        host.items = {path("one.f"), path("two.f"), path("three.f")};
+        engines().result = [&](const std::string& p) {
+            return p == path("two.f") ? RENUMBER_NO_MEMORY : RENUMBER_UNDEFINED_LABEL;
+        };
+        host.answers = {MessageAnswer::Ok, answer};
+        RunRenumberBatch(host);
+        EXPECT_EQ(engines().renumber_calls.size(), 2u);
+        ASSERT_EQ(host.messages.size(), 2u); // no summary
+        const ShownMessage& shown = host.messages[1];
+        EXPECT_EQ(shown.text,
+                  "Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.");
+        EXPECT_EQ(shown.caption, std::optional<std::string>("Renumber Error"));
+        EXPECT_EQ(shown.buttons, MessageButtons::OkCancel);
+        EXPECT_EQ(shown.icon, MessageIcon::Warning);
+        EXPECT_EQ(host.close_calls, 1);
+        EXPECT_FALSE(run_active);
+        EXPECT_EQ(host.trace.back(), "close"); // no EndRun: the actions stay disabled
+        EXPECT_EQ(std::count(host.trace.begin(), host.trace.end(), "enable 1"), 0);
+        EXPECT_EQ(last_run_outcome.end, RunEnd::out_of_memory);
+        EXPECT_EQ(last_run_outcome.files_processed, 2);
+        EXPECT_EQ(last_run_outcome.errors, 1);
+    }
+}
+
+TEST_F(RenumberBatchTest, RunActiveIsClearedBeforeTheWindowCloses) {
+    struct ClosingHost : RecordingHost {
+        bool active_at_close = true;
+        void CloseMainWindow() override { active_at_close = run_active; }
+    } closing;
+    closing.destination = out;
+    closing.items = {path("one.f")};
+    engines().result = [](const std::string&) { return RENUMBER_NO_MEMORY; };
+    RunRenumberBatch(closing);
+    EXPECT_FALSE(closing.active_at_close);
+}
+
+TEST_F(RenumberBatchTest, InterruptConfirmedStopsAfterTheCurrentFile) {
+    host.items = {path("1.f"), path("2.f"), path("3.f"), path("4.f"), path("5.f")};
+    engines().after_call = [&] {
+        if (engines().renumber_calls.size() == 2)
+            host.pending_events.push_back([] { interrupt_requested = true; });
+    };
+    RunRenumberBatch(host);
+    EXPECT_EQ(engines().renumber_calls.size(), 2u);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "Interrupted by User.\nAre you sure to abort ?");
+    EXPECT_EQ(host.messages[1].text, "2 Files Completed ! (Error on 0 files)");
+    EXPECT_FALSE(interrupt_requested);
+    EXPECT_FALSE(run_active);
+    EXPECT_EQ(last_run_outcome.end, RunEnd::interrupted);
+    EXPECT_EQ(last_run_outcome.files_processed, 2);
+}
+
+TEST_F(RenumberBatchTest, InterruptRefusedGoesOnWithTheNextFile) {
+    host.items = {path("1.f"), path("2.f"), path("3.f"), path("4.f"), path("5.f")};
+    engines().after_call = [&] {
+        if (engines().renumber_calls.size() == 2)
+            host.pending_events.push_back([] { interrupt_requested = true; });
+    };
+    host.answers = {MessageAnswer::No};
+    RunRenumberBatch(host);
+    EXPECT_EQ(engines().renumber_calls.size(), 5u);
+    EXPECT_EQ(host.last_message().text, "5 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+}
+
+TEST_F(RenumberBatchTest, InterruptAfterTheLastFileStillAsks) {
+    host.items = {path("1.f")};
+    engines().after_call = [] { interrupt_requested = true; };
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
+    EXPECT_EQ(last_run_outcome.end, RunEnd::interrupted);
+    EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 0 files)");
+}
+
+TEST_F(RenumberBatchTest, EmptyListShowsAZeroSummary) {
+    RunRenumberBatch(host);
+    EXPECT_TRUE(engines().renumber_calls.empty());
+    EXPECT_EQ(summaries(), std::vector<std::string>{"0 Files Completed ! (Error on 0 files)"});
+    EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+}
+
+TEST_F(RenumberBatchTest, PositionWithoutAnEntryIsSkippedUncounted) {
+    host.items = {path("one.f"), std::nullopt, path("three.f")};
+    engines().result = [](const std::string&) { return RENUMBER_SOURCE_NOT_OPENED; };
+    RunRenumberBatch(host);
+    ASSERT_EQ(engines().renumber_calls.size(), 2u);
+    EXPECT_EQ(engines().renumber_calls[1].source_path, path("three.f"));
+    EXPECT_EQ(host.selected, (std::vector<int>{0, 2}));
+    EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 2 files)");
+    EXPECT_EQ(last_run_outcome.files_processed, 2);
+}
+
+TEST_F(RenumberBatchTest, ListShortenedDuringTheRunEndsItsFiles) {
+    host.items = {path("one.f"), path("two.f"), path("three.f")};
+    engines().after_call = [&] { host.items.resize(1); };
+    RunRenumberBatch(host);
+    EXPECT_EQ(engines().renumber_calls.size(), 1u);
+    EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
+}
+
+TEST_F(RenumberBatchTest, InPlaceWhenTheDestinationIsTheSourceFolderOnDisk) {
+    const std::string src = folder("src");
+    std::filesystem::create_directory_symlink(root / "src", root / "link");
+    const struct {
+        std::string destination;
+        bool in_place;
+    } cases[] = {
+        {"", true},
+        {"   ", true},
+        {src, true},
+        {src.substr(0, src.size() - 1), true},
+        {src + "./", true},
+        {path("src/../src"), true},
+        {path("link"), true},
+        {out, false},
+        {root.string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.destination + "]");
+        engines().renumber_calls.clear();
+        host.destination = c.destination;
+        host.items = {src + "prog.f"};
+        engines().result = [](const std::string&) { return RENUMBER_UNDEFINED_LABEL; };
+        RunRenumberBatch(host);
+        ASSERT_EQ(engines().renumber_calls.size(), 1u);
+        EXPECT_EQ(engines().renumber_calls[0].in_place, c.in_place);
+    }
+}
+
+// A stand-in for the engine's in-place output: writes base name + ".f$$".
+class InPlaceRenameTest : public RenumberBatchTest {
+protected:
+    void SetUp() override {
+        RenumberBatchTest::SetUp();
+        src = folder("src");
+        host.destination = "";
+        engines().after_call = [this] {
+            const RenumberCall& call = engines().renumber_calls.back();
+            std::string stem = call.source_path.substr(0, call.source_path.rfind('.'));
+            write_file(stem + ".f$$", "renumbered " + read_file(call.source_path));
+        };
+    }
+    std::string src;
+};
+
+TEST_F(InPlaceRenameTest, SourceBecomesOldAndTheNewTextTakesItsName) {
+    write_file(src + "prog.for", "source");
+    host.items = {src + "prog.for"};
+    RunRenumberBatch(host);
+    EXPECT_EQ(read_file(src + "prog.for"), "renumbered source");
+    EXPECT_EQ(read_file(src + "prog.old"), "source");
+    EXPECT_FALSE(std::filesystem::exists(src + "prog.f$$"));
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
+}
+
+TEST_F(InPlaceRenameTest, SecondRunFailsBothRenamesAndLeavesTheSource) {
+    write_file(src + "prog.f", "source");
+    host.items = {src + "prog.f"};
+    RunRenumberBatch(host);
+    host.messages.clear();
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 3u);
+    const std::string source = src + "prog.f";
+    EXPECT_EQ(host.messages[0].text,
+              "Error : Can't rename from " + source + " to " + src + "prog.old.");
+    EXPECT_EQ(host.messages[1].text,
+              "Error : Can't rename from " + src + "prog.f$$ to " + source + ".");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(host.messages[i].caption, std::optional<std::string>("Renumber Error"));
+        EXPECT_EQ(host.messages[i].buttons, MessageButtons::Ok);
+        EXPECT_EQ(host.messages[i].icon, MessageIcon::Error);
+    }
+    EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(read_file(source), "renumbered source");
+    EXPECT_EQ(read_file(src + "prog.old"), "source");
+    EXPECT_EQ(read_file(src + "prog.f$$"), "renumbered renumbered source");
+    EXPECT_EQ(last_run_outcome.errors, 0);
+}
+
+TEST_F(InPlaceRenameTest, TwoSourcesOfOneBaseNameInOneRun) {
+    write_file(src + "a.f", "first");
+    write_file(src + "a.for", "second");
+    host.items = {src + "a.f", src + "a.for"};
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[0].text,
+              "Error : Can't rename from " + src + "a.for to " + src + "a.old.");
+    EXPECT_EQ(host.messages[2].text, "2 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(read_file(src + "a.f"), "renumbered first");
+    EXPECT_EQ(read_file(src + "a.old"), "first");
+    EXPECT_EQ(read_file(src + "a.for"), "second");
+    EXPECT_EQ(read_file(src + "a.f$$"), "renumbered second");
+}
+
+TEST_F(InPlaceRenameTest, OnlyResultZeroRenames) {
+    for (int result : {RENUMBER_POSSIBLE_CONVERSION_ERROR, RENUMBER_UNDEFINED_LABEL,
+                       RENUMBER_LABEL_OVERFLOW, RENUMBER_DEBUG_COLUMN_OVERFLOW}) {
+        SCOPED_TRACE(result);
+        write_file(src + "prog.f", "source");
+        std::filesystem::remove(src + "prog.f$$");
+        engines().result = [result](const std::string&) { return result; };
+        host.items = {src + "prog.f"};
+        RunRenumberBatch(host);
+        EXPECT_EQ(read_file(src + "prog.f"), "source");
+        EXPECT_EQ(read_file(src + "prog.f$$"), "renumbered source");
+        EXPECT_FALSE(std::filesystem::exists(src + "prog.old"));
+    }
+}
+
+TEST_F(InPlaceRenameTest, DestinationFolderElsewhereRenamesNothing) {
+    write_file(src + "prog.f", "source");
+    host.destination = out;
+    host.items = {src + "prog.f"};
+    RunRenumberBatch(host);
+    EXPECT_EQ(read_file(src + "prog.f"), "source");
+    EXPECT_FALSE(std::filesystem::exists(src + "prog.old"));
+}
+
+} // namespace
+} // namespace vornel::testing

@@ -1,0 +1,212 @@
+#include "batch/split_batch.h"
+#include "batch_fixture.h"
+#include "split/split_source_file.h"
+
+namespace vornel::testing {
+namespace {
+
+class SplitBatchTest : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        src = folder("src");
+        out = folder("out");
+    }
+    std::string src;
+    std::string out;
+};
+
+TEST_F(SplitBatchTest, UnitFolderInTheDestinationOrBesideTheSource) {
+    std::filesystem::create_directory_symlink(root / "src", root / "link");
+    const struct {
+        std::string destination;
+        std::string unit_folder;
+    } cases[] = {
+        {"", src + "prog/"},
+        {out, out + "prog/"},
+        {" " + out.substr(0, out.size() - 1) + " ", out + "prog/"},
+        {src, src + "prog/"},
+        {src + "./", src + "prog/"},
+        {path("link"), src + "prog/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.destination + "]");
+        engines().split_calls.clear();
+        host.destination = c.destination;
+        host.items = {src + "prog.f90"};
+        RunSplitBatch(host);
+        ASSERT_EQ(engines().split_calls.size(), 1u);
+        EXPECT_EQ(engines().split_calls[0].unit_folder, c.unit_folder);
+        EXPECT_TRUE(std::filesystem::is_directory(c.unit_folder));
+        EXPECT_EQ(engines().split_calls[0].form, FREE_FORM);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "1 Files Completed ! (Error on 0 files)");
+        host.messages.clear();
+        std::filesystem::remove_all(c.unit_folder);
+    }
+}
+
+TEST_F(SplitBatchTest, ExistingUnitFolderIsUsedAgain) {
+    host.items = {src + "prog.f", path("other/prog.for")};
+    host.destination = out;
+    folder("other");
+    RunSplitBatch(host);
+    RunSplitBatch(host);
+    ASSERT_EQ(engines().split_calls.size(), 4u);
+    for (const SplitCall& call : engines().split_calls)
+        EXPECT_EQ(call.unit_folder, out + "prog/");
+    EXPECT_EQ(engines().split_calls[0].form, FIXED_FORM);
+    EXPECT_EQ(host.last_message().text, "2 Files Completed ! (Error on 0 files)");
+}
+
+TEST_F(SplitBatchTest, MissingDestinationIsFollowedByAZeroSummary) {
+    host.items = {src + "prog.f"};
+    host.destination = path("missing");
+    RunSplitBatch(host);
+    EXPECT_TRUE(engines().split_calls.empty());
+    EXPECT_TRUE(host.selected.empty());
+    const std::string missing_text =
+        "Destination Folder (" + path("missing") + "/) does not exist !";
+    EXPECT_EQ(host.trace,
+              (std::vector<std::string>{"enable 0", "message " + missing_text, "enable 1",
+                                        "message 0 Files Completed ! (Error on 0 files)"}));
+    EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::None);
+    EXPECT_FALSE(run_active);
+    EXPECT_EQ(last_run_outcome.end, RunEnd::missing_destination);
+}
+
+TEST_F(SplitBatchTest, ButtonsAreEnabledBeforeTheSummary) {
+    host.items = {src + "prog.f"};
+    bool active_at_summary = true;
+    struct SummaryHost : RecordingHost {
+        bool* active;
+        MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
+                                  MessageButtons buttons, MessageIcon icon) override {
+            *active = run_active;
+            return RecordingHost::ShowMessage(text, caption, buttons, icon);
+        }
+    } summary_host;
+    summary_host.active = &active_at_summary;
+    summary_host.items = host.items;
+    RunSplitBatch(summary_host);
+    EXPECT_FALSE(active_at_summary);
+    ASSERT_GE(summary_host.trace.size(), 2u);
+    EXPECT_EQ(summary_host.trace[summary_host.trace.size() - 2], "enable 1");
+}
+
+TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
+    const struct {
+        int result;
+        const char* text;
+    } rows[] = {
+        {-1, "Source file cannot be opened."},
+        {-2, "Temporary file cannot be created."},
+        {-3, "Log file cannot be created."},
+        {-4, "Name space exhausted."},
+        {-6, "Unable to write Destination file."},
+        {-5, "Conversion Error."},
+        {-7, "Conversion Error."},
+        {-10, "Conversion Error."},
+        {3, "Conversion Error."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.result);
+        host.messages.clear();
+        engines().split_calls.clear();
+        host.items = {src + "prog.f", src + "next.f"};
+        engines().result = [&](const std::string& p) {
+            return p == src + "prog.f" ? row.result : 0;
+        };
+        RunSplitBatch(host);
+        ASSERT_EQ(host.messages.size(), 2u);
+        EXPECT_EQ(host.messages[0].text, std::string("Error: prog.f :\n") + row.text);
+        EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
+        EXPECT_EQ(host.messages[0].buttons, MessageButtons::OkCancel);
+        EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(engines().split_calls.size(), 2u);
+        EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");
+        EXPECT_EQ(host.close_calls, 0); // no result ends the application
+        EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+    }
+}
+
+TEST_F(SplitBatchTest, CancelStopsWithTheCurrentFileCounted) {
+    host.items = {src + "one.f", src + "two.f"};
+    engines().result = [](const std::string&) { return SPLIT_SOURCE_NOT_OPENED; };
+    host.answers = {MessageAnswer::Cancel};
+    RunSplitBatch(host);
+    EXPECT_EQ(engines().split_calls.size(), 1u);
+    EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 1 files)");
+    EXPECT_EQ(last_run_outcome.end, RunEnd::cancelled);
+    EXPECT_EQ(last_run_outcome.files_processed, 1);
+    EXPECT_EQ(last_run_outcome.errors, 1);
+}
+
+TEST_F(SplitBatchTest, InterruptConfirmedAfterTheFirstOfFour) {
+    host.items = {src + "1.f", src + "2.f", src + "3.f", src + "4.f"};
+    engines().after_call = [&] {
+        if (engines().split_calls.size() == 1)
+            host.pending_events.push_back([] { interrupt_requested = true; });
+    };
+    RunSplitBatch(host);
+    EXPECT_EQ(engines().split_calls.size(), 1u);
+    EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(last_run_outcome.end, RunEnd::interrupted);
+    EXPECT_FALSE(interrupt_requested);
+}
+
+TEST_F(SplitBatchTest, VanishedDestinationStopsAtTheNextFile) {
+    host.items = {src + "a.f", src + "b.f", src + "c.f"};
+    host.destination = out;
+    engines().after_call = [&] { std::filesystem::remove_all(root / "out"); };
+    RunSplitBatch(host);
+    EXPECT_EQ(engines().split_calls.size(), 1u);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "Unable to make Destination Folder.");
+    EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
+    EXPECT_EQ(host.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(host.selected, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(run_active);
+    EXPECT_EQ(last_run_outcome.end, RunEnd::folder_not_created);
+    EXPECT_EQ(last_run_outcome.files_processed, 1);
+}
+
+TEST_F(SplitBatchTest, FolderThatCannotBeMadeForAnotherReasonIsLeftToTheEngine) {
+    // A plain file where the unit folder would go: the engine is called and reports it.
+    write_file(src + "prog", "not a folder");
+    host.items = {src + "prog.f"};
+    engines().result = [](const std::string&) { return SPLIT_LOG_NOT_CREATED; };
+    RunSplitBatch(host);
+    ASSERT_EQ(engines().split_calls.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Error: prog.f :\nLog file cannot be created.");
+    EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 1 files)");
+}
+
+TEST_F(SplitBatchTest, EmptyListAndSkippedPositions) {
+    RunSplitBatch(host);
+    EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 0 files)");
+    host.items = {std::nullopt, src + "b.f", std::nullopt};
+    RunSplitBatch(host);
+    ASSERT_EQ(engines().split_calls.size(), 1u);
+    EXPECT_EQ(host.selected, std::vector<int>{1});
+    EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
+}
+
+TEST_F(SplitBatchTest, FormReadOnceAndByExtensionUnderAuto) {
+    host.items = {src + "a.f90", src + "b.FOR"};
+    host.form = FormOption::Fixed;
+    RunSplitBatch(host);
+    host.form = FormOption::Auto;
+    RunSplitBatch(host);
+    ASSERT_EQ(engines().split_calls.size(), 4u);
+    EXPECT_EQ(engines().split_calls[0].form, FIXED_FORM);
+    EXPECT_EQ(engines().split_calls[1].form, FIXED_FORM);
+    EXPECT_EQ(engines().split_calls[2].form, FREE_FORM);
+    EXPECT_EQ(engines().split_calls[3].form, FIXED_FORM);
+}
+
+} // namespace
+} // namespace vornel::testing
