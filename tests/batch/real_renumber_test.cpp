@@ -1,0 +1,136 @@
+// The renumber batch over the real engine and real files.
+#include "batch/renumber_batch.h"
+#include "real_engine_fixture.h"
+#include "tests/support/normalized_tree_dump.h"
+
+#include <algorithm>
+
+namespace vornel::testing {
+namespace {
+
+constexpr const char* kProgram = "      PROGRAM P\n"
+                                 "      INTEGER I, K\n"
+                                 "      K = 0\n"
+                                 "      DO 10 I = 1, 3\n"
+                                 "         K = K + I\n"
+                                 "   10 CONTINUE\n"
+                                 "      IF (K .GT. 5) GO TO 20\n"
+                                 "      PRINT *, 'SMALL'\n"
+                                 "   20 WRITE (6, 30) K\n"
+                                 "   30 FORMAT (I5)\n"
+                                 "      END\n";
+
+class RealRenumberTest : public RealEngineTest {
+protected:
+    void SetUp() override {
+        RealEngineTest::SetUp();
+        source = src + "prog.f";
+        write_file(source, kProgram);
+        host.items = {source};
+        host.start = "1000";
+        host.increment = 10;
+    }
+    std::string source;
+};
+
+TEST_F(RealRenumberTest, InPlaceRenamesTheSourceToOld) {
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
+    EXPECT_EQ(host.messages[0].text, "1 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(read_file(src + "prog.old"), kProgram);
+    const std::string renumbered = read_file(source);
+    EXPECT_NE(renumbered, kProgram);
+    EXPECT_NE(renumbered.find(" 1000 CONTINUE"), std::string::npos) << renumbered;
+    EXPECT_EQ(entries(src), (std::vector<std::string>{"prog.f", "prog.old"}));
+    // The log of an in-place run lies in the current directory.
+    EXPECT_NE(read_file(path("$_ERROR_$.log")).find("*** Successfully Completed ***"),
+              std::string::npos);
+
+    if (!test_support::gfortran_available())
+        GTEST_SKIP() << "gfortran not found";
+    std::string error;
+    const auto before =
+        test_support::normalized_tree_dump(src + "prog.old", "prog.f", true, &error);
+    ASSERT_TRUE(before) << error;
+    const auto after = test_support::normalized_tree_dump(source, "prog.f", true, &error);
+    ASSERT_TRUE(after) << error;
+    EXPECT_EQ(*before, *after);
+}
+
+TEST_F(RealRenumberTest, SecondInPlaceRunLeavesTheSourceAsItWas) {
+    RunRenumberBatch(host);
+    const std::string after_first = read_file(source);
+    host.messages.clear();
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[0].text,
+              "Error : Can't rename from " + source + " to " + src + "prog.old.");
+    EXPECT_EQ(host.messages[1].text,
+              "Error : Can't rename from " + src + "prog.f$$ to " + source + ".");
+    EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(read_file(source), after_first);
+    EXPECT_EQ(read_file(src + "prog.old"), kProgram);
+    EXPECT_EQ(read_file(src + "prog.f$$"), after_first); // renumbering again changes nothing
+}
+
+TEST_F(RealRenumberTest, PossibleConversionErrorLeavesTheNewTextBesideTheSource) {
+    // The DO's "=" is on the continuation line: its label cannot be read on the first.
+    const std::string doubtful = "      PROGRAM P\n"
+                                 "      K = 0\n"
+                                 "      DO10\n"
+                                 "     &I = 1, 3\n"
+                                 "         K = K + I\n"
+                                 "   10 CONTINUE\n"
+                                 "      END\n";
+    write_file(source, doubtful);
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\n(Warning) Possible Statement Label "
+                                     "Conversion Error\n Please check Destination File.");
+    EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(read_file(source), doubtful);
+    EXPECT_TRUE(std::filesystem::exists(src + "prog.f$$"));
+    EXPECT_FALSE(std::filesystem::exists(src + "prog.old"));
+}
+
+TEST_F(RealRenumberTest, SourceFolderUnderAnotherSpellingIsInPlace) {
+    std::filesystem::create_directory_symlink(root / "src", root / "link");
+    for (const std::string& destination : {src + "./", path("link"), " " + path("out/../src")}) {
+        SCOPED_TRACE(destination);
+        write_file(source, kProgram);
+        std::filesystem::remove(src + "prog.old");
+        host.messages.clear();
+        host.destination = destination;
+        RunRenumberBatch(host);
+        ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
+        EXPECT_EQ(read_file(src + "prog.old"), kProgram);
+        EXPECT_NE(read_file(source), kProgram);
+        EXPECT_FALSE(std::filesystem::exists(src + "prog.f$$"));
+    }
+}
+
+TEST_F(RealRenumberTest, DestinationFolderReceivesTheFileAndTheLog) {
+    host.destination = out;
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
+    EXPECT_EQ(read_file(source), kProgram);
+    EXPECT_EQ(entries(src), std::vector<std::string>{"prog.f"});
+    EXPECT_EQ(entries(out), (std::vector<std::string>{"$_ERROR_$.log", "prog.f"}));
+    EXPECT_NE(read_file(out + "prog.f"), kProgram);
+}
+
+TEST_F(RealRenumberTest, EngineResultsReachTheUser) {
+    SetFirstProgramArgument("/2");
+    host.items = {src + "missing.f", source};
+    host.destination = out;
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[0].text, "Error: <<missing.f>>\nSource file cannot be opened.");
+    EXPECT_EQ(host.messages[1].text, "Error: <<prog.f>>\nAbort due to excess of Statement Labels "
+                                     "over Max. Allowable Number (2).");
+    EXPECT_EQ(host.messages[2].text, "0 Files Completed ! (Error on 2 files)");
+    EXPECT_EQ(read_file(source), kProgram);
+}
+
+} // namespace
+} // namespace vornel::testing
