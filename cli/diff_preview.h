@@ -1,0 +1,24 @@
+// The preview of a renumbering: a unified diff between a file's text and the
+// text that the run would write, in the form `diff -u` gives and `patch -p1`
+// applies (headers "--- a/PATH" and "+++ b/PATH", hunks with three lines of
+// context), coloured with ANSI sequences when asked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vornel::cli {
+
+inline constexpr int kDiffContextLines = 3;
+
+enum class DiffColor { never, always };
+
+// Empty when both texts are equal.  A last line without a line end is marked
+// "\ No newline at end of file" as diff does; a CR before a line end belongs
+// to the line.  With colour, control characters of the texts other than TAB
+// and a line's closing CR are shown as \xNN, so that a file cannot drive the
+// terminal.
+std::string UnifiedDiff(std::string_view old_text, std::string_view new_text, std::string_view path,
+                        DiffColor color = DiffColor::never);
+
+} // namespace vornel::cli
