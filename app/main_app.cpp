@@ -1,0 +1,49 @@
+#include "app/main_app.h"
+
+#include "app/main_dlg.h"
+#include "app/message_box.h"
+#include "app/single_instance.h"
+#include "batch/run_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <optional>
+#include <string>
+
+namespace vornel::app {
+
+bool EnterWorkingFolder(const QString& folder) {
+    return !folder.isEmpty() && QDir(folder).exists() && QDir::setCurrent(folder);
+}
+
+int CMainApp::InitInstance(const QStringList& arguments) {
+    SingleInstance instance(instance_name_.isEmpty() ? InstanceName() : instance_name_);
+    if (!instance.BecomePrimary())
+        return 0;
+
+    // Only the renumbering run reads the argument.
+    std::optional<std::string> first_argument;
+    if (arguments.size() > 1)
+        first_argument = QFile::encodeName(arguments.at(1)).toStdString();
+    SetFirstProgramArgument(first_argument);
+
+    if (!EnterWorkingFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
+        ShowMessageBox(nullptr, QStringLiteral("My Documents Folder is not found."), std::nullopt,
+                       MessageButtons::Ok, MessageIcon::Warning);
+
+    CMainDlg dialog;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &dialog, [&dialog] {
+        dialog.setWindowState((dialog.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        dialog.showNormal();
+        dialog.raise();
+        dialog.activateWindow();
+    });
+    if (shown_hook_)
+        QTimer::singleShot(0, &dialog, [this, &dialog] { shown_hook_(dialog); });
+    dialog.exec();
+    return 0;
+}
+
+} // namespace vornel::app

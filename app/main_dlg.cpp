@@ -1,0 +1,376 @@
+#include "app/main_dlg.h"
+
+#include "app/app_icon.h"
+#include "app/file_choosers.h"
+#include "app/help_file.h"
+#include "app/message_box.h"
+#include "app/version_dlg.h"
+#include "batch/renumber_batch.h"
+#include "batch/run_state.h"
+#include "batch/split_batch.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSettings>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace vornel::app {
+namespace {
+
+#ifdef _WIN32
+constexpr UINT kVersionSysCommand = 16;
+#endif
+
+std::string Narrow(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+QString Wide(std::string_view text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    const QIcon icon = AppIcon();
+    setWindowIcon(icon);
+    m_iconLabel->setPixmap(icon.pixmap(32, 32));
+    m_editStart = m_spinStart->findChild<QLineEdit*>();
+    BuildMenu();
+
+    LookForHelpFile(HelpSearchFolders());
+
+    m_listSource->addItem(QString::fromLatin1(kPlaceholderLine));
+    m_listSource->installEventFilter(this);
+    m_listSource->SetDropAllowed([] { return !run_active; });
+
+    connect(m_btnSource, &QPushButton::clicked, this, &CMainDlg::OnSelectSourceFiles);
+    connect(m_btnDestination, &QPushButton::clicked, this, &CMainDlg::OnBrowseDestination);
+    connect(m_listSource, &SourceListWidget::filesDropped, this, &CMainDlg::OnDropFiles);
+    connect(m_btnRenumber, &QPushButton::clicked, this, &CMainDlg::OnRenumber);
+    connect(m_btnSplit, &QPushButton::clicked, this, &CMainDlg::OnSplit);
+    connect(m_btnQuit, &QPushButton::clicked, this, &CMainDlg::reject);
+    connect(m_spinIncrement, qOverload<int>(&QSpinBox::valueChanged), this,
+            &CMainDlg::UpdateStartAccel);
+    UpdateStartAccel();
+    EnableRunButtons(false);
+
+#ifdef _WIN32
+    const QString version_item = QString::fromUtf8("Vornel のﾊﾞｰｼﾞｮﾝ情報(&A)...");
+    HMENU system_menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (system_menu != nullptr && !version_item.isEmpty()) {
+        AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(system_menu, MF_STRING, kVersionSysCommand,
+                    reinterpret_cast<LPCWSTR>(version_item.utf16()));
+    }
+#endif
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::BuildMenu() {
+    m_menuBar = new QMenuBar(this);
+    QMenu* file_menu = m_menuBar->addMenu(QStringLiteral("File (&F)"));
+    file_menu->addAction(actionOpen);
+    file_menu->addAction(actionExit);
+    QMenu* help_menu = m_menuBar->addMenu(QStringLiteral("Help"));
+    help_menu->addAction(actionAbout);
+    help_menu->addAction(actionUsage);
+    actionUsage->setShortcut(QKeySequence::HelpContents);
+    addAction(actionUsage);
+    layout()->setMenuBar(m_menuBar);
+
+    connect(actionOpen, &QAction::triggered, this, &CMainDlg::OnSelectSourceFiles);
+    connect(actionExit, &QAction::triggered, this, &CMainDlg::OnExit);
+    connect(actionAbout, &QAction::triggered, this, &CMainDlg::OnAbout);
+    connect(actionUsage, &QAction::triggered, this, &CMainDlg::WinHelp);
+}
+
+// The Start spin counts by 1 at first, by 10·q after two seconds and by 100·q
+// after five, q being a tenth of the increment.
+void CMainDlg::UpdateStartAccel() {
+    const int q = m_spinIncrement->value() / 10;
+    start_accel = {{{0, 1}, {2, 10 * q}, {5, 100 * q}}};
+    m_spinStart->SetAccel(start_accel);
+}
+
+void CMainDlg::EnableRunButtons(bool on) {
+    m_btnRenumber->setEnabled(on);
+    m_btnSplit->setEnabled(on);
+}
+
+// --- BatchHost --------------------------------------------------------------
+
+int CMainDlg::ItemCount() {
+    return m_listSource->count();
+}
+
+std::optional<std::string> CMainDlg::ItemText(int i) {
+    if (i < 0 || i >= m_listSource->count())
+        return std::nullopt;
+    return Narrow(m_listSource->item(i)->text());
+}
+
+void CMainDlg::SelectItem(int i) {
+    m_listSource->setCurrentRow(i);
+    if (QListWidgetItem* entry = m_listSource->item(i))
+        m_listSource->scrollToItem(entry);
+}
+
+std::string CMainDlg::DestinationText() {
+    return Narrow(m_editDest->text());
+}
+
+std::string CMainDlg::StartText() {
+    return m_spinStart->text().toStdString();
+}
+
+std::optional<int> CMainDlg::IncrementValue() {
+    bool whole = false;
+    const int value = m_spinIncrement->cleanText().toInt(&whole);
+    if (!whole)
+        return std::nullopt;
+    return value;
+}
+
+FormOption CMainDlg::FormChoice() {
+    if (m_radioFixed->isChecked())
+        return FormOption::Fixed;
+    if (m_radioFree->isChecked())
+        return FormOption::Free;
+    return FormOption::Auto;
+}
+
+bool CMainDlg::DebugAsComment() {
+    return m_chkDebug->isChecked();
+}
+
+bool CMainDlg::Truncate73to80() {
+    return m_chkTruncate->isChecked();
+}
+
+MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::string_view> caption,
+                                    MessageButtons buttons, MessageIcon icon) {
+    std::optional<QString> title;
+    if (caption)
+        title = Wide(*caption);
+    return ShowMessageBox(this, Wide(text), title, buttons, icon);
+}
+
+// One pass of the event dispatcher over what is pending now, without waiting:
+// input, timers and posted events, so that a Quit pressed during a run reaches
+// OnCancel between two files.
+bool CMainDlg::DispatchPendingEvent() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (dispatcher == nullptr)
+        return false;
+    return dispatcher->processEvents(QEventLoop::AllEvents);
+}
+
+void CMainDlg::EnableActions(bool on) {
+    EnableRunButtons(on);
+    m_btnSource->setEnabled(on);
+    actionOpen->setEnabled(on);
+}
+
+void CMainDlg::CloseMainWindow() {
+    OnCancel();
+}
+
+// --- Commands ----------------------------------------------------------------
+
+void CMainDlg::OnRenumber() {
+    if (run_active)
+        return;
+    RunRenumberBatch(*this);
+}
+
+void CMainDlg::OnSplit() {
+    if (run_active)
+        return;
+    RunSplitBatch(*this);
+}
+
+void CMainDlg::OnAbout() {
+    CVersionDlg version(this);
+    version.exec();
+}
+
+void CMainDlg::OnExit() {
+    close();
+}
+
+void CMainDlg::OnCancel() {
+    if (run_active) {
+        interrupt_requested = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void CMainDlg::reject() {
+    OnCancel();
+}
+
+// OnClose: the close box, Alt+F4 and "Exit (&X)" go the way of Quit.
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    if (run_active) {
+        interrupt_requested = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void CMainDlg::LookForHelpFile(const QStringList& folders) {
+    const QString found = FindFileInFolders(folders, QString::fromLatin1(kHelpFileName));
+    help_found = !found.isEmpty();
+    help_topic = help_found ? found + QString::fromLatin1(kHelpTopicSuffix) : QString();
+}
+
+void CMainDlg::WinHelp() {
+    if (help_found) {
+        DisplayHelpTopic(this, help_topic);
+        return;
+    }
+    ShowMessageBox(this,
+                   QStringLiteral("HELP is not available because \n"
+                                  "Help File (Vornel.chm) is not found."),
+                   QStringLiteral("Help"), MessageButtons::Ok, MessageIcon::Warning);
+}
+
+// --- Source list and destination folder ------------------------------------
+
+void CMainDlg::OnSelectSourceFiles() {
+    // The list stays as it is under a running batch.
+    if (run_active)
+        return;
+    const QStringList chosen = ChooseSourceFiles(nullptr);
+    if (chosen.isEmpty() || run_active)
+        return;
+    SetChosenFiles(chosen);
+}
+
+void CMainDlg::SetChosenFiles(const QStringList& paths) {
+    m_listSource->clear();
+    for (const QString& path : paths)
+        m_listSource->AddSorted(path);
+    if (!paths.isEmpty())
+        QDir::setCurrent(QFileInfo(paths.first()).absolutePath());
+    if (m_listSource->count() > 0) {
+        EnableRunButtons(true);
+        interrupt_requested = false;
+        list_placeholder = false;
+    }
+}
+
+void CMainDlg::OnDropFiles(const QStringList& paths) {
+    if (run_active)
+        return;
+    if (list_placeholder)
+        m_listSource->clear();
+    for (const QString& path : paths)
+        m_listSource->AddSorted(path);
+    if (paths.isEmpty())
+        return;
+    // The folder of the entry that sorts last becomes the current directory.
+    const QString last = m_listSource->item(m_listSource->count() - 1)->text();
+    QString folder = QFileInfo(last).path();
+    if (!QDir::setCurrent(folder)) {
+        if (!folder.endsWith(QDir::separator()))
+            folder += QDir::separator();
+        ShowMessageBox(
+            this, QStringLiteral("Folder (%1) is not found.").arg(QDir::toNativeSeparators(folder)),
+            std::nullopt, MessageButtons::Ok, MessageIcon::Warning);
+    }
+    EnableRunButtons(true);
+    interrupt_requested = false;
+    list_placeholder = false;
+}
+
+bool CMainDlg::HandleListKey(int key) {
+    const int count = m_listSource->count();
+    const int selected = m_listSource->SelectedRow();
+    switch (key) {
+    case Qt::Key_End:
+        if (count > 0)
+            SelectItem(count - 1);
+        return true;
+    case Qt::Key_Home:
+        if (count > 0)
+            SelectItem(0);
+        return true;
+    case Qt::Key_Up:
+        if (selected > 0)
+            SelectItem(selected - 1);
+        return true;
+    case Qt::Key_Down:
+        if (selected < 0 && count > 0)
+            SelectItem(0);
+        else if (selected >= 0 && selected < count - 1)
+            SelectItem(selected + 1);
+        return true;
+    case Qt::Key_Delete:
+        if (selected < 0)
+            return true;
+        delete m_listSource->takeItem(selected);
+        if (m_listSource->count() > 0) {
+            SelectItem(qMin(selected, m_listSource->count() - 1));
+        } else {
+            EnableRunButtons(false);
+            list_placeholder = true;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_listSource && event->type() == QEvent::KeyPress && !run_active) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
+            return HandleListKey(key->key());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CMainDlg::OnBrowseDestination() {
+    QSettings settings(QString::fromLatin1(kSettingsOrganization),
+                       QString::fromLatin1(kSettingsApplication));
+    QString start = settings.value(QString::fromLatin1(kDestFolderKey)).toString();
+    if (start.isEmpty())
+        start = QDir::currentPath();
+    const QString folder = ChooseDestinationFolder(this, start);
+    if (folder.isEmpty())
+        return;
+    m_editDest->setText(folder);
+    settings.setValue(QString::fromLatin1(kDestFolderKey), folder);
+}
+
+#ifdef _WIN32
+// Item 16 of the system menu opens the version dialog.
+bool CMainDlg::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kVersionSysCommand) {
+        OnAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(type, message, result);
+}
+#endif
+
+} // namespace vornel::app

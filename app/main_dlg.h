@@ -1,0 +1,93 @@
+// The main dialog: source list, destination folder, options and the three
+// buttons.  It starts both batch runs and is their BatchHost; a Quit or close
+// during a run only asks the run to stop after the current file.
+#pragma once
+
+#include "app/accel_spin_box.h"
+#include "batch/batch_host.h"
+#include "ui_main_dlg.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class QLineEdit;
+class QMenuBar;
+
+namespace vornel::app {
+
+inline constexpr char kSettingsOrganization[] = "Zantrel";
+inline constexpr char kSettingsApplication[] = "Vornel";
+inline constexpr char kDestFolderKey[] = "Settings/DestFolder";
+inline constexpr char kPlaceholderLine[] = "Drag and Drop of Files is accepted into this area.";
+
+class CMainDlg : public QDialog, public BatchHost, private Ui::CMainDlg {
+    Q_OBJECT
+public:
+    explicit CMainDlg(QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // BatchHost
+    int ItemCount() override;
+    std::optional<std::string> ItemText(int i) override;
+    void SelectItem(int i) override;
+    std::string DestinationText() override;
+    std::string StartText() override;
+    std::optional<int> IncrementValue() override;
+    FormOption FormChoice() override;
+    bool DebugAsComment() override;
+    bool Truncate73to80() override;
+    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
+                              MessageButtons buttons, MessageIcon icon) override;
+    bool DispatchPendingEvent() override;
+    void EnableActions(bool on) override;
+    void CloseMainWindow() override;
+
+    // Command handlers.
+    void OnSelectSourceFiles();
+    void OnDropFiles(const QStringList& paths);
+    void OnBrowseDestination();
+    void OnRenumber();
+    void OnSplit();
+    void OnAbout();
+    void OnExit();
+    void WinHelp();
+    // The Quit button, Esc and every close of the window.
+    void OnCancel();
+    // End, Home, Up, Down and Delete on the source list; true when handled.
+    bool HandleListKey(int key);
+
+    // Looks for the help file in these folders, in order.
+    void LookForHelpFile(const QStringList& folders);
+    bool HelpFound() const { return help_found; }
+    QString HelpTopic() const { return help_topic; }
+    bool ListPlaceholder() const { return list_placeholder; }
+
+    // Fills the list from the chosen files (the file selection's result).
+    void SetChosenFiles(const QStringList& paths);
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+#ifdef _WIN32
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
+#endif
+
+private:
+    void BuildMenu();
+    void UpdateStartAccel();
+    void EnableRunButtons(bool on);
+
+    QLineEdit* m_editStart = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    std::array<SpinAccel, 3> start_accel{};
+    // No file added by the user yet, or the Delete key emptied the list.
+    bool list_placeholder = true;
+    bool help_found = true;
+    QString help_topic;
+};
+
+} // namespace vornel::app

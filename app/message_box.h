@@ -1,0 +1,27 @@
+// Every modal message of the dialog application goes through ShowMessageBox,
+// so that texts, captions, icons and buttons are built in one place and tests
+// can answer a message without a person in front of the screen.
+#pragma once
+
+#include "batch/batch_host.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QMessageBox;
+class QWidget;
+
+namespace vornel::app {
+
+// Called with the fully built message box in place of running it; returns the
+// answer the user would have given.  Unset, the box runs modally.
+using MessageBoxHook = std::function<MessageAnswer(QMessageBox&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// Shows a modal message box owned by parent.  Without a caption the
+// application's name is shown, as the framework did on Windows.
+MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, std::optional<QString> caption,
+                             MessageButtons buttons, MessageIcon icon);
+
+} // namespace vornel::app

@@ -1,0 +1,32 @@
+// One copy of the tool per user: the first copy listens on a local socket
+// named after the window's title; a later copy connects to it, which makes
+// the first one come to the front, and then ends.
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+namespace vornel::app {
+
+// "Talvix-<user>", the socket name of the current user's copy.
+QString InstanceName();
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QString name, QObject* parent = nullptr);
+
+    // True when no other copy answers: this process is the first and listens
+    // from now on.  False when another copy was told to come to the front.
+    bool BecomePrimary();
+
+signals:
+    void activationRequested();
+
+private:
+    QString name_;
+    QLocalServer server_;
+};
+
+} // namespace vornel::app

@@ -1,0 +1,48 @@
+// Starts the tool as talvix does, grabs the main dialog once it is on the
+// screen and saves it: talvix_screenshot <output.png>.  Prints the time from
+// the start of main to the shown window.
+#include "app/main_app.h"
+#include "app/main_dlg.h"
+#include "app/message_box.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QElapsedTimer since_start;
+    since_start.start();
+    QApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: talvix_screenshot <output.png>\n");
+        return 2;
+    }
+    const QString output = arguments.at(1);
+    bool saved = false;
+    // A message at start-up (no documents folder) must not wait for a person.
+    vornel::app::SetMessageBoxHook([](QMessageBox& box) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(box.text()));
+        return vornel::MessageAnswer::Ok;
+    });
+    vornel::app::CMainApp app;
+    app.SetInstanceName(
+        QStringLiteral("TalvixScreenshot-%1").arg(QCoreApplication::applicationPid()));
+    app.SetShownHook([&](vornel::app::CMainDlg& dialog) {
+        std::printf("start-up to shown window: %lld ms\n",
+                    static_cast<long long>(since_start.elapsed()));
+        // Let the layout settle before the picture is taken.
+        QTimer::singleShot(200, &dialog, [&] {
+            saved = dialog.grab().save(output, "PNG");
+            dialog.reject();
+        });
+    });
+    app.InitInstance({arguments.at(0)});
+    if (!saved) {
+        std::fprintf(stderr, "talvix_screenshot: cannot write %s\n", qPrintable(output));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+#include "app/version_dlg.h"
+
+#include "app/app_icon.h"
+#include "ui_version_dlg.h"
+
+namespace vornel::app {
+
+CVersionDlg::CVersionDlg(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::CVersionDlg>()) {
+    ui_->setupUi(this);
+    const QIcon icon = AppIcon();
+    setWindowIcon(icon);
+    ui_->iconLabel->setPixmap(icon.pixmap(32, 32));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(sizeHint());
+}
+
+CVersionDlg::~CVersionDlg() = default;
+
+} // namespace vornel::app
