@@ -1,0 +1,359 @@
+// Runs the built vornel binary on temporary files and checks what it prints,
+// its exit status and every file it leaves.
+#include "batch/verify/verify_renumbering.h"
+#include "tests/cli/temp_folder.h"
+#include "tests/cli/vornel_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <thread>
+
+namespace vornel::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixedProgram = "      PROGRAM DEMO\n"
+                                  "      INTEGER I\n"
+                                  "      I = 0\n"
+                                  "   10 I = I + 1\n"
+                                  "      IF (I .LT. 3) GO TO 10\n"
+                                  "      WRITE (6, 20) I\n"
+                                  "   20 FORMAT (I5)\n"
+                                  "      END\n";
+
+const std::string kTwoUnits = "subroutine greet\n"
+                              "  print *, 'hello'\n"
+                              "end subroutine greet\n"
+                              "program main_prog\n"
+                              "  call greet\n"
+                              "end program main_prog\n";
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(VornelEndToEnd, HelpAndVersionOnStdout) {
+    TempFolder folder;
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"--version"}, {"Vornel Version 1.11\n"}},
+        {{"--help"}, {"renumber", "split", "--version"}},
+        {{"renumber", "--help"},
+         {"--start", "--increment", "--form", "--debug-lines", "--columns-73-80", "--dest",
+          "--max-labels", "--yes", "FILE"}},
+        {{"split", "--help"}, {"--form", "--dest", "--yes", "FILE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const VornelResult result = RunVornel(c.arguments, folder.path().string());
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.err, "");
+        for (const std::string& part : c.expected) {
+            EXPECT_TRUE(Contains(result.out, part)) << part << " missing in\n" << result.out;
+        }
+    }
+}
+
+// Every status, with the message that explains it; the source stays as it was.
+TEST(VornelEndToEnd, ExitStatusAndMessage) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments; // "prog.f" is the good source in the run's folder
+        int status;
+        std::vector<std::string> expected_err;
+    } cases[] = {
+        {"completed",
+         {"renumber", "--dest", "out", "prog.f"},
+         0,
+         {"Vornel: 1 Files Completed ! (Error on 0 files)\n"}},
+        {"missing file",
+         {"renumber", "--dest", "out", "prog.f", "missing.f"},
+         1,
+         {"Renumber Error: Error: <<missing.f>>\nSource file cannot be opened.\n-> OK\n",
+          "Vornel: 1 Files Completed ! (Error on 1 files)\n"}},
+        {"start out of range",
+         {"renumber", "--start", "0", "prog.f"},
+         2,
+         {"Error Information: Invalid Start No. or Increment No.!\n"}},
+        {"increment not a number",
+         {"renumber", "--increment", "ten", "prog.f"},
+         2,
+         {"Error Information: Invalid Start No. or Increment No.!\n"}},
+        {"increment out of range",
+         {"renumber", "--increment", "9001", "prog.f"},
+         2,
+         {"Error Information: Invalid Start No. or Increment No.!\n"}},
+        {"missing destination",
+         {"renumber", "--dest", "nowhere", "prog.f"},
+         2,
+         {"Renumber Error: Destination Folder (nowhere/) does not exist !\n"}},
+        {"split, missing destination",
+         {"split", "--dest", "nowhere", "prog.f"},
+         2,
+         {"Split Error: Destination Folder (nowhere/) does not exist !\n",
+          "Vornel: 0 Files Completed ! (Error on 0 files)\n"}},
+        {"unknown option", {"renumber", "--colour", "prog.f"}, 2, {"--colour"}},
+        {"no file", {"split"}, 2, {"FILE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteFile(folder / "prog.f", kFixedProgram);
+        fs::create_directory(folder.path() / "out");
+        const VornelResult result = RunVornel(c.arguments, folder.path().string());
+        EXPECT_EQ(result.exit_code, c.status) << result.err;
+        EXPECT_EQ(result.out, "");
+        for (const std::string& part : c.expected_err) {
+            EXPECT_TRUE(Contains(result.err, part)) << part << " missing in\n" << result.err;
+        }
+        EXPECT_EQ(ReadFile(folder / "prog.f"), kFixedProgram);
+        EXPECT_FALSE(fs::exists(folder / "prog.old"));
+        if (c.status == 2) {
+            EXPECT_TRUE(fs::is_empty(folder.path() / "out")) << "no file may be touched";
+        }
+    }
+}
+
+// In place: each source moves to base name + ".old", the renumbered text takes
+// its name, whatever characters the name holds; the log lies in the current
+// directory.  The renumbered program compiles to the same program.
+TEST(VornelEndToEnd, RenumbersInPlace) {
+    TempFolder folder;
+    const std::vector<std::string> names = {"-dash.f", "my prog.f", "\xC3\xA9t\xC3\xA9.f"};
+    std::vector<std::string> arguments = {"renumber", "--start", "100", "--increment", "10", "--"};
+    for (const std::string& name : names) {
+        WriteFile(folder / name, kFixedProgram);
+        arguments.push_back(name);
+    }
+    const VornelResult result = RunVornel(arguments, folder.path().string());
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(Contains(result.err, "Vornel: 3 Files Completed ! (Error on 0 files)\n"));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string stem = name.substr(0, name.size() - 2);
+        const std::string renumbered = ReadFile(folder / name);
+        EXPECT_EQ(ReadFile(folder / (stem + ".old")), kFixedProgram);
+        EXPECT_TRUE(Contains(renumbered, "GO TO 100")) << renumbered;
+        EXPECT_TRUE(Contains(renumbered, "(6, 110)")) << renumbered;
+        EXPECT_FALSE(fs::exists(folder / (stem + ".f$$")));
+    }
+    const std::string log = ReadFile(folder / "$_ERROR_$.log");
+    EXPECT_TRUE(Contains(log, "*** Successfully Completed ***")) << log;
+
+    // The compiler takes the form from the extension: compare with a copy named as the source.
+    fs::create_directory(folder.path() / "original");
+    WriteFile(folder / ("original/" + names[1]), kFixedProgram);
+    const verify::VerifyReport report =
+        verify::verify_renumbering(folder / ("original/" + names[1]), folder / names[1], FIXED_FORM,
+                                   true, verify::VerifyOptions{});
+    if (report.result == verify::VerifyResult::no_compiler) {
+        GTEST_SKIP() << "no Fortran compiler: " << report.summary;
+    }
+    EXPECT_EQ(report.result, verify::VerifyResult::equal) << report.summary;
+}
+
+TEST(VornelEndToEnd, RenumbersIntoTheDestination) {
+    TempFolder folder;
+    WriteFile(folder / "prog.for", kFixedProgram);
+    fs::create_directory(folder.path() / "out");
+    const VornelResult result =
+        RunVornel({"renumber", "--start", "1000", "--dest", folder / "out", folder / "prog.for"},
+                  folder.path().string());
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(ReadFile(folder / "prog.for"), kFixedProgram);
+    EXPECT_FALSE(fs::exists(folder / "prog.old"));
+    EXPECT_TRUE(Contains(ReadFile(folder / "out/prog.for"), "GO TO 1000"));
+    EXPECT_TRUE(fs::exists(folder / "out/$_ERROR_$.log"));
+}
+
+TEST(VornelEndToEnd, SplitsIntoTheUnitFolder) {
+    for (const bool with_destination : {false, true}) {
+        SCOPED_TRACE(with_destination ? "--dest" : "beside the source");
+        TempFolder folder;
+        WriteFile(folder / "units.f90", kTwoUnits);
+        fs::create_directory(folder.path() / "out");
+        std::vector<std::string> arguments = {"split", folder / "units.f90"};
+        if (with_destination) {
+            arguments.insert(arguments.begin() + 1, {"--dest", folder / "out"});
+        }
+        const VornelResult result = RunVornel(arguments, folder.path().string());
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_TRUE(Contains(result.err, "Vornel: 1 Files Completed ! (Error on 0 files)\n"));
+        const fs::path units = folder.path() / (with_destination ? "out/units" : "units");
+        EXPECT_EQ(ReadFile((units / "greet.f90").string()) +
+                      ReadFile((units / "main_prog.f90").string()),
+                  "subroutine greet\n  print *, 'hello'\nend subroutine greet\n"
+                  "program main_prog\n  call greet\nend program main_prog\n");
+        EXPECT_TRUE(fs::exists(units / "units.log"));
+        EXPECT_EQ(ReadFile(folder / "units.f90"), kTwoUnits);
+    }
+}
+
+// Bad input gives its message and status, and loses nothing: the source stays
+// as it was, and a file that is renumbered comes back whole.
+TEST(VornelEndToEnd, BadInputLosesNothing) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) {
+        binary += static_cast<char>(0x80 + (i * 37) % 128);
+        if (i % 61 == 60) {
+            binary += '\n';
+        }
+    }
+    binary += '\n';
+    std::string many_labels;
+    for (int label = 1; label <= 6; ++label) {
+        many_labels += "   " + std::to_string(label) + "  CONTINUE\n";
+    }
+    many_labels += "      END\n";
+    const struct {
+        const char* name;
+        const char* file;
+        std::string content; // empty with directory: a folder of that name
+        bool directory;
+        int status;
+        std::string expected_err;
+        bool renumbered_whole; // the renumbered file equals the source
+    } cases[] = {
+        {"missing file", "missing.f90", "", false, 1,
+         "Renumber Error: Error: <<missing.f90>>\nSource file cannot be opened.\n", false},
+        {"directory as file", "folder.f90", "", true, 1,
+         "Renumber Error: Error: <<folder.f90>>\nSource file cannot be opened.\n", false},
+        {"empty file", "empty.f90", "", false, 0, "1 Files Completed ! (Error on 0 files)", true},
+        {"binary file", "binary.f90", binary, false, 0, "1 Files Completed ! (Error on 0 files)",
+         true},
+        {"NUL bytes", "nul.f90", std::string("x = 1\0 ! a\0b\ny = 2\n\0\n", 21), false, 0,
+         "1 Files Completed ! (Error on 0 files)", true},
+        {"a line of a megabyte", "long.f90", "x = 1 ! " + std::string(1 << 20, 'a') + "\nend\n",
+         false, 0, "1 Files Completed ! (Error on 0 files)", true},
+        {"more labels than --max-labels", "many.f", many_labels, false, 1,
+         "Renumber Error: Error: <<many.f>>\nAbort due to excess of Statement Labels over Max. "
+         "Allowable Number (5).\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / c.file;
+        const std::string stem = path.substr(0, path.rfind('.'));
+        if (c.directory) {
+            fs::create_directory(path);
+            WriteFile(path + "/inside.f", kFixedProgram);
+        } else if (std::string(c.name) != "missing file") {
+            WriteFile(path, c.content);
+        }
+        const VornelResult result =
+            RunVornel({"renumber", "--max-labels", "5", path}, folder.path().string());
+        EXPECT_EQ(result.exit_code, c.status) << result.err;
+        EXPECT_TRUE(Contains(result.err, c.expected_err)) << result.err;
+        if (c.renumbered_whole) {
+            EXPECT_EQ(ReadFile(stem + ".old"), c.content);
+            EXPECT_TRUE(ReadFile(path) == c.content) << "renumbered file differs from its source";
+        } else {
+            EXPECT_FALSE(fs::exists(stem + ".old"));
+            EXPECT_FALSE(fs::exists(stem + ".f$$"));
+        }
+        if (c.directory) {
+            EXPECT_EQ(ReadFile(path + "/inside.f"), kFixedProgram);
+        } else if (!c.renumbered_whole && std::string(c.name) != "missing file") {
+            EXPECT_EQ(ReadFile(path), c.content);
+        }
+    }
+}
+
+// Large free-form sources, so that a run over them takes a while.
+class InterruptTest : public ::testing::Test {
+protected:
+    static constexpr int kFiles = 6;
+
+    void SetUp() override {
+        source_ = "      program big\n      integer i\n      i = 0\n";
+        for (int line = 0; line < 60000; ++line) {
+            source_ += "      i = i + 1\n";
+        }
+        source_ += "10    continue\n      if (i < 0) goto 10\n      end program big\n";
+        for (int i = 0; i < kFiles; ++i) {
+            names_.push_back(folder_ / ("big" + std::to_string(i) + ".f90"));
+            WriteFile(names_.back(), source_);
+        }
+    }
+
+    // Starts renumbering all files in place and waits until the first job has begun.
+    std::unique_ptr<VornelProcess> StartRun() {
+        std::vector<std::string> arguments = {"renumber"};
+        arguments.insert(arguments.end(), names_.begin(), names_.end());
+        auto process = std::make_unique<VornelProcess>(arguments, folder_.path().string(),
+                                                       output_.path().string());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(folder_.path() / "$_ERROR_$.log") &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return process;
+    }
+
+    bool Untouched(const std::string& name) const {
+        const std::string stem = name.substr(0, name.size() - 4);
+        return ReadFile(name) == source_ && !fs::exists(stem + ".old");
+    }
+    bool Swapped(const std::string& name) const {
+        const std::string stem = name.substr(0, name.size() - 4);
+        const std::string renumbered = ReadFile(name);
+        return ReadFile(stem + ".old") == source_ && renumbered != source_ &&
+               renumbered.find("goto 100") != std::string::npos && !fs::exists(stem + ".f$$");
+    }
+
+    TempFolder folder_;
+    TempFolder output_;
+    std::string source_;
+    std::vector<std::string> names_;
+};
+
+// Without a terminal the interrupt question is answered Yes: the run stops
+// after the file in progress, and the files after it are untouched.
+TEST_F(InterruptTest, CtrlCStopsAfterTheCurrentFile) {
+    auto process = StartRun();
+    process->Interrupt();
+    const VornelResult result = process->Wait();
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_TRUE(
+        Contains(result.err, "BREAK: Interrupted by User.\nAre you sure to abort ?\n-> Yes\n"))
+        << result.err;
+    std::smatch summary;
+    const std::regex summary_line("Vornel: (\\d+) Files Completed ! \\(Error on 0 files\\)\n");
+    ASSERT_TRUE(std::regex_search(result.err, summary, summary_line)) << result.err;
+    const int completed = std::stoi(summary[1]);
+    EXPECT_GE(completed, 1);
+    EXPECT_LT(completed, kFiles) << "the interrupt came too late to test anything";
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(names_[i]);
+        EXPECT_TRUE(i < completed ? Swapped(names_[i]) : Untouched(names_[i]));
+        if (i >= completed) {
+            EXPECT_FALSE(fs::exists(names_[i].substr(0, names_[i].size() - 4) + ".f$$"));
+        }
+    }
+}
+
+// A second Ctrl-C ends the process at once; every source is either untouched
+// or completely swapped with its renumbered text, never missing.
+TEST_F(InterruptTest, SecondCtrlCEndsAtOnceLosingNothing) {
+    auto process = StartRun();
+    process->Interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    process->Interrupt();
+    const VornelResult result = process->Wait();
+    EXPECT_TRUE(result.signal == SIGINT || result.exit_code == 1) << result.err;
+    for (const std::string& name : names_) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Untouched(name) || Swapped(name));
+    }
+}
+
+} // namespace
+} // namespace vornel::cli::test
