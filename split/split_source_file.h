@@ -2,9 +2,9 @@
 // per program unit and the split log out, an integer result code back.
 #pragma once
 
-#include <string_view>
-
 #include "renumber/renumber_source_file.h" // SourceForm
+
+#include <string_view>
 
 namespace vornel {
 
@@ -18,7 +18,6 @@ inline constexpr int SPLIT_UNIT_FILE_NOT_WRITTEN = -6;
 
 // unit_folder exists and ends with a path separator.  Any form other than
 // FIXED_FORM is free form.  Never throws.
-int split_source_file(std::string_view source_path, std::string_view unit_folder,
-                      SourceForm form);
+int split_source_file(std::string_view source_path, std::string_view unit_folder, SourceForm form);
 
 } // namespace vornel

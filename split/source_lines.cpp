@@ -1,0 +1,79 @@
+#include "split/source_lines.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace vornel::split {
+
+namespace {
+constexpr std::size_t kChunk = 1 << 16;
+}
+
+bool SourceLines::open(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+        return false;
+    }
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    buffer_.clear();
+    pos_ = 0;
+    at_end_ = failed_ = first_line_seen_ = first_line_crlf_ = false;
+    return file_ != nullptr;
+}
+
+SourceLines::Read SourceLines::next(std::string& line) {
+    line.clear();
+    if (failed_ || !file_) {
+        return Read::failed;
+    }
+    bool got_any = false;
+    for (;;) {
+        if (pos_ == buffer_.size()) {
+            if (at_end_) {
+                break;
+            }
+            buffer_.resize(kChunk);
+            const std::size_t got = std::fread(buffer_.data(), 1, kChunk, file_.get());
+            buffer_.resize(got);
+            pos_ = 0;
+            if (got < kChunk) {
+                if (std::ferror(file_.get())) {
+                    failed_ = true;
+                    return Read::failed;
+                }
+                at_end_ = true;
+            }
+            if (got == 0) {
+                break;
+            }
+        }
+        got_any = true;
+        const char* start = buffer_.data() + pos_;
+        const std::size_t available = buffer_.size() - pos_;
+        const void* newline = std::memchr(start, '\n', available);
+        if (newline != nullptr) {
+            const std::size_t length = static_cast<const char*>(newline) - start;
+            line.append(start, length);
+            pos_ += length + 1;
+            const bool crlf = !line.empty() && line.back() == '\r';
+            if (crlf) {
+                line.pop_back();
+            }
+            if (!first_line_seen_) {
+                first_line_seen_ = true;
+                first_line_crlf_ = crlf;
+            }
+            return Read::line;
+        }
+        line.append(start, available);
+        pos_ = buffer_.size();
+    }
+    if (!got_any) {
+        return Read::end;
+    }
+    // A last line without its line end.
+    first_line_seen_ = true;
+    return Read::line;
+}
+
+} // namespace vornel::split

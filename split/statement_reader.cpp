@@ -1,0 +1,238 @@
+#include "split/statement_reader.h"
+
+#include <algorithm>
+
+namespace vornel::split {
+
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The end (exclusive) of a line's text before a "!" comment outside quotes,
+// searching from `from` with the quote state carried in `quote`, which is left
+// set when the line ends inside a string.
+std::size_t text_end_before_comment(const std::string& line, std::size_t from, char& quote) {
+    std::size_t pos = from;
+    for (;;) {
+        if (quote != 0) {
+            std::size_t close = line.find(quote, pos);
+            if (close == npos) {
+                return line.size();
+            }
+            quote = 0;
+            pos = close + 1;
+            continue;
+        }
+        std::size_t next_quote = line.find_first_of("'\"", pos);
+        std::size_t bang = line.find('!', pos);
+        if (bang != npos && (next_quote == npos || bang < next_quote)) {
+            return trimmed_length(std::string_view(line).substr(0, bang));
+        }
+        if (next_quote == npos) {
+            return line.size();
+        }
+        quote = line[next_quote];
+        pos = next_quote + 1;
+    }
+}
+
+void append_within_capacity(std::string& logical, std::string_view text) {
+    const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical.size(), LOGICAL_LINE_LENGTH);
+    logical.append(text.substr(0, room));
+}
+
+} // namespace
+
+StatementReader::StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log,
+                                 SourceForm form)
+    : source_(source), scratch_(scratch), log_(log), form_(form) {}
+
+bool StatementReader::write_pending() {
+    if (!pending_line) {
+        return true;
+    }
+    if (!scratch_.write_line(*pending_line)) {
+        return false;
+    }
+    pending_line.reset();
+    return true;
+}
+
+int StatementReader::read_logical_line(std::string& logical_line) {
+    logical_line.clear();
+    physical_lines_ = 0;
+    char quote = 0;
+    std::string raw;
+    std::string line;
+    for (;;) {
+        if (!write_pending()) {
+            log_.write(" Problem writing scratch file");
+            return SCRATCH_WRITE_FAILED;
+        }
+        const SourceLines::Read read = source_.next(raw);
+        if (read == SourceLines::Read::end) {
+            pending_line.reset();
+            return READ_END;
+        }
+        if (read == SourceLines::Read::failed) {
+            pending_line.reset();
+            log_.write(" Problem reading input");
+            return READ_FAILED;
+        }
+        ++lines_in_unit;
+
+        trim_trailing_blanks(raw);
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.pop_back();
+        }
+        pending_line = raw;
+        if (raw.empty()) {
+            continue;
+        }
+
+        // Analysis sees the first 132 columns with every TAB as one blank.
+        line.assign(raw, 0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
+        if (measure_tab_width(line, tab_mode) == 0) {
+            continue;
+        }
+        tabs_to_blanks(line);
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == npos) {
+            continue;
+        }
+        const char lead = line[first];
+        if (lead == '!' || lead == '$' || lead == '#' ||
+            (form_ == FIXED_FORM && (line[0] == 'C' || line[0] == 'c' || line[0] == '*'))) {
+            continue;
+        }
+
+        const bool started_in_string = quote != 0;
+        std::size_t end = text_end_before_comment(line, first, quote);
+        const bool continues = end > 0 && line[end - 1] == '&';
+        if (continues) {
+            end = trimmed_length(std::string_view(line).substr(0, end - 1));
+        }
+
+        if (end <= first) {
+            // Nothing but an "&" on the line.
+            append_within_capacity(logical_line, " ");
+        } else {
+            if (lead == '&') {
+                line[first] = ' ';
+                if (physical_lines_ > 0 && !started_in_string) {
+                    append_within_capacity(logical_line, " ");
+                }
+            }
+            append_within_capacity(logical_line, std::string_view(line).substr(0, end));
+        }
+
+        ++physical_lines_;
+        if (physical_lines_ == 1) {
+            first_raw_ = raw;
+            first_text_ = first;
+        }
+        if (!continues) {
+            trim_trailing_blanks(logical_line);
+            return READ_OK;
+        }
+    }
+}
+
+void StatementReader::start_cutting() {
+    cut_ = 0;
+    const std::size_t leading = logical_.find_first_not_of(' ');
+    statement_indent = leading == npos ? 0 : leading;
+
+    // Later statements of a line go on lines of their own, indented as the
+    // line is; in fixed form they must start in the statement field, never
+    // in the label or continuation columns.
+    std::string prefix = first_raw_.substr(0, std::min(first_text_, first_raw_.size()));
+    if (form_ == FIXED_FORM) {
+        const bool tab_led = prefix.find(TAB) != npos && first_text_ < first_raw_.size() &&
+                             !is_digit(first_raw_[first_text_]);
+        if (prefix.size() < 6 && !tab_led) {
+            prefix.assign(6, ' ');
+        }
+    }
+    later_indent_ = std::move(prefix);
+}
+
+int StatementReader::next_statement(Statement& statement) {
+    for (;;) {
+        if (!line_in_use_) {
+            const int status = read_logical_line(logical_);
+            if (status != READ_OK) {
+                return status;
+            }
+            line_in_use_ = true;
+            start_cutting();
+        }
+        const std::size_t length = logical_.size();
+        const std::size_t start = cut_;
+        std::size_t end = length;
+        char quote = 0;
+        for (std::size_t i = start; i < length; ++i) {
+            const char c = logical_[i];
+            if (quote != 0) {
+                if (c == quote) {
+                    quote = 0;
+                }
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == ';') {
+                end = i;
+                break;
+            }
+        }
+        // Empty statements between separators are stepped over here, so that
+        // the last statement of a line is known when it is delivered.
+        const std::size_t next = end < length ? logical_.find_first_not_of(" ;", end + 1) : npos;
+        const bool used_up = next == npos;
+        if (used_up) {
+            line_in_use_ = false;
+        } else {
+            cut_ = next;
+        }
+
+        std::string_view text = std::string_view(logical_).substr(start, end - start);
+        text = text.substr(0, trimmed_length(text));
+        if (text.find_first_not_of(' ') == std::string_view::npos) {
+            continue;
+        }
+        statement.shares_line = !(start == 0 && end == length);
+        statement.text.assign(start > 0 ? statement_indent : 0, ' ');
+        statement.text += text;
+        statement.single_physical_line = physical_lines_ == 1;
+        statement.record.clear();
+        if (statement.shares_line && statement.single_physical_line) {
+            if (start > 0) {
+                statement.record = later_indent_;
+            }
+            const std::size_t raw_start = std::min(start, first_raw_.size());
+            statement.record +=
+                used_up ? first_raw_.substr(raw_start) : first_raw_.substr(raw_start, end - start);
+            trim_trailing_blanks(statement.record);
+        }
+        return READ_OK;
+    }
+}
+
+bool StatementReader::emit_statement(const Statement& statement) {
+    bool written = true;
+    if (statement.shares_line && statement.single_physical_line) {
+        written = scratch_.write_line(statement.record);
+    } else if (pending_line) {
+        written = scratch_.write_line(*pending_line);
+    }
+    pending_line.reset();
+    if (!written) {
+        log_.write(" Problem writing scratch file");
+    }
+    return written;
+}
+
+} // namespace vornel::split

@@ -1,0 +1,234 @@
+#include "split/text_operations.h"
+
+#include <algorithm>
+
+namespace vornel::split {
+
+namespace {
+
+bool holds_tab(std::string_view text) {
+    return text.find(TAB) != std::string_view::npos;
+}
+
+bool only_tabs_and_blanks(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool is_nonzero_digit(char c) {
+    return c >= '1' && c <= '9';
+}
+
+// Fixed form: the line continues the statement before it when its column 6,
+// as a compiler reads the label field, holds a character other than blank or
+// zero; a TAB in columns 1 to 6 followed by a digit 1 to 9 puts that digit
+// there.
+bool is_fixed_continuation(std::string_view line) {
+    int column = 0;
+    for (std::size_t i = 0; i < line.size() && column < 6; ++i) {
+        if (line[i] == TAB) {
+            return i + 1 < line.size() && is_nonzero_digit(line[i + 1]);
+        }
+        ++column;
+        if (column == 6) {
+            return line[i] != ' ' && line[i] != '0';
+        }
+    }
+    return false;
+}
+
+bool is_comment_line(std::string_view line, SourceForm form) {
+    if (form == FIXED_FORM && !line.empty() &&
+        (line[0] == 'C' || line[0] == 'c' || line[0] == '*' || line[0] == '!')) {
+        return true;
+    }
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] != '!') {
+        return false;
+    }
+    // In fixed form a "!" in column 6 after blanks marks a continuation line.
+    return form != FIXED_FORM || first != 5 || holds_tab(line.substr(0, first));
+}
+
+struct Widened {
+    std::string text;
+    bool crosses_limit = false; // text moved from the compiler's columns beyond them
+};
+
+// One walk over the line.  `exact` keeps every TAB outside the label field one
+// column wide, which is how a compiler counts it.
+Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& carry, bool exact) {
+    const bool fixed = form == FIXED_FORM;
+    const int limit = fixed ? 72 : EXPANDED_LINE_LIMIT;
+    const bool comment_line = is_comment_line(line, form);
+    const bool continuation = fixed ? is_fixed_continuation(line) : carry.continues;
+
+    Widened result;
+    result.text.reserve(line.size() + 16);
+    int used = 0;          // columns of the widened line so far
+    int compiler_used = 0; // columns as a compiler counts them
+    bool label_field = fixed && !comment_line;
+    bool in_comment = comment_line;
+    char quote = continuation ? carry.open_quote : 0;
+    char last_code = 0;
+
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == TAB) {
+            const int column = used + 1;
+            int stop;
+            if (label_field && compiler_used < 6) {
+                const bool digit_next = i + 1 < line.size() && is_nonzero_digit(line[i + 1]);
+                stop = std::max(digit_next ? 5 : 6, used);
+                compiler_used = stop;
+                label_field = false;
+            } else if (quote != 0 && !in_comment) {
+                result.text += TAB;
+                ++used;
+                ++compiler_used;
+                continue;
+            } else {
+                stop = exact ? column : std::max(tab_stop(column, tab_mode), column);
+                ++compiler_used;
+            }
+            result.text.append(static_cast<std::size_t>(stop - used), ' ');
+            used = stop;
+            continue;
+        }
+        result.text += c;
+        ++used;
+        ++compiler_used;
+        if (!comment_line && compiler_used <= limit && used > limit) {
+            result.crosses_limit = true;
+        }
+        if (label_field && compiler_used >= 6) {
+            label_field = false;
+        }
+        if (in_comment) {
+            continue;
+        }
+        if (c != ' ') {
+            last_code = c;
+        }
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            }
+        } else if (fixed && compiler_used <= 6) {
+            // label and continuation columns hold no quotes or comments
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '!') {
+            in_comment = true;
+        }
+    }
+    if (!comment_line) {
+        carry.open_quote = quote;
+        carry.continues = !fixed && last_code == '&';
+    }
+    trim_trailing_blanks(result.text);
+    return result;
+}
+
+} // namespace
+
+std::size_t trimmed_length(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ') {
+        --n;
+    }
+    return n;
+}
+
+void trim_trailing_blanks(std::string& text) {
+    text.resize(trimmed_length(text));
+}
+
+void upcase_outside_quotes(std::string& text) {
+    char quote = 0;
+    for (char& c : text) {
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+}
+
+void strip_label(std::string& text) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return;
+    }
+    std::size_t first = text.find_first_not_of("0123456789 ");
+    text.erase(0, first == std::string::npos ? text.size() : first);
+}
+
+void tabs_to_blanks(std::string& line) {
+    std::replace(line.begin(), line.end(), TAB, ' ');
+    trim_trailing_blanks(line);
+}
+
+int tab_stop(int column, int tab_mode) {
+    switch (tab_mode) {
+    case TAB_MODE_THREE:
+        return std::max(6, 3 * (column / 3) + 3);
+    case TAB_MODE_TWO:
+        return std::max(6, 2 * (column / 2) + 2);
+    default:
+        return column;
+    }
+}
+
+std::size_t expanded_width(std::string_view line, int tab_mode) {
+    int used = 0;
+    for (char c : line) {
+        used = c == TAB ? tab_stop(used + 1, tab_mode) : used + 1;
+    }
+    return static_cast<std::size_t>(used);
+}
+
+std::size_t measure_tab_width(std::string_view line, int& tab_mode) {
+    const std::size_t n = trimmed_length(line);
+    line = line.substr(0, n);
+    if (tab_mode >= TAB_MODE_ONE_BLANK || !holds_tab(line)) {
+        return n;
+    }
+    if (only_tabs_and_blanks(line)) {
+        return 0;
+    }
+    std::size_t width = expanded_width(line, tab_mode);
+    while (width > EXPANDED_LINE_LIMIT && tab_mode < TAB_MODE_ONE_BLANK) {
+        ++tab_mode;
+        if (tab_mode < TAB_MODE_ONE_BLANK) {
+            width = expanded_width(line, tab_mode);
+        }
+    }
+    return n;
+}
+
+void expand_tabs(std::string& line, int tab_mode, SourceForm form, TabCarry& carry) {
+    trim_trailing_blanks(line);
+    if (only_tabs_and_blanks(line)) {
+        line.clear();
+        return;
+    }
+    const TabCarry before = carry;
+    Widened widened = widen(line, tab_mode, form, carry, tab_mode >= TAB_MODE_ONE_BLANK);
+    const bool fixed_string_continues = form == FIXED_FORM && carry.open_quote != 0;
+    if (tab_mode < TAB_MODE_ONE_BLANK && (widened.crosses_limit || fixed_string_continues) &&
+        holds_tab(line)) {
+        carry = before;
+        widened = widen(line, tab_mode, form, carry, true);
+    }
+    line = std::move(widened.text);
+}
+
+void expand_tabs(std::string& line, int tab_mode, SourceForm form) {
+    TabCarry carry;
+    expand_tabs(line, tab_mode, form, carry);
+}
+
+} // namespace vornel::split

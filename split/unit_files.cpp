@@ -1,0 +1,196 @@
+#include "split/unit_files.h"
+
+#include "batch/platform/platform_path.h"
+#include "split/text_operations.h"
+#include "split/unit_classifiers.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace vornel::split {
+
+std::array<int, 4> numbered_name_counters{};
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kStems = {"main0000", "bdta0000", "dupl0000", "modl0000"};
+constexpr int kDuplicateStem = 2;
+
+std::string folded(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return result;
+}
+
+#ifdef _WIN32
+bool is_device_name(std::string_view name) {
+    const std::string upper = [&] {
+        std::string u(name);
+        for (char& c : u) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        return u;
+    }();
+    std::string_view stem = std::string_view(upper).substr(0, upper.find('.'));
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") {
+        return true;
+    }
+    return stem.size() == 4 && (stem.substr(0, 3) == "COM" || stem.substr(0, 3) == "LPT") &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+#endif
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+int numbered_name_stem(int header_kind) {
+    switch (header_kind) {
+    case HEADER_BLOCK_DATA:
+        return 1;
+    case HEADER_SUBROUTINE:
+    case HEADER_FUNCTION:
+        return kDuplicateStem;
+    case HEADER_MODULE:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+std::string make_numbered_name(int header_kind, std::string_view unit_folder,
+                               std::string_view extension, bool& exhausted) {
+    const int stem = numbered_name_stem(header_kind);
+    int candidate = ++numbered_name_counters[static_cast<std::size_t>(stem)];
+    for (; candidate <= NUMBERED_NAME_LIMIT; ++candidate) {
+        char digits[12];
+        std::snprintf(digits, sizeof digits, "%04d", candidate);
+        std::string name(kStems[static_cast<std::size_t>(stem)].substr(0, 4));
+        name += digits;
+        std::string path(unit_folder);
+        path += name;
+        path += extension;
+        if (!platform::entry_exists(path)) {
+            exhausted = false;
+            return name;
+        }
+    }
+    exhausted = true;
+    return {};
+}
+
+bool is_ordinary_file_name(std::string_view name) {
+    if (name.empty() || name[0] == '.' || platform::is_path_separator(name[0])) {
+        return false;
+    }
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            return false;
+        }
+#ifdef _WIN32
+        if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+            return false;
+        }
+#endif
+    }
+#ifdef _WIN32
+    if (is_device_name(name)) {
+        return false;
+    }
+#endif
+    return true;
+}
+
+UnitFileNames::UnitFileNames(std::string unit_folder, std::string extension,
+                             std::string source_path, std::string log_path)
+    : folder_(std::move(unit_folder)), extension_(std::move(extension)),
+      source_path_(std::move(source_path)), log_path_(std::move(log_path)) {}
+
+std::string UnitFileNames::numbered_path(int header_kind, bool& exhausted) const {
+    std::string name = make_numbered_name(header_kind, folder_, extension_, exhausted);
+    return exhausted ? std::string() : folder_ + name + extension_;
+}
+
+bool UnitFileNames::taken(const std::string& path) const {
+    if (platform::same_file(path, source_path_) || platform::same_file(path, log_path_)) {
+        return true;
+    }
+    auto found = written_.find(folded(path));
+    if (found == written_.end()) {
+        return false;
+    }
+    for (const std::string& earlier : found->second) {
+        if (earlier == path || platform::same_file(earlier, path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string UnitFileNames::make_unit_file_name(int header_kind, std::string_view unit_name,
+                                               bool& exhausted) {
+    exhausted = false;
+    const std::string_view name = unit_name.substr(0, trimmed_length(unit_name));
+    std::string path;
+    if (!name.empty() && is_ordinary_file_name(name)) {
+        path = folder_;
+        path += name;
+        path += extension_;
+    } else {
+        path = numbered_path(header_kind, exhausted);
+        if (exhausted) {
+            return {};
+        }
+    }
+    if (taken(path)) {
+        path = numbered_path(HEADER_SUBROUTINE, exhausted);
+    }
+    return path;
+}
+
+void UnitFileNames::written(const std::string& path) {
+    written_[folded(path)].push_back(path);
+}
+
+bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode, SourceForm form,
+                    std::string_view line_end, SplitLog& log) {
+    std::unique_ptr<std::FILE, FileCloser> unit(std::fopen(path.c_str(), "wb"));
+    if (!unit) {
+        log.write("*** Unable to open final file ***");
+        return false;
+    }
+    TabCarry carry;
+    std::string line;
+    for (;;) {
+        const ScratchFile::Read read = scratch.read_line(line);
+        if (read == ScratchFile::Read::end) {
+            break;
+        }
+        if (read == ScratchFile::Read::failed) {
+            log.write(" Problem reading scratch file");
+            return false;
+        }
+        expand_tabs(line, tab_mode, form, carry);
+        line += line_end;
+        if (std::fwrite(line.data(), 1, line.size(), unit.get()) != line.size()) {
+            log.write(" Problem writing file " + path);
+            return false;
+        }
+    }
+    if (std::fclose(unit.release()) != 0) {
+        log.write(" Problem writing file " + path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vornel::split
