@@ -1,0 +1,174 @@
+// An in-place renumbering over a tree of files, killed with SIGKILL at many
+// points: after the kill every source must be untouched, or be under ".old"
+// with its complete renumbered file under its own name.  The kill points are
+// the steps of a traced run (every file operation counts, the renames above
+// all) and a few moments picked at random on the clock.
+#include "tests/robustness/fortran_samples.h"
+#include "tests/robustness/vornel_process.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vornel::robustness {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFolders = 4;
+constexpr int kFilesPerFolder = 6;
+
+struct SourceFile {
+    fs::path path;
+    std::string original;
+    std::string renumbered;
+};
+
+class CrashSafety : public ::testing::Test {
+protected:
+    TempFolder root;
+    const fs::path tree = root / "tree";
+    const fs::path work = root / "work";
+    std::vector<SourceFile> files;
+
+    void SetUp() override {
+        for (int f = 0; f < kFolders; ++f) {
+            for (int i = 0; i < kFilesPerFolder; ++i) {
+                const bool fixed = (f + i) % 2 == 0;
+                const std::string name =
+                    "p" + std::to_string(f) + "_" + std::to_string(i) + (fixed ? ".f" : ".f90");
+                SourceFile file;
+                file.path = tree / ("dir" + std::to_string(f)) / name;
+                file.original = fixed ? FixedFormProgram(20 + 7 * i) : FreeFormProgram(20 + 7 * i);
+                files.push_back(file);
+            }
+        }
+        // The expected renumbered text of each file, from a run into a folder.
+        const fs::path expected = root / "expected";
+        fs::create_directories(expected);
+        Lay();
+        std::vector<std::string> arguments{"renumber", "--yes", "--dest", FolderArgument(expected)};
+        for (const SourceFile& file : files) {
+            arguments.push_back(file.path.string());
+        }
+        ProcessOptions options;
+        options.working_directory = work;
+        const ProcessResult result = RunVornel(arguments, options);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        for (SourceFile& file : files) {
+            file.renumbered = ReadFile(expected / file.path.filename()).value_or("");
+            ASSERT_TRUE(file.renumbered != file.original) << "not renumbered: " << file.path;
+        }
+    }
+
+    // A fresh copy of the tree and an empty current directory.
+    void Lay() {
+        fs::remove_all(tree);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        for (const SourceFile& file : files) {
+            fs::create_directories(file.path.parent_path());
+            WriteFile(file.path, file.original);
+        }
+    }
+
+    std::vector<std::string> InPlaceArguments() const {
+        std::vector<std::string> arguments{"renumber", "--yes"};
+        for (const SourceFile& file : files) {
+            arguments.push_back(file.path.string());
+        }
+        return arguments;
+    }
+
+    ProcessResult RunInPlace(const std::vector<std::string>& environment, double kill_after = -1) {
+        ProcessOptions options;
+        options.working_directory = work;
+        options.environment = environment;
+        options.kill_after_seconds = kill_after;
+        return RunVornel(InPlaceArguments(), options);
+    }
+
+    // Every source untouched, or under ".old" beside its complete renumbered file.
+    void ExpectEverySourceSafe(const std::string& point) {
+        for (const SourceFile& file : files) {
+            fs::path old_path = file.path;
+            old_path.replace_extension(".old");
+            fs::path renumbered_path = file.path;
+            renumbered_path.replace_extension(".f$$");
+            const std::optional<std::string> under_name = ReadFile(file.path);
+            const std::optional<std::string> old = ReadFile(old_path);
+            const bool untouched = under_name == file.original && !old;
+            const bool replaced = old == file.original && under_name == file.renumbered;
+            EXPECT_TRUE(untouched || replaced)
+                << "killed " << point << ": " << file.path.filename().string() << " "
+                << (under_name ? (under_name == file.original     ? "holds the source"
+                                  : under_name == file.renumbered ? "holds the renumbered text"
+                                                                  : "holds other text")
+                               : "is missing")
+                << ", .old "
+                << (old ? (old == file.original ? "holds the source" : "differs") : "is missing")
+                << ", .f$$ "
+                << (fs::exists(renumbered_path)
+                        ? (ReadFile(renumbered_path) == file.renumbered ? "complete" : "partial")
+                        : "missing");
+        }
+    }
+};
+
+TEST_F(CrashSafety, KilledInPlaceRunLeavesEverySourceSafe) {
+    // Count the steps of a whole run.
+    Lay();
+    const fs::path trace = root / "trace";
+    const ProcessResult clean = RunInPlace(FaultEnvironment("", trace));
+    ASSERT_EQ(clean.exit_status, 0) << clean.err;
+    std::istringstream in(ReadFile(trace).value_or(""));
+    int steps = 0;
+    int renames = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        ++steps;
+        renames += line.rfind("rename\t", 0) == 0;
+    }
+    ASSERT_EQ(renames, 2 * static_cast<int>(files.size()));
+
+    // Kill points: after each first and second rename of a spread of files,
+    // and after steps picked at random over the whole run.
+    std::mt19937 random(20261220);
+    std::vector<std::string> points;
+    for (int r = 1; r <= renames; r += std::max(1, renames / 24)) {
+        points.push_back("kill:rename:" + std::to_string(r) + ":*");
+    }
+    std::uniform_int_distribution<int> any_step(1, steps);
+    while (points.size() < 44) {
+        points.push_back("kill:any:" + std::to_string(any_step(random)) + ":*");
+    }
+    for (const std::string& point : points) {
+        Lay();
+        const ProcessResult result = RunInPlace(FaultEnvironment(point));
+        ASSERT_EQ(result.signal, SIGKILL) << point << "\n" << result.err;
+        ExpectEverySourceSafe("at " + point);
+    }
+
+    // Kills at random moments of a run, timed against the clean run.
+    Lay();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunInPlace({}).exit_status, 0);
+    const double duration =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::uniform_real_distribution<double> moment(0.0, duration);
+    for (int k = 0; k < 8; ++k) {
+        Lay();
+        const double at = moment(random);
+        RunInPlace({}, at);
+        ExpectEverySourceSafe("after " + std::to_string(at) + " s");
+    }
+}
+
+} // namespace
+} // namespace vornel::robustness

@@ -1,0 +1,303 @@
+// Every file operation of a run, made to fail one at a time: a clean run is
+// traced first, then each open, read, write, close, rename and folder
+// creation it made is failed in a run of its own.  Afterwards the source must
+// be whole under its own name (or under ".old" beside the complete
+// renumbered file), a failure must be reported with the message that names
+// it, and a run that reports success must have written everything.
+#include "tests/robustness/fortran_samples.h"
+#include "tests/robustness/vornel_process.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vornel::robustness {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TracedCall {
+    std::string kind;
+    std::string path;
+    int nth; // 1-based among the calls of this kind
+};
+
+std::vector<TracedCall> ReadTrace(const fs::path& trace) {
+    std::vector<TracedCall> calls;
+    std::map<std::string, int> counts;
+    std::istringstream in(ReadFile(trace).value_or(""));
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            continue;
+        }
+        TracedCall call{line.substr(0, tab), line.substr(tab + 1), 0};
+        call.nth = ++counts[call.kind];
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The contents of every regular file below a folder, by relative path.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file()) {
+            files[fs::relative(it->path(), folder).string()] = ReadFile(it->path()).value_or("");
+        }
+    }
+    return files;
+}
+
+// What a failed call must lead to: a message that the run shows, or, where
+// the engine reports in its log instead (a split that goes on after a failed
+// read), one of the log lines that says so.
+struct Expectation {
+    std::string message;                // empty: the run may also end well
+    std::vector<std::string> log_lines; // accepted instead of a failure status
+};
+
+class FaultInjection : public ::testing::Test {
+protected:
+    TempFolder root;
+    const fs::path sources = root / "src";
+    const fs::path work = root / "work"; // current directory of the run
+    const fs::path dest = root / "dest";
+    const fs::path trace = root / "trace";
+    const std::string original = FixedFormProgram(60);
+    const fs::path source = sources / "prog.f";
+
+    void SetUp() override {
+        fs::create_directories(sources);
+        fs::create_directories(work);
+        fs::create_directories(dest);
+        WriteFile(source, original);
+    }
+
+    void Reset() {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        for (const char* name : {"prog.f", "prog.old", "prog.f$$"}) {
+            fs::remove(sources / name);
+        }
+        WriteFile(source, original);
+    }
+
+    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& fault) {
+        ProcessOptions options;
+        options.working_directory = work;
+        options.environment = FaultEnvironment(fault, fault.empty() ? trace : fs::path());
+        return RunVornel(arguments, options);
+    }
+
+    // Runs once cleanly with the trace on and returns the calls it made.
+    std::vector<TracedCall> TraceCleanRun(const std::vector<std::string>& arguments) {
+        Reset();
+        fs::remove(trace);
+        const ProcessResult result = Run(arguments, "");
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        return ReadTrace(trace);
+    }
+};
+
+std::string Describe(const TracedCall& call) {
+    return call.kind + " #" + std::to_string(call.nth) + " (" + call.path + ")";
+}
+
+TEST_F(FaultInjection, RenumberIntoDestinationReportsEveryFailedStepAndKeepsTheSource) {
+    const std::vector<std::string> arguments{"renumber", "--yes", "--dest", FolderArgument(dest),
+                                             source.string()};
+    const std::vector<TracedCall> calls = TraceCleanRun(arguments);
+    const std::string reference = ReadFile(dest / "prog.f").value_or("");
+    ASSERT_FALSE(reference.empty());
+    const std::string log_path = (dest / "$_ERROR_$.log").string();
+    const std::string output_path = (dest / "prog.f").string();
+
+    int failed_steps = 0;
+    for (const TracedCall& call : calls) {
+        Expectation expected;
+        if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
+            expected.message = "Source file cannot be opened.";
+        } else if (call.path == output_path && call.kind != "read") {
+            expected.message = "Desination file cannot be created.";
+        } else if (call.path == log_path && call.kind == "open") {
+            expected.message = "Open Error for Log File.";
+        } else if (call.kind == "open" || call.kind == "read" || call.kind == "write" ||
+                   call.kind == "close") {
+            // Closing the source, writing or closing the log: the run may go on.
+        } else {
+            continue;
+        }
+        SCOPED_TRACE(Describe(call));
+        Reset();
+        const ProcessResult result =
+            Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
+        ++failed_steps;
+        ASSERT_EQ(result.signal, 0) << result.err;
+        EXPECT_EQ(FirstDifference(ReadFile(source), original), "") << "the source was changed";
+        EXPECT_FALSE(fs::exists(sources / "prog.old"));
+        if (!expected.message.empty()) {
+            EXPECT_EQ(result.exit_status, 1) << result.err;
+            EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
+            EXPECT_TRUE(Contains(result.err, "(Error on 1 files)")) << result.err;
+        } else if (result.exit_status == 0) {
+            EXPECT_EQ(FirstDifference(ReadFile(output_path), reference), "")
+                << "success reported, output incomplete";
+        }
+    }
+    EXPECT_GE(failed_steps, 8) << "the trace saw too few file operations";
+}
+
+// /dev/full behind the destination file: the writes fail as on a full disk.
+TEST_F(FaultInjection, RenumberOntoAFullDiskIsAnError) {
+    Reset();
+    fs::create_symlink("/dev/full", dest / "prog.f");
+    const ProcessResult result =
+        Run({"renumber", "--yes", "--dest", FolderArgument(dest), source.string()}, "");
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_TRUE(Contains(result.err, "Desination file cannot be created.")) << result.err;
+    EXPECT_EQ(FirstDifference(ReadFile(source), original), "");
+}
+
+TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
+    const std::vector<std::string> arguments{"renumber", "--yes", source.string()};
+    const std::vector<TracedCall> calls = TraceCleanRun(arguments);
+    const std::string reference = ReadFile(source).value_or("");
+    ASSERT_TRUE(reference != original) << "nothing renumbered";
+    ASSERT_EQ(FirstDifference(ReadFile(sources / "prog.old"), original), "");
+    const std::string renumbered_path = (sources / "prog.f$$").string();
+
+    for (const TracedCall& call : calls) {
+        Expectation expected;
+        if (call.kind == "rename") {
+            expected.message = "Can't rename from";
+        } else if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
+            expected.message = "Source file cannot be opened.";
+        } else if (call.path == renumbered_path && call.kind != "read") {
+            expected.message = "Desination file cannot be created.";
+        } else if (EndsWith(call.path, "$_ERROR_$.log") && call.kind == "open") {
+            expected.message = "Open Error for Log File.";
+        } else if (call.kind != "open" && call.kind != "read" && call.kind != "write" &&
+                   call.kind != "close") {
+            continue;
+        }
+        SCOPED_TRACE(Describe(call));
+        Reset();
+        const ProcessResult result =
+            Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
+        ASSERT_EQ(result.signal, 0) << result.err;
+
+        const std::optional<std::string> under_name = ReadFile(source);
+        const std::optional<std::string> old = ReadFile(sources / "prog.old");
+        const bool untouched = under_name == original && !old;
+        const bool replaced = old == original && under_name == reference;
+        EXPECT_TRUE(untouched || replaced)
+            << "prog.f " << (under_name ? "present" : "missing") << ", prog.old "
+            << (old ? (old == original ? "holds the source" : "differs") : "missing")
+            << ", prog.f$$ " << (fs::exists(renumbered_path) ? "present" : "missing") << "\n"
+            << result.err;
+        if (!expected.message.empty()) {
+            EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
+            if (call.kind != "rename") {
+                EXPECT_EQ(result.exit_status, 1) << result.err;
+                EXPECT_TRUE(untouched);
+            }
+        } else if (result.exit_status == 0 && !Contains(result.err, "Can't rename")) {
+            EXPECT_TRUE(replaced) << "success reported, file not renumbered";
+        }
+    }
+}
+
+TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
+    const std::vector<std::string> arguments{"split", "--yes", "--dest", FolderArgument(dest),
+                                             source.string()};
+    const std::vector<TracedCall> calls = TraceCleanRun(arguments);
+    const std::map<std::string, std::string> reference = FilesBelow(dest);
+    ASSERT_GE(reference.size(), 3u);
+    const std::string unit_folder = (dest / "prog").string();
+    const std::string log_path = (dest / "prog" / "prog.log").string();
+
+    for (const TracedCall& call : calls) {
+        Expectation expected;
+        const bool in_unit_folder = call.path.rfind(unit_folder + "/", 0) == 0;
+        if (call.path == source.string() && call.kind == "open") {
+            expected.message = "Source file cannot be opened.";
+        } else if (call.path == source.string() && call.kind == "read") {
+            expected.message = "Source file cannot be opened.";
+            expected.log_lines = {" Problem reading input"};
+        } else if (call.path == "<tmpfile>" && call.kind == "open") {
+            expected.message = "Temporary file cannot be created.";
+        } else if (call.path == "<tmpfile>" && call.kind == "write") {
+            expected.message = "Unable to write Destination file.";
+            expected.log_lines = {" Problem writing scratch file"};
+        } else if (call.path == "<tmpfile>" && call.kind == "read") {
+            expected.message = "Unable to write Destination file.";
+        } else if (call.path == log_path && call.kind == "open") {
+            expected.message = "Log file cannot be created.";
+        } else if (call.kind == "mkdir" && call.path.rfind(unit_folder, 0) == 0) {
+            // Any failure but a missing parent is passed over; the log then
+            // cannot be created in the folder that is not there.
+            expected.message = "Log file cannot be created.";
+        } else if (in_unit_folder && call.path != log_path && call.kind != "read") {
+            expected.message = "Unable to write Destination file.";
+        } else if (call.kind != "open" && call.kind != "read" && call.kind != "write" &&
+                   call.kind != "close" && call.kind != "mkdir") {
+            continue;
+        }
+        SCOPED_TRACE(Describe(call));
+        Reset();
+        const ProcessResult result =
+            Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
+        ASSERT_EQ(result.signal, 0) << result.err;
+        EXPECT_EQ(FirstDifference(ReadFile(source), original), "") << "the source was changed";
+
+        const std::string log = ReadFile(log_path).value_or("");
+        bool logged = false;
+        for (const std::string& line : expected.log_lines) {
+            logged = logged || Contains(log, line);
+        }
+        if (!expected.message.empty()) {
+            if (result.exit_status == 0) {
+                EXPECT_TRUE(logged) << "a failure reported as success; log:\n" << log;
+            } else {
+                EXPECT_EQ(result.exit_status, 1) << result.err;
+                EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
+            }
+        } else if (result.exit_status == 0 && !Contains(log, "Problem")) {
+            EXPECT_TRUE(FilesBelow(dest) == reference) << "success reported, units incomplete";
+        }
+    }
+}
+
+TEST_F(FaultInjection, SplitOntoAFullDiskIsAnError) {
+    Reset();
+    fs::create_directories(dest / "prog");
+    fs::create_symlink("/dev/full", dest / "prog" / "S2.f");
+    const ProcessResult result =
+        Run({"split", "--yes", "--dest", FolderArgument(dest), source.string()}, "");
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_TRUE(Contains(result.err, "Unable to write Destination file.")) << result.err;
+    EXPECT_EQ(FirstDifference(ReadFile(source), original), "");
+}
+
+} // namespace
+} // namespace vornel::robustness
