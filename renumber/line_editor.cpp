@@ -1,0 +1,221 @@
+#include "renumber/line_editor.h"
+
+#include "renumber/label_table.h"
+#include "renumber/output_file.h"
+#include "renumber/renumber_log.h"
+#include "renumber/renumber_source_file.h"
+
+#include <algorithm>
+
+namespace vornel::renumber {
+
+std::string label_field_text(long long value) {
+    if (value < 1) {
+        return "?????";
+    }
+    if (value >= LABEL_OVERFLOW_VALUE) {
+        return "*****";
+    }
+    return right_aligned(value, MAX_LABEL_DIGITS);
+}
+
+namespace {
+int field_width(const std::string& field) {
+    return static_cast<int>(field.size() - field.find_first_not_of(BLANK));
+}
+} // namespace
+
+LineEditor::LineEditor(const JobOptions& options, LabelTable& table, OutputFile& output,
+                       RenumberLog& log, int& renumber_status)
+    : options_(options), table_(table), output_(output), log_(log),
+      renumber_status_(renumber_status) {}
+
+void LineEditor::begin_line(std::string_view text, int line_number) {
+    line_.assign(text);
+    line_number_ = line_number;
+    raw_length_ = line_.size();
+    output_length_ = raw_length_;
+    code_length_ = renumber::code_length(line_, options_.fixed_form);
+    sequence_field_.clear();
+    sequence_saved_ = false;
+    last_rewrite_position_ = 0;
+}
+
+void LineEditor::save_sequence_field() {
+    if (sequence_saved_) {
+        return;
+    }
+    sequence_saved_ = true;
+    // Everything after column 72 is kept, not only columns 73 to 80, so that
+    // no character of a longer line is lost when the code grows over it.
+    if (options_.fixed_form && !options_.truncate_73_80 && output_length_ > FIXED_CODE_END) {
+        sequence_field_ = line_.columns(FIXED_CODE_END + 1, output_length_);
+    }
+}
+
+void LineEditor::grow_code(int delta) {
+    code_length_ += delta;
+    if (code_length_ <= FIXED_CODE_END && output_length_ <= FIXED_CODE_END) {
+        output_length_ = std::min(output_length_ + delta, SEQUENCE_FIELD_END);
+    } else {
+        output_length_ = std::max(output_length_, code_length_);
+    }
+}
+
+RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_number,
+                                        PlacementMode mode) {
+    RewriteResult result;
+    const int k = table_.find_label(old_number);
+    if (k == 0) {
+        mark_undefined_label();
+        result.undefined = true;
+    } else {
+        result.value = table_.new_label_number(k);
+        table_.set_new_label(k, static_cast<int>(std::min<long long>(result.value, 2147483647)));
+    }
+    const std::string field = label_field_text(result.value);
+    const bool overflow = result.value >= LABEL_OVERFLOW_VALUE;
+    save_sequence_field();
+    last_rewrite_position_ = first_digit;
+
+    if (mode == PlacementMode::label_field && line_.at(span_end + 1) != TAB) {
+        const bool debug_line = line_.at(1) == 'D' || line_.at(1) == 'd';
+        if (debug_line) {
+            if (result.value >= DEBUG_LABEL_OVERFLOW_VALUE) {
+                result.failure = RewriteFailure::debug_column_overflow;
+                return result;
+            }
+            line_.put(2, std::string_view(field).substr(1));
+        } else {
+            line_.put(1, field);
+        }
+    } else {
+        const int old_width = span_end - first_digit + 1;
+        const int new_width = field_width(field);
+        const int delta = new_width - old_width;
+        if (delta != 0) {
+            line_.shift(span_end + 1, code_length_, delta);
+            grow_code(delta);
+        }
+        line_.put(first_digit, std::string_view(field).substr(field.size() - new_width));
+        result.delta = delta;
+    }
+    if (overflow) {
+        result.failure = RewriteFailure::overflow;
+    }
+    return result;
+}
+
+void LineEditor::cut_long_line(int statement_start) {
+    if (code_length_ <= FIXED_CODE_END) {
+        return;
+    }
+    // Text after a "!" comment may stay past column 72: the compiler ignores it
+    // there anyway.  Statement text may not.
+    const int comment = find_comment_start(line_, statement_start, code_length_);
+    if (comment >= 0) {
+        int code_end = comment - 1;
+        while (code_end >= 1 && line_.at(code_end) == BLANK) {
+            --code_end;
+        }
+        if (code_end <= FIXED_CODE_END) {
+            if (!sequence_field_.empty()) {
+                // Keep what stood after column 72 behind the lengthened line.
+                line_.put(code_length_ + 1, sequence_field_);
+                output_length_ = code_length_ + static_cast<int>(sequence_field_.size());
+            }
+            return;
+        }
+    }
+    held_over_text_ = line_.columns(FIXED_CODE_END + 1, code_length_);
+    held_over_comment_ =
+        comment >= 0 ? static_cast<size_t>(comment - FIXED_CODE_END - 1) : std::string::npos;
+    if (!options_.truncate_73_80) {
+        for (int column = FIXED_CODE_END + 1; column <= line_.size(); ++column) {
+            line_.put(column, BLANK);
+        }
+        line_.put(FIXED_CODE_END + 1, sequence_field_);
+        output_length_ = FIXED_CODE_END + static_cast<int>(sequence_field_.size());
+    }
+    code_length_ = FIXED_CODE_END;
+    if (static_cast<int>(held_over_text_.size()) > HELD_OVER_DOUBT_LENGTH) {
+        mark_conversion_doubt(false);
+    }
+}
+
+void LineEditor::write_held_over_lines() {
+    const std::string_view text = held_over_text_;
+    const size_t code_end = std::min(held_over_comment_, text.size());
+    // The code part fills continuation lines up to column 72; a comment part
+    // stays on the last of them, where it may run past column 72.
+    size_t at = 0;
+    do {
+        size_t take = std::min<size_t>(CONTINUATION_TEXT_WIDTH, code_end - at);
+        if (at + take >= code_end) {
+            take = text.size() - at;
+        }
+        output_.write_line("     &" + std::string(text.substr(at, take)));
+        at += take;
+    } while (at < text.size());
+    held_over_text_.clear();
+    held_over_comment_ = std::string::npos;
+}
+
+int LineEditor::insert_held_over(int p) {
+    const int length = static_cast<int>(held_over_text_.size());
+    save_sequence_field();
+    line_.shift(p, code_length_, length);
+    line_.put(p, held_over_text_);
+    grow_code(length);
+    held_over_text_.clear();
+    held_over_comment_ = std::string::npos;
+    return length;
+}
+
+void LineEditor::write_line() {
+    const int length =
+        options_.fixed_form && !options_.truncate_73_80 ? output_length_ : code_length_;
+    output_.write_line(line_.columns(1, length));
+}
+
+void LineEditor::write_raw_line() {
+    output_.write_line(line_.text());
+}
+
+void LineEditor::write_failure_line() {
+    output_.write_line("!!! " + line_.columns(1, output_length_) + " !!!");
+}
+
+void LineEditor::mark_undefined_label() {
+    output_.write_line(std::string("! ??? Statement Label is not defined in the") +
+                       " Following Statement ???");
+    log_.undefined_label(line_number_);
+    renumber_status_ = RENUMBER_UNDEFINED_LABEL;
+}
+
+void LineEditor::mark_conversion_doubt(bool report) {
+    output_.write_line(std::string("! ??? Possible Statement Label Conversion Error in") +
+                       " Following Statement ???");
+    if (report) {
+        log_.conversion_doubt(line_number_);
+        renumber_status_ = RENUMBER_POSSIBLE_CONVERSION_ERROR;
+    }
+}
+
+void LineEditor::handle_failure(RewriteFailure failure) {
+    switch (failure) {
+    case RewriteFailure::none:
+        return;
+    case RewriteFailure::overflow:
+        renumber_status_ = RENUMBER_LABEL_OVERFLOW;
+        log_.label_overflow();
+        break;
+    case RewriteFailure::debug_column_overflow:
+        renumber_status_ = RENUMBER_DEBUG_COLUMN_OVERFLOW;
+        log_.debug_column_overflow();
+        break;
+    }
+    write_failure_line();
+}
+
+} // namespace vornel::renumber

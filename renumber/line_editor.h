@@ -1,0 +1,114 @@
+// Edits the working line of the rewrite pass: puts a new label number where
+// the old one stood, keeps the line's lengths and its columns 73 to 80 in
+// order, cuts a fixed-form line whose code grew past column 72 and lays the
+// cut-off text out on continuation lines, and writes lines and marker lines
+// into the renumbered file.
+#pragma once
+
+#include "renumber/source_line.h"
+
+#include <string>
+#include <string_view>
+
+namespace vornel::renumber {
+
+class LabelTable;
+class OutputFile;
+class RenumberLog;
+
+struct JobOptions {
+    int start = 100;
+    int increment = 10;
+    bool fixed_form = true;
+    bool debug_lines_as_comments = true;
+    bool truncate_73_80 = true;
+};
+
+// Label-field mode right-aligns a definition in columns 1 to 5 (2 to 5 on a
+// debug line); in-place mode writes the number where the old one stood.
+enum class PlacementMode { label_field, in_place };
+
+enum class RewriteFailure { none, overflow, debug_column_overflow };
+
+struct RewriteResult {
+    long long value = 0; // the new number; 0 for an undefined label
+    int delta = 0;       // change of code_length
+    bool undefined = false;
+    RewriteFailure failure = RewriteFailure::none;
+};
+
+inline constexpr int CONTINUATION_TEXT_WIDTH = FIXED_CODE_END - CONTINUATION_COLUMN; // 66
+inline constexpr int HELD_OVER_DOUBT_LENGTH = 54;
+inline constexpr long long LABEL_OVERFLOW_VALUE = 99999;
+inline constexpr long long DEBUG_LABEL_OVERFLOW_VALUE = 9999;
+
+// The five-character field text of a new number: "?????" below 1, "*****"
+// from 99999 on, otherwise right-aligned with leading blanks.
+std::string label_field_text(long long value);
+
+class LineEditor {
+public:
+    LineEditor(const JobOptions& options, LabelTable& table, OutputFile& output, RenumberLog& log,
+               int& renumber_status);
+
+    // Starts a new line: the per-line state is reset here and nowhere else.
+    void begin_line(std::string_view text, int line_number);
+
+    WorkingLine& line() { return line_; }
+    const WorkingLine& line() const { return line_; }
+    int raw_length() const { return raw_length_; }
+    int code_length() const { return code_length_; }
+    int output_length() const { return output_length_; }
+    int line_number() const { return line_number_; }
+    // First digit of the last label rewritten on this line, 0 when none.
+    int last_rewrite_position() const { return last_rewrite_position_; }
+
+    RewriteResult rewrite_label(int first_digit, int span_end, int old_number, PlacementMode mode);
+
+    // Fixed form, at the end of a statement line: cuts the code at column 72
+    // and holds the rest for continuation lines.
+    void cut_long_line(int statement_start);
+
+    bool has_held_over() const { return !held_over_text_.empty(); }
+    const std::string& held_over_text() const { return held_over_text_; }
+    // True when the held-over text holds a "!" comment (it then cannot be put
+    // in front of another line's statement text).
+    bool held_over_has_comment() const { return held_over_comment_ != std::string::npos; }
+    // Writes the held-over text as continuation lines of its own.
+    void write_held_over_lines();
+    // Puts the held-over text in front of the statement text at column p of
+    // this continuation line; returns its length.
+    int insert_held_over(int p);
+
+    void write_line();
+    void write_raw_line();
+    void write_failure_line();
+    void mark_undefined_label();
+    void mark_conversion_doubt(bool report);
+    // Status, log line and failure line for a failed rewrite.
+    void handle_failure(RewriteFailure failure);
+
+private:
+    void save_sequence_field();
+    void grow_code(int delta);
+
+    const JobOptions& options_;
+    LabelTable& table_;
+    OutputFile& output_;
+    RenumberLog& log_;
+    int& renumber_status_;
+
+    WorkingLine line_;
+    int line_number_ = 0;
+    int raw_length_ = 0;
+    int code_length_ = 0;
+    int output_length_ = 0;
+    std::string sequence_field_; // columns 73 on, saved before the first edit
+    bool sequence_saved_ = false;
+    int last_rewrite_position_ = 0;
+
+    std::string held_over_text_;
+    size_t held_over_comment_ = std::string::npos;
+};
+
+} // namespace vornel::renumber

@@ -1,0 +1,58 @@
+// The renumbering log "$_ERROR_$.log": one file kept open for the life of the
+// process and continued while consecutive jobs use the same file on disk, and
+// the exact lines the engine writes into it.
+#pragma once
+
+#include "renumber/output_file.h"
+
+#include <string>
+#include <string_view>
+
+namespace vornel::renumber {
+
+class LabelTable;
+
+inline constexpr const char* LOG_FILE_NAME = "$_ERROR_$.log";
+
+#ifdef _WIN32
+inline constexpr std::string_view LOG_LINE_END = "\r\n";
+#else
+inline constexpr std::string_view LOG_LINE_END = "\n";
+#endif
+
+// `value` right-aligned in `width` columns; asterisks when it does not fit.
+std::string right_aligned(long long value, int width);
+
+class RenumberLog {
+public:
+    // Connects the log of a job: the open log is continued when it is the same
+    // file on disk as `path`, otherwise it is closed and `path` is created (or
+    // replaced).  False when the file cannot be opened.
+    bool connect(const std::string& path);
+    bool is_open() const { return file_.is_open(); }
+    // Absolute name of the open log; empty when none is open.
+    const std::string& open_path() const { return open_path_; }
+    // True when `path` names the open log file.
+    bool is_open_log(const std::string& path) const;
+
+    void write(std::string_view line) { file_.write_line(line); }
+    void flush() { file_.flush(); }
+    void close();
+
+    void header(std::string_view source_path);
+    void duplicate_label(int line_number);
+    void too_many_labels(int max_labels, int line_number);
+    void undefined_label(int line_number);
+    void conversion_doubt(int line_number);
+    void label_overflow();
+    void debug_column_overflow();
+    void comparison_table(const LabelTable& table);
+    void total(int label_count);
+    void completed();
+
+private:
+    OutputFile file_;
+    std::string open_path_;
+};
+
+} // namespace vornel::renumber

@@ -1,0 +1,177 @@
+#include "renumber/rewrite_pass.h"
+
+#include "renumber/label_table.h"
+#include "renumber/output_file.h"
+#include "renumber/reference_scanner.h"
+#include "renumber/renumber_log.h"
+#include "renumber/renumber_source_file.h"
+#include "renumber/source_reader.h"
+
+namespace vornel::renumber {
+
+namespace {
+
+bool is_comment_line(const WorkingLine& line, const JobOptions& options) {
+    const char first = line.at(1);
+    return first == 'C' || first == '*' || first == '!' ||
+           (first == 'D' && options.debug_lines_as_comments);
+}
+
+class RewritePass {
+public:
+    RewritePass(RewriteFiles files, const JobOptions& options, LabelTable& table)
+        : files_(files), options_(options), table_(table),
+          editor_(options, table, output_, files.log, renumber_status_),
+          scanner_(editor_, options.fixed_form) {}
+
+    int run();
+
+private:
+    void rewrite_line(std::string_view text);
+    RewriteFailure rewrite_initial_line(int p);
+
+    RewriteFiles files_;
+    const JobOptions& options_;
+    LabelTable& table_;
+    OutputFile output_;
+    int renumber_status_ = RENUMBER_OK;
+    int line_number_ = 0;
+    bool continuation_state_ = false;
+    LineEditor editor_;
+    ReferenceScanner scanner_;
+};
+
+int RewritePass::run() {
+    renumber_status_ = RENUMBER_OK;
+    scanner_.reset();
+    if (!output_.create(files_.output_path, files_.line_end)) {
+        renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
+        files_.log.comparison_table(table_);
+        return renumber_status_;
+    }
+    std::string text;
+    for (;;) {
+        const ReadResult read = files_.source.read_source_line(text);
+        if (read == ReadResult::end_of_file) {
+            break;
+        }
+        if (read == ReadResult::failure) {
+            renumber_status_ = RENUMBER_SOURCE_NOT_OPENED;
+            break;
+        }
+        rewrite_line(text);
+    }
+    if (editor_.has_held_over()) {
+        editor_.write_held_over_lines();
+    }
+    if (!output_.close() && renumber_status_ != RENUMBER_SOURCE_NOT_OPENED) {
+        renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
+    }
+    files_.log.comparison_table(table_);
+    return renumber_status_;
+}
+
+void RewritePass::rewrite_line(std::string_view text) {
+    ++line_number_;
+    editor_.begin_line(text, line_number_);
+    const WorkingLine& line = editor_.line();
+    if (line.at(1) == FORM_FEED) {
+        editor_.write_raw_line();
+        return;
+    }
+    // Comment lines, and blank lines, which the compiler takes for comments,
+    // leave the statement being followed over continuation lines as it is.
+    const bool blank = editor_.code_length() == 0;
+    if (blank || is_comment_line(line, options_) ||
+        (!options_.fixed_form && is_free_form_comment(line, editor_.code_length()))) {
+        if (editor_.has_held_over()) {
+            editor_.write_held_over_lines();
+        }
+        editor_.write_line();
+        return;
+    }
+    const LineClass kind =
+        options_.fixed_form
+            ? classify_fixed_form_line(line, editor_.code_length())
+            : classify_free_form_line(line, editor_.code_length(), continuation_state_);
+    const int statement_start = kind.statement_start;
+    int p = statement_start;
+    if (editor_.has_held_over()) {
+        if (kind.continuation && !editor_.held_over_has_comment()) {
+            p += editor_.insert_held_over(p);
+        } else {
+            editor_.write_held_over_lines();
+        }
+    }
+    RewriteFailure failure = RewriteFailure::none;
+    if (kind.continuation) {
+        if (!options_.fixed_form && line.at(p) == '&') {
+            ++p;
+        }
+        failure = scanner_.continue_statement(p);
+    } else {
+        failure = rewrite_initial_line(p);
+    }
+    if (failure != RewriteFailure::none) {
+        editor_.handle_failure(failure);
+        return;
+    }
+    if (options_.fixed_form) {
+        editor_.cut_long_line(statement_start);
+    }
+    editor_.write_line();
+}
+
+RewriteFailure RewritePass::rewrite_initial_line(int p) {
+    const WorkingLine& line = editor_.line();
+    if (line.at(1) == TAB) {
+        return scanner_.scan_statement(p);
+    }
+    int field_from = 1;
+    int field_to = LABEL_FIELD_END;
+    if (!options_.fixed_form) {
+        if (!is_digit(line.at(p))) {
+            return scanner_.scan_statement(p);
+        }
+        field_from = p;
+        while (is_digit(line.at(p))) {
+            ++p;
+        }
+        field_to = p - 1;
+    }
+    while (p <= editor_.code_length() && line.at(p) == BLANK) {
+        ++p;
+    }
+    const LabelNumber label = read_label_number(line, field_from, field_to);
+    if (!label) {
+        return scanner_.scan_statement(p);
+    }
+    PlacementMode mode = PlacementMode::label_field;
+    if (!options_.fixed_form) {
+        // Label-field mode only when the number stays apart from the statement
+        // text: free form needs a blank between a label and its statement.
+        bool field_holds_label_only = field_to <= LABEL_FIELD_END;
+        for (int column = 1; column <= LABEL_FIELD_END && field_holds_label_only; ++column) {
+            field_holds_label_only = is_digit(line.at(column)) || line.at(column) == BLANK;
+        }
+        const char after_field = line.at(LABEL_FIELD_END + 1);
+        if (!field_holds_label_only || (after_field != BLANK && after_field != TAB)) {
+            mode = PlacementMode::in_place;
+        }
+    }
+    const RewriteResult result =
+        editor_.rewrite_label(label.first_digit, label.span_end, label.number, mode);
+    if (result.failure != RewriteFailure::none) {
+        return result.failure;
+    }
+    return scanner_.scan_statement(p + result.delta);
+}
+
+} // namespace
+
+int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table) {
+    RewritePass pass(files, options, table);
+    return pass.run();
+}
+
+} // namespace vornel::renumber

@@ -1,0 +1,30 @@
+// The second pass of a renumber job: reads the source again from its first
+// line and writes the renumbered file, with label definitions and references
+// rewritten, lengthened fixed-form lines continued, marker lines where a label
+// is undefined or doubtful, and the comparison table into the log.
+#pragma once
+
+#include "renumber/line_editor.h"
+
+#include <string>
+#include <string_view>
+
+namespace vornel::renumber {
+
+class LabelTable;
+class RenumberLog;
+class SourceReader;
+
+struct RewriteFiles {
+    SourceReader& source;           // rewound to its first line
+    const std::string& output_path; // the renumbered file
+    std::string_view line_end;      // as the source's first line ends
+    RenumberLog& log;
+};
+
+// Returns renumber_status: 0, or the code of the last event of the file
+// (-5, -7, -8, -9), -2 when the renumbered file cannot be created or written,
+// -1 when reading the source fails.
+int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table);
+
+} // namespace vornel::renumber

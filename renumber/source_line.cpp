@@ -1,0 +1,249 @@
+#include "renumber/source_line.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vornel::renumber {
+
+void WorkingLine::put(int column, char c) {
+    if (column < 1) {
+        return;
+    }
+    if (column > size()) {
+        text_.resize(static_cast<size_t>(column), BLANK);
+    }
+    text_[static_cast<size_t>(column - 1)] = c;
+}
+
+void WorkingLine::put(int column, std::string_view text) {
+    if (text.empty() || column < 1) {
+        return;
+    }
+    const int last = column + static_cast<int>(text.size()) - 1;
+    if (last > size()) {
+        text_.resize(static_cast<size_t>(last), BLANK);
+    }
+    std::memcpy(&text_[static_cast<size_t>(column - 1)], text.data(), text.size());
+}
+
+std::string WorkingLine::columns(int from, int to) const {
+    std::string result;
+    if (to < from) {
+        return result;
+    }
+    result.reserve(static_cast<size_t>(to - from + 1));
+    for (int column = from; column <= to; ++column) {
+        result += at(column);
+    }
+    return result;
+}
+
+void WorkingLine::shift(int from, int to, int delta) {
+    if (delta == 0 || to < from) {
+        return;
+    }
+    const std::string moved = columns(from, to);
+    put(from + delta, moved);
+    if (delta < 0) {
+        for (int column = std::max(to + delta + 1, from); column <= to; ++column) {
+            put(column, BLANK);
+        }
+    }
+}
+
+int code_length(const WorkingLine& line, bool fixed_form) {
+    int last = fixed_form ? FIXED_CODE_END : line.size();
+    while (last >= 1 && line.at(last) == BLANK) {
+        --last;
+    }
+    return last;
+}
+
+LineClass classify_fixed_form_line(const WorkingLine& line, int code_length) {
+    LineClass result;
+    const int tab = find_char(1, line, 1, CONTINUATION_COLUMN, TAB);
+    if (tab < 0) {
+        result.statement_start = CONTINUATION_COLUMN + 1;
+        const char mark = line.at(CONTINUATION_COLUMN);
+        result.continuation = mark != BLANK && mark != '0';
+        return result;
+    }
+    for (int column = tab + 1; column <= code_length; ++column) {
+        const char c = line.at(column);
+        if (c == TAB || c == BLANK) {
+            continue;
+        }
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 33 && code <= 64) {
+            result.continuation = true;
+            result.statement_start = column + 1;
+        } else {
+            result.statement_start = column;
+        }
+        return result;
+    }
+    // Nothing after the TAB: no statement text on this line.
+    result.statement_start = code_length + 1;
+    return result;
+}
+
+LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state) {
+    LineClass result;
+    int last = std::min(length, line.size());
+    while (last >= 1 && line.at(last) == BLANK) {
+        --last;
+    }
+    int p = 1;
+    while (p <= last && line.at(p) == BLANK) {
+        ++p;
+    }
+    if (last == 0) {
+        p = 1;
+    }
+    result.statement_start = p;
+    result.continuation = continuation_state || (last > 0 && line.at(p) == '&');
+
+    bool announces = false;
+    for (int column = p + 1; column <= last; ++column) {
+        const char c = line.at(column);
+        if (is_quote(c)) {
+            const int close = find_char(1, line, column + 1, last, c);
+            if (close < 0) {
+                announces = line.at(last) == '&';
+                break;
+            }
+            column = close;
+        } else if (c == '&') {
+            announces = true;
+            break;
+        } else if (c == '!') {
+            break;
+        }
+    }
+    continuation_state = announces;
+    return result;
+}
+
+bool is_free_form_comment(const WorkingLine& line, int length) {
+    for (int column = 1; column <= length; ++column) {
+        if (line.at(column) != BLANK) {
+            return line.at(column) == '!';
+        }
+    }
+    return false;
+}
+
+LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
+    LabelNumber result;
+    int first = -1;
+    for (int column = from; column <= to; ++column) {
+        const char c = line.at(column);
+        if (c == TAB) {
+            return result;
+        }
+        if (is_digit(c)) {
+            first = column;
+            break;
+        }
+    }
+    if (first < 0) {
+        return result;
+    }
+    int end = first;
+    while (end <= to && (is_digit(line.at(end)) || line.at(end) == BLANK)) {
+        ++end;
+    }
+    int span_end = end - 1;
+    if (line.at(span_end) == BLANK) {
+        --span_end;
+    }
+    // The last five digits of the span make the number.
+    int digits[MAX_LABEL_DIGITS] = {0, 0, 0, 0, 0};
+    int taken = 0;
+    for (int column = span_end; column >= first && taken < MAX_LABEL_DIGITS; --column) {
+        const char c = line.at(column);
+        if (c != BLANK) {
+            digits[taken++] = c - '0';
+        }
+    }
+    int number = 0;
+    for (int i = taken - 1; i >= 0; --i) {
+        number = number * 10 + digits[i];
+    }
+    if (number == 0) {
+        return result;
+    }
+    result.number = number;
+    result.first_digit = first;
+    result.span_end = span_end;
+    return result;
+}
+
+int skip_blanks(int direction, const WorkingLine& line, int from, int to) {
+    if (to <= from) {
+        return -1;
+    }
+    if (direction >= 0) {
+        for (int column = from; column <= to; ++column) {
+            if (line.at(column) != BLANK) {
+                return column;
+            }
+        }
+    } else {
+        for (int column = to; column >= from; --column) {
+            if (line.at(column) != BLANK) {
+                return column;
+            }
+        }
+    }
+    return -1;
+}
+
+int find_char(int direction, const WorkingLine& line, int from, int to, char c) {
+    if (from > to) {
+        return -1;
+    }
+    if (direction >= 1) {
+        const int first = std::max(from, 1);
+        const int last = std::min(to, line.size());
+        if (first > last) {
+            return -1;
+        }
+        const void* found =
+            std::memchr(line.text().data() + (first - 1), c, static_cast<size_t>(last - first + 1));
+        return found == nullptr
+                   ? -1
+                   : static_cast<int>(static_cast<const char*>(found) - line.text().data()) + 1;
+    }
+    for (int column = to; column >= from; --column) {
+        if (line.at(column) == c) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target, int at) {
+    for (int column = from; column <= to; ++column) {
+        target.put(at + (column - from), source.at(column));
+    }
+}
+
+int find_comment_start(const WorkingLine& line, int from, int to) {
+    char quote = 0;
+    for (int column = std::max(from, 1); column <= to; ++column) {
+        const char c = line.at(column);
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0; // a doubled quote closes and opens again
+            }
+        } else if (is_quote(c)) {
+            quote = c;
+        } else if (c == '!') {
+            return column;
+        }
+    }
+    return -1;
+}
+
+} // namespace vornel::renumber

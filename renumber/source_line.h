@@ -1,0 +1,106 @@
+// How the renumbering engine sees one line of Fortran source: the working
+// line (1-based columns, blank after its end), its lengths, the fixed- and
+// free-form line classifiers, the label-number reader and the small text
+// searches the other pieces of the engine use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vornel::renumber {
+
+inline constexpr int LABEL_FIELD_END = 5;       // fixed form: label in columns 1 to 5
+inline constexpr int CONTINUATION_COLUMN = 6;   // fixed form: continuation mark
+inline constexpr int FIXED_CODE_END = 72;       // fixed form: statement text ends here
+inline constexpr int SEQUENCE_FIELD_END = 80;   // fixed form: columns 73 to 80
+inline constexpr int MAX_LABEL_DIGITS = 5;      // labels are 1 to 99999
+inline constexpr int MIN_LABEL_LINE_LENGTH = 5; // shorter lines define no label
+
+inline constexpr char BLANK = ' ';
+inline constexpr char TAB = '\t';
+inline constexpr char FORM_FEED = '\f';
+
+constexpr bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr char to_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr bool is_quote(char c) {
+    return c == '\'' || c == '"';
+}
+
+// The line being analysed and edited, addressed by 1-based column.  Reading a
+// column after the end gives a blank; writing one extends the line with blanks.
+class WorkingLine {
+public:
+    void assign(std::string_view text) { text_.assign(text.data(), text.size()); }
+    std::string& text() { return text_; }
+    const std::string& text() const { return text_; }
+    int size() const { return static_cast<int>(text_.size()); }
+
+    char at(int column) const {
+        return column >= 1 && column <= size() ? text_[static_cast<size_t>(column - 1)] : BLANK;
+    }
+    void put(int column, char c);
+    void put(int column, std::string_view text);
+
+    // Columns from..to (clipped to 1..size, blanks after the end), as a text.
+    std::string columns(int from, int to) const;
+
+    // Moves the characters of columns from..to by `delta` columns; the columns
+    // a move to the left leaves behind become blanks.
+    void shift(int from, int to, int delta);
+
+private:
+    std::string text_;
+};
+
+// The part of the line the rewrite pass analyses: fixed form looks no further
+// than column 72, free form takes the whole line; trailing blanks are not part
+// of it.  0 for a blank line.
+int code_length(const WorkingLine& line, bool fixed_form);
+
+struct LineClass {
+    int statement_start = 1;
+    bool continuation = false;
+};
+
+LineClass classify_fixed_form_line(const WorkingLine& line, int code_length);
+
+// `continuation_state` says whether the last free-form statement line announced
+// that its statement goes on; it is updated here.
+LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state);
+
+// True for a free-form line whose first non-blank character is "!": the whole
+// line is a comment, whatever its indentation.
+bool is_free_form_comment(const WorkingLine& line, int length);
+
+struct LabelNumber {
+    int number = 0;      // 0: no label number
+    int first_digit = 0; // column of the first digit
+    int span_end = 0;    // last column of the number (one trailing blank included)
+    explicit operator bool() const { return number != 0; }
+};
+
+// Reads a label number from columns from..to: the first digit starts it, a TAB
+// before it means none; blanks inside are ignored; of more than five digits the
+// last five count.
+LabelNumber read_label_number(const WorkingLine& line, int from, int to);
+
+// First non-blank column from..to (direction >= 0) or to..from (direction < 0);
+// -1 when all are blank or when to <= from.
+int skip_blanks(int direction, const WorkingLine& line, int from, int to);
+
+// First column from..to (direction >= 1) or to..from (direction < 1) holding c;
+// -1 when none does or from > to.
+int find_char(int direction, const WorkingLine& line, int from, int to, char c);
+
+// Copies columns from..to of `source` into `target` from column `at` on.
+void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target, int at);
+
+// Column of the first "!" from `from` to `to` that stands outside character
+// constants (a doubled quote inside a constant is part of it); -1 when none.
+int find_comment_start(const WorkingLine& line, int from, int to);
+
+} // namespace vornel::renumber
