@@ -1,5 +1,6 @@
 #include "cli/console_host.h"
 
+#include "batch/batch_steps.h"
 #include "batch/platform/platform_path.h"
 #include "cli/interrupt_signal.h"
 
@@ -82,13 +83,13 @@ std::optional<int> WholeNumber(std::string_view text) {
     return value;
 }
 
-int ExitStatusFor(const RunOutcome& outcome) {
+int ExitStatusFor(const RunOutcome& outcome, bool problem_reported) {
     switch (outcome.end) {
     case RunEnd::invalid_options:
     case RunEnd::missing_destination:
         return kExitUsage;
     case RunEnd::completed:
-        return outcome.errors == 0 ? kExitSuccess : kExitFailure;
+        return outcome.errors == 0 && !problem_reported ? kExitSuccess : kExitFailure;
     default:
         return kExitFailure;
     }
@@ -101,6 +102,7 @@ ConsoleHost::ConsoleHost(ConsoleOptions options, ConsoleTerminal terminal, std::
 
 ConsoleHost::~ConsoleHost() {
     DisarmInPlaceSwapGuard();
+    SettleInterruptRequest(); // the run is over: a later press starts afresh
 }
 
 int ConsoleHost::ItemCount() {
@@ -123,10 +125,8 @@ void ConsoleHost::SelectItem(int i) {
         diagnostics_ << '[' << i + 1 << '/' << ItemCount() << "] " << *path << std::endl;
     }
     if (guard_in_place_swap_) {
-        // The batch decides in place the same way: no destination, or the source's own folder.
         const platform::PathParts parts = platform::split_path(*path);
-        const std::string folder = parts.folder().empty() ? "." : parts.folder();
-        if (destination_folder.empty() || platform::same_directory(folder, destination_folder)) {
+        if (WritesBesideSource(parts)) {
             const std::string stem = parts.folder() + parts.base_name;
             ArmInPlaceSwapGuard(*path, stem + ".old", stem + ".f$$");
         } else {
@@ -161,8 +161,13 @@ bool ConsoleHost::Truncate73to80() {
 
 MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
                                        std::optional<std::string_view> caption,
-                                       MessageButtons buttons, MessageIcon /*icon*/) {
+                                       MessageButtons buttons, MessageIcon icon) {
     DisarmInPlaceSwapGuard();
+    // The interrupt question carries a warning icon but reports no problem.
+    if ((icon == MessageIcon::Error || icon == MessageIcon::Warning) &&
+        buttons != MessageButtons::YesNo) {
+        problem_reported_ = true;
+    }
     diagnostics_ << (caption ? *caption : kApplicationName) << ": " << text << '\n';
     MessageAnswer answer =
         buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;

@@ -52,6 +52,10 @@ public:
 
     // True once the batch asked to end the application (result -10).
     bool close_requested() const { return close_requested_; }
+    // True once an error or a warning (not a question) was shown: a file that does not count
+    // as an error may still not have been renumbered in place (a failed
+    // rename, a possible conversion error).
+    bool problem_reported() const { return problem_reported_; }
 
 private:
     MessageAnswer Ask(MessageButtons buttons);
@@ -63,15 +67,17 @@ private:
     bool guard_in_place_swap_;
     bool interrupt_taken_ = false;
     bool close_requested_ = false;
+    bool problem_reported_ = false;
 };
 
 // The whole number that `text` holds (blanks around it and a sign allowed);
 // nullopt for any other text, or when it does not fit an int.
 std::optional<int> WholeNumber(std::string_view text);
 
-// 0 when every file completed without error; 2 for options the batch refused
-// or a missing destination folder; 1 for everything else (a file in error, a
-// cancelled or interrupted run, a unit folder not made, no memory).
-int ExitStatusFor(const RunOutcome& outcome);
+// 0 when every file completed and no error or warning was shown; 2 for
+// options the batch refused or a missing destination folder; 1 for everything
+// else (a file in error, a warning or a failed rename, a cancelled or
+// interrupted run, a unit folder not made, no memory).
+int ExitStatusFor(const RunOutcome& outcome, bool problem_reported);
 
 } // namespace vornel::cli

@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
         RunSplitBatch(host);
     }
     std::cerr.flush();
-    return cli::ExitStatusFor(last_run_outcome);
+    return cli::ExitStatusFor(last_run_outcome, host.problem_reported());
 }

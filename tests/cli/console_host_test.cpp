@@ -193,19 +193,39 @@ TEST(ExitStatus, FromTheOutcomeOfTheRun) {
     const struct {
         RunEnd end;
         int errors;
+        bool problem_reported;
         int status;
     } cases[] = {
-        {RunEnd::completed, 0, 0},       {RunEnd::completed, 2, 1},
-        {RunEnd::cancelled, 0, 1},       {RunEnd::interrupted, 0, 1},
-        {RunEnd::out_of_memory, 0, 1},   {RunEnd::folder_not_created, 0, 1},
-        {RunEnd::invalid_options, 0, 2}, {RunEnd::missing_destination, 0, 2},
+        {RunEnd::completed, 0, false, 0},
+        {RunEnd::completed, 2, true, 1},
+        {RunEnd::completed, 0, true, 1},
+        {RunEnd::cancelled, 0, true, 1},
+        {RunEnd::interrupted, 0, false, 1},
+        {RunEnd::out_of_memory, 0, true, 1},
+        {RunEnd::folder_not_created, 0, true, 1},
+        {RunEnd::invalid_options, 0, true, 2},
+        {RunEnd::missing_destination, 0, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.end));
         RunOutcome outcome;
         outcome.end = c.end;
         outcome.errors = c.errors;
-        EXPECT_EQ(ExitStatusFor(outcome), c.status);
+        EXPECT_EQ(ExitStatusFor(outcome, c.problem_reported), c.status);
+    }
+}
+
+TEST(ConsoleHostMessages, ErrorsAndWarningsAreRemembered) {
+    for (const MessageIcon icon :
+         {MessageIcon::None, MessageIcon::Information, MessageIcon::Warning, MessageIcon::Error}) {
+        SCOPED_TRACE(static_cast<int>(icon));
+        std::istringstream input;
+        std::ostringstream output;
+        ConsoleHost host(ConsoleOptions{}, ConsoleTerminal{}, input, output, false);
+        EXPECT_FALSE(host.problem_reported());
+        host.ShowMessage("x", std::nullopt, MessageButtons::Ok, icon);
+        EXPECT_EQ(host.problem_reported(),
+                  icon == MessageIcon::Warning || icon == MessageIcon::Error);
     }
 }
 

@@ -1,0 +1,75 @@
+#include "cli/diff_preview_host.h"
+
+#include "batch/platform/platform_path.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+namespace vornel::cli {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
+    const std::size_t begin = text.find_first_not_of(kWhiteSpace);
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(kWhiteSpace) + 1 - begin);
+}
+
+bool ReadWhole(std::string_view path, std::string& text) {
+    std::ifstream in{std::string(path), std::ios::binary};
+    if (!in)
+        return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return !in.bad();
+}
+
+} // namespace
+
+DiffPreviewHost::DiffPreviewHost(BatchHost& console, std::string preview_folder, std::ostream& out,
+                                 DiffColor color)
+    : console_(console), preview_folder_(std::move(preview_folder)), out_(out), color_(color) {}
+
+std::string DiffPreviewHost::DestinationText() {
+    // A destination the real run would refuse, or could not write into, is
+    // handed on so that the preview fails as that run would.
+    const std::string typed = console_.DestinationText();
+    const std::string_view folder = Trimmed(typed);
+    if (!folder.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(std::string(folder), error))
+            return typed;
+    }
+    return preview_folder_;
+}
+
+void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+                                     int) {
+    std::string before;
+    std::string after;
+    if (!ReadWhole(source_path, before) || !ReadWhole(renumbered_path, after))
+        return;
+    out_ << UnifiedDiff(before, after, DiffLabel(source_path), color_);
+    out_.flush();
+}
+
+std::string DiffLabel(std::string_view path) {
+    std::error_code error;
+    const std::filesystem::path given{std::string(path)};
+    if (!given.is_absolute())
+        return std::string(path);
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error)
+        return std::string(path);
+    const std::filesystem::path relative = given.lexically_relative(current);
+    if (relative.empty() || *relative.begin() == "..")
+        return std::string(path);
+    return relative.generic_string();
+}
+
+} // namespace vornel::cli
