@@ -16,16 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 4> kStems = {"main0000", "bdta0000", "dupl0000", "modl0000"};
 constexpr int kDuplicateStem = 2;
 
-std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
-
 #ifdef _WIN32
 bool is_device_name(std::string_view name) {
     const std::string upper = [&] {
@@ -113,7 +103,12 @@ bool is_ordinary_file_name(std::string_view name) {
 UnitFileNames::UnitFileNames(std::string unit_folder, std::string extension,
                              std::string source_path, std::string log_path)
     : folder_(std::move(unit_folder)), extension_(std::move(extension)),
-      source_path_(std::move(source_path)), log_path_(std::move(log_path)) {}
+      source_path_(std::move(source_path)), log_path_(std::move(log_path)) {
+    // The log has just been created: every unit file of this job is at least as new.
+    std::error_code error;
+    job_start_ = std::filesystem::last_write_time(std::filesystem::path(log_path_), error);
+    job_start_known_ = !error;
+}
 
 std::string UnitFileNames::numbered_path(int header_kind, bool& exhausted) const {
     std::string name = make_numbered_name(header_kind, folder_, extension_, exhausted);
@@ -124,12 +119,21 @@ bool UnitFileNames::taken(const std::string& path) const {
     if (platform::same_file(path, source_path_) || platform::same_file(path, log_path_)) {
         return true;
     }
-    auto found = written_.find(folded(path));
-    if (found == written_.end()) {
+    if (written_set_.count(path) != 0) {
+        return true;
+    }
+    // Another spelling of an earlier unit's file (letter case on a file system
+    // that ignores it, a link): only a file written since the job began can be one.
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(std::filesystem::path(path), error);
+    if (error) {
+        return false; // nothing there
+    }
+    if (job_start_known_ && modified < job_start_) {
         return false;
     }
-    for (const std::string& earlier : found->second) {
-        if (earlier == path || platform::same_file(earlier, path)) {
+    for (const std::string& earlier : written_) {
+        if (platform::same_file(earlier, path)) {
             return true;
         }
     }
@@ -158,7 +162,8 @@ std::string UnitFileNames::make_unit_file_name(int header_kind, std::string_view
 }
 
 void UnitFileNames::written(const std::string& path) {
-    written_[folded(path)].push_back(path);
+    written_set_.insert(path);
+    written_.push_back(path);
 }
 
 bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode, SourceForm form,

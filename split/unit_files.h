@@ -11,9 +11,10 @@
 #include "split/split_log.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vornel::split {
@@ -59,8 +60,12 @@ private:
     std::string extension_;
     std::string source_path_;
     std::string log_path_;
-    // Paths written so far, by their spelling folded to lower case.
-    std::unordered_map<std::string, std::vector<std::string>> written_;
+    // Paths written so far, and when the job began: a file older than that
+    // is no unit of this job.
+    std::unordered_set<std::string> written_set_;
+    std::vector<std::string> written_;
+    std::filesystem::file_time_type job_start_{};
+    bool job_start_known_ = false;
 };
 
 // Writes the scratch file's lines (the caller has rewound it) to the unit

@@ -1,0 +1,268 @@
+#include "split/split_source_file.h"
+#include "split/unit_files.h"
+#include "tests/split/split_test_files.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vornel;
+using namespace vornel::split_test;
+
+// A source file beside its unit folder, and the split of it.
+class SplitJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = split::numbered_name_counters;
+        split::numbered_name_counters = {};
+        fs::create_directories(units_path());
+    }
+    void TearDown() override { split::numbered_name_counters = saved; }
+
+    fs::path units_path() const { return root.path() / "prog"; }
+    std::string units() const { return (units_path() / "").string(); }
+    std::string unit(const std::string& file) const { return units() + file; }
+
+    int split(const std::string& source_text, const std::string& source_name = "prog.f90",
+              SourceForm form = FREE_FORM) {
+        source = root.path() / source_name;
+        write_file(source, source_text);
+        return split_source_file(source.string(), units(), form);
+    }
+    std::string log(const std::string& base = "prog") const {
+        return read_file(units_path() / (base + ".log"));
+    }
+    std::string unit_text(const std::string& file) const { return read_file(units_path() / file); }
+
+    std::array<int, 4> saved{};
+    TempFolder root;
+    fs::path source;
+};
+
+std::string log_lines(const std::vector<std::string>& messages) {
+    std::string text;
+    for (const std::string& m : messages) {
+        text += " " + m + "\n";
+    }
+    return text;
+}
+
+TEST_F(SplitJob, EmptySourceAndCommentsOnly) {
+    EXPECT_EQ(split(""), SPLIT_OK);
+    EXPECT_EQ(log(), log_lines({"*** Sucessfully Completed ***"}));
+    EXPECT_EQ(file_names(units_path()), std::vector<std::string>{"prog.log"});
+
+    EXPECT_EQ(split("! only a comment\n\n   \n"), SPLIT_OK);
+    EXPECT_EQ(log(),
+              log_lines({"*** Trailing comments removed ***", "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(file_names(units_path()), std::vector<std::string>{"prog.log"});
+}
+
+TEST_F(SplitJob, EachUnitToItsFileCommentsGoWithTheNextUnit) {
+    const std::string text = "subroutine solve(x)\n"
+                             "  x = 1\n"
+                             "end subroutine solve\n"
+                             "! the set-up\n"
+                             "\n"
+                             "subroutine setup\n"
+                             "end\n"
+                             "! trailing\n";
+    EXPECT_EQ(split(text), SPLIT_OK);
+    EXPECT_EQ(log(),
+              log_lines({unit("solve.f90"), unit("setup.f90"), "*** Trailing comments removed ***",
+                         "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(unit_text("solve.f90"), "subroutine solve(x)\n  x = 1\nend subroutine solve\n");
+    EXPECT_EQ(unit_text("setup.f90"), "! the set-up\n\nsubroutine setup\nend\n");
+}
+
+TEST_F(SplitJob, ModuleWithContainedProceduresAndInterfacesIsOneUnit) {
+    const std::string text = "module m\n"
+                             "  interface swap\n"
+                             "    subroutine swap_i(a, b)\n"
+                             "      integer a, b\n"
+                             "    end subroutine\n"
+                             "    subroutine swap_r(a, b)\n"
+                             "      real a, b\n"
+                             "    end subroutine\n"
+                             "  end interface\n"
+                             "  interface\n"
+                             "    function f(x)\n"
+                             "    end function\n"
+                             "  end interface\n"
+                             "contains\n"
+                             "  subroutine a\n"
+                             "  contains\n"
+                             "    subroutine inner\n"
+                             "    end subroutine inner\n"
+                             "  end subroutine a\n"
+                             "  function g(x)\n"
+                             "    g = x\n"
+                             "  end function g\n"
+                             "end module m\n"
+                             "program p\n"
+                             "end program\n";
+    EXPECT_EQ(split(text), SPLIT_OK);
+    EXPECT_EQ(log(), log_lines({unit("m.f90"), unit("p.f90"), "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(unit_text("m.f90"), text.substr(0, text.find("program p")));
+}
+
+TEST_F(SplitJob, MissingEndStrayEndsAndUnnamedUnits) {
+    const std::string text = "x = 1\n"
+                             "end interface\n"
+                             "subroutine s\n" // no END between: part of the main program
+                             "end\n"
+                             "end\n" // a stray END opens the next unit
+                             "y = 2\n"
+                             "end\n"
+                             "block data\n"
+                             "end\n"
+                             "function f(x)\n"
+                             "  f = x\n";
+    EXPECT_EQ(split(text, "PROG.F"), SPLIT_OK);
+    EXPECT_EQ(log("PROG"),
+              log_lines({" END INTERFACE out of place", unit("main0001.F"), unit("main0002.F"),
+                         unit("bdta0001.F"), "*** " + unit("f.F") + " : Missing END statement ***",
+                         unit("f.F"), "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(unit_text("main0001.F"), "x = 1\nend interface\nsubroutine s\nend\n");
+    EXPECT_EQ(unit_text("main0002.F"), "end\ny = 2\nend\n");
+    EXPECT_EQ(unit_text("f.F"), "function f(x)\n  f = x\n");
+
+    // The next job of the process goes on counting.
+    EXPECT_EQ(split("z = 3\nend\n", "other.f"), SPLIT_OK);
+    EXPECT_EQ(log("other"), log_lines({unit("main0003.f"), "*** Sucessfully Completed ***"}));
+}
+
+TEST_F(SplitJob, ALineHoldingTwoUnitsIsCutBetweenThem) {
+    EXPECT_EQ(split("subroutine a; x = 1; end; subroutine b ! b\nend\n"), SPLIT_OK);
+    EXPECT_EQ(unit_text("a.f90"), "subroutine a\nx = 1\nend\n");
+    EXPECT_EQ(unit_text("b.f90"), "subroutine b ! b\nend\n");
+}
+
+TEST_F(SplitJob, UnitFilesEndLinesAsTheSourceDoes) {
+    EXPECT_EQ(split("subroutine s\r\n\tx = 1   \r\nend\r\n", "prog.f", FIXED_FORM), SPLIT_OK);
+    EXPECT_EQ(unit_text("s.f"), "subroutine s\r\n      x = 1\r\nend\r\n");
+    EXPECT_EQ(log(), log_lines({unit("s.f"), "*** Sucessfully Completed ***"}));
+}
+
+// Fault: a later unit of the same name replaced the earlier unit's file.
+TEST_F(SplitJob, ASecondUnitOfTheSameNameGetsANumberedName) {
+    EXPECT_EQ(
+        split("subroutine s\nx = 1\nend\nsubroutine s\nx = 2\nend\nsubroutine dupl0001\nend\n"),
+        SPLIT_OK);
+    EXPECT_EQ(log(), log_lines({unit("s.f90"), unit("dupl0001.f90"), unit("dupl0002.f90"),
+                                "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(unit_text("s.f90"), "subroutine s\nx = 1\nend\n");
+    EXPECT_EQ(unit_text("dupl0001.f90"), "subroutine s\nx = 2\nend\n");
+    EXPECT_EQ(unit_text("dupl0002.f90"), "subroutine dupl0001\nend\n");
+}
+
+// The same file on disk under another spelling (as letter case is on a file
+// system that ignores it) counts as taken; an older file of the name is replaced.
+TEST_F(SplitJob, AnotherSpellingOfAnEarlierUnitsFileIsTaken) {
+    fs::create_symlink("first.f90", units_path() / "alias.f90");
+    write_file(units_path() / "old.f90", "stale\n");
+    EXPECT_EQ(split("subroutine first\nend\nsubroutine alias\nend\nsubroutine old\nend\n"),
+              SPLIT_OK);
+    EXPECT_EQ(log(), log_lines({unit("first.f90"), unit("dupl0001.f90"), unit("old.f90"),
+                                "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(unit_text("first.f90"), "subroutine first\nend\n");
+    EXPECT_EQ(unit_text("old.f90"), "subroutine old\nend\n");
+}
+
+// Fault: a unit file or the log could be the source itself.
+TEST_F(SplitJob, NothingIsWrittenOverTheSource) {
+    const std::string text = "subroutine prog\nend\n";
+    const fs::path inside = units_path() / "prog.f90";
+    write_file(inside, text);
+    EXPECT_EQ(split_source_file(inside.string(), units(), FREE_FORM), SPLIT_OK);
+    EXPECT_EQ(read_file(inside), text);
+    EXPECT_EQ(log(), log_lines({unit("dupl0001.f90"), "*** Sucessfully Completed ***"}));
+
+    const fs::path log_named = units_path() / "notes.log";
+    write_file(log_named, text);
+    EXPECT_EQ(split_source_file(log_named.string(), units(), FREE_FORM), SPLIT_LOG_NOT_CREATED);
+    EXPECT_EQ(read_file(log_named), text);
+}
+
+// Fault: unit names were used as file names whatever they held.
+TEST_F(SplitJob, NamesThatAreNoOrdinaryFileNamesGetNumberedNames) {
+    EXPECT_EQ(split("subroutine .hidden\nend\nprogram /root\nend\nmodule .m\nend\n"
+                    "subroutine \x01x\nend\n"),
+              SPLIT_OK);
+    EXPECT_EQ(log(), log_lines({unit("dupl0001.f90"), unit("main0001.f90"), unit("modl0001.f90"),
+                                unit("dupl0002.f90"), "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(file_names(units_path()),
+              (std::vector<std::string>{"dupl0001.f90", "dupl0002.f90", "main0001.f90",
+                                        "modl0001.f90", "prog.log"}));
+}
+
+TEST_F(SplitJob, SourceThatCannotBeReadWritesNothing) {
+    EXPECT_EQ(split_source_file((root.path() / "missing.f").string(), units(), FREE_FORM),
+              SPLIT_SOURCE_NOT_OPENED);
+    EXPECT_EQ(split_source_file(units_path().string(), units(), FREE_FORM),
+              SPLIT_SOURCE_NOT_OPENED);
+    EXPECT_TRUE(file_names(units_path()).empty());
+}
+
+TEST_F(SplitJob, VanishedOrUnwritableDestination) {
+    fs::remove_all(units_path());
+    EXPECT_EQ(split("subroutine s\nend\n"), SPLIT_LOG_NOT_CREATED);
+    EXPECT_FALSE(fs::exists(units_path()));
+    EXPECT_EQ(read_file(source), "subroutine s\nend\n");
+
+    // A unit file that cannot be created stops the job; earlier units stay.
+    fs::create_directories(units_path() / "b.f90");
+    EXPECT_EQ(split("subroutine a\nend\nsubroutine b\nend\nsubroutine c\nend\n"),
+              SPLIT_UNIT_FILE_NOT_WRITTEN);
+    EXPECT_EQ(log(), log_lines({unit("a.f90"), "*** Unable to open final file ***",
+                                "*** " + unit("b.f90") + " : Unable to write ***"}));
+    EXPECT_EQ(unit_text("a.f90"), "subroutine a\nend\n");
+}
+
+TEST_F(SplitJob, BinaryTextWithNulBytesLosesNothing) {
+    std::string text;
+    unsigned state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        char c = static_cast<char>((state >> 16) & 0xff);
+        if (c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == ';') {
+            c = '\0';
+        }
+        text += c;
+        if (i % 61 == 60) {
+            text += '\n';
+        }
+    }
+    text += '\n';
+    EXPECT_EQ(split(text), SPLIT_OK);
+    std::string joined;
+    for (const std::string& name : file_names(units_path())) {
+        if (name != "prog.log") {
+            joined += unit_text(name);
+        }
+    }
+    EXPECT_EQ(joined, text);
+}
+
+TEST_F(SplitJob, AMegabyteLineIsWrittenWhole) {
+    const std::string line = "x = '" + std::string(1 << 20, 'a') + "'";
+    EXPECT_EQ(split("program big\n" + line + "\nend\n"), SPLIT_OK);
+    EXPECT_EQ(unit_text("big.f90"), "program big\n" + line + "\nend\n");
+}
+
+TEST_F(SplitJob, TenThousandUnnamedUnitsExhaustTheNameSpace) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) {
+        text += "x = 1\nend\n";
+    }
+    EXPECT_EQ(split(text), SPLIT_NAME_SPACE_EXHAUSTED);
+    const std::string written = log();
+    const std::string tail = log_lines({unit("main9999.f90"), "*** Name space exhausted ***"});
+    ASSERT_GE(written.size(), tail.size());
+    EXPECT_EQ(written.substr(written.size() - tail.size()), tail);
+    EXPECT_EQ(file_names(units_path()).size(), 10000u); // 9999 units and the log
+}
+
+} // namespace

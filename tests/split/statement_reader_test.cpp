@@ -1,0 +1,211 @@
+#include "split/statement_reader.h"
+#include "tests/split/split_test_files.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vornel::split;
+using namespace vornel::split_test;
+using vornel::FIXED_FORM;
+using vornel::FREE_FORM;
+using vornel::SourceForm;
+
+struct Delivered {
+    std::string text;
+    bool shares_line;
+};
+
+struct ReaderRun {
+    std::vector<Delivered> statements;
+    int last_status = READ_OK;
+    std::vector<std::string> scratch_lines;
+};
+
+// Reads the source statement by statement, emitting each one as the
+// classifiers do, and returns what was delivered and what the scratch file got.
+ReaderRun read_all(const TempFolder& folder, const std::string& source_text, SourceForm form) {
+    const fs::path source_path = folder.path() / "source.f";
+    write_file(source_path, source_text);
+    SourceLines source;
+    EXPECT_TRUE(source.open(source_path.string()));
+    ScratchFile scratch;
+    EXPECT_TRUE(scratch.create());
+    SplitLog log;
+    EXPECT_TRUE(log.create((folder.path() / "source.log").string()));
+    StatementReader reader(source, scratch, log, form);
+
+    ReaderRun run;
+    Statement statement;
+    while ((run.last_status = reader.next_statement(statement)) == READ_OK) {
+        run.statements.push_back({statement.text, statement.shares_line});
+        EXPECT_TRUE(reader.emit_statement(statement));
+    }
+    EXPECT_TRUE(scratch.rewind());
+    std::string line;
+    while (scratch.read_line(line) == ScratchFile::Read::line) {
+        run.scratch_lines.push_back(line);
+    }
+    return run;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string source;
+    SourceForm form;
+    std::vector<Delivered> statements;
+    std::vector<std::string> scratch_lines; // empty: the source's lines as read
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(StatementReader, StatementsAndScratchLines) {
+    const ReaderCase cases[] = {
+        {"CR CR LF line ends",
+         "      X = 1\r\r\n      END\r\n",
+         FIXED_FORM,
+         {{"      X = 1", false}, {"      END", false}},
+         {"      X = 1", "      END"}},
+        {"comment after a statement goes with the line",
+         "      X = 1 ! note\n",
+         FIXED_FORM,
+         {{"      X = 1", false}},
+         {}},
+        {"! inside a string", "S = 'a!b'\n", FREE_FORM, {{"S = 'a!b'", false}}, {}},
+        {"END with comment", "END ! of solve\n", FREE_FORM, {{"END", false}}, {}},
+        {"free-form continuation",
+         "CALL F(A, &\n& B)\n",
+         FREE_FORM,
+         {{"CALL F(A,   B)", false}},
+         {}},
+        {"& before a comment continues",
+         "X = 1 + & ! more\n  2\n",
+         FREE_FORM,
+         {{"X = 1 +  2", false}},
+         {}},
+        {"two statements on a line",
+         "      A = 1; B = 2\n",
+         FREE_FORM,
+         {{"      A = 1", true}, {"      B = 2", true}},
+         {"      A = 1", "      B = 2"}},
+        {"; inside a string", "S = 'x;y'\n", FREE_FORM, {{"S = 'x;y'", false}}, {}},
+        {"; between strings",
+         "X = 'A'; Y = 'B'\n",
+         FREE_FORM,
+         {{"X = 'A'", true}, {"Y = 'B'", true}},
+         {"X = 'A'", "Y = 'B'"}},
+        {"empty statements are skipped",
+         "X = 1;; Y = 2; ;\n",
+         FREE_FORM,
+         {{"X = 1", true}, {"Y = 2", true}},
+         {"X = 1", "Y = 2; ;"}},
+        {"the comment of a shared line stays with its last statement",
+         "x = 1; y = 2 ! two\n",
+         FREE_FORM,
+         {{"x = 1", true}, {"y = 2", true}},
+         {"x = 1", "y = 2 ! two"}},
+        {"fixed form: later statements start in column 7",
+         "10    X = 1; Y = 2\n",
+         FIXED_FORM,
+         {{"10    X = 1", true}, {"Y = 2", true}},
+         {"10    X = 1", "      Y = 2"}},
+        {"fixed form TAB line: later statements keep the TAB",
+         "\tX = 1; Y = 2\n",
+         FIXED_FORM,
+         {{" X = 1", true}, {" Y = 2", true}},
+         {"\tX = 1", "\tY = 2"}},
+        {"fixed-form comment lines",
+         "C one\nc two\n* three\n      X = 1\n",
+         FIXED_FORM,
+         {{"      X = 1", false}},
+         {}},
+        {"free form: C is a statement", "C = 1\n", FREE_FORM, {{"C = 1", false}}, {}},
+        {"$ and # lines", "$set x\n  #define Y\nX = 1\n", FREE_FORM, {{"X = 1", false}}, {}},
+        {"fixed-form continuation is a statement of its own",
+         "      X = 1 +\n     &  2\n",
+         FIXED_FORM,
+         {{"      X = 1 +", false}, {"        2", false}},
+         {}},
+        {"a joined line holding ; is written once, as read",
+         "a = 1; b = &\n   2\nend\n",
+         FREE_FORM,
+         {{"a = 1", true}, {"b =   2", true}, {"end", false}},
+         {}},
+        {"blank and TAB-only lines are copied",
+         "\n \t \nX = 1\n",
+         FREE_FORM,
+         {{"X = 1", false}},
+         {"", " \t", "X = 1"}},
+    };
+    for (const ReaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ReaderRun run = read_all(folder, c.source, c.form);
+        EXPECT_EQ(run.last_status, READ_END);
+        ASSERT_EQ(run.statements.size(), c.statements.size());
+        for (std::size_t i = 0; i < c.statements.size(); ++i) {
+            EXPECT_EQ(run.statements[i].text, c.statements[i].text) << i;
+            EXPECT_EQ(run.statements[i].shares_line, c.statements[i].shares_line) << i;
+        }
+        EXPECT_EQ(run.scratch_lines,
+                  c.scratch_lines.empty() ? lines_of(c.source) : c.scratch_lines);
+    }
+}
+
+TEST(StatementReader, SourceEndingInsideAContinuedStatement) {
+    TempFolder folder;
+    ReaderRun run = read_all(folder, "X = 1\nCALL F(A, &\n  B, &\n", FREE_FORM);
+    ASSERT_EQ(run.statements.size(), 1u);
+    EXPECT_EQ(run.last_status, READ_END);
+    EXPECT_EQ(run.scratch_lines, (std::vector<std::string>{"X = 1", "CALL F(A, &", "  B, &"}));
+}
+
+TEST(StatementReader, LongLinesAreAnalysedIn132ColumnsAndCopiedWhole) {
+    TempFolder folder;
+    // A megabyte line: the statement is its first 132 columns, the scratch file gets it all.
+    const std::string huge = "X = 1 + " + std::string(1 << 20, 'A');
+    ReaderRun run = read_all(folder, huge + "\nEND\n", FREE_FORM);
+    ASSERT_EQ(run.statements.size(), 2u);
+    EXPECT_EQ(run.statements[0].text.size(), PHYSICAL_LINE_LENGTH);
+    EXPECT_EQ(run.scratch_lines, (std::vector<std::string>{huge, "END"}));
+
+    // 60 full lines joined by "&": the statement stops at its capacity, every
+    // physical line reaches the scratch file intact.
+    std::string joined;
+    std::vector<std::string> joined_lines;
+    for (int i = 0; i < 60; ++i) {
+        joined_lines.push_back(std::string(100, 'B') + " &");
+        joined += joined_lines.back() + "\n";
+    }
+    joined_lines.push_back("C");
+    joined += "C\n";
+    TempFolder second;
+    ReaderRun long_run = read_all(second, joined, FREE_FORM);
+    ASSERT_EQ(long_run.statements.size(), 1u);
+    EXPECT_EQ(long_run.statements[0].text.size(), LOGICAL_LINE_LENGTH);
+    EXPECT_EQ(long_run.scratch_lines, joined_lines);
+}
+
+TEST(StatementReader, NulBytesAndBinaryTextPassThrough) {
+    TempFolder folder;
+    std::string binary("X = 1\0\x01\xff\n", 10);
+    binary += std::string("\x7f\x80\0\0\n", 5);
+    ReaderRun run = read_all(folder, binary, FREE_FORM);
+    EXPECT_EQ(run.scratch_lines, lines_of(binary));
+}
+
+} // namespace
