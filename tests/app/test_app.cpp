@@ -1,0 +1,981 @@
+// Drives the real main dialog, its file dialogs, message boxes, help window
+// and version dialog on the offscreen platform.
+#include "app/accel_spin_box.h"
+#include "app/help_file.h"
+#include "app/help_window.h"
+#include "app/main_app.h"
+#include "app/main_dlg.h"
+#include "app/message_box.h"
+#include "app/single_instance.h"
+#include "app/source_list.h"
+#include "app/version_dlg.h"
+#include "batch/batch_engines.h"
+#include "batch/run_state.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <array>
+#include <deque>
+#include <functional>
+
+using namespace vornel;
+using namespace vornel::app;
+
+namespace {
+
+struct ShownMessage {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Records every message box and answers it from a queue (OK, or Yes, by default).
+class MessageRecorder {
+public:
+    MessageRecorder() {
+        SetMessageBoxHook([this](QMessageBox& box) {
+            shown.push_back({box.text(), box.windowTitle(), box.icon(), box.standardButtons()});
+            if (on_message)
+                on_message(box);
+            if (!answers.empty()) {
+                const MessageAnswer answer = answers.front();
+                answers.pop_front();
+                return answer;
+            }
+            return (box.standardButtons() & QMessageBox::Yes) ? MessageAnswer::Yes
+                                                              : MessageAnswer::Ok;
+        });
+    }
+    ~MessageRecorder() { SetMessageBoxHook(nullptr); }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const ShownMessage& message : shown)
+            texts << message.text;
+        return texts;
+    }
+
+    std::vector<ShownMessage> shown;
+    std::deque<MessageAnswer> answers;
+    std::function<void(QMessageBox&)> on_message;
+};
+
+template <typename T> T* Child(QWidget& parent, const char* name) {
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no child %s", name);
+    return child;
+}
+
+QStringList ListTexts(QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+QString NativePath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+void WriteFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Output of the program built from a Fortran source; empty when it fails to build.
+QByteArray CompileAndRun(const QString& compiler, const QString& source) {
+    const QString program = source + ".exe";
+    QProcess build;
+    build.start(compiler, {"-o", program, source});
+    if (!build.waitForFinished(60000) || build.exitCode() != 0)
+        return {};
+    QProcess run;
+    run.start(program, {});
+    if (!run.waitForFinished(10000))
+        return {};
+    return run.readAllStandardOutput();
+}
+
+// Drops local files onto the list the way the platform's drag and drop does.
+bool DropOnList(QListWidget* list, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QWidget* target = list->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Runs `act` on the next modal dialog of type T once it is shown.
+template <typename T> void OnNextModal(std::function<void(T*)> act) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(dialog);
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Fake engines: count the files they were given and may act during a file.
+struct FakeEngineState {
+    QStringList files;
+    std::function<void()> during_file;
+    int max_labels_seen = 0;
+};
+FakeEngineState fake;
+
+int FakeRenumber(std::string_view path, std::string_view, int, int, SourceForm, bool, bool) {
+    fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    fake.max_labels_seen = max_labels;
+    if (fake.during_file)
+        fake.during_file();
+    return 0;
+}
+
+int FakeSplit(std::string_view path, std::string_view, SourceForm) {
+    fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    if (fake.during_file)
+        fake.during_file();
+    return 0;
+}
+
+// A fixed-form program with labels 10, 20 and 30 and references to them.
+const QByteArray kFixedProgram = "      PROGRAM MAIN\n"
+                                 "      I = 0\n"
+                                 "   10 I = I + 1\n"
+                                 "      IF (I .LT. 3) GO TO 10\n"
+                                 "      WRITE (*, 20) I\n"
+                                 "   20 FORMAT (I5)\n"
+                                 "      GO TO 30\n"
+                                 "   30 CONTINUE\n"
+                                 "      CALL SUB\n"
+                                 "      END\n"
+                                 "      SUBROUTINE SUB\n"
+                                 "      RETURN\n"
+                                 "      END\n";
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void toolTips_data();
+    void toolTips();
+    void dropFiles();
+    void dropIntoMissingFolder();
+    void chooseFiles();
+    void listKeys_data();
+    void listKeys();
+    void deleteLastEntryDisablesButtons();
+    void spinRangesAndWrapping();
+    void startAcceleration_data();
+    void startAcceleration();
+    void incrementText();
+    void summaryOfRunWithFakeEngines();
+    void interruptDuringRun_data();
+    void interruptDuringRun();
+    void filesRefusedDuringRun();
+    void renumberRealFiles();
+    void splitRealFiles();
+    void destinationRemembered();
+    void helpFound();
+    void helpNotFound();
+    void helpSearchOrder();
+    void versionDialog();
+    void messageBoxExecutes();
+    void singleInstance();
+    void workingFolder();
+    void startUpPassesArgument();
+    void startUpTime();
+
+private:
+    QString Dir() const { return temp_->path(); }
+
+    std::unique_ptr<QTemporaryDir> temp_;
+    QString saved_cwd_;
+};
+
+void TestApp::init() {
+    temp_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/talvix_test_XXXXXX");
+    QVERIFY(temp_->isValid());
+    saved_cwd_ = QDir::currentPath();
+    run_active = false;
+    interrupt_requested = false;
+    fake = FakeEngineState{};
+}
+
+void TestApp::cleanup() {
+    ResetBatchEngines();
+    SetMessageBoxHook(nullptr);
+    QDir::setCurrent(saved_cwd_);
+    temp_.reset();
+}
+
+void TestApp::startState() {
+    CMainDlg dlg;
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Talvix"));
+    QVERIFY(!dlg.windowIcon().isNull());
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    QCOMPARE(ListTexts(list), QStringList{kPlaceholderLine});
+    QVERIFY(dlg.ListPlaceholder());
+    QVERIFY(!Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+    QVERIFY(!Child<QPushButton>(dlg, "m_btnSplit")->isEnabled());
+    QVERIFY(Child<QPushButton>(dlg, "m_btnSource")->isEnabled());
+    QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isDefault());
+    QVERIFY(Child<QRadioButton>(dlg, "m_radioAuto")->isChecked());
+    QVERIFY(Child<QCheckBox>(dlg, "m_chkDebug")->isChecked());
+    QVERIFY(Child<QCheckBox>(dlg, "m_chkTruncate")->isChecked());
+    QVERIFY(Child<QLineEdit>(dlg, "m_editDest")->text().isEmpty());
+    QCOMPARE(dlg.StartText(), std::string("100"));
+    QCOMPARE(dlg.IncrementValue(), std::optional<int>(10));
+    QCOMPARE(dlg.FormChoice(), FormOption::Auto);
+    QCOMPARE(Child<QLabel>(dlg, "m_staticTitle")->text(), QStringLiteral("TALVIX"));
+    QCOMPARE(Child<QLabel>(dlg, "m_staticTitle")->font().pointSize(), 20);
+    QCOMPARE(list->font().family(), QStringLiteral("MS UI Gothic"));
+
+    // Menus with their items, in order.
+    auto* bar = dlg.findChild<QMenuBar*>();
+    QVERIFY(bar != nullptr);
+    QStringList menu_texts;
+    for (QAction* menu : bar->actions()) {
+        menu_texts << menu->text();
+        for (QAction* item : menu->menu()->actions())
+            menu_texts << "  " + item->text();
+    }
+    QCOMPARE(menu_texts, (QStringList{"File (&F)", "  Open (&O)", "  Exit (&X)", "Help",
+                                      "  About (&A)", "  Usage (&U)"}));
+
+    // Tab runs through the controls in the form's order.
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QStringList chain;
+    QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
+    for (QWidget* w = first; chain.size() < 14; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
+            w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, (QStringList{"m_btnSource", "m_listSource", "m_btnDestination", "m_editDest",
+                                 "m_radioAuto", "m_radioFixed", "m_radioFree", "m_spinStart",
+                                 "m_spinIncrement", "m_chkDebug", "m_chkTruncate", "m_btnRenumber",
+                                 "m_btnSplit", "m_btnQuit"}));
+}
+
+void TestApp::toolTips_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("tip");
+    const std::pair<const char*, const char*> rows[] = {
+        {"m_btnSource", "ソースファイルの選択ダイアログを表示します"},
+        {"m_listSource", "ここにソースファイルをドラッグ＆ドロップこともできます"},
+        {"m_btnDestination", "出力先フォルダを指定することができます"},
+        {"m_radioAuto", "ソースファイルの拡張子で自動的に判断します"},
+        {"m_radioFixed", "強制的に固定型式とみなします"},
+        {"m_radioFree", "強制的に自由型式とみなします"},
+        {"m_spinStart", "新文番号の初期値を設定します"},
+        {"m_spinIncrement", "新文番号の増分値を設定します"},
+        {"m_chkDebug", "デバッグ行の有効/無効を選択します"},
+        {"m_chkTruncate", "行番号を削除する/しないを選択します"},
+        {"m_btnRenumber", "これを押すとRenumberを開始します"},
+        {"m_btnSplit", "これを押すとソースファイルの分割を開始します"},
+        {"m_btnQuit", "これを押すと中断または終了します"},
+    };
+    for (const auto& [control, tip] : rows)
+        QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(tip);
+}
+
+void TestApp::toolTips() {
+    QFETCH(QString, control);
+    QFETCH(QString, tip);
+    CMainDlg dlg;
+    QWidget* widget = dlg.findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->toolTip(), tip);
+}
+
+void TestApp::dropFiles() {
+    const QString sub = Dir() + "/zz";
+    QVERIFY(QDir().mkpath(sub));
+    CMainDlg dlg;
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+
+    // The first drop replaces the placeholder; the order is case-insensitive.
+    QVERIFY(DropOnList(list, {Dir() + "/c.F", Dir() + "/a.f", Dir() + "/B.for"}));
+    QCOMPARE(ListTexts(list), (QStringList{NativePath(Dir() + "/a.f"), NativePath(Dir() + "/B.for"),
+                                           NativePath(Dir() + "/c.F")}));
+    QVERIFY(!dlg.ListPlaceholder());
+    QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+    QVERIFY(Child<QPushButton>(dlg, "m_btnSplit")->isEnabled());
+    QCOMPARE(QDir::currentPath(), QDir(Dir()).canonicalPath());
+
+    // A second drop appends; duplicates stay; the folder of the entry that
+    // sorts last becomes current, whichever file was dropped.
+    QVERIFY(DropOnList(list, {Dir() + "/a.f", sub + "/m.f"}));
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->item(0)->text(), NativePath(Dir() + "/a.f"));
+    QCOMPARE(list->item(1)->text(), NativePath(Dir() + "/a.f"));
+    QCOMPARE(list->item(4)->text(), NativePath(sub + "/m.f"));
+    QCOMPARE(QDir::currentPath(), QDir(sub).canonicalPath());
+    QVERIFY(DropOnList(list, {Dir() + "/b0.f"}));
+    QCOMPARE(QDir::currentPath(), QDir(sub).canonicalPath());
+
+    // Something other than files is not taken.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+void TestApp::dropIntoMissingFolder() {
+    MessageRecorder messages;
+    CMainDlg dlg;
+    const QString missing = Dir() + "/gone";
+    dlg.OnDropFiles({missing + "/x.f"});
+    QCOMPARE(messages.shown.size(), size_t(1));
+    QCOMPARE(messages.shown[0].text, QString("Folder (%1/) is not found.").arg(missing));
+    QCOMPARE(messages.shown[0].caption, QCoreApplication::applicationName());
+    QCOMPARE(messages.shown[0].icon, QMessageBox::Warning);
+    QCOMPARE(messages.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // The path stays and the buttons are enabled all the same.
+    QCOMPARE(dlg.ItemCount(), 1);
+    QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+}
+
+void TestApp::chooseFiles() {
+    const QString src = Dir() + "/src";
+    QVERIFY(QDir().mkpath(src));
+    for (const char* name : {"c.f", "a.f", "b.f90", "notes.txt"})
+        WriteFile(src + "/" + name, "      END\n");
+    QDir::setCurrent(src);
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/dropped.f"});
+    QDir::setCurrent(src);
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+
+    // Cancel leaves the list as it was.
+    OnNextModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
+    Child<QPushButton>(dlg, "m_btnSource")->click();
+    QCOMPARE(ListTexts(list), QStringList{NativePath(Dir() + "/dropped.f")});
+
+    // A choice replaces the list, sorted, and its folder becomes current.
+    QString title;
+    QStringList filters;
+    QString start;
+    OnNextModal<QFileDialog>([&](QFileDialog* files) {
+        title = files->windowTitle();
+        filters = files->nameFilters();
+        start = files->directory().absolutePath();
+        files->selectFile("\"c.f\" \"a.f\" \"b.f90\"");
+        static_cast<QDialog*>(files)->accept();
+    });
+    Child<QPushButton>(dlg, "m_btnSource")->click();
+    QCOMPARE(title, QStringLiteral("Select Multi Files of Fortran Source Program :"));
+    QCOMPARE(filters.size(), 2);
+    QVERIFY(filters[0].startsWith("Fortran File (*.f, *.for, *.f90, *.f95) ("));
+    QVERIFY(filters[1].startsWith("All Files (*.*) ("));
+    QCOMPARE(QDir(start).canonicalPath(), QDir(src).canonicalPath());
+    QCOMPARE(ListTexts(list), (QStringList{NativePath(src + "/a.f"), NativePath(src + "/b.f90"),
+                                           NativePath(src + "/c.f")}));
+    QVERIFY(Child<QPushButton>(dlg, "m_btnSplit")->isEnabled());
+    QVERIFY(!dlg.ListPlaceholder());
+
+    // "Open (&O)" takes the same way; the current directory followed the choice.
+    QDir::setCurrent(Dir());
+    dlg.SetChosenFiles({src + "/notes.txt"});
+    QCOMPARE(QDir::currentPath(), QDir(src).canonicalPath());
+    QDir::setCurrent(Dir());
+    OnNextModal<QFileDialog>([&](QFileDialog* files) {
+        start = files->directory().absolutePath();
+        files->reject();
+    });
+    dlg.findChild<QAction*>("actionOpen")->trigger();
+    QCOMPARE(QDir(start).canonicalPath(), QDir(Dir()).canonicalPath());
+}
+
+void TestApp::listKeys_data() {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected_selected");
+    QTest::addColumn<int>("expected_count");
+    QTest::newRow("End") << 0 << int(Qt::Key_End) << 2 << 3;
+    QTest::newRow("Home") << 2 << int(Qt::Key_Home) << 0 << 3;
+    QTest::newRow("Up") << 1 << int(Qt::Key_Up) << 0 << 3;
+    QTest::newRow("Up at first") << 0 << int(Qt::Key_Up) << 0 << 3;
+    QTest::newRow("Up without selection") << -1 << int(Qt::Key_Up) << -1 << 3;
+    QTest::newRow("Down") << 1 << int(Qt::Key_Down) << 2 << 3;
+    QTest::newRow("Down at last") << 2 << int(Qt::Key_Down) << 2 << 3;
+    QTest::newRow("Down without selection") << -1 << int(Qt::Key_Down) << 0 << 3;
+    QTest::newRow("Delete middle") << 1 << int(Qt::Key_Delete) << 1 << 2;
+    QTest::newRow("Delete last") << 2 << int(Qt::Key_Delete) << 1 << 2;
+    QTest::newRow("Delete without selection") << -1 << int(Qt::Key_Delete) << -1 << 3;
+}
+
+void TestApp::listKeys() {
+    QFETCH(int, selected);
+    QFETCH(int, key);
+    QFETCH(int, expected_selected);
+    QFETCH(int, expected_count);
+    CMainDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    dlg.OnDropFiles({Dir() + "/a.f", Dir() + "/b.f", Dir() + "/c.f"});
+    list->setFocus();
+    list->clearSelection();
+    if (selected >= 0)
+        dlg.SelectItem(selected);
+    QTest::keyClick(list, Qt::Key(key));
+    QCOMPARE(list->SelectedRow(), expected_selected);
+    QCOMPARE(list->count(), expected_count);
+    QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+}
+
+void TestApp::deleteLastEntryDisablesButtons() {
+    CMainDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    dlg.OnDropFiles({Dir() + "/only.f"});
+    list->setFocus();
+    dlg.SelectItem(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(list->count(), 0);
+    QVERIFY(dlg.ListPlaceholder());
+    QVERIFY(!Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+    QVERIFY(!Child<QPushButton>(dlg, "m_btnSplit")->isEnabled());
+    QVERIFY(Child<QPushButton>(dlg, "m_btnSource")->isEnabled());
+    // With the flag set again, the next drop starts a fresh list.
+    dlg.OnDropFiles({Dir() + "/next.f"});
+    QCOMPARE(ListTexts(list), QStringList{NativePath(Dir() + "/next.f")});
+}
+
+void TestApp::spinRangesAndWrapping() {
+    CMainDlg dlg;
+    auto* start = Child<AccelSpinBox>(dlg, "m_spinStart");
+    auto* increment = Child<AccelSpinBox>(dlg, "m_spinIncrement");
+    QCOMPARE(start->minimum(), 1);
+    QCOMPARE(start->maximum(), 90000);
+    QCOMPARE(increment->minimum(), 1);
+    QCOMPARE(increment->maximum(), 9000);
+    QCOMPARE(start->text(), QStringLiteral("100"));
+    QCOMPARE(increment->text(), QStringLiteral("10"));
+
+    start->setValue(90000);
+    QTest::keyClick(start, Qt::Key_Up);
+    QCOMPARE(start->value(), 1);
+    QTest::keyClick(start, Qt::Key_Down);
+    QCOMPARE(start->value(), 90000);
+    increment->setValue(9000);
+    QTest::keyClick(increment, Qt::Key_Up);
+    QCOMPARE(increment->value(), 1);
+    QTest::keyClick(increment, Qt::Key_Down);
+    QCOMPARE(increment->value(), 9000);
+    // Large steps fold around the range instead of stopping at its end.
+    QCOMPARE(WrapIntoRange(89990 + 20, 1, 90000), 10);
+    QCOMPARE(WrapIntoRange(5 - 20, 1, 90000), 89985);
+    // No thousands separators.
+    start->setValue(12345);
+    QCOMPARE(start->text(), QStringLiteral("12345"));
+}
+
+void TestApp::startAcceleration_data() {
+    QTest::addColumn<int>("increment");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("after_steps"); // values after 0 s, 2.5 s, 5.5 s
+    QTest::newRow("increment 25") << 25 << 100 << QList<int>{101, 121, 321};
+    QTest::newRow("increment 10") << 10 << 100 << QList<int>{101, 111, 211};
+    QTest::newRow("increment below 10 stops") << 5 << 100 << QList<int>{101, 101, 101};
+    QTest::newRow("increment 9000") << 9000 << 100 << QList<int>{101, 9101, 9101};
+}
+
+void TestApp::startAcceleration() {
+    QFETCH(int, increment);
+    QFETCH(int, start);
+    QFETCH(QList<int>, after_steps);
+    CMainDlg dlg;
+    auto* spin_start = Child<AccelSpinBox>(dlg, "m_spinStart");
+    Child<AccelSpinBox>(dlg, "m_spinIncrement")->setValue(increment);
+    const int q = increment / 10;
+    QCOMPARE(spin_start->Accel()[1].seconds, 2);
+    QCOMPARE(spin_start->Accel()[1].increment, 10 * q);
+    QCOMPARE(spin_start->Accel()[2].seconds, 5);
+    QCOMPARE(spin_start->Accel()[2].increment, 100 * q);
+
+    qint64 now = 0;
+    spin_start->SetClock([&now] { return now; });
+    spin_start->setValue(start);
+    // Holding the Up key: the first press, then the keyboard's repeats.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(spin_start, &press);
+    QCOMPARE(spin_start->value(), after_steps[0]);
+    // While the key is held, the spin box's repeat timer steps by one.
+    now = 2500;
+    spin_start->stepBy(1);
+    QCOMPARE(spin_start->value(), after_steps[1]);
+    now = 5500;
+    spin_start->stepBy(1);
+    QCOMPARE(spin_start->value(), after_steps[2]);
+    // Letting go starts again at 1.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(spin_start, &release);
+    QApplication::sendEvent(spin_start, &press);
+    QCOMPARE(spin_start->value(), after_steps[2] == 90000 ? 1 : after_steps[2] + 1);
+}
+
+void TestApp::incrementText() {
+    CMainDlg dlg;
+    auto* increment = Child<AccelSpinBox>(dlg, "m_spinIncrement");
+    auto* edit = increment->findChild<QLineEdit*>();
+    QVERIFY(edit != nullptr);
+    edit->setText("");
+    QCOMPARE(dlg.IncrementValue(), std::nullopt);
+    edit->setText("250");
+    QCOMPARE(dlg.IncrementValue(), std::optional<int>(250));
+    auto* start = Child<AccelSpinBox>(dlg, "m_spinStart");
+    start->findChild<QLineEdit*>()->setText("150");
+    QCOMPARE(dlg.StartText(), std::string("150"));
+}
+
+void TestApp::summaryOfRunWithFakeEngines() {
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/out"));
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/b.f", Dir() + "/a.f"});
+    Child<QLineEdit>(dlg, "m_editDest")->setText(Dir() + "/out");
+    Child<QPushButton>(dlg, "m_btnRenumber")->click();
+    QCOMPARE(fake.files, (QStringList{Dir() + "/a.f", Dir() + "/b.f"}));
+    QCOMPARE(messages.Texts(), QStringList{"2 Files Completed ! (Error on 0 files)"});
+    QCOMPARE(messages.shown[0].text, QStringLiteral("2 Files Completed ! (Error on 0 files)"));
+    QCOMPARE(messages.shown[0].caption, QCoreApplication::applicationName());
+    QCOMPARE(messages.shown[0].icon, QMessageBox::Information);
+    QCOMPARE(messages.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!run_active);
+    QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+    QVERIFY(Child<QPushButton>(dlg, "m_btnSource")->isEnabled());
+
+    // Options checked before any file: a message with its own caption and icon.
+    messages.shown.clear();
+    fake.files.clear();
+    Child<QLineEdit>(dlg, "m_editDest")->setText(Dir() + "/missing");
+    Child<QPushButton>(dlg, "m_btnSplit")->click();
+    QVERIFY(fake.files.isEmpty());
+    QCOMPARE(messages.Texts(),
+             (QStringList{QString("Destination Folder (%1/missing/) does not exist !").arg(Dir()),
+                          "0 Files Completed ! (Error on 0 files)"}));
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("Split Error"));
+    QCOMPARE(messages.shown[0].icon, QMessageBox::NoIcon);
+}
+
+void TestApp::interruptDuringRun_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Quit button") << "quit";
+    QTest::newRow("Exit menu item") << "exit";
+    QTest::newRow("Esc key") << "esc";
+    QTest::newRow("close box") << "close";
+}
+
+void TestApp::interruptDuringRun() {
+    QFETCH(QString, how);
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    CMainDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.OnDropFiles({Dir() + "/1.f", Dir() + "/2.f", Dir() + "/3.f", Dir() + "/4.f"});
+    QSignalSpy finished(&dlg, &QDialog::finished);
+
+    // The user's action arrives while the first file is being processed: it
+    // is queued, and only the pump after that file dispatches it.
+    fake.during_file = [&] {
+        if (fake.files.size() != 1)
+            return;
+        if (how == "quit")
+            QMetaObject::invokeMethod(Child<QPushButton>(dlg, "m_btnQuit"), "click",
+                                      Qt::QueuedConnection);
+        else if (how == "exit")
+            QMetaObject::invokeMethod(dlg.findChild<QAction*>("actionExit"), "trigger",
+                                      Qt::QueuedConnection);
+        else if (how == "esc")
+            QCoreApplication::postEvent(
+                &dlg, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        else
+            QMetaObject::invokeMethod(&dlg, "close", Qt::QueuedConnection);
+        QVERIFY(!interrupt_requested);
+    };
+    // Refuse the first question, then confirm at the next request.
+    messages.answers = {MessageAnswer::Yes};
+    Child<QPushButton>(dlg, "m_btnSplit")->click();
+    QCOMPARE(fake.files.size(), 1);
+    QCOMPARE(messages.Texts(), (QStringList{"Interrupted by User.\nAre you sure to abort ?",
+                                            "1 Files Completed ! (Error on 0 files)"}));
+    QCOMPARE(messages.shown[0].caption, QStringLiteral("BREAK"));
+    QCOMPARE(messages.shown[0].icon, QMessageBox::Warning);
+    QCOMPARE(messages.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    // The dialog stays open; after the run Quit closes it.
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!interrupt_requested);
+    Child<QPushButton>(dlg, "m_btnQuit")->click();
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestApp::filesRefusedDuringRun() {
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    CMainDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    dlg.OnDropFiles({Dir() + "/1.f", Dir() + "/2.f"});
+    bool drop_taken = true;
+    bool source_enabled = true;
+    bool open_enabled = true;
+    fake.during_file = [&] {
+        if (fake.files.size() != 1)
+            return;
+        drop_taken = DropOnList(list, {Dir() + "/0.f"});
+        dlg.OnDropFiles({Dir() + "/00.f"});
+        dlg.OnSelectSourceFiles(); // no dialog appears: it would block the test
+        source_enabled = Child<QPushButton>(dlg, "m_btnSource")->isEnabled();
+        open_enabled = dlg.findChild<QAction*>("actionOpen")->isEnabled();
+    };
+    Child<QPushButton>(dlg, "m_btnSplit")->click();
+    QVERIFY(!drop_taken);
+    QVERIFY(!source_enabled);
+    QVERIFY(!open_enabled);
+    QCOMPARE(fake.files, (QStringList{Dir() + "/1.f", Dir() + "/2.f"}));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(messages.Texts(), QStringList{"2 Files Completed ! (Error on 0 files)"});
+    // Once the run has ended files are taken again.
+    QVERIFY(DropOnList(list, {Dir() + "/0.f"}));
+    QCOMPARE(list->count(), 3);
+}
+
+void TestApp::renumberRealFiles() {
+    MessageRecorder messages;
+    const QString src = Dir() + "/src";
+    const QString out = Dir() + "/out";
+    QVERIFY(QDir().mkpath(src));
+    QVERIFY(QDir().mkpath(out));
+    WriteFile(src + "/prog.f", kFixedProgram);
+    WriteFile(src + "/other.for", kFixedProgram);
+    CMainDlg dlg;
+    dlg.OnDropFiles({src + "/prog.f", src + "/other.for"});
+    Child<QLineEdit>(dlg, "m_editDest")->setText("  " + out + "  ");
+    Child<AccelSpinBox>(dlg, "m_spinStart")->setValue(500);
+    Child<AccelSpinBox>(dlg, "m_spinIncrement")->setValue(5);
+    Child<QPushButton>(dlg, "m_btnRenumber")->click();
+    QCOMPARE(messages.Texts(), QStringList{"2 Files Completed ! (Error on 0 files)"});
+    QCOMPARE(messages.shown[0].caption, QCoreApplication::applicationName());
+    const QByteArray renumbered = ReadFile(out + "/prog.f");
+    QVERIFY2(renumbered.contains("  500 I = I + 1\n"), renumbered.constData());
+    QVERIFY(renumbered.contains("GO TO 500\n"));
+    QVERIFY(renumbered.contains("  505 FORMAT (I5)\n"));
+    QVERIFY(renumbered.contains("WRITE (*, 505) I\n"));
+    QVERIFY(renumbered.contains("  510 CONTINUE\n"));
+    QCOMPARE(ReadFile(out + "/other.for"), renumbered);
+    // The renumbered program still does what the source did.
+    const QString compiler = QStandardPaths::findExecutable("gfortran");
+    if (!compiler.isEmpty())
+        QCOMPARE(CompileAndRun(compiler, out + "/prog.f"),
+                 CompileAndRun(compiler, src + "/prog.f"));
+    QVERIFY(QFile::exists(out + "/$_ERROR_$.log"));
+    QCOMPARE(ReadFile(src + "/prog.f"), kFixedProgram);
+}
+
+void TestApp::splitRealFiles() {
+    MessageRecorder messages;
+    WriteFile(Dir() + "/prog.f", kFixedProgram);
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/prog.f"});
+    Child<QPushButton>(dlg, "m_btnSplit")->click();
+    QCOMPARE(messages.Texts(), QStringList{"1 Files Completed ! (Error on 0 files)"});
+    QCOMPARE(messages.shown[0].caption, QCoreApplication::applicationName());
+    QCOMPARE(messages.shown[0].icon, QMessageBox::Information);
+    const QByteArray main_unit = ReadFile(Dir() + "/prog/MAIN.f");
+    const QByteArray sub_unit = ReadFile(Dir() + "/prog/SUB.f");
+    QVERIFY2(main_unit.startsWith("      PROGRAM MAIN\n"), main_unit.constData());
+    QVERIFY(sub_unit.startsWith("      SUBROUTINE SUB\n"));
+    QCOMPARE(main_unit + sub_unit, kFixedProgram);
+}
+
+void TestApp::destinationRemembered() {
+    QSettings(kSettingsOrganization, kSettingsApplication).remove(kDestFolderKey);
+    const QString chosen = Dir() + "/dest";
+    QVERIFY(QDir().mkpath(chosen));
+    QDir::setCurrent(Dir());
+    {
+        CMainDlg dlg;
+        QString opened_at;
+        QString title;
+        OnNextModal<QFileDialog>([&](QFileDialog* folders) {
+            opened_at = folders->directory().absolutePath();
+            title = folders->windowTitle();
+            folders->selectFile(chosen);
+            static_cast<QDialog*>(folders)->accept();
+        });
+        Child<QPushButton>(dlg, "m_btnDestination")->click();
+        QCOMPARE(title, QStringLiteral("Select Destination Folder :"));
+        QCOMPARE(QDir(opened_at).canonicalPath(), QDir(Dir()).canonicalPath());
+        QCOMPARE(Child<QLineEdit>(dlg, "m_editDest")->text(), NativePath(chosen));
+        // The browser does not change the current directory.
+        QCOMPARE(QDir::currentPath(), QDir(Dir()).canonicalPath());
+    }
+    QCOMPARE(
+        QSettings(kSettingsOrganization, kSettingsApplication).value(kDestFolderKey).toString(),
+        NativePath(chosen));
+
+    // The next start: an empty field, and the browser opens at the folder.
+    CMainDlg dlg;
+    QVERIFY(Child<QLineEdit>(dlg, "m_editDest")->text().isEmpty());
+    QString opened_at;
+    OnNextModal<QFileDialog>([&](QFileDialog* folders) {
+        opened_at = folders->directory().absolutePath();
+        folders->reject();
+    });
+    Child<QPushButton>(dlg, "m_btnDestination")->click();
+    QCOMPARE(QDir(opened_at).canonicalPath(), QDir(chosen).canonicalPath());
+    QVERIFY(Child<QLineEdit>(dlg, "m_editDest")->text().isEmpty());
+    QSettings(kSettingsOrganization, kSettingsApplication).remove(kDestFolderKey);
+}
+
+void TestApp::helpFound() {
+    const QString help_file = QStringLiteral(TALVIX_HELP_FILE);
+    if (!QFile::exists(help_file))
+        QSKIP("Vornel.chm was not built (chmcmd missing)");
+    const QString beside = Dir() + "/bin";
+    QVERIFY(QDir().mkpath(beside));
+    QVERIFY(QFile::copy(help_file, beside + "/Vornel.chm"));
+    MessageRecorder messages;
+    CMainDlg dlg;
+    dlg.LookForHelpFile({Dir() + "/empty", beside});
+    QVERIFY(dlg.HelpFound());
+    QCOMPARE(dlg.HelpTopic(), NativePath(beside + "/Vornel.chm") + "::/Function.htm");
+
+    dlg.findChild<QAction*>("actionUsage")->trigger();
+    QVERIFY(messages.shown.empty());
+    auto* window = dlg.findChild<HelpWindow*>();
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    ChmBrowser* browser = window->Browser();
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    QVERIFY(browser->toPlainText().contains("Renumbering statement labels"));
+    QVERIFY(browser->toPlainText().contains("Splitting into program units"));
+    // Images and links come out of the archive.
+    QVERIFY(!browser->loadResource(QTextDocument::ImageResource, QUrl("images/talvix.png"))
+                 .toByteArray()
+                 .isEmpty());
+    browser->setSource(QUrl("Options.htm"));
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
+    QVERIFY(browser->toPlainText().contains("Truncate 73-80 col. for Fixed Form"));
+    QVERIFY(browser->toPlainText().contains("Treat Debug Line as Comment"));
+
+    // A second request reuses the window; a file removed after the start
+    // shows nothing and no warning.
+    dlg.WinHelp();
+    QCOMPARE(dlg.findChildren<HelpWindow*>().size(), 1);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QFile::remove(beside + "/Vornel.chm"));
+    dlg.WinHelp();
+    QVERIFY(dlg.HelpFound());
+    QVERIFY(messages.shown.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (HelpWindow* left : dlg.findChildren<HelpWindow*>())
+        QVERIFY(!left->isVisible());
+}
+
+void TestApp::helpNotFound() {
+    MessageRecorder messages;
+    CMainDlg dlg;
+    dlg.LookForHelpFile({Dir()});
+    QVERIFY(!dlg.HelpFound());
+    dlg.findChild<QAction*>("actionUsage")->trigger();
+    dlg.findChild<QAction*>("actionUsage")->trigger();
+    QCOMPARE(messages.shown.size(), size_t(2));
+    for (const ShownMessage& message : messages.shown) {
+        QCOMPARE(
+            message.text,
+            QStringLiteral("HELP is not available because \nHelp File (Vornel.chm) is not found."));
+        QCOMPARE(message.caption, QStringLiteral("Help"));
+        QCOMPARE(message.icon, QMessageBox::Warning);
+        QCOMPARE(message.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    QVERIFY(dlg.findChild<HelpWindow*>() == nullptr);
+}
+
+void TestApp::helpSearchOrder() {
+    QDir::setCurrent(Dir());
+    const QStringList folders = HelpSearchFolders();
+    QVERIFY(folders.size() >= 3);
+    QCOMPARE(folders[0], QCoreApplication::applicationDirPath());
+    QCOMPARE(QDir(folders[1]).canonicalPath(), QDir(Dir()).canonicalPath());
+    // The first folder that holds the file wins.
+    const QString one = Dir() + "/one";
+    const QString two = Dir() + "/two";
+    QVERIFY(QDir().mkpath(one) && QDir().mkpath(two));
+    WriteFile(two + "/Vornel.chm", "x");
+    QCOMPARE(FindFileInFolders({one, two}, "Vornel.chm"), NativePath(two + "/Vornel.chm"));
+    WriteFile(one + "/Vornel.chm", "x");
+    QCOMPARE(FindFileInFolders({one, two}, "Vornel.chm"), NativePath(one + "/Vornel.chm"));
+    QVERIFY(FindFileInFolders({Dir()}, "Vornel.chm").isEmpty());
+}
+
+void TestApp::versionDialog() {
+    CMainDlg dlg;
+    QString title;
+    QString version_text;
+    bool icon_shown = false;
+    bool ok_default = false;
+    OnNextModal<CVersionDlg>([&](CVersionDlg* version) {
+        title = version->windowTitle();
+        version_text = Child<QLabel>(*version, "versionLabel")->text();
+        const QLabel* icon = Child<QLabel>(*version, "iconLabel");
+        icon_shown = !icon->pixmap().isNull();
+        auto* ok = Child<QPushButton>(*version, "okButton");
+        ok_default = ok->isDefault() && ok->text() == "OK";
+        ok->click();
+    });
+    dlg.findChild<QAction*>("actionAbout")->trigger();
+    QCOMPARE(title, QString::fromUtf8("Vornelのﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(version_text, QStringLiteral("Vornel Version 1.11"));
+    QVERIFY(icon_shown);
+    QVERIFY(ok_default);
+}
+
+void TestApp::messageBoxExecutes() {
+    // Without a hook the box really runs; a timer presses its default button.
+    CMainDlg dlg;
+    dlg.LookForHelpFile({Dir()});
+    QString text;
+    QString caption;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        caption = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dlg.WinHelp();
+    QCOMPARE(caption, QStringLiteral("Help"));
+    QVERIFY(text.startsWith("HELP is not available because \n"));
+
+    OnNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+    QCOMPARE(dlg.ShowMessage("text", std::nullopt, MessageButtons::OkCancel, MessageIcon::Error),
+             MessageAnswer::Cancel);
+    OnNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    QCOMPARE(dlg.ShowMessage("text", "BREAK", MessageButtons::YesNo, MessageIcon::Warning),
+             MessageAnswer::No);
+    OnNextModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QCOMPARE(dlg.ShowMessage("text", std::nullopt, MessageButtons::YesNo, MessageIcon::Warning),
+             MessageAnswer::No);
+}
+
+void TestApp::singleInstance() {
+    const QString name = QStringLiteral("TalvixTest-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    QVERIFY(first.BecomePrimary());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    SingleInstance second(name);
+    QVERIFY(!second.BecomePrimary());
+    QVERIFY(activated.wait(2000));
+    QCOMPARE(activated.count(), 1);
+}
+
+void TestApp::workingFolder() {
+    QVERIFY(!EnterWorkingFolder(QString()));
+    QVERIFY(!EnterWorkingFolder(Dir() + "/missing"));
+    QVERIFY(EnterWorkingFolder(Dir()));
+    QCOMPARE(QDir::currentPath(), QDir(Dir()).canonicalPath());
+}
+
+void TestApp::startUpPassesArgument() {
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    CMainApp app;
+    app.SetInstanceName(
+        QStringLiteral("TalvixStartTest-%1").arg(QCoreApplication::applicationPid()));
+    bool shown = false;
+    app.SetShownHook([&](CMainDlg& dlg) {
+        shown = dlg.isVisible() && dlg.windowTitle() == "Talvix";
+        dlg.OnDropFiles({Dir() + "/a.f"});
+        dlg.findChild<QPushButton*>("m_btnRenumber")->click();
+        dlg.findChild<QPushButton*>("m_btnQuit")->click();
+    });
+    QCOMPARE(app.InitInstance({"talvix", "/2000"}), 0);
+    QVERIFY(shown);
+    QCOMPARE(fake.max_labels_seen, 2000);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (QDir(documents).exists())
+        QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
+    else
+        QCOMPARE(messages.Texts().first(), QStringLiteral("My Documents Folder is not found."));
+    SetFirstProgramArgument(std::nullopt);
+}
+
+void TestApp::startUpTime() {
+    QElapsedTimer timer;
+    timer.start();
+    CMainDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const qint64 elapsed = timer.elapsed();
+    qInfo("main dialog constructed and shown in %lld ms", static_cast<long long>(elapsed));
+    QVERIFY(elapsed < 2000);
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication application(argc, argv);
+    TestApp tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_app.moc"
