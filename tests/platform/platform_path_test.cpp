@@ -1,9 +1,8 @@
 #include "batch/platform/platform_path.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace vornel::platform;
@@ -42,8 +41,9 @@ class PlatformFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
-               ("vornel_platform_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("vornel_platform_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "sub");
     }
@@ -56,10 +56,18 @@ TEST_F(PlatformFiles, SameDirectoryFollowsTheDiskNotTheSpelling) {
     fs::create_directory_symlink(root / "sub", root / "link");
     std::string sub = (root / "sub").string();
     EXPECT_TRUE(same_directory(sub + "/", sub));
-    EXPECT_TRUE(same_directory(sub + "/", (root / "sub" / "." ).string() + "/"));
+    EXPECT_TRUE(same_directory(sub + "/", (root / "sub" / ".").string() + "/"));
     EXPECT_TRUE(same_directory(sub + "/", (root / "link").string() + "/"));
     EXPECT_FALSE(same_directory(sub + "/", root.string() + "/"));
     EXPECT_FALSE(same_directory(sub + "/", (root / "missing").string() + "/"));
+}
+
+TEST(SameDirectory, DotIsTheCurrentDirectory) {
+    // A path without a folder is compared as "." by the batch runs.
+    const std::string current = fs::current_path().string();
+    EXPECT_TRUE(same_directory(".", current + "/"));
+    EXPECT_TRUE(same_directory(".", "./"));
+    EXPECT_FALSE(same_directory(".", (fs::current_path() / "no_such_folder").string() + "/"));
 }
 
 TEST_F(PlatformFiles, RenameNeverReplaces) {
@@ -79,7 +87,8 @@ TEST_F(PlatformFiles, RenameNeverReplaces) {
 TEST_F(PlatformFiles, MakeDirectoryTellsWhyItFailed) {
     EXPECT_EQ(make_directory((root / "new").string() + "/"), MakeDirectoryResult::created);
     EXPECT_EQ(make_directory((root / "new").string()), MakeDirectoryResult::already_exists);
-    EXPECT_EQ(make_directory((root / "none" / "new").string()), MakeDirectoryResult::parent_missing);
+    EXPECT_EQ(make_directory((root / "none" / "new").string()),
+              MakeDirectoryResult::parent_missing);
 }
 
 TEST_F(PlatformFiles, SameFileSeesThroughSpellings) {
