@@ -35,10 +35,13 @@ std::string_view MessageForResult(int result) {
 
 // The folder that receives a source's units: named after its base name, in the
 // destination folder, or beside the source when there is none or it is the
-// source's own folder.
+// source's own folder.  A file name that is all extension (".f") names the
+// folder whole, so that the units never land in the source's own folder among
+// other files they could replace.
 std::string UnitFolderFor(const platform::PathParts& source) {
     const std::string parent = WritesBesideSource(source) ? source.folder() : destination_folder;
-    return parent + source.base_name + platform::kPathSeparator;
+    const std::string name = source.base_name.empty() ? source.file_name() : source.base_name;
+    return parent + name + platform::kPathSeparator;
 }
 
 // Buttons go back on before the summary shows.

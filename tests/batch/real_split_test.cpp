@@ -68,6 +68,20 @@ TEST_F(RealSplitTest, SplittingAgainWritesIntoTheExistingFolder) {
     EXPECT_EQ(unit_files(src + "prog/").size(), first.size());
 }
 
+TEST_F(RealSplitTest, FileNamedOnlyByItsExtensionWritesNothingBesideIt) {
+    write_file(src + ".f", kUnits);
+    host.items = {src + ".f"};
+    RunSplitBatch(host);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "Error: .f :\nLog file cannot be created.");
+    EXPECT_EQ(entries(src), (std::vector<std::string>{".f", "prog.f"}));
+    host.messages.clear();
+    host.destination = out;
+    RunSplitBatch(host);
+    ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
+    EXPECT_EQ(entries(out + ".f").size(), 4u); // three units and the log
+}
+
 TEST_F(RealSplitTest, MissingSourceIsReportedAndTheRunGoesOn) {
     host.items = {src + "missing.f", source};
     RunSplitBatch(host);

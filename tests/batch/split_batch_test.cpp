@@ -46,6 +46,21 @@ TEST_F(SplitBatchTest, UnitFolderInTheDestinationOrBesideTheSource) {
     }
 }
 
+TEST_F(SplitBatchTest, FileNameWithoutBaseNameNeverSplitsIntoTheSourceFolder) {
+    // Units of "/src/.f" must not go into /src/ itself, beside other sources.
+    write_file(src + ".f", "      END\n");
+    host.items = {src + ".f"};
+    host.destination = out;
+    RunSplitBatch(host);
+    host.destination = "";
+    RunSplitBatch(host);
+    ASSERT_EQ(engines().split_calls.size(), 2u);
+    EXPECT_EQ(engines().split_calls[0].unit_folder, out + ".f/");
+    EXPECT_TRUE(std::filesystem::is_directory(out + ".f"));
+    // Beside the source that name is the source itself: the engine finds no folder there.
+    EXPECT_EQ(engines().split_calls[1].unit_folder, src + ".f/");
+}
+
 TEST_F(SplitBatchTest, ExistingUnitFolderIsUsedAgain) {
     host.items = {src + "prog.f", path("other/prog.for")};
     host.destination = out;
