@@ -18,8 +18,7 @@ void AddFormOption(CLI::App& command, FormOption& form) {
                     "Source form: auto (fixed for .f, .for and .f77, free otherwise), "
                     "fixed or free")
         ->transform(CLI::CheckedTransformer(kFormNames, CLI::ignore_case))
-        ->option_text("auto|fixed|free")
-        ->default_str("auto");
+        ->option_text("auto|fixed|free [auto]");
 }
 
 void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
@@ -30,8 +29,16 @@ void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
     command
         .add_option("FILE", options.files,
                     "Fortran source files (put -- before names that begin with a dash)")
-        ->option_text("FILE...");
+        ->type_name("");
 }
+
+constexpr char kFooter[] =
+    "Messages and the closing summary go to standard error.  Questions are asked when\n"
+    "standard input and standard error are terminals; otherwise, or with --yes, the first\n"
+    "choice is taken.  Ctrl-C stops the run after the current file; a second Ctrl-C ends\n"
+    "at once.\n"
+    "Exit status: 0 every file completed without error or warning; 1 a file failed, a\n"
+    "warning was shown or the run was stopped; 2 invalid options or a missing --dest folder.";
 
 } // namespace
 
@@ -42,6 +49,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                  "vornel"};
     app.set_version_flag("--version", "Vornel Version 1.11");
     app.require_subcommand(1);
+    app.footer(kFooter);
 
     CommandLine line;
     ConsoleOptions renumber_options;
@@ -51,13 +59,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         "renumber", "Renumber the statement labels of each file in the order of their "
                     "definitions; in place (the source is kept as .old) or into --dest");
     renumber->add_option("--start", renumber_options.start_text, "First new label (1 to 90000)")
-        ->option_text("N")
-        ->default_str(renumber_options.start_text);
+        ->option_text("N [" + renumber_options.start_text + "]");
     renumber
         ->add_option("--increment", renumber_options.increment_text,
                      "Step between new labels (1 to 9000)")
-        ->option_text("N")
-        ->default_str(renumber_options.increment_text);
+        ->option_text("N [" + renumber_options.increment_text + "]");
+    renumber->footer(kFooter);
     AddFormOption(*renumber, renumber_options.form);
     bool debug_as_code = false;
     renumber
@@ -66,8 +73,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
             [&debug_as_code](const std::string& value) { debug_as_code = value == "code"; },
             "Fixed form lines with D in column 1: treated as comments or as code")
         ->transform(CLI::IsMember({"comment", "code"}, CLI::ignore_case))
-        ->option_text("comment|code")
-        ->default_str("comment");
+        ->option_text("comment|code [comment]");
     bool keep_73_80 = false;
     renumber
         ->add_option_function<std::string>(
@@ -75,19 +81,18 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
             [&keep_73_80](const std::string& value) { keep_73_80 = value == "keep"; },
             "Fixed form columns 73-80: cut off or kept")
         ->transform(CLI::IsMember({"truncate", "keep"}, CLI::ignore_case))
-        ->option_text("truncate|keep")
-        ->default_str("truncate");
+        ->option_text("truncate|keep [truncate]");
     renumber
         ->add_option("--max-labels", renumber_options.max_labels,
                      "Most statement labels allowed in one file")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
-        ->option_text("N")
-        ->default_str(std::to_string(renumber_options.max_labels));
+        ->option_text("N [" + std::to_string(renumber_options.max_labels) + "]");
     AddCommonOptions(*renumber, renumber_options);
 
     CLI::App* split = app.add_subcommand(
         "split", "Split each file into one file per program unit, written into a folder "
                  "named after the file, beside it or in --dest");
+    split->footer(kFooter);
     AddFormOption(*split, split_options.form);
     AddCommonOptions(*split, split_options);
 

@@ -345,7 +345,9 @@ TEST_F(InterruptTest, CtrlCStopsAfterTheCurrentFile) {
 TEST_F(InterruptTest, SecondCtrlCEndsAtOnceLosingNothing) {
     auto process = StartRun();
     process->Interrupt();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The second press follows as soon as the first has been noted, while the
+    // first file is most likely still being renumbered.
+    EXPECT_TRUE(process->WaitForError("Interrupt:"));
     process->Interrupt();
     const VornelResult result = process->Wait();
     EXPECT_TRUE(result.signal == SIGINT || result.exit_code == 1) << result.err;

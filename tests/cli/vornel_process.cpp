@@ -70,6 +70,17 @@ void VornelProcess::Interrupt() const {
     }
 }
 
+bool VornelProcess::WaitForError(const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadFile(err_path_).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
 VornelResult VornelProcess::Wait() {
     VornelResult result;
     if (pid_ <= 0) {

@@ -28,6 +28,8 @@ public:
 
     bool started() const { return pid_ > 0; }
     void Interrupt() const; // sends SIGINT
+    // Waits (at most 30 seconds) until standard error holds `text`.
+    bool WaitForError(const std::string& text) const;
     // Waits (at most a minute, then kills) and returns what the run left.
     VornelResult Wait();
 
