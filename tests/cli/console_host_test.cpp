@@ -146,6 +146,7 @@ TEST(ConsoleHostInterrupt, CtrlCBecomesOneRequestUntilSettled) {
     EXPECT_FALSE(host.DispatchPendingEvent());
 }
 
+#ifndef _WIN32 // death by a signal is a POSIX notion
 class SwapGuardTest : public ::testing::Test {
 protected:
     std::string Path(const char* name) const { return folder_ / name; }
@@ -188,6 +189,7 @@ TEST_F(SwapGuardTest, SecondCtrlCLeavesAnUntouchedSourceAlone) {
     EXPECT_EQ(test::ReadFile(source), "source\n");
     EXPECT_FALSE(std::filesystem::exists(Path("prog.old")));
 }
+#endif
 
 TEST(ExitStatus, FromTheOutcomeOfTheRun) {
     const struct {

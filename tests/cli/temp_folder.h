@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 namespace vornel::cli::test {
 
@@ -18,8 +18,8 @@ public:
         static std::atomic<int> counter{0};
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         path_ = std::filesystem::temp_directory_path() /
-                ("vornel_cli_" + std::to_string(getpid()) + "_" + std::to_string(now) + "_" +
-                 std::to_string(counter++));
+                ("vornel_cli_" + std::to_string(std::random_device{}()) + "_" +
+                 std::to_string(now) + "_" + std::to_string(counter++));
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {
