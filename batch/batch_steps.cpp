@@ -20,6 +20,12 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+std::string_view without_trailing_separators(std::string_view path) {
+    while (path.size() > 1 && platform::is_path_separator(path.back()))
+        path.remove_suffix(1);
+    return path;
+}
+
 char lower_ascii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
@@ -43,7 +49,9 @@ bool PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
         return true;
     if (!platform::ends_with_separator(destination_folder))
         destination_folder += platform::kPathSeparator;
-    if (platform::entry_exists(destination_folder))
+    // The name as typed is looked up: an existing entry of any kind passes, and
+    // the engine reports what it cannot write there.
+    if (platform::entry_exists(without_trailing_separators(destination_folder)))
         return true;
     host.ShowMessage("Destination Folder (" + destination_folder + ") does not exist !", caption,
                      MessageButtons::Ok, MessageIcon::None);

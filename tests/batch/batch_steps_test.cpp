@@ -97,29 +97,30 @@ TEST_F(DestinationTest, TrimmedAndCompletedWithASeparator) {
 
 TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
     const std::string missing = path("missing");
-    write_file(path("plain_file"), "x");
-    // A plain file cannot receive files: on this host it does not pass as a folder.
-    const struct {
-        std::string typed;
-        std::string shown_folder;
-    } cases[] = {
-        {"  " + missing + " ", missing + "/"},
-        {missing + "/", missing + "/"},
-        {path("plain_file"), path("plain_file") + "/"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+    for (const std::string& typed : {"  " + missing + " ", missing + "/", missing + "//"}) {
+        SCOPED_TRACE(typed);
         host.messages.clear();
-        host.destination = c.typed;
+        host.destination = typed;
         EXPECT_FALSE(PrepareDestinationFolder(host, "Split Error"));
-        EXPECT_EQ(destination_folder, c.shown_folder);
         ASSERT_EQ(host.messages.size(), 1u);
         const ShownMessage& shown = host.messages[0];
-        EXPECT_EQ(shown.text, "Destination Folder (" + c.shown_folder + ") does not exist !");
+        EXPECT_EQ(shown.text, "Destination Folder (" + destination_folder + ") does not exist !");
         EXPECT_EQ(shown.caption, std::optional<std::string>("Split Error"));
         EXPECT_EQ(shown.buttons, MessageButtons::Ok);
         EXPECT_EQ(shown.icon, MessageIcon::None);
     }
+    EXPECT_EQ(destination_folder, missing + "//");
+    host.destination = missing;
+    PrepareDestinationFolder(host, "Split Error");
+    EXPECT_EQ(host.messages.back().text, "Destination Folder (" + missing + "/) does not exist !");
+}
+
+TEST_F(DestinationTest, AnExistingFilePassesTheCheck) {
+    write_file(path("plain_file"), "x");
+    host.destination = path("plain_file");
+    EXPECT_TRUE(PrepareDestinationFolder(host, "Renumber Error"));
+    EXPECT_EQ(destination_folder, path("plain_file") + "/");
+    EXPECT_TRUE(host.messages.empty());
 }
 
 using PumpTest = BatchTest;

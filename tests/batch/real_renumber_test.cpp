@@ -119,6 +119,18 @@ TEST_F(RealRenumberTest, DestinationFolderReceivesTheFileAndTheLog) {
     EXPECT_NE(read_file(out + "prog.f"), kProgram);
 }
 
+TEST_F(RealRenumberTest, DestinationThatIsAFileIsLeftToTheEngine) {
+    write_file(path("plain"), "not a folder");
+    host.destination = path("plain");
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Renumber Error"));
+    EXPECT_EQ(host.messages[0].text.rfind("Error: <<prog.f>>\n", 0), 0u) << host.messages[0].text;
+    EXPECT_EQ(host.messages[1].text, "0 Files Completed ! (Error on 1 files)");
+    EXPECT_EQ(read_file(source), kProgram);
+    EXPECT_EQ(read_file(path("plain")), "not a folder");
+}
+
 TEST_F(RealRenumberTest, EngineResultsReachTheUser) {
     SetFirstProgramArgument("/2");
     host.items = {src + "missing.f", source};
