@@ -267,6 +267,32 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
     }
 }
 
+TEST(VornelEndToEnd, SplitOfBadInputLosesNothing) {
+    const struct {
+        const char* name;
+        const char* file;
+        bool directory;
+    } cases[] = {{"missing file", "missing.f90", false}, {"directory as file", "folder.f90", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / c.file;
+        if (c.directory) {
+            fs::create_directory(path);
+            WriteFile(path + "/inside.f", kFixedProgram);
+        }
+        const VornelResult result = RunVornel({"split", path}, folder.path().string());
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_TRUE(Contains(result.err, std::string("Split Error: Error: ") + c.file +
+                                             " :\nSource file cannot be opened.\n-> OK\n"))
+            << result.err;
+        EXPECT_TRUE(Contains(result.err, "Vornel: 0 Files Completed ! (Error on 1 files)\n"));
+        if (c.directory) {
+            EXPECT_EQ(ReadFile(path + "/inside.f"), kFixedProgram);
+        }
+    }
+}
+
 // Large free-form sources, so that a run over them takes a while.
 class InterruptTest : public ::testing::Test {
 protected:
