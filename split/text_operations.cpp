@@ -49,6 +49,27 @@ bool is_comment_line(std::string_view line, SourceForm form) {
     return form != FIXED_FORM || first != 5 || holds_tab(line.substr(0, first));
 }
 
+// True when the statement text from `start` is FORMAT followed by "(", in
+// any letter case, blanks and TABs allowed between.
+bool is_format_statement(std::string_view line, std::size_t start) {
+    start = line.find_first_not_of(" \t0123456789", start);
+    if (start == std::string_view::npos || line.size() - start < 6) {
+        return false;
+    }
+    static constexpr std::string_view kFormat = "FORMAT";
+    for (std::size_t i = 0; i < kFormat.size(); ++i) {
+        char c = line[start + i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (c != kFormat[i]) {
+            return false;
+        }
+    }
+    const std::size_t paren = line.find_first_not_of(" \t", start + kFormat.size());
+    return paren != std::string_view::npos && line[paren] == '(';
+}
+
 struct Widened {
     std::string text;
     bool crosses_limit = false; // text moved from the compiler's columns beyond them
@@ -70,6 +91,9 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
     bool in_comment = comment_line;
     char quote = continuation ? carry.open_quote : 0;
     char last_code = 0;
+    // A FORMAT's text, TABs included, becomes the format string.
+    const bool in_format =
+        !comment_line && (continuation ? carry.in_format : is_format_statement(line, 0));
 
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
@@ -81,7 +105,7 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
                 stop = std::max(digit_next ? 5 : 6, used);
                 compiler_used = stop;
                 label_field = false;
-            } else if (quote != 0 && !in_comment) {
+            } else if ((quote != 0 || in_format) && !in_comment) {
                 result.text += TAB;
                 ++used;
                 ++compiler_used;
@@ -122,6 +146,7 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
         }
     }
     if (!comment_line) {
+        carry.in_format = in_format;
         carry.open_quote = quote;
         carry.continues = !fixed && last_code == '&';
     }

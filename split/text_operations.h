@@ -53,12 +53,13 @@ std::size_t measure_tab_width(std::string_view line, int& tab_mode);
 struct TabCarry {
     char open_quote = 0;
     bool continues = false;
+    bool in_format = false; // the statement is a FORMAT, whose TABs are text
 };
 
 // Widens the TABs of one line (trailing blanks removed first) to the stops of
 // `tab_mode`.  No character is dropped; the result may be longer than 132
 // columns when the line was.  The meaning of the line for a compiler is kept:
-// - TABs inside quoted strings stay TABs;
+// - TABs inside quoted strings and FORMAT statements stay TABs;
 // - in fixed form, a TAB in columns 1 to 6 puts the next character in column
 //   7, or in column 6 when it is a digit 1 to 9 (a continuation line), in
 //   every mode;

@@ -1,1 +1,247 @@
-// placeholder
+// The strongest check of a split: its unit files, compiled one by one in the
+// order written (modules first, all in one folder for the module files),
+// define the same global symbols and compile every procedure to the same tree
+// as the source compiled whole.
+#include "split/split_source_file.h"
+#include "tests/split/split_test_files.h"
+#include "tests/support/normalized_tree_dump.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vornel;
+using namespace vornel::split_test;
+
+struct Program {
+    std::set<std::string> symbols;                 // "type name" of each defined global
+    std::map<std::string, std::string> procedures; // signature line -> normalised body
+};
+
+std::string shell_quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+bool is_identifier_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// What differs only because units are compiled apart: the compiler numbers
+// its temporaries (dt_parm.3, D.1234) through the whole file, declares a
+// module variable of another file "extern", and, compiling a whole file,
+// lists the members of a common block of one unit among the declarations of
+// others ("static integer(kind=4) j [value-expr: blk.j];").  These are made
+// alike here.
+std::string compiled_apart(const std::string& body) {
+    std::string kept;
+    std::istringstream lines(body);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find_first_not_of(' ') == std::string::npos) {
+            continue; // blank lines follow the declarations dropped here
+        }
+        if ((line.compare(line.find_first_not_of(' '), 7, "extern ") == 0 ||
+             line.find(" [value-expr: ") != std::string::npos)) {
+            continue;
+        }
+        kept += line + "\n";
+    }
+    std::map<std::string, int> numbers;
+    std::string out;
+    for (std::size_t i = 0; i < kept.size();) {
+        if (is_identifier_char(kept[i]) && (i == 0 || !is_identifier_char(kept[i - 1])) &&
+            !(kept[i] >= '0' && kept[i] <= '9')) {
+            std::size_t end = i;
+            while (end < kept.size() && is_identifier_char(kept[end])) {
+                ++end;
+            }
+            std::size_t digits = end + 1;
+            while (digits < kept.size() && kept[digits] >= '0' && kept[digits] <= '9') {
+                ++digits;
+            }
+            if (end < kept.size() && kept[end] == '.' && digits > end + 1 &&
+                (digits == kept.size() || !is_identifier_char(kept[digits]))) {
+                const std::string name = kept.substr(i, digits - i);
+                const int number =
+                    numbers.try_emplace(name, static_cast<int>(numbers.size())).first->second;
+                out += kept.substr(i, end - i) + ".#" + std::to_string(number);
+                i = digits;
+                continue;
+            }
+            out += kept.substr(i, end - i);
+            i = end;
+            continue;
+        }
+        out += kept[i++];
+    }
+    return test_support::normalize_tree_dump(out);
+}
+
+// Compiles `file` inside `folder` and adds what it defines to `program`.
+bool compile_into(const fs::path& folder, const std::string& file, Program& program,
+                  std::string& error) {
+    const fs::path messages = folder / (file + ".messages");
+    const std::string command = "cd " + shell_quoted(folder) +
+                                " && gfortran -c -w -fdump-tree-original " + shell_quoted(file) +
+                                " > " + shell_quoted(messages) + " 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        error = file + ":\n" + read_file(messages);
+        return false;
+    }
+    const std::string object = fs::path(file).stem().string() + ".o";
+    const fs::path symbols = folder / (file + ".symbols");
+    const std::string nm =
+        "nm --defined-only -g " + shell_quoted(folder / object) + " > " + shell_quoted(symbols);
+    if (std::system(nm.c_str()) != 0) {
+        error = "nm failed on " + object;
+        return false;
+    }
+    std::istringstream nm_lines(read_file(symbols));
+    std::string address, type, name;
+    while (nm_lines >> address >> type >> name) {
+        program.symbols.insert(type + " " + name);
+    }
+
+    std::string dump;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(file + ".", 0) == 0 && name.size() > 10 &&
+            name.compare(name.size() - 10, 10, "t.original") == 0) {
+            dump = read_file(entry.path());
+        }
+    }
+    replace_all(dump, file, "SOURCE");
+    std::istringstream lines(dump);
+    std::string line, signature, body;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (!inside && line == "{") {
+            inside = true;
+            body = line + "\n";
+        } else if (inside) {
+            body += line + "\n";
+            if (line == "}") {
+                inside = false;
+                program.procedures[signature] = compiled_apart(body);
+            }
+        } else if (!line.empty()) {
+            signature = line;
+        }
+    }
+    return true;
+}
+
+// A common block is defined by one object (block data) and only declared
+// ("C") by the others; linked, that is one definition.
+std::set<std::string> linked(const std::set<std::string>& symbols) {
+    std::set<std::string> defined;
+    for (const std::string& s : symbols) {
+        if (s[0] != 'C') {
+            defined.insert(s.substr(2));
+        }
+    }
+    std::set<std::string> result;
+    for (const std::string& s : symbols) {
+        if (s[0] != 'C' || defined.count(s.substr(2)) == 0) {
+            result.insert(s);
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> unit_files_from_log(const std::string& log, const std::string& folder) {
+    std::vector<std::string> files;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(" " + folder, 0) == 0) {
+            files.push_back(line.substr(1 + folder.size()));
+        }
+    }
+    return files;
+}
+
+struct EquivalenceCase {
+    const char* fixture;
+    SourceForm form;
+    bool crlf;
+    std::size_t units;
+};
+
+void PrintTo(const EquivalenceCase& c, std::ostream* out) {
+    *out << c.fixture << (c.crlf ? " (CR LF)" : "");
+}
+
+class GfortranEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
+
+TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
+    if (!test_support::gfortran_available()) {
+        GTEST_SKIP() << "gfortran not installed";
+    }
+    const EquivalenceCase& c = GetParam();
+    TempFolder root;
+    const fs::path whole = root.path() / "whole";
+    const fs::path units = root.path() / "units";
+    fs::create_directories(whole);
+    fs::create_directories(units);
+
+    std::string text = read_file(fs::path(SPLIT_FIXTURES_DIR) / c.fixture);
+    ASSERT_FALSE(text.empty());
+    if (c.crlf) {
+        replace_all(text, "\n", "\r\n");
+    }
+    write_file(whole / c.fixture, text);
+
+    const std::string unit_folder = (units / "").string();
+    ASSERT_EQ(split_source_file((whole / c.fixture).string(), unit_folder, c.form), SPLIT_OK);
+    const std::string log = read_file(units / (fs::path(c.fixture).stem().string() + ".log"));
+    const std::vector<std::string> files = unit_files_from_log(log, unit_folder);
+    ASSERT_EQ(files.size(), c.units) << log;
+    EXPECT_EQ(log.substr(log.size() - 31), " *** Sucessfully Completed ***\n");
+
+    Program source_program;
+    std::string error;
+    ASSERT_TRUE(compile_into(whole, c.fixture, source_program, error)) << error;
+    Program split_program;
+    for (const std::string& file : files) {
+        if (c.crlf) {
+            EXPECT_NE(read_file(units / file).find("\r\n"), std::string::npos) << file;
+        }
+        ASSERT_TRUE(compile_into(units, file, split_program, error)) << error;
+    }
+    EXPECT_EQ(linked(split_program.symbols), linked(source_program.symbols));
+    ASSERT_EQ(split_program.procedures.size(), source_program.procedures.size());
+    for (const auto& [signature, body] : source_program.procedures) {
+        SCOPED_TRACE(signature);
+        auto found = split_program.procedures.find(signature);
+        ASSERT_NE(found, split_program.procedures.end());
+        EXPECT_EQ(found->second, body);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GfortranEquivalence,
+                         ::testing::Values(EquivalenceCase{"modules.f90", FREE_FORM, false, 8},
+                                           EquivalenceCase{"modules.f90", FREE_FORM, true, 8},
+                                           EquivalenceCase{"legacy.f", FIXED_FORM, false, 5},
+                                           EquivalenceCase{"legacy.f", FIXED_FORM, true, 5},
+                                           EquivalenceCase{"tabbed.f90", FREE_FORM, false, 2}),
+                         [](const ::testing::TestParamInfo<EquivalenceCase>& info) {
+                             std::string name = fs::path(info.param.fixture).stem().string() +
+                                                (info.param.crlf ? "_crlf" : "");
+                             return name;
+                         });
+
+} // namespace

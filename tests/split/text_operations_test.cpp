@@ -195,6 +195,16 @@ TEST(ExpandTabs, TabsInsideStringsStay) {
     expand_tabs(line, TAB_MODE_THREE, FREE_FORM);
     EXPECT_EQ(line, "S = 'A\tB'   ! c   d");
 
+    // A FORMAT's text is its format string, TABs included, on its
+    // continuation lines too.
+    TabCarry format_carry;
+    std::string format = "100\tFORMAT (F8.2,\tI4,";
+    std::string format_more = "     &\tA)";
+    expand_tabs(format, TAB_MODE_THREE, FIXED_FORM, format_carry);
+    expand_tabs(format_more, TAB_MODE_THREE, FIXED_FORM, format_carry);
+    EXPECT_EQ(format, "100   FORMAT (F8.2,\tI4,");
+    EXPECT_EQ(format_more, "     &\tA)");
+
     // A fixed-form string continued on the next line keeps its TAB there too,
     // and the line that ends inside the string keeps its width.
     TabCarry carry;
