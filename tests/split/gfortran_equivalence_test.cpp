@@ -175,7 +175,8 @@ std::vector<std::string> unit_files_from_log(const std::string& log, const std::
 }
 
 struct EquivalenceCase {
-    const char* fixture;
+    const char* fixture; // in the fixtures folder, or the example
+    bool example;
     SourceForm form;
     bool crlf;
     std::size_t units;
@@ -198,7 +199,8 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
     fs::create_directories(whole);
     fs::create_directories(units);
 
-    std::string text = read_file(fs::path(SPLIT_FIXTURES_DIR) / c.fixture);
+    std::string text =
+        read_file(fs::path(c.example ? SPLIT_EXAMPLE_DIR : SPLIT_FIXTURES_DIR) / c.fixture);
     ASSERT_FALSE(text.empty());
     if (c.crlf) {
         replace_all(text, "\n", "\r\n");
@@ -232,16 +234,18 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GfortranEquivalence,
-                         ::testing::Values(EquivalenceCase{"modules.f90", FREE_FORM, false, 8},
-                                           EquivalenceCase{"modules.f90", FREE_FORM, true, 8},
-                                           EquivalenceCase{"legacy.f", FIXED_FORM, false, 5},
-                                           EquivalenceCase{"legacy.f", FIXED_FORM, true, 5},
-                                           EquivalenceCase{"tabbed.f90", FREE_FORM, false, 2}),
-                         [](const ::testing::TestParamInfo<EquivalenceCase>& info) {
-                             std::string name = fs::path(info.param.fixture).stem().string() +
-                                                (info.param.crlf ? "_crlf" : "");
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GfortranEquivalence,
+    ::testing::Values(EquivalenceCase{"library.f90", true, FREE_FORM, false, 5},
+                      EquivalenceCase{"modules.f90", false, FREE_FORM, false, 8},
+                      EquivalenceCase{"modules.f90", false, FREE_FORM, true, 8},
+                      EquivalenceCase{"legacy.f", false, FIXED_FORM, false, 5},
+                      EquivalenceCase{"legacy.f", false, FIXED_FORM, true, 5},
+                      EquivalenceCase{"tabbed.f90", false, FREE_FORM, false, 2}),
+    [](const ::testing::TestParamInfo<EquivalenceCase>& info) {
+        std::string name =
+            fs::path(info.param.fixture).stem().string() + (info.param.crlf ? "_crlf" : "");
+        return name;
+    });
 
 } // namespace
