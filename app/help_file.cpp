@@ -9,6 +9,9 @@ namespace vornel::app {
 QStringList HelpSearchFolders() {
     QStringList folders;
     folders << QCoreApplication::applicationDirPath() << QDir::currentPath();
+    // The data folder of an installation, wherever its prefix was moved to.
+    folders << QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/../share/vornel"));
 #ifdef VORNEL_DATA_DIR
     folders << QStringLiteral(VORNEL_DATA_DIR);
 #endif

@@ -11,8 +11,9 @@ namespace vornel::app {
 inline constexpr char kHelpFileName[] = "Vornel.chm";
 inline constexpr char kHelpTopicSuffix[] = "::/Function.htm";
 
-// The program's folder, the current directory, the installed data folder and
-// the folders of PATH, in this order.
+// The program's folder, the current directory, the installed data folder
+// (beside the program's and where it was configured) and the folders of PATH,
+// in this order.
 QStringList HelpSearchFolders();
 
 // Full path of the first folder's file of that name; empty when none has it.

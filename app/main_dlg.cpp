@@ -64,6 +64,8 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     connect(m_btnQuit, &QPushButton::clicked, this, &CMainDlg::reject);
     connect(m_spinIncrement, qOverload<int>(&QSpinBox::valueChanged), this,
             &CMainDlg::UpdateStartAccel);
+    // The Increment spin counts as an up-down control does by default.
+    m_spinIncrement->SetAccel({{{0, 1}, {2, 5}, {5, 20}}});
     UpdateStartAccel();
     EnableRunButtons(false);
 

@@ -1,5 +1,6 @@
 #include "app/single_instance.h"
 
+#include <QDir>
 #include <QLocalSocket>
 #include <utility>
 
@@ -9,6 +10,8 @@ QString InstanceName() {
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = qEnvironmentVariable("USERNAME");
+    if (user.isEmpty())
+        user = QDir::home().dirName();
     return QStringLiteral("Talvix-") + user;
 }
 

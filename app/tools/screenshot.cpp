@@ -1,11 +1,12 @@
 // Starts the tool as talvix does, grabs the main dialog once it is on the
 // screen and saves it: talvix_screenshot <output.png>.  Prints the time from
-// the start of main to the shown window.
+// the start of main to the shown window, and the moment it was shown.
 #include "app/main_app.h"
 #include "app/main_dlg.h"
 #include "app/message_box.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
     app.SetInstanceName(
         QStringLiteral("TalvixScreenshot-%1").arg(QCoreApplication::applicationPid()));
     app.SetShownHook([&](vornel::app::CMainDlg& dialog) {
-        std::printf("start-up to shown window: %lld ms\n",
-                    static_cast<long long>(since_start.elapsed()));
+        std::printf(
+            "start-up to shown window: %lld ms after main, shown at %lld ms since the epoch\n",
+            static_cast<long long>(since_start.elapsed()),
+            static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
         // Let the layout settle before the picture is taken.
         QTimer::singleShot(200, &dialog, [&] {
             saved = dialog.grab().save(output, "PNG");

@@ -723,9 +723,11 @@ void TestApp::renumberRealFiles() {
     QCOMPARE(ReadFile(out + "/other.for"), renumbered);
     // The renumbered program still does what the source did.
     const QString compiler = QStandardPaths::findExecutable("gfortran");
-    if (!compiler.isEmpty())
-        QCOMPARE(CompileAndRun(compiler, out + "/prog.f"),
-                 CompileAndRun(compiler, src + "/prog.f"));
+    if (!compiler.isEmpty()) {
+        const QByteArray expected = CompileAndRun(compiler, src + "/prog.f");
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(CompileAndRun(compiler, out + "/prog.f"), expected);
+    }
     QVERIFY(QFile::exists(out + "/$_ERROR_$.log"));
     QCOMPARE(ReadFile(src + "/prog.f"), kFixedProgram);
 }
@@ -972,6 +974,11 @@ void TestApp::startUpTime() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings go to <home>/.qttest in test mode; a home of its own keeps
+    // parallel runs of this executable apart.
+    QTemporaryDir home(QDir::tempPath() + "/talvix_home_XXXXXX");
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     TestApp tests;
