@@ -1,0 +1,188 @@
+// Fuzz target: renumber_source_file on arbitrary bytes with options taken
+// from the first bytes.  Beyond "no crash" it checks that
+//  - the result is one of the codes a sound file can give (the files are all
+//    there and writable, so -1, -2, -6 and -10 are faults);
+//  - a renumbered file is written exactly when the code says one is;
+//  - no line is lost: the renumbered file has at least as many lines as the
+//    source, and every line without a digit comes out as it went in (cut as
+//    the options say) and in order;
+//  - a well-formed file (printable text, no TAB, in fixed form no label
+//    field on a continuation line) renumbered with result 0 and renumbered
+//    again with the same options comes back unchanged; trailing blanks and,
+//    with columns 73-80 cut, the columns after 72 are set aside, since a
+//    comment written long or a long marker line is cut by the second run.
+#include "fuzz/fuzz_support.h"
+#include "renumber/renumber_source_file.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vornel;
+using namespace vornel::fuzz;
+
+bool HasDigit(std::string_view line) {
+    for (char c : line) {
+        if (c >= '0' && c <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A fixed-form line that may take held-over text from the line before it.
+bool MayBeContinuation(std::string_view line) {
+    for (std::size_t i = 0; i < line.size() && i < 6; ++i) {
+        if (line[i] == '\t') {
+            return true;
+        }
+    }
+    return line.size() >= 6 && line[5] != ' ' && line[5] != '0';
+}
+
+// How a line without a digit is written: whole in free form, on a form-feed
+// line and with columns 73-80 kept; otherwise cut after column 72.
+std::string Expected(std::string_view line, const JobOptions& options) {
+    if (!options.free_form && options.truncate_73_80 && !line.empty() && line[0] != '\f' &&
+        line.size() > 72) {
+        line = line.substr(0, 72);
+    }
+    return TrimmedEnd(line);
+}
+
+int Renumber(const std::filesystem::path& source, const std::filesystem::path& dest,
+             const JobOptions& options) {
+    max_labels = options.max_labels;
+    in_place = false;
+    const std::string folder = dest.string() + "/";
+    const int result =
+        renumber_source_file(source.string(), folder, options.start, options.increment,
+                             options.free_form ? FREE_FORM : FIXED_FORM,
+                             options.debug_lines_as_comments, options.truncate_73_80);
+    close_renumbering_log();
+    return result;
+}
+
+bool WellFormed(std::string_view source, const JobOptions& options) {
+    for (char c : source) {
+        if ((c < 32 || c > 126) && c != '\n') {
+            return false;
+        }
+    }
+    if (!options.free_form) {
+        for (const std::string& line : SplitLines(source)) {
+            const bool comment = !line.empty() && (line[0] == 'C' || line[0] == 'c' ||
+                                                   line[0] == '*' || line[0] == '!');
+            if (!comment && MayBeContinuation(line) &&
+                line.substr(0, 5).find_first_not_of(' ') != std::string::npos) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A renumbered line as the next run must give it back.
+std::string Stable(std::string_view line, const JobOptions& options) {
+    if (!options.free_form && options.truncate_73_80 && line.size() > 72) {
+        line = line.substr(0, 72);
+    }
+    return TrimmedEnd(line);
+}
+
+void CheckLinesKept(std::string_view source, std::string_view renumbered,
+                    const JobOptions& options) {
+    const std::vector<std::string> in = SplitLines(source);
+    std::vector<std::string> out = SplitLines(renumbered);
+    if (out.size() < in.size()) {
+        Finding("the renumbered file has " + std::to_string(out.size()) + " lines, the source " +
+                std::to_string(in.size()));
+    }
+    for (std::string& line : out) {
+        line = TrimmedEnd(line);
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (HasDigit(in[i]) || (!options.free_form && MayBeContinuation(in[i]))) {
+            continue;
+        }
+        const std::string expected = Expected(in[i], options);
+        while (next < out.size() && out[next] != expected) {
+            ++next;
+        }
+        if (next == out.size()) {
+            Finding("source line " + std::to_string(i + 1) + " without a digit is not written as " +
+                    "it was: \"" + Printable(expected) + "\"");
+        }
+        ++next;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kOptionBytes) {
+        return 0;
+    }
+    const JobOptions options = DecodeOptions(data);
+    const std::string_view source(reinterpret_cast<const char*>(data) + kOptionBytes,
+                                  size - kOptionBytes);
+    const char* extension = options.free_form ? ".f90" : ".f";
+    const std::filesystem::path source_path = WorkFolder() / (std::string("prog") + extension);
+    WriteWholeFile(source_path, source);
+    const std::filesystem::path dest = FreshFolder("out");
+
+    const int result = Renumber(source_path, dest, options);
+    const std::optional<std::string> renumbered = ReadWholeFile(dest / source_path.filename());
+    switch (result) {
+    case RENUMBER_OK:
+    case RENUMBER_LABEL_OVERFLOW:
+    case RENUMBER_DEBUG_COLUMN_OVERFLOW:
+    case RENUMBER_UNDEFINED_LABEL:
+    case RENUMBER_POSSIBLE_CONVERSION_ERROR:
+        if (!renumbered) {
+            Finding("result " + std::to_string(result) + " but no renumbered file");
+        }
+        CheckLinesKept(source, *renumbered, options);
+        break;
+    case RENUMBER_DUPLICATE_LABEL:
+    case RENUMBER_TOO_MANY_LABELS:
+        if (renumbered) {
+            Finding("result " + std::to_string(result) + " but a renumbered file was written");
+        }
+        return 0;
+    default:
+        Finding("result " + std::to_string(result) +
+                " for a readable source and a writable folder");
+    }
+    if (ReadWholeFile(source_path) != source) {
+        Finding("the source was changed");
+    }
+    if (result != RENUMBER_OK || !WellFormed(source, options)) {
+        return 0;
+    }
+
+    const std::filesystem::path again = FreshFolder("again");
+    const std::filesystem::path second_source =
+        WorkFolder() / (std::string("renumbered") + extension);
+    WriteWholeFile(second_source, *renumbered);
+    const int second = Renumber(second_source, again, options);
+    if (second != RENUMBER_OK) {
+        Finding("renumbering the renumbered file gives " + std::to_string(second));
+    }
+    const std::vector<std::string> first = SplitLines(*renumbered);
+    const std::vector<std::string> again_lines =
+        SplitLines(ReadWholeFile(again / second_source.filename()).value_or(""));
+    for (std::size_t line = 0; line < first.size() || line < again_lines.size(); ++line) {
+        const std::string a = line < first.size() ? Stable(first[line], options) : "<none>";
+        const std::string b =
+            line < again_lines.size() ? Stable(again_lines[line], options) : "<none>";
+        if (a != b) {
+            Finding("renumbering again changes line " + std::to_string(line + 1) + ": \"" +
+                    Printable(a) + "\" became \"" + Printable(b) + "\"");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,122 @@
+// Fuzz target: split_source_file on arbitrary bytes, fixed or free form by
+// the first byte.  Beyond "no crash" it checks that
+//  - the result is one of the codes a sound file can give (the source, the
+//    scratch file and the folder are all fine, so -1, -2 and -3 are faults);
+//  - the log lists every unit file in the folder, each once;
+//  - the unit files, concatenated in the order of the log, give back the
+//    source from its start (blanks, TABs, line ends and the ";" between
+//    statements set aside), and the whole source unless the log says why not.
+#include "fuzz/fuzz_support.h"
+#include "split/split_source_file.h"
+#include "split/unit_files.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vornel;
+using namespace vornel::fuzz;
+
+// The characters that splitting keeps in order: everything but blanks, TABs,
+// line ends and the ";" at which a line of several statements is cut.
+std::string Skeleton(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const bool free_form = (data[0] & 1) != 0;
+    const std::string_view source(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const char* extension = free_form ? ".f90" : ".f";
+    const std::filesystem::path source_path = WorkFolder() / (std::string("prog") + extension);
+    WriteWholeFile(source_path, source);
+    const std::filesystem::path folder = FreshFolder("prog");
+    // Every input starts from the first numbered names.
+    split::numbered_name_counters = {};
+
+    const int result = split_source_file(source_path.string(), folder.string() + "/",
+                                         free_form ? FREE_FORM : FIXED_FORM);
+    if (result != SPLIT_OK && result != SPLIT_NAME_SPACE_EXHAUSTED &&
+        result != SPLIT_UNIT_FILE_NOT_WRITTEN) {
+        Finding("result " + std::to_string(result) +
+                " for a readable source and a writable folder");
+    }
+    if (ReadWholeFile(source_path) != source) {
+        Finding("the source was changed");
+    }
+    const std::optional<std::string> log = ReadWholeFile(folder / "prog.log");
+    if (!log) {
+        Finding("no split log");
+    }
+
+    const std::string prefix = " " + folder.string() + "/";
+    std::set<std::string> listed;
+    std::string units;
+    for (const std::string& line : SplitLines(*log)) {
+        if (line.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string path = line.substr(1);
+        if (!listed.insert(path).second) {
+            Finding("the log lists " + Printable(path) + " twice");
+        }
+        const std::optional<std::string> unit = ReadWholeFile(path);
+        if (!unit) {
+            Finding("the log lists " + Printable(path) + ", which is not there");
+        }
+        units += *unit;
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++files;
+    }
+    // Each listed file and the log; a failed unit file may be left behind.
+    if (files != listed.size() + 1 && result == SPLIT_OK) {
+        Finding(std::to_string(files) + " files in the unit folder, the log lists " +
+                std::to_string(listed.size()) + " units");
+    }
+    if (result != SPLIT_OK) {
+        return 0;
+    }
+
+    const std::string from_units = Skeleton(units);
+    const std::string from_source = Skeleton(source);
+    if (from_source.compare(0, from_units.size(), from_units) != 0 ||
+        from_units.size() > from_source.size()) {
+        std::size_t at = 0;
+        while (at < from_units.size() && at < from_source.size() &&
+               from_units[at] == from_source[at]) {
+            ++at;
+        }
+        Finding("the unit files differ from the source after " + std::to_string(at) +
+                " characters: \"" + Printable(std::string_view(from_units).substr(at, 60)) +
+                "\" where the source has \"" +
+                Printable(std::string_view(from_source).substr(at, 60)) + "\"");
+    }
+    if (from_units.size() < from_source.size() && !Contains(*log, "Trailing comments removed") &&
+        !Contains(*log, "Problem ")) {
+        Finding("the unit files end " + std::to_string(from_source.size() - from_units.size()) +
+                " characters before the source, and the log does not say why: \"" +
+                Printable(std::string_view(from_source).substr(from_units.size(), 60)) + "\"");
+    }
+    return 0;
+}
