@@ -53,13 +53,27 @@ std::string generated_source(int units) {
     return text;
 }
 
-void BM_SplitSourceFile(benchmark::State& state) {
-    const int units = static_cast<int>(state.range(0));
+// Fewer, longer units: the reading and copying itself, with less of the
+// file system's cost of creating thousands of files.
+std::string long_units_source(int units) {
+    std::string text;
+    for (int i = 0; i < units; ++i) {
+        const std::string n = std::to_string(i);
+        text += "subroutine long" + n + "(a, n)\n  integer :: n, k\n  real :: a(n)\n";
+        for (int k = 0; k < 400; ++k) {
+            text += "  a(" + std::to_string(k % 7 + 1) + ") = a(1) * 2.0 + 1.0; k = n ! line\n";
+            text += "\tcall step(a, &\n       n)\n";
+        }
+        text += "end subroutine long" + n + "\n";
+    }
+    return text;
+}
+
+void run_split(benchmark::State& state, const std::string& text, int units) {
     const fs::path root = fs::temp_directory_path() /
                           ("vornel_bench_split_" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "units");
     const fs::path source = root / "generated.f90";
-    const std::string text = generated_source(units);
     std::ofstream(source, std::ios::binary) << text;
     const std::string folder = (root / "units" / "").string();
 
@@ -82,10 +96,21 @@ void BM_SplitSourceFile(benchmark::State& state) {
     fs::remove_all(root);
 }
 
+void BM_SplitSourceFile(benchmark::State& state) {
+    const int units = static_cast<int>(state.range(0));
+    run_split(state, generated_source(units), units);
+}
+
+void BM_SplitLongUnits(benchmark::State& state) {
+    const int units = static_cast<int>(state.range(0));
+    run_split(state, long_units_source(units), units);
+}
+
 // Every iteration starts with an empty unit folder and fresh numbered-name
 // counters.  One eighth of the units are unnamed main programs, so 64000
 // units stay within the 9999 numbered names.
 BENCHMARK(BM_SplitSourceFile)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitLongUnits)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
