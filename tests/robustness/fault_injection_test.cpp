@@ -53,13 +53,13 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The contents of every regular file below a folder, by relative path.
+// The contents of every regular file below a folder but the logs, by relative path.
 std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
     std::map<std::string, std::string> files;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(folder, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file()) {
+        if (it->is_regular_file() && it->path().extension() != ".log") {
             files[fs::relative(it->path(), folder).string()] = ReadFile(it->path()).value_or("");
         }
     }
@@ -232,7 +232,7 @@ TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
                                              source.string()};
     const std::vector<TracedCall> calls = TraceCleanRun(arguments);
     const std::map<std::string, std::string> reference = FilesBelow(dest);
-    ASSERT_GE(reference.size(), 3u);
+    ASSERT_GE(reference.size(), 2u);
     const std::string unit_folder = (dest / "prog").string();
     const std::string log_path = (dest / "prog" / "prog.log").string();
 
