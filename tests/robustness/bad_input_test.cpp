@@ -426,9 +426,11 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
     EXPECT_EQ(ReadFile(dest / "twice.f"), renumbered);
 
     // In place: the second job renumbers the renumbered file; its renames
-    // find twice.old taken and leave everything where it is.
+    // find twice.old taken and leave everything where it is.  The files count
+    // as completed, and the reported renaming problem fails the exit status.
     const ProcessResult in_place = Run({"renumber", "--yes", source.string(), source.string()});
-    EXPECT_EQ(in_place.exit_status, 0) << in_place.err;
+    EXPECT_EQ(in_place.exit_status, 1) << in_place.err;
+    EXPECT_TRUE(Contains(in_place.err, "2 Files Completed ! (Error on 0 files)"));
     EXPECT_TRUE(Contains(in_place.err, "Can't rename from")) << in_place.err;
     EXPECT_EQ(ReadFile(source), renumbered);
     EXPECT_EQ(ReadFile(sources / "twice.old"), program);
@@ -462,7 +464,8 @@ TEST_F(BadInput, FileNamesWithSpacesNonAsciiAndLeadingDashes) {
         EXPECT_EQ(ReadFile(sources / old), program);
 
         const ProcessResult split =
-            Run({"split", "--yes", "--dest", FolderArgument(dest), "--", old}, {}, sources);
+            Run({"split", "--yes", "--form", "fixed", "--dest", FolderArgument(dest), "--", old},
+                {}, sources);
         EXPECT_EQ(split.exit_status, 0) << split.err;
         EXPECT_TRUE(fs::exists(dest / fs::path(name).stem() / "S2.old")) << split.err;
     }
