@@ -180,6 +180,10 @@ TEST_F(SplitJob, NothingIsWrittenOverTheSource) {
     EXPECT_EQ(read_file(inside), text);
     EXPECT_EQ(log(), log_lines({unit("dupl0001.f90"), "*** Sucessfully Completed ***"}));
 
+    // A unit whose file would be the job's own log.
+    EXPECT_EQ(split("subroutine notes\nend\n", "notes.log"), SPLIT_OK);
+    EXPECT_EQ(log("notes"), log_lines({unit("dupl0002.log"), "*** Sucessfully Completed ***"}));
+
     const fs::path log_named = units_path() / "notes.log";
     write_file(log_named, text);
     EXPECT_EQ(split_source_file(log_named.string(), units(), FREE_FORM), SPLIT_LOG_NOT_CREATED);
