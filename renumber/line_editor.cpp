@@ -127,20 +127,53 @@ void LineEditor::cut_long_line(int statement_start) {
             return;
         }
     }
-    held_over_text_ = line_.columns(FIXED_CODE_END + 1, code_length_);
+    const int held_from = cut_position(statement_start);
+    held_over_text_ = line_.columns(held_from, code_length_);
     held_over_comment_ =
-        comment >= 0 ? static_cast<size_t>(comment - FIXED_CODE_END - 1) : std::string::npos;
+        comment >= 0 ? static_cast<size_t>(comment - held_from) : std::string::npos;
+    for (int column = held_from; column <= line_.size(); ++column) {
+        line_.put(column, BLANK);
+    }
     if (!options_.truncate_73_80) {
-        for (int column = FIXED_CODE_END + 1; column <= line_.size(); ++column) {
-            line_.put(column, BLANK);
-        }
         line_.put(FIXED_CODE_END + 1, sequence_field_);
         output_length_ = FIXED_CODE_END + static_cast<int>(sequence_field_.size());
     }
-    code_length_ = FIXED_CODE_END;
+    code_length_ = renumber::code_length(line_, true);
     if (static_cast<int>(held_over_text_.size()) > HELD_OVER_DOUBT_LENGTH) {
         mark_conversion_doubt(false);
     }
+}
+
+int LineEditor::cut_position(int statement_start) const {
+    const int first_held = FIXED_CODE_END + 1;
+    if (!is_digit(line_.at(first_held))) {
+        return first_held;
+    }
+    // A number that would straddle column 72 goes whole to the continuation
+    // line, so that the renumbered file reads back with the same labels.  Not
+    // inside a character constant, where the compiler would pad the shortened
+    // line with blanks.
+    char quote = 0;
+    for (int column = statement_start; column < first_held; ++column) {
+        const char c = line_.at(column);
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (is_quote(c)) {
+            quote = c;
+        }
+    }
+    if (quote != 0) {
+        return first_held;
+    }
+    int from = first_held;
+    while (from - 1 > statement_start &&
+           (is_digit(line_.at(from - 1)) || line_.at(from - 1) == BLANK)) {
+        --from;
+    }
+    while (line_.at(from) == BLANK) {
+        ++from;
+    }
+    return from;
 }
 
 void LineEditor::write_held_over_lines() {

@@ -90,6 +90,7 @@ public:
 
 private:
     void save_sequence_field();
+    int cut_position(int statement_start) const;
     void grow_code(int delta);
 
     const JobOptions& options_;

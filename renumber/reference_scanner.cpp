@@ -214,6 +214,9 @@ RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
         pending_keyword_ = 0; // nothing of an unconditional GO TO is left for the next line
         return failure;
     }
+    if (next == BLANK) {
+        return RewriteFailure::none; // the label or the list is on the next line
+    }
     const WorkingLine& line = line_of(editor_);
     const int open = find_char(1, line, cur, end_, '(');
     if (open < 0) {

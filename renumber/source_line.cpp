@@ -39,13 +39,17 @@ std::string WorkingLine::columns(int from, int to) const {
 }
 
 void WorkingLine::shift(int from, int to, int delta) {
-    if (delta == 0 || to < from) {
+    if (delta == 0) {
         return;
     }
-    const std::string moved = columns(from, to);
-    put(from + delta, moved);
+    if (to >= from) {
+        const std::string moved = columns(from, to);
+        put(from + delta, moved);
+    }
     if (delta < 0) {
-        for (int column = std::max(to + delta + 1, from); column <= to; ++column) {
+        // The columns given up at the end become blanks, also when nothing
+        // followed the shrinking text.
+        for (int column = std::max(to + delta + 1, from + delta); column <= to; ++column) {
             put(column, BLANK);
         }
     }

@@ -13,9 +13,9 @@ TempFolder::TempFolder() {
     std::random_device seed;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        fs::path candidate = fs::temp_directory_path() /
-                             ("vornel-renumber-test-" + std::to_string(seed()) + "-" +
-                              std::to_string(counter++) + "-" + std::to_string(stamp));
+        fs::path candidate =
+            fs::temp_directory_path() / ("vornel-renumber-test-" + std::to_string(seed()) + "-" +
+                                         std::to_string(counter++) + "-" + std::to_string(stamp));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate;
@@ -30,7 +30,9 @@ TempFolder::~TempFolder() {
     }
 }
 
-std::string TempFolder::destination() const { return path_.string() + "/"; }
+std::string TempFolder::destination() const {
+    return path_.string() + "/";
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

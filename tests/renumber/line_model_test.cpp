@@ -1,0 +1,127 @@
+#include "renumber/source_line.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace vornel::renumber {
+namespace {
+
+WorkingLine make_line(const std::string& text) {
+    WorkingLine line;
+    line.assign(text);
+    return line;
+}
+
+TEST(FixedFormLine, ContinuationMarkAndTabs) {
+    struct Row {
+        const char* name;
+        std::string text;
+        int statement_start;
+        bool continuation;
+    };
+    const Row rows[] = {
+        {"digit in column 6", "     1X = 2", 7, true},
+        {"zero in column 6", "     0X = 2", 7, false},
+        {"blank column 6", "      X = 2", 7, false},
+        {"label then TAB", "10\tX = 1", 4, false},
+        {"TAB then digit", "\t2 + Y", 3, true},
+        {"TAB then ampersand", "\t&Z = 1", 3, true},
+        {"TAB then letter", "\tX = 1", 2, false},
+        {"TAB and nothing after it", "\t   ", 2, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WorkingLine line = make_line(row.text);
+        const LineClass kind = classify_fixed_form_line(line, code_length(line, true));
+        EXPECT_EQ(kind.statement_start, row.statement_start);
+        EXPECT_EQ(kind.continuation, row.continuation);
+    }
+}
+
+TEST(FreeFormLine, AnnouncesContinuation) {
+    struct Row {
+        const char* text;
+        bool state_before;
+        bool continuation;
+        bool announces;
+    };
+    const Row rows[] = {
+        {"X = A + &", false, false, true},
+        {"X = 'A&B'", false, false, false},
+        {"X = 1 ! comment &", false, false, false},
+        {"X = 'ab&", false, false, true},
+        {"& Y", false, true, false},
+        {"  B + C", true, true, false},
+        {"X = 'it''s' // &", false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const WorkingLine line = make_line(row.text);
+        bool state = row.state_before;
+        const LineClass kind = classify_free_form_line(line, line.size(), state);
+        EXPECT_EQ(kind.continuation, row.continuation);
+        EXPECT_EQ(state, row.announces);
+    }
+}
+
+TEST(FreeFormLine, IndentedCommentIsAComment) {
+    EXPECT_TRUE(is_free_form_comment(make_line("   ! note & more"), 16));
+    EXPECT_FALSE(is_free_form_comment(make_line("   X = 1 ! note"), 15));
+}
+
+TEST(CodeLength, FixedFormStopsAtColumn72FreeFormNever) {
+    const std::string long_line = std::string(71, 'A') + "BC" + std::string(200, 'D') + "  ";
+    EXPECT_EQ(code_length(make_line(long_line), true), 72);
+    EXPECT_EQ(code_length(make_line(long_line), false), 273);
+    EXPECT_EQ(code_length(make_line("      "), true), 0);
+    EXPECT_EQ(code_length(make_line(""), false), 0);
+}
+
+TEST(ReadLabelNumber, Cases) {
+    struct Row {
+        std::string text;
+        int number;
+        int first_digit;
+        int span_end;
+    };
+    const Row rows[] = {
+        {"GO TO 1 0", 10, 7, 9}, {"X10", 10, 2, 3},  {"123456", 23456, 1, 6}, {"\t10", 0, 0, 0},
+        {"10  ,", 10, 1, 3},     {"  00 ", 0, 0, 0}, {"D  10", 10, 4, 5},     {"abc", 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const LabelNumber label =
+            read_label_number(make_line(row.text), 1, static_cast<int>(row.text.size()));
+        EXPECT_EQ(label.number, row.number);
+        if (row.number != 0) {
+            EXPECT_EQ(label.first_digit, row.first_digit);
+            EXPECT_EQ(label.span_end, row.span_end);
+        }
+    }
+}
+
+TEST(TextSearches, SkipBlanksAndFindChar) {
+    const WorkingLine line = make_line("  A B  5");
+    EXPECT_EQ(skip_blanks(1, line, 1, 8), 3);
+    EXPECT_EQ(skip_blanks(-1, line, 1, 7), 5);
+    EXPECT_EQ(skip_blanks(1, line, 8, 8), -1); // from = to: -1 even on a digit
+    EXPECT_EQ(skip_blanks(1, line, 6, 7), -1);
+    EXPECT_EQ(find_char(1, line, 1, 8, 'B'), 5);
+    EXPECT_EQ(find_char(0, line, 1, 8, ' '), 7);
+    EXPECT_EQ(find_char(1, line, 6, 5, 'B'), -1);
+    EXPECT_EQ(find_char(1, line, 1, 4, 'B'), -1);
+    EXPECT_EQ(find_comment_start(make_line("X = 'a!b' // \"!\" ! c"), 1, 20), 18);
+    EXPECT_EQ(find_comment_start(make_line("X = 'it''s!'"), 1, 12), -1);
+}
+
+TEST(TextSearches, CopyChars) {
+    const WorkingLine source = make_line("ABCDEF");
+    WorkingLine target = make_line("123");
+    copy_chars(source, 2, 4, target, 5);
+    EXPECT_EQ(target.text(), "123 BCD");
+    copy_chars(source, 4, 3, target, 1);
+    EXPECT_EQ(target.text(), "123 BCD");
+}
+
+} // namespace
+} // namespace vornel::renumber

@@ -1,0 +1,222 @@
+// The reference scanner, one statement at a time.  Every case is a program of
+// the statement's lines followed by definitions of the labels it may name;
+// labels 10, 20, 30, 50, 98, 99, 100 and 900 become 1000 to 1007.
+#include "tests/renumber/renumber_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace vornel::renumber_test {
+namespace {
+
+const std::vector<std::string> FIXED_DEFINITIONS = {
+    "   10 CONTINUE", "   20 CONTINUE", "   30 CONTINUE", "   50 CONTINUE",
+    "   98 CONTINUE", "   99 CONTINUE", "  100 CONTINUE", "  900 CONTINUE"};
+const std::vector<std::string> FIXED_RENUMBERED = {
+    " 1000 CONTINUE", " 1001 CONTINUE", " 1002 CONTINUE", " 1003 CONTINUE",
+    " 1004 CONTINUE", " 1005 CONTINUE", " 1006 CONTINUE", " 1007 CONTINUE"};
+const std::vector<std::string> FREE_DEFINITIONS = {"10 continue",  "20 continue", "30 continue",
+                                                   "50 continue",  "98 continue", "99 continue",
+                                                   "100 continue", "900 continue"};
+const std::vector<std::string> FREE_RENUMBERED = {"1000 continue", "1001 continue", "1002 continue",
+                                                  "1003 continue", "1004 continue", "1005 continue",
+                                                  "1006 continue", "1007 continue"};
+
+const std::string DOUBT =
+    "! ??? Possible Statement Label Conversion Error in Following Statement ???";
+
+struct ScanRow {
+    const char* name;
+    std::vector<std::string> statement;
+    std::vector<std::string> expected;
+    int result = RENUMBER_OK;
+    bool debug_as_comments = true;
+};
+
+void check_rows(const std::vector<ScanRow>& rows, SourceForm form) {
+    const bool fixed = form == FIXED_FORM;
+    for (const ScanRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> source = row.statement;
+        const auto& definitions = fixed ? FIXED_DEFINITIONS : FREE_DEFINITIONS;
+        source.insert(source.end(), definitions.begin(), definitions.end());
+        std::vector<std::string> expected = row.expected;
+        const auto& renumbered = fixed ? FIXED_RENUMBERED : FREE_RENUMBERED;
+        expected.insert(expected.end(), renumbered.begin(), renumbered.end());
+        RenumberOptions options;
+        options.start = 1000;
+        options.increment = 1;
+        options.form = form;
+        options.debug_lines_as_comments = row.debug_as_comments;
+        const RenumberRun run = renumber_text(join_lines(source), options, fixed ? "t.f" : "t.f90");
+        EXPECT_EQ(run.result, row.result);
+        EXPECT_EQ(split_lines(run.output), expected);
+    }
+}
+
+TEST(ReferenceScanner, GoToAndIf) {
+    check_rows(
+        {
+            {"unconditional", {"      GO TO 10"}, {"      GO TO 1000"}},
+            {"lower case", {"      goto 10"}, {"      goto 1000"}},
+            {"computed", {"      GO TO (10, 20, 30), K"}, {"      GO TO (1000, 1001, 1002), K"}},
+            {"computed over two lines",
+             {"      GO TO (10, 20,", "     &       30), K"},
+             {"      GO TO (1000, 1001,", "     &       1002), K"}},
+            {"assigned with list", {"      GO TO K, (10, 20)"}, {"      GO TO K, (1000, 1001)"}},
+            {"assigned without list", {"      GO TO K"}, {"      GO TO K"}},
+            {"closed list: the continuation holds no label",
+             {"      GO TO (10, 20), K", "     &  + 1"},
+             {"      GO TO (1000, 1001), K", "     &  + 1"}},
+            {"logical IF", {"      IF (X .GT. 0) GO TO 100"}, {"      IF (X .GT. 0) GO TO 1006"}},
+            {"arithmetic IF",
+             {"      IF (A(I) .EQ. B(J)) 10, 20, 30"},
+             {"      IF (A(I) .EQ. B(J)) 1000, 1001, 1002"}},
+            {"arithmetic IF labels continued",
+             {"      IF (X) 10,", "     &  20, 30"},
+             {"      IF (X) 1000,", "     &  1001, 1002"}},
+            {"block IF", {"      IF (X) THEN"}, {"      IF (X) THEN"}},
+            {"condition continued",
+             {"      IF (X .GT.", "     &    0) GO TO 50"},
+             {"      IF (X .GT.", "     &    0) GO TO 1003"}},
+            {"statement after the condition on the next line",
+             {"      IF (X .GT. 0)", "     &  GO TO 50"},
+             {"      IF (X .GT. 0)", "     &  GO TO 1003"}},
+            {"parenthesis inside a constant of the condition",
+             {"      IF (C .EQ. ')') GO TO 10"},
+             {"      IF (C .EQ. ')') GO TO 1000"}},
+            {"comment line inside a continued list",
+             {"      GO TO (10, 20,", "C     NOTE", "     &       30), K"},
+             {"      GO TO (1000, 1001,", "C     NOTE", "     &       1002), K"}},
+            {"TAB format continuation",
+             {"\tGO TO (10,", "\t1 20), K"},
+             {"\tGO TO (1000,", "\t1 1001), K"}},
+        },
+        FIXED_FORM);
+}
+
+TEST(ReferenceScanner, LabelAfterKeyword) {
+    check_rows(
+        {
+            {"DO", {"      DO 100 I = 1, N"}, {"      DO 1006 I = 1, N"}},
+            {"DO with comma", {"      DO 100, I = 1, N"}, {"      DO 1006, I = 1, N"}},
+            {"DO WHILE without label", {"      DO WHILE (X)"}, {"      DO WHILE (X)"}},
+            {"DO label WHILE: doubt",
+             {"      DO 100 WHILE (X)"},
+             {DOUBT, "      DO 100 WHILE (X)"},
+             RENUMBER_POSSIBLE_CONVERSION_ERROR},
+            {"ASSIGN", {"      ASSIGN 100 TO K"}, {"      ASSIGN 1006 TO K"}},
+            {"PRINT", {"      PRINT 100, X"}, {"      PRINT 1006, X"}},
+            {"PRINT list-directed", {"      PRINT *, X"}, {"      PRINT *, X"}},
+            {"TYPE", {"      TYPE 100, X"}, {"      TYPE 1006, X"}},
+            {"ACCEPT", {"      ACCEPT 100, X"}, {"      ACCEPT 1006, X"}},
+            {"READ without unit", {"      READ 100, X"}, {"      READ 1006, X"}},
+            {"READ with a format variable", {"      READ FMT, X"}, {"      READ FMT, X"}},
+        },
+        FIXED_FORM);
+}
+
+TEST(ReferenceScanner, ControlLists) {
+    check_rows(
+        {
+            {"format and END=",
+             {"      READ (5, 100, END=900) A"},
+             {"      READ (5, 1006, END=1007) A"}},
+            {"FMT= is a label", {"      WRITE (6, FMT=100) X"}, {"      WRITE (6, FMT=1006) X"}},
+            {"fmt = in lower case with blanks",
+             {"      write (6, fmt = 100) x"},
+             {"      write (6, fmt = 1006) x"}},
+            {"END= after a constant",
+             {"      READ (5, '(A)', END=99) S"},
+             {"      READ (5, '(A)', END=1005) S"}},
+            {"ERR= before a constant",
+             {"      OPEN (10, ERR=99, FILE='A.DAT')"},
+             {"      OPEN (10, ERR=1005, FILE='A.DAT')"}},
+            {"every specifier after a constant",
+             {"      READ (5, '(A)', ERR=98, END=99) S"},
+             {"      READ (5, '(A)', ERR=1004, END=1005) S"}},
+            {"constant format only", {"      WRITE (6, '(I5)') K"}, {"      WRITE (6, '(I5)') K"}},
+            {"nested parentheses in the unit",
+             {"      WRITE (IU(1,2), 100)"},
+             {"      WRITE (IU(1,2), 1006)"}},
+            {"other specifiers keep their numbers",
+             {"      READ (5, 100, KEYID=2, ID=5, UNIT=10, IOSTAT=IOS) X"},
+             {"      READ (5, 1006, KEYID=2, ID=5, UNIT=10, IOSTAT=IOS) X"}},
+            {"constants with doubled quotes and ERR= inside",
+             {"      WRITE (6, 100, ERR=10) 'A''B, ERR=20', \"C\"\"D\""},
+             {"      WRITE (6, 1006, ERR=1000) 'A''B, ERR=20', \"C\"\"D\""}},
+            {"EOR=",
+             {"      READ (5, 100, ADVANCE='NO', EOR=50) X"},
+             {"      READ (5, 1006, ADVANCE='NO', EOR=1003) X"}},
+            {"ENCODE", {"      ENCODE (80, 100, BUF) X"}, {"      ENCODE (80, 1006, BUF) X"}},
+            {"DECODE", {"      DECODE (80, 100, BUF) X"}, {"      DECODE (80, 1006, BUF) X"}},
+            {"CLOSE", {"      CLOSE (10, ERR=99)"}, {"      CLOSE (10, ERR=1005)"}},
+            {"INQUIRE",
+             {"      INQUIRE (10, ERR=10, EXIST=L)"},
+             {"      INQUIRE (10, ERR=1000, EXIST=L)"}},
+            {"REWIND", {"      REWIND (10, ERR=10)"}, {"      REWIND (10, ERR=1000)"}},
+            {"REWIND without a list", {"      REWIND 10"}, {"      REWIND 10"}},
+            {"BACKSPACE", {"      BACKSPACE (10, ERR=10)"}, {"      BACKSPACE (10, ERR=1000)"}},
+            {"ENDFILE", {"      ENDFILE (10, ERR=10)"}, {"      ENDFILE (10, ERR=1000)"}},
+            {"END FILE", {"      END FILE (10, ERR=10)"}, {"      END FILE (10, ERR=1000)"}},
+            {"FLUSH", {"      FLUSH (10, ERR=10)"}, {"      FLUSH (10, ERR=1000)"}},
+            {"WAIT", {"      WAIT (10, ERR=10)"}, {"      WAIT (10, ERR=1000)"}},
+            {"list closed on a continuation line: doubt",
+             {"      READ (5, 100", "     &  ) X"},
+             {DOUBT, "      READ (5, 100", "     &  ) X"},
+             RENUMBER_POSSIBLE_CONVERSION_ERROR},
+        },
+        FIXED_FORM);
+}
+
+TEST(ReferenceScanner, CallSemicolonsAndDebugLines) {
+    check_rows(
+        {
+            {"alternate returns",
+             {"      CALL SUB (A, *10, *20)"},
+             {"      CALL SUB (A, *1000, *1001)"}},
+            {"only alternate return", {"      CALL SUB (*10)"}, {"      CALL SUB (*1000)"}},
+            {"old ampersand form", {"      CALL SUB (A, &10)"}, {"      CALL SUB (A, &1000)"}},
+            {"a product is no label",
+             {"      CALL SUB (A*10, F(*1))"},
+             {"      CALL SUB (A*10, F(*1))"}},
+            {"argument list continued",
+             {"      CALL SUB (A,", "     &          *10, B, *20)"},
+             {"      CALL SUB (A,", "     &          *1000, B, *1001)"}},
+            {"after a semicolon", {"      X = 1; GO TO 10"}, {"      X = 1; GO TO 1000"}},
+            {"semicolon in a constant", {"      X = ';'; GO TO 10"}, {"      X = ';'; GO TO 1000"}},
+            {"several statements",
+             {"      IF (X) Y = 1; GO TO 10; PRINT 100, Y"},
+             {"      IF (X) Y = 1; GO TO 1000; PRINT 1006, Y"}},
+            {"semicolon inside a comment",
+             {"      X = 1 ! ; GO TO 10"},
+             {"      X = 1 ! ; GO TO 10"}},
+            {"debug line as comment", {"D     GO TO 10"}, {"D     GO TO 10"}},
+            {"debug line as code", {"D     GO TO 10"}, {"D     GO TO 1000"}, RENUMBER_OK, false},
+        },
+        FIXED_FORM);
+}
+
+TEST(ReferenceScanner, FreeForm) {
+    check_rows(
+        {
+            {"after a semicolon", {"  x = 1; goto 10"}, {"  x = 1; goto 1000"}},
+            {"alternate return", {"  call sub(a, *10)"}, {"  call sub(a, *1000)"}},
+            {"alternate returns continued",
+             {"  call sub(a, &", "    & *10, *20)"},
+             {"  call sub(a, &", "    & *1000, *1001)"}},
+            {"statement after a continued condition",
+             {"  if (x > 0) &", "    goto 10"},
+             {"  if (x > 0) &", "    goto 1000"}},
+            {"list continued",
+             {"  go to (10, &", "    20), k"},
+             {"  go to (1000, &", "    1001), k"}},
+            {"comment line inside a continued statement",
+             {"  if (x > 0) &", "   ! why", "    goto 10"},
+             {"  if (x > 0) &", "   ! why", "    goto 1000"}},
+            {"FMT= in lower case", {"  write (*, fmt=100) x"}, {"  write (*, fmt=1006) x"}},
+        },
+        FREE_FORM);
+}
+
+} // namespace
+} // namespace vornel::renumber_test
