@@ -293,6 +293,38 @@ TEST(VornelEndToEnd, SplitOfBadInputLosesNothing) {
     }
 }
 
+// On a terminal the file in progress is shown and each question waits for
+// its answer; Cancel stops the run and leaves the files after it alone.
+TEST(VornelEndToEnd, AsksOnATerminal) {
+    TempFolder folder;
+    TempFolder output;
+    WriteFile(folder / "good.f", kFixedProgram);
+    WriteFile(folder / "later.f", kFixedProgram);
+    VornelProcess process({"renumber", "good.f", "missing.f", "later.f"}, folder.path().string(),
+                          output.path().string(), true);
+    EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "maybe\n"));
+    EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n"));
+    const VornelResult result = process.Wait();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(Contains(result.err, "[1/3] good.f\n[2/3] missing.f\nRenumber Error: Error: "
+                                     "<<missing.f>>\nSource file cannot be opened.\n"))
+        << result.err;
+    EXPECT_TRUE(Contains(result.err, "Vornel: 1 Files Completed ! (Error on 1 files)\n"))
+        << result.err;
+    EXPECT_FALSE(Contains(result.err, "[3/3]"));
+    EXPECT_TRUE(fs::exists(folder / "good.old"));
+    EXPECT_EQ(ReadFile(folder / "later.f"), kFixedProgram);
+    EXPECT_FALSE(fs::exists(folder / "later.old"));
+
+    // --yes takes the first choice even on a terminal.
+    VornelProcess yes({"renumber", "--yes", "missing.f", "later.f"}, folder.path().string(),
+                      output.path().string(), true);
+    const VornelResult yes_result = yes.Wait();
+    EXPECT_TRUE(Contains(yes_result.err, "Source file cannot be opened.\n-> OK\n"))
+        << yes_result.err;
+    EXPECT_TRUE(fs::exists(folder / "later.old"));
+}
+
 // Large free-form sources, so that a run over them takes a while.
 class InterruptTest : public ::testing::Test {
 protected:
@@ -306,16 +338,39 @@ protected:
         source_ += "10    continue\n      if (i < 0) goto 10\n      end program big\n";
         for (int i = 0; i < kFiles; ++i) {
             names_.push_back(folder_ / ("big" + std::to_string(i) + ".f90"));
-            WriteFile(names_.back(), source_);
+        }
+        WriteSources();
+    }
+
+    // Puts every source back as it was before any run.
+    void WriteSources() {
+        fs::remove(folder_.path() / "$_ERROR_$.log");
+        for (const std::string& name : names_) {
+            WriteFile(name, source_);
+            fs::remove(name.substr(0, name.size() - 4) + ".old");
+            fs::remove(name.substr(0, name.size() - 4) + ".f$$");
         }
     }
 
+    // The files renumbered before the run stopped, checked to be a run of
+    // swapped files followed by untouched ones.
+    int SwappedThenUntouched() const {
+        int swapped = 0;
+        while (swapped < kFiles && Swapped(names_[swapped])) {
+            ++swapped;
+        }
+        for (int i = swapped; i < kFiles; ++i) {
+            EXPECT_TRUE(Untouched(names_[i])) << names_[i];
+        }
+        return swapped;
+    }
+
     // Starts renumbering all files in place and waits until the first job has begun.
-    std::unique_ptr<VornelProcess> StartRun() {
+    std::unique_ptr<VornelProcess> StartRun(bool on_terminal = false) {
         std::vector<std::string> arguments = {"renumber"};
         arguments.insert(arguments.end(), names_.begin(), names_.end());
         auto process = std::make_unique<VornelProcess>(arguments, folder_.path().string(),
-                                                       output_.path().string());
+                                                       output_.path().string(), on_terminal);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!fs::exists(folder_.path() / "$_ERROR_$.log") &&
                std::chrono::steady_clock::now() < deadline) {
@@ -380,6 +435,37 @@ TEST_F(InterruptTest, SecondCtrlCEndsAtOnceLosingNothing) {
     for (const std::string& name : names_) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Untouched(name) || Swapped(name));
+    }
+}
+
+// On a terminal the question waits: No goes on with every file; a second
+// Ctrl-C while it waits ends the process with the files after it untouched.
+TEST_F(InterruptTest, OnATerminal) {
+    {
+        SCOPED_TRACE("answered No");
+        auto process = StartRun(true);
+        process->Interrupt();
+        EXPECT_TRUE(process->Answer("[Y]es / [N]o (Enter: Yes)? ", "n\n"));
+        const VornelResult result = process->Wait();
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_TRUE(Contains(result.err, "Vornel: 6 Files Completed ! (Error on 0 files)\n"))
+            << result.err;
+        for (const std::string& name : names_) {
+            EXPECT_TRUE(Swapped(name)) << name;
+        }
+    }
+    WriteSources();
+    {
+        SCOPED_TRACE("second Ctrl-C at the question");
+        auto process = StartRun(true);
+        process->Interrupt();
+        EXPECT_TRUE(process->Answer("[Y]es / [N]o (Enter: Yes)? ", ""));
+        process->Interrupt();
+        const VornelResult result = process->Wait();
+        EXPECT_EQ(result.signal, SIGINT) << result.err;
+        const int swapped = SwappedThenUntouched();
+        EXPECT_GE(swapped, 1);
+        EXPECT_LT(swapped, kFiles);
     }
 }
 
