@@ -89,10 +89,11 @@ int StatementReader::read_logical_line(std::string& logical_line) {
         if (!raw.empty() && raw.back() == '\r') {
             raw.pop_back();
         }
-        pending_line = raw;
         if (raw.empty()) {
+            pending_line.emplace();
             continue;
         }
+        pending_line = raw;
 
         // Analysis sees the first 132 columns with every TAB as one blank.
         line.assign(raw, 0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
@@ -132,7 +133,12 @@ int StatementReader::read_logical_line(std::string& logical_line) {
 
         ++physical_lines_;
         if (physical_lines_ == 1) {
-            first_raw_ = raw;
+            // Kept for the records of a line holding several statements.
+            if (line.find(';') != npos) {
+                first_raw_ = raw;
+            } else {
+                first_raw_.clear();
+            }
             first_text_ = first;
         }
         if (!continues) {

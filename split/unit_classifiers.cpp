@@ -56,6 +56,23 @@ std::string_view word_from(std::string_view text, std::size_t index) {
     return text.substr(start, end == npos ? npos : end - start);
 }
 
+// Cheap test before any copy is made: the statement's first letter after a
+// label, in either case, is `letter`.
+bool first_word_starts_with(std::string_view statement, char letter) {
+    std::size_t first = statement.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    if (statement[first] >= '0' && statement[first] <= '9') {
+        first = statement.find_first_not_of("0123456789 ", first);
+        if (first == std::string_view::npos) {
+            return false;
+        }
+    }
+    const char c = statement[first];
+    return c == letter || c == letter - 'A' + 'a';
+}
+
 } // namespace
 
 UnitHeader classify_unit_header(std::string_view statement) {
@@ -107,6 +124,9 @@ UnitHeader classify_unit_header(std::string_view statement) {
 }
 
 int classify_end_statement(std::string_view statement) {
+    if (!first_word_starts_with(statement, 'E')) {
+        return END_OTHER;
+    }
     const std::string text = normalised(statement, true);
     if (!starts_with(text, "END")) {
         return END_OTHER;
@@ -135,10 +155,13 @@ int classify_end_statement(std::string_view statement) {
 }
 
 bool is_contains_statement(std::string_view statement) {
-    return normalised(statement, true) == "CONTAINS";
+    return first_word_starts_with(statement, 'C') && normalised(statement, true) == "CONTAINS";
 }
 
 bool is_interface_statement(std::string_view statement) {
+    if (!first_word_starts_with(statement, 'I')) {
+        return false;
+    }
     const std::string text = normalised(statement, true);
     return text == "INTERFACE" || starts_with(text, "INTERFACE ");
 }
