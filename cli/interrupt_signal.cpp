@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
-#include <cstdio>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -67,7 +67,7 @@ extern "C" void OnInterrupt(int signal_number) {
     CompleteHalfDoneSwap();
 #ifdef _WIN32
     (void)signal_number;
-    _exit(130);
+    std::_Exit(130);
 #else
     // End as killed by SIGINT, so that a calling shell sees the interrupt.
     std::signal(signal_number, SIG_DFL);
@@ -76,7 +76,7 @@ extern "C" void OnInterrupt(int signal_number) {
     sigaddset(&unblocked, signal_number);
     sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
     std::raise(signal_number);
-    _exit(130);
+    std::_Exit(130);
 #endif
 }
 
