@@ -96,6 +96,7 @@ protected:
 
     // Every source untouched, or under ".old" beside its complete renumbered file.
     void ExpectEverySourceSafe(const std::string& point) {
+        std::string unsafe;
         for (const SourceFile& file : files) {
             fs::path old_path = file.path;
             old_path.replace_extension(".old");
@@ -105,19 +106,22 @@ protected:
             const std::optional<std::string> old = ReadFile(old_path);
             const bool untouched = under_name == file.original && !old;
             const bool replaced = old == file.original && under_name == file.renumbered;
-            EXPECT_TRUE(untouched || replaced)
-                << "killed " << point << ": " << file.path.filename().string() << " "
-                << (under_name ? (under_name == file.original     ? "holds the source"
-                                  : under_name == file.renumbered ? "holds the renumbered text"
-                                                                  : "holds other text")
-                               : "is missing")
-                << ", .old "
-                << (old ? (old == file.original ? "holds the source" : "differs") : "is missing")
-                << ", .f$$ "
-                << (fs::exists(renumbered_path)
-                        ? (ReadFile(renumbered_path) == file.renumbered ? "complete" : "partial")
-                        : "missing");
+            if (untouched || replaced) {
+                continue;
+            }
+            const std::optional<std::string> renumbered = ReadFile(renumbered_path);
+            unsafe +=
+                "\n  " + file.path.filename().string() + " " +
+                (under_name ? (under_name == file.original     ? "holds the source"
+                               : under_name == file.renumbered ? "holds the renumbered text"
+                                                               : "holds other text")
+                            : "is missing") +
+                ", .old " +
+                (old ? (old == file.original ? "holds the source" : "differs") : "is missing") +
+                ", .f$$ " +
+                (renumbered ? (renumbered == file.renumbered ? "complete" : "partial") : "missing");
         }
+        EXPECT_TRUE(unsafe.empty()) << "killed " << point << ":" << unsafe;
     }
 };
 
