@@ -97,10 +97,14 @@ int split_source_file(std::string_view source_path, std::string_view unit_folder
         return run_split_job(source_path, unit_folder, form, log, current_unit);
     } catch (const std::exception&) {
         // Out of memory (or another library failure): the unit at hand is not written.
-        try {
-            log.write("*** " + current_unit + " : Unable to write ***");
-        } catch (const std::exception&) {
+        if (!current_unit.empty()) {
+            try {
+                log.write("*** " + current_unit + " : Unable to write ***");
+            } catch (const std::exception&) {
+            }
         }
+        return SPLIT_UNIT_FILE_NOT_WRITTEN;
+    } catch (...) {
         return SPLIT_UNIT_FILE_NOT_WRITTEN;
     }
 }

@@ -17,7 +17,8 @@ inline constexpr int SPLIT_NAME_SPACE_EXHAUSTED = -4;
 inline constexpr int SPLIT_UNIT_FILE_NOT_WRITTEN = -6;
 
 // unit_folder exists and ends with a path separator.  Any form other than
-// FIXED_FORM is free form.  Never throws.
+// FIXED_FORM is free form.  Never throws.  The messages of results -1 to -3,
+// for which no log is open, go to the diagnostic stream (stderr).
 int split_source_file(std::string_view source_path, std::string_view unit_folder, SourceForm form);
 
 } // namespace vornel

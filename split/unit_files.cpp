@@ -116,19 +116,19 @@ std::string UnitFileNames::numbered_path(int header_kind, bool& exhausted) const
 }
 
 bool UnitFileNames::taken(const std::string& path) const {
-    if (platform::same_file(path, source_path_) || platform::same_file(path, log_path_)) {
+    if (written_set_.count(path) != 0) {
         return true;
     }
-    if (written_set_.count(path) != 0) {
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(std::filesystem::path(path), error);
+    if (error) {
+        return false; // nothing there: neither the source, the log nor an earlier unit
+    }
+    if (platform::same_file(path, source_path_) || platform::same_file(path, log_path_)) {
         return true;
     }
     // Another spelling of an earlier unit's file (letter case on a file system
     // that ignores it, a link): only a file written since the job began can be one.
-    std::error_code error;
-    const auto modified = std::filesystem::last_write_time(std::filesystem::path(path), error);
-    if (error) {
-        return false; // nothing there
-    }
     if (job_start_known_ && modified < job_start_) {
         return false;
     }
