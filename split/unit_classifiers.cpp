@@ -159,10 +159,18 @@ bool is_contains_statement(std::string_view statement) {
 }
 
 bool is_interface_statement(std::string_view statement) {
-    if (!first_word_starts_with(statement, 'I')) {
+    if (!first_word_starts_with(statement, 'I') && !first_word_starts_with(statement, 'A')) {
         return false;
     }
-    const std::string text = normalised(statement, true);
+    std::string_view text;
+    const std::string normal = normalised(statement, true);
+    text = normal;
+    // ABSTRACT INTERFACE opens a block of interface bodies as well; missing
+    // it would take the END of its first body for the END of the unit.
+    if (starts_with(text, "ABSTRACT ")) {
+        text.remove_prefix(text.find_first_not_of(' ', 8));
+        return text == "INTERFACE";
+    }
     return text == "INTERFACE" || starts_with(text, "INTERFACE ");
 }
 

@@ -107,8 +107,12 @@ TEST(ContainsAndInterface, WholeKeywordsOnly) {
         {"INTERFACE OPERATOR (+)", 1},
         {"INTERFACE ASSIGNMENT (=)", 1},
         {"INTERFACE_X = 1", 0},
-        {"ABSTRACT INTERFACE", 0},
         {"END INTERFACE", 0},
+        // An abstract interface block holds interface bodies too.
+        {"abstract interface", 1},
+        {"ABSTRACT  INTERFACE", 1},
+        {"ABSTRACT INTERFACE X", 0},
+        {"ABSTRACTINTERFACE", 0},
     };
     for (const CodeCase& c : interfaces) {
         SCOPED_TRACE(c.statement);
