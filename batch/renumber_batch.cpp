@@ -88,15 +88,28 @@ void ReportRenameFailure(BatchHost& host, const std::string& from, const std::st
 }
 
 // After an in-place renumbering: the source becomes base name + ".old" and the
-// engine's base name + ".f$$" takes the source's name.  Neither rename ever
-// replaces an existing file; when the first fails the second finds the source
-// still there and fails too, so the source stays as it was.
+// engine's base name + ".f$$" takes the source's name.  Neither step replaces
+// a file that is not the source itself.  Where the file system allows it the
+// source first gets ".old" as a second name and the renumbered file is then
+// renamed over the source in one step, so that the source's name holds the
+// old or the complete new text at every moment, even if the process dies in
+// between.  Elsewhere two renames that never replace do the same; when the
+// first fails the second finds the source still there and fails too, so the
+// source stays as it was.
 void PutRenumberedFileInPlace(BatchHost& host, const std::string& source_path,
                               const platform::PathParts& parts) {
     const std::string stem = parts.folder() + parts.base_name;
     const std::string old_path = stem + ".old";
     const std::string renumbered_path = stem + ".f$$";
-    if (!platform::rename_no_replace(source_path, old_path))
+    if (platform::link_no_replace(source_path, old_path)) {
+        if (!platform::rename_replacing(renumbered_path, source_path)) {
+            // Back to where we started: the source under its own name only.
+            platform::remove_file(old_path);
+            ReportRenameFailure(host, renumbered_path, source_path);
+        }
+        return;
+    }
+    if (platform::entry_exists(old_path) || !platform::rename_no_replace(source_path, old_path))
         ReportRenameFailure(host, source_path, old_path);
     if (!platform::rename_no_replace(renumbered_path, source_path))
         ReportRenameFailure(host, renumbered_path, source_path);

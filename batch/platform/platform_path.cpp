@@ -53,7 +53,9 @@ bool ends_with_separator(std::string_view path) {
     return !path.empty() && is_path_separator(path.back());
 }
 
-static fs::path to_path(std::string_view text) { return fs::path(std::string(text)); }
+static fs::path to_path(std::string_view text) {
+    return fs::path(std::string(text));
+}
 
 bool entry_exists(std::string_view path) {
     if (path.empty())
@@ -123,6 +125,31 @@ bool rename_no_replace(std::string_view from, std::string_view to) {
     }
     return true;
 #endif
+}
+
+bool link_no_replace(std::string_view from, std::string_view to) {
+    std::string source(from);
+    std::string target(to);
+#ifdef _WIN32
+    return CreateHardLinkA(target.c_str(), source.c_str(), nullptr) != 0;
+#else
+    return link(source.c_str(), target.c_str()) == 0;
+#endif
+}
+
+bool rename_replacing(std::string_view from, std::string_view to) {
+    std::string source(from);
+    std::string target(to);
+#ifdef _WIN32
+    return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(source.c_str(), target.c_str()) == 0;
+#endif
+}
+
+bool remove_file(std::string_view path) {
+    std::string name(path);
+    return std::remove(name.c_str()) == 0;
 }
 
 MakeDirectoryResult make_directory(std::string_view path) {

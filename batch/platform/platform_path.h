@@ -61,6 +61,17 @@ bool same_directory(std::string_view a, std::string_view b);
 // exists already.  Returns true on success.
 bool rename_no_replace(std::string_view from, std::string_view to);
 
+// Gives the file `from` the second name `to` (a hard link) without replacing
+// anything.  Fails when `to` exists or the file system has no hard links.
+bool link_no_replace(std::string_view from, std::string_view to);
+
+// Renames `from` to `to` in one step, replacing `to` when it exists, so that
+// the name `to` never goes missing on the way.
+bool rename_replacing(std::string_view from, std::string_view to);
+
+// Removes one file name; true when it is gone.
+bool remove_file(std::string_view path);
+
 enum class MakeDirectoryResult {
     created,        // the folder was made
     already_exists, // an entry of that name exists

@@ -100,3 +100,26 @@ TEST_F(PlatformFiles, SameFileSeesThroughSpellings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlatformFiles, SecondNameThenReplacingRenameKeepsTheNameFilled) {
+    write(root / "prog.f", "old");
+    write(root / "prog.f$$", "new");
+    ASSERT_TRUE(link_no_replace((root / "prog.f").string(), (root / "prog.old").string()));
+    EXPECT_FALSE(link_no_replace((root / "prog.f").string(), (root / "prog.old").string()));
+    ASSERT_TRUE(rename_replacing((root / "prog.f$$").string(), (root / "prog.f").string()));
+    auto text = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::string t;
+        in >> t;
+        return t;
+    };
+    EXPECT_EQ(text(root / "prog.f"), "new");
+    EXPECT_EQ(text(root / "prog.old"), "old");
+    EXPECT_FALSE(fs::exists(root / "prog.f$$"));
+    EXPECT_TRUE(remove_file((root / "prog.old").string()));
+    EXPECT_FALSE(remove_file((root / "prog.old").string()));
+}
+
+} // namespace
