@@ -48,15 +48,17 @@ void LineEditor::save_sequence_field() {
     sequence_saved_ = true;
     // Everything after column 72 is kept, not only columns 73 to 80, so that
     // no character of a longer line is lost when the code grows over it.
-    if (options_.fixed_form && !options_.truncate_73_80 && output_length_ > FIXED_CODE_END) {
-        sequence_field_ = line_.columns(FIXED_CODE_END + 1, output_length_);
+    const int end = fixed_code_end(line_);
+    if (options_.fixed_form && !options_.truncate_73_80 && output_length_ > end) {
+        sequence_field_ = line_.columns(end + 1, output_length_);
     }
 }
 
 void LineEditor::grow_code(int delta) {
     code_length_ += delta;
-    if (code_length_ <= FIXED_CODE_END && output_length_ <= FIXED_CODE_END) {
-        output_length_ = std::min(output_length_ + delta, SEQUENCE_FIELD_END);
+    const int end = options_.fixed_form ? fixed_code_end(line_) : FIXED_CODE_END;
+    if (code_length_ <= end && output_length_ <= end) {
+        output_length_ = std::min(output_length_ + delta, end + SEQUENCE_FIELD_WIDTH);
     } else {
         output_length_ = std::max(output_length_, code_length_);
     }
@@ -107,45 +109,50 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
 }
 
 void LineEditor::cut_long_line(int statement_start) {
-    if (code_length_ <= FIXED_CODE_END) {
-        return;
-    }
-    // Text after a "!" comment may stay past column 72: the compiler ignores it
-    // there anyway.  Statement text may not.
-    const int comment = find_comment_start(line_, statement_start, code_length_);
-    if (comment >= 0) {
-        int code_end = comment - 1;
-        while (code_end >= 1 && line_.at(code_end) == BLANK) {
-            --code_end;
-        }
-        if (code_end <= FIXED_CODE_END) {
-            if (!sequence_field_.empty()) {
-                // Keep what stood after column 72 behind the lengthened line.
-                line_.put(code_length_ + 1, sequence_field_);
-                output_length_ = code_length_ + static_cast<int>(sequence_field_.size());
+    const int end = fixed_code_end(line_);
+    if (code_length_ > end) {
+        // Text after a "!" comment may stay past the last statement column:
+        // the compiler ignores it there anyway.  Statement text may not.
+        const int comment = find_comment_start(line_, statement_start, code_length_);
+        if (comment >= 0) {
+            int code_end = comment - 1;
+            while (code_end >= 1 && line_.at(code_end) == BLANK) {
+                --code_end;
             }
-            return;
+            if (code_end <= end) {
+                if (!sequence_field_.empty()) {
+                    // Keep what stood after the code behind the lengthened line.
+                    line_.put(code_length_ + 1, sequence_field_);
+                    output_length_ = code_length_ + static_cast<int>(sequence_field_.size());
+                }
+                return;
+            }
+        }
+        const int held_from = cut_position(statement_start, end);
+        held_over_text_ = line_.columns(held_from, code_length_);
+        held_over_comment_ =
+            comment >= 0 ? static_cast<size_t>(comment - held_from) : std::string::npos;
+        for (int column = held_from; column <= line_.size(); ++column) {
+            line_.put(column, BLANK);
+        }
+        code_length_ = renumber::code_length(line_, true);
+        output_length_ = end;
+        if (static_cast<int>(held_over_text_.size()) > HELD_OVER_DOUBT_LENGTH) {
+            mark_conversion_doubt(false);
         }
     }
-    const int held_from = cut_position(statement_start);
-    held_over_text_ = line_.columns(held_from, code_length_);
-    held_over_comment_ =
-        comment >= 0 ? static_cast<size_t>(comment - held_from) : std::string::npos;
-    for (int column = held_from; column <= line_.size(); ++column) {
-        line_.put(column, BLANK);
-    }
-    if (!options_.truncate_73_80) {
-        line_.put(FIXED_CODE_END + 1, sequence_field_);
-        output_length_ = FIXED_CODE_END + static_cast<int>(sequence_field_.size());
-    }
-    code_length_ = renumber::code_length(line_, true);
-    if (static_cast<int>(held_over_text_.size()) > HELD_OVER_DOUBT_LENGTH) {
-        mark_conversion_doubt(false);
+    // Columns 73 on go back after the code, where the edits may have moved them.
+    if (!options_.truncate_73_80 && !sequence_field_.empty()) {
+        for (int column = end + 1; column <= line_.size(); ++column) {
+            line_.put(column, BLANK);
+        }
+        line_.put(end + 1, sequence_field_);
+        output_length_ = end + static_cast<int>(sequence_field_.size());
     }
 }
 
-int LineEditor::cut_position(int statement_start) const {
-    const int first_held = FIXED_CODE_END + 1;
+int LineEditor::cut_position(int statement_start, int end) const {
+    const int first_held = end + 1;
     if (!is_digit(line_.at(first_held))) {
         return first_held;
     }

@@ -65,8 +65,9 @@ public:
 
     RewriteResult rewrite_label(int first_digit, int span_end, int old_number, PlacementMode mode);
 
-    // Fixed form, at the end of a statement line: cuts the code at column 72
-    // and holds the rest for continuation lines.
+    // Fixed form, at the end of a statement line: cuts the code at its last
+    // column (72, less on a TAB line) and holds the rest for continuation
+    // lines; puts columns 73 on back after the code.
     void cut_long_line(int statement_start);
 
     bool has_held_over() const { return !held_over_text_.empty(); }
@@ -90,7 +91,7 @@ public:
 
 private:
     void save_sequence_field();
-    int cut_position(int statement_start) const;
+    int cut_position(int statement_start, int end) const;
     void grow_code(int delta);
 
     const JobOptions& options_;

@@ -55,8 +55,13 @@ void WorkingLine::shift(int from, int to, int delta) {
     }
 }
 
+int fixed_code_end(const WorkingLine& line) {
+    const int tab = find_char(1, line, 1, CONTINUATION_COLUMN, TAB);
+    return tab < 0 ? FIXED_CODE_END : FIXED_CODE_END - (CONTINUATION_COLUMN - tab);
+}
+
 int code_length(const WorkingLine& line, bool fixed_form) {
-    int last = fixed_form ? FIXED_CODE_END : line.size();
+    int last = fixed_form ? fixed_code_end(line) : line.size();
     while (last >= 1 && line.at(last) == BLANK) {
         --last;
     }

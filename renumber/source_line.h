@@ -12,7 +12,7 @@ namespace vornel::renumber {
 inline constexpr int LABEL_FIELD_END = 5;       // fixed form: label in columns 1 to 5
 inline constexpr int CONTINUATION_COLUMN = 6;   // fixed form: continuation mark
 inline constexpr int FIXED_CODE_END = 72;       // fixed form: statement text ends here
-inline constexpr int SEQUENCE_FIELD_END = 80;   // fixed form: columns 73 to 80
+inline constexpr int SEQUENCE_FIELD_WIDTH = 8;  // fixed form: columns 73 to 80
 inline constexpr int MAX_LABEL_DIGITS = 5;      // labels are 1 to 99999
 inline constexpr int MIN_LABEL_LINE_LENGTH = 5; // shorter lines define no label
 
@@ -56,8 +56,13 @@ private:
     std::string text_;
 };
 
+// Last column of the statement text of a fixed-form line: 72, or fewer on a
+// line with a TAB in columns 1 to 6, because the compiler takes the character
+// after such a TAB for column 7.
+int fixed_code_end(const WorkingLine& line);
+
 // The part of the line the rewrite pass analyses: fixed form looks no further
-// than column 72, free form takes the whole line; trailing blanks are not part
+// than fixed_code_end, free form takes the whole line; trailing blanks are not part
 // of it.  0 for a blank line.
 int code_length(const WorkingLine& line, bool fixed_form);
 

@@ -178,6 +178,12 @@ TEST(LineEditor, LinesGrownPastColumn72) {
          {pad("      IF (X .GT. 1.0)", 65) + "GOTO 10", "   10 CONTINUE"},
          {pad("      IF (X .GT. 1.0)", 65) + "GOTO", "     &1000", " 1000 CONTINUE"},
          1000},
+        // The compiler takes the character after a TAB in columns 1 to 6 for
+        // column 7: such a line has six columns less for its code.
+        {"a TAB line is cut earlier",
+         {"\t" + pad("IF (X .GT. 1.0)", 59) + "GOTO 10", "   10 CONTINUE"},
+         {"\t" + pad("IF (X .GT. 1.0)", 59) + "GOTO", "     &1000", " 1000 CONTINUE"},
+         1000},
         {"the label of an unconditional GO TO on a continuation line",
          {"      GO TO", "     &10", "   10 CONTINUE"},
          {"      GO TO", "     &1000", " 1000 CONTINUE"},
