@@ -95,6 +95,19 @@ TEST_F(BadInput, MoreLabelsThanTheTableHolds) {
               std::string::npos);
 }
 
+TEST_F(BadInput, RenumberedFileThatCannotBeCreated) {
+    write_file(folder_.path() / "t.f", "   10 CONTINUE\n   20 GO TO 10\n");
+    fs::create_directory(out_ / "t.f"); // a folder stands where the file would go
+    EXPECT_EQ(job(folder_.path() / "t.f", destination()), RENUMBER_OUTPUT_NOT_CREATED);
+    // The table still shows the new number each label would have had.
+    const std::string log = read_file(out_ / "$_ERROR_$.log");
+    EXPECT_NE(log.find("          OLD       NEW\n"
+                       "           10       100\n"
+                       "           20       110\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Total"), std::string::npos);
+}
+
 TEST_F(BadInput, OutputNeverReplacesItsSource) {
     const fs::path source = folder_.path() / "t.f";
     write_file(source, "   10 CONTINUE\n");

@@ -1,3 +1,4 @@
+#include "renumber/label_table.h"
 #include "renumber/source_line.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,32 @@ TEST(TextSearches, CopyChars) {
     EXPECT_EQ(target.text(), "123 BCD");
     copy_chars(source, 4, 3, target, 1);
     EXPECT_EQ(target.text(), "123 BCD");
+}
+
+} // namespace
+} // namespace vornel::renumber
+
+namespace vornel::renumber {
+namespace {
+
+TEST(LabelTable, FindLabelAnswersLikeALinearSearch) {
+    LabelTable table;
+    ASSERT_TRUE(table.obtain(5, 100, 10));
+    for (int label : {30, 10, 99999, 1}) {
+        table.add_label(label);
+    }
+    for (int number : {0, -1, 1, 2, 10, 30, 99999, 100000}) {
+        SCOPED_TRACE(number);
+        int linear = 0;
+        for (int k = 1; k <= table.label_count && linear == 0; ++k) {
+            if (table.old_labels[static_cast<size_t>(k)] == number) {
+                linear = k;
+            }
+        }
+        EXPECT_EQ(table.find_label(number), linear);
+    }
+    EXPECT_EQ(table.new_label_number(4), 130);
+    EXPECT_FALSE(table.obtain(-1, 100, 10));
 }
 
 } // namespace
