@@ -78,6 +78,21 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     const std::string field = label_field_text(result.value);
     const bool overflow = result.value >= LABEL_OVERFLOW_VALUE;
     save_sequence_field();
+    if (mode == PlacementMode::label_field && line_.at(span_end + 1) == TAB) {
+        // The number goes to the start of the field, so that a longer one
+        // does not push the TAB out of columns 1 to 6.
+        int field_start = line_.at(1) == 'D' || line_.at(1) == 'd' ? 2 : 1;
+        while (field_start < first_digit && line_.at(field_start) != BLANK) {
+            ++field_start;
+        }
+        bool blanks_only = true;
+        for (int column = field_start; column < first_digit; ++column) {
+            blanks_only = blanks_only && line_.at(column) == BLANK;
+        }
+        if (blanks_only) {
+            first_digit = field_start;
+        }
+    }
     last_rewrite_position_ = first_digit;
 
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) != TAB) {

@@ -56,6 +56,10 @@ TEST(LineEditor, LabelDefinitionsAndReferences) {
     check_rows({
         {"label field right-aligned", {"   10 CONTINUE"}, {" 1000 CONTINUE"}, 1000},
         {"label before a TAB grows in place", {"10\tCONTINUE"}, {"1000\tCONTINUE"}, 1000},
+        {"label before a TAB keeps the TAB in columns 1 to 6",
+         {"  10\tCONTINUE"},
+         {"10000\tCONTINUE"},
+         10000},
         {"reference grows",
          {"      GOTO 5", "    5 CONTINUE"},
          {"      GOTO 100", "  100 CONTINUE"}},
