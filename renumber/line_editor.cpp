@@ -41,6 +41,15 @@ void LineEditor::begin_line(std::string_view text, int line_number) {
     last_rewrite_position_ = 0;
 }
 
+void LineEditor::treat_as_comment_line() {
+    if (options_.fixed_form) {
+        code_length_ = std::min(line_.size(), FIXED_CODE_END);
+        while (code_length_ >= 1 && line_.at(code_length_) == BLANK) {
+            --code_length_;
+        }
+    }
+}
+
 void LineEditor::save_sequence_field() {
     if (sequence_saved_) {
         return;

@@ -54,6 +54,9 @@ public:
     // Starts a new line: the per-line state is reset here and nowhere else.
     void begin_line(std::string_view text, int line_number);
 
+    // A comment line is not cut early for a TAB: its text runs to column 72.
+    void treat_as_comment_line();
+
     WorkingLine& line() { return line_; }
     const WorkingLine& line() const { return line_; }
     int raw_length() const { return raw_length_; }

@@ -87,6 +87,7 @@ void RewritePass::rewrite_line(std::string_view text) {
         if (editor_.has_held_over()) {
             editor_.write_held_over_lines();
         }
+        editor_.treat_as_comment_line();
         editor_.write_line();
         return;
     }
