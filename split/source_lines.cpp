@@ -41,10 +41,13 @@ SourceLines::Read SourceLines::next(std::string& line) {
                     failed_ = true;
                     return Read::failed;
                 }
-                at_end_ = true;
+                at_end_ = std::feof(file_.get()) != 0;
             }
             if (got == 0) {
-                break;
+                if (at_end_) {
+                    break;
+                }
+                continue;
             }
         }
         got_any = true;
