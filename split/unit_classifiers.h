@@ -47,7 +47,8 @@ int classify_end_statement(std::string_view statement);
 bool is_contains_statement(std::string_view statement);
 
 // True for a statement that opens an interface block: INTERFACE, alone or
-// followed by a blank and a generic specification, or ABSTRACT INTERFACE.
+// followed by a blank and a generic name, operator or assignment, or
+// ABSTRACT INTERFACE.
 bool is_interface_statement(std::string_view statement);
 
 } // namespace vornel::split
