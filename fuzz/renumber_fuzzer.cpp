@@ -6,11 +6,11 @@
 //  - no line is lost: the renumbered file has at least as many lines as the
 //    source, and every line without a digit comes out as it went in (cut as
 //    the options say) and in order;
-//  - a well-formed file (printable text, no TAB, in fixed form no label
-//    field on a continuation line) renumbered with result 0 and renumbered
-//    again with the same options comes back unchanged; trailing blanks and,
-//    with columns 73-80 cut, the columns after 72 are set aside, since a
-//    comment written long or a long marker line is cut by the second run.
+//  - a well-formed file (printable text, no TAB, no label 0 in a list, in
+//    fixed form no label field on a continuation line) renumbered with result 0 and renumbered
+//    again with the same options comes back unchanged; blanks and, with
+//    columns 73-80 cut, the columns after 72 are set aside, since a comment
+//    written long or a long marker line is cut by the second run.
 #include "fuzz/fuzz_support.h"
 #include "renumber/renumber_source_file.h"
 
@@ -71,6 +71,12 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
             return false;
         }
     }
+    // A label 0 in a list ends the scan of the list (it is no label).
+    for (const char* zero : {"(0,", ",0,", ",0)", "( 0,", ", 0,", ", 0)"}) {
+        if (source.find(zero) != std::string_view::npos) {
+            return false;
+        }
+    }
     if (!options.free_form) {
         for (const std::string& line : SplitLines(source)) {
             const bool comment = !line.empty() && (line[0] == 'C' || line[0] == 'c' ||
@@ -84,12 +90,20 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
     return true;
 }
 
-// A renumbered line as the next run must give it back.
+// A renumbered line as the next run must give it back: its characters but
+// the blanks (a free-form label that grew may move into the label field),
+// and with columns 73-80 cut only the first 72 columns.
 std::string Stable(std::string_view line, const JobOptions& options) {
     if (!options.free_form && options.truncate_73_80 && line.size() > 72) {
         line = line.substr(0, 72);
     }
-    return TrimmedEnd(line);
+    std::string kept;
+    for (char c : line) {
+        if (c != ' ') {
+            kept += c;
+        }
+    }
+    return kept;
 }
 
 void CheckLinesKept(std::string_view source, std::string_view renumbered,

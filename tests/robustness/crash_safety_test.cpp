@@ -1,6 +1,7 @@
 // An in-place renumbering over a tree of files, killed with SIGKILL at many
-// points: after the kill every source must be untouched, or be under ".old"
-// with its complete renumbered file under its own name.  The kill points are
+// points: after the kill every source must be untouched under its own name
+// (perhaps with a ".old" copy beside it), or be under ".old" with its
+// complete renumbered file under its own name.  The kill points are
 // the steps of a traced run (every file operation counts, the renames above
 // all) and a few moments picked at random on the clock.
 #include "tests/robustness/fortran_samples.h"
@@ -104,7 +105,9 @@ protected:
             renumbered_path.replace_extension(".f$$");
             const std::optional<std::string> under_name = ReadFile(file.path);
             const std::optional<std::string> old = ReadFile(old_path);
-            const bool untouched = under_name == file.original && !old;
+            // A kill between giving the source its ".old" name and moving the
+            // renumbered file in leaves the source under both names.
+            const bool untouched = under_name == file.original && (!old || old == file.original);
             const bool replaced = old == file.original && under_name == file.renumbered;
             if (untouched || replaced) {
                 continue;

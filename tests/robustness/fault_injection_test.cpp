@@ -189,7 +189,8 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
     for (const TracedCall& call : calls) {
         Expectation expected;
         if (call.kind == "rename") {
-            expected.message = "Can't rename from";
+            // The swap may recover by another way (two renames when the link
+            // fails); if it cannot, it says so and leaves the source as it was.
         } else if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
             expected.message = "Source file cannot be opened.";
         } else if (call.path == renumbered_path && call.kind != "read") {
@@ -221,8 +222,10 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
                 EXPECT_EQ(result.exit_status, 1) << result.err;
                 EXPECT_TRUE(untouched);
             }
-        } else if (result.exit_status == 0 && !Contains(result.err, "Can't rename")) {
-            EXPECT_TRUE(replaced) << "success reported, file not renumbered";
+        } else if (!Contains(result.err, "Can't rename")) {
+            EXPECT_TRUE(replaced) << "no failure reported, file not renumbered\n" << result.err;
+        } else {
+            EXPECT_EQ(result.exit_status, 1) << result.err;
         }
     }
 }
