@@ -7,15 +7,20 @@ bool OutputFile::create(const std::string& path, std::string_view line_end) {
     failed_ = false;
     line_end_.assign(line_end.data(), line_end.size());
     file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
+    if (file_ == nullptr) {
+        return false;
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    return true;
 }
 
 void OutputFile::write_line(std::string_view text) {
     if (file_ == nullptr) {
         return;
     }
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
-        std::fwrite(line_end_.data(), 1, line_end_.size(), file_) != line_end_.size()) {
+    line_.assign(text.data(), text.size());
+    line_ += line_end_;
+    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) {
         failed_ = true;
     }
 }

@@ -29,6 +29,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string line_end_ = "\n";
+    std::string line_; // the line and its end, written in one call
     bool failed_ = false;
 };
 

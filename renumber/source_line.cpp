@@ -32,9 +32,15 @@ std::string WorkingLine::columns(int from, int to) const {
         return result;
     }
     result.reserve(static_cast<size_t>(to - from + 1));
-    for (int column = from; column <= to; ++column) {
-        result += at(column);
+    for (int column = from; column < 1 && column <= to; ++column) {
+        result += BLANK;
     }
+    const int first = std::max(from, 1);
+    const int last = std::min(to, size());
+    if (first <= last) {
+        result.append(text_, static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
+    }
+    result.resize(static_cast<size_t>(to - from + 1), BLANK);
     return result;
 }
 
