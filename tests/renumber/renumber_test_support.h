@@ -54,7 +54,7 @@ struct RenumberRun {
 RenumberRun renumber_text(std::string_view source, const RenumberOptions& options = {},
                           std::string_view file_name = "t.f");
 
-// renumber_text with the lines of `source`; returns the renumbered lines.
+// The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(std::string_view text);
 
 } // namespace vornel::renumber_test
