@@ -133,6 +133,16 @@ TEST_F(BadInput, LogNeverReplacesItsSource) {
     EXPECT_FALSE(fs::exists(folder_.path() / "$_ERROR_$.f$$"));
 }
 
+TEST_F(BadInput, RenumberedFileWouldBeTheLog) {
+    // A source named like the log, renumbered into a folder: its copy would
+    // be written over the log of the same job.
+    const fs::path source = folder_.path() / "$_ERROR_$.log";
+    write_file(source, "   10 CONTINUE\n");
+    EXPECT_EQ(job(source, destination()), RENUMBER_OUTPUT_NOT_CREATED);
+    EXPECT_NE(read_file(out_ / "$_ERROR_$.log").find("============ Renumbering "),
+              std::string::npos);
+}
+
 TEST_F(BadInput, LongPathsAreNotCut) {
     fs::path deep = folder_.path();
     for (int level = 0; level < 4; ++level) {
