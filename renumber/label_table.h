@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 namespace vornel::renumber {
+
+class UnitSpaces;
 
 inline constexpr int MAX_LABEL_NUMBER = 99999;
 
@@ -18,13 +21,29 @@ public:
     bool obtain(int max_labels, int start, int increment);
     void release();
 
+    // Numbering each scoping unit on its own: with `spaces` of more than one
+    // unit, look-ups, additions and the capacity are those of the unit of the
+    // line last entered, and each unit's numbers begin at the start number.
+    // Positions still count the definitions of the whole file.
+    void use_units(const UnitSpaces* spaces);
+    bool per_unit() const { return spaces_ != nullptr; }
+    const UnitSpaces* unit_spaces() const { return spaces_; }
+    // Called for each source line before it is looked at.
+    void enter_line(int line_number);
+    // Unit of position k (0 when the file is one numbering space).
+    int unit_of_position(int k) const;
+
     // First position k (1..label_count) holding `number`, 0 when none.
     int find_label(int number) const;
+
+    // True when no further label may be added (in the current unit).
+    bool full() const;
 
     // Appends a label definition; the caller has checked capacity and duplicates.
     void add_label(int number);
 
-    // The new number of position k: start + (k - 1) * increment.
+    // The new number of position k: start + (k - 1) * increment, k counted
+    // within its unit when each unit is numbered on its own.
     long long new_label_number(int k) const;
 
     void set_new_label(int k, int value) { new_labels[static_cast<std::size_t>(k)] = value; }
@@ -40,6 +59,13 @@ public:
 private:
     int start_ = 0;
     int increment_ = 0;
+
+    const UnitSpaces* spaces_ = nullptr;
+    int current_unit_ = 0;
+    std::vector<int> unit_of_position_;                         // per position
+    std::vector<int> rank_in_unit_;                             // per position, from 1
+    std::vector<int> unit_label_count_;                         // per unit
+    std::unordered_map<long long, int> position_by_unit_label_; // unit and label -> position
 };
 
 } // namespace vornel::renumber

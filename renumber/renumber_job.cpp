@@ -7,6 +7,7 @@
 #include "renumber/rewrite_pass.h"
 #include "renumber/source_line.h"
 #include "renumber/source_reader.h"
+#include "renumber/unit_spaces.h"
 
 #include <filesystem>
 #include <new>
@@ -30,9 +31,9 @@ bool is_directory(const std::string& path) {
 }
 
 // Label pass: every label definition into the table, in file order.
-// Returns 0, or -3 / -4 (logged), or -1 on a read failure.
+// Returns 0, or -3 / -4 (logged when there is a log), or -1 on a read failure.
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table,
-               RenumberLog& log) {
+               RenumberLog* log) {
     std::string text;
     WorkingLine line;
     bool continuation_state = false;
@@ -46,6 +47,7 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
             return RENUMBER_SOURCE_NOT_OPENED;
         }
         ++line_number;
+        table.enter_line(line_number);
         line.assign(text);
         const int raw_length = line.size();
         const char first = line.at(1);
@@ -80,11 +82,15 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
             continue;
         }
         if (table.find_label(label.number) != 0) {
-            log.duplicate_label(line_number);
+            if (log != nullptr) {
+                log->duplicate_label(line_number);
+            }
             return RENUMBER_DUPLICATE_LABEL;
         }
-        if (table.label_count == table.capacity) {
-            log.too_many_labels(table.capacity, line_number);
+        if (table.full()) {
+            if (log != nullptr) {
+                log->too_many_labels(table.capacity, line_number);
+            }
             return RENUMBER_TOO_MANY_LABELS;
         }
         table.add_label(label.number);
@@ -131,7 +137,19 @@ int RenumberEngine::run_job(const JobRequest& request) {
         }
         log_.header(request.source_path);
 
-        int result = label_pass(source, request, table, log_);
+        UnitSpaces spaces;
+        int result = RENUMBER_OK;
+        if (request.per_unit) {
+            if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
+                                  spaces) ||
+                !source.rewind()) {
+                result = RENUMBER_SOURCE_NOT_OPENED;
+            }
+            table.use_units(&spaces);
+        }
+        if (result == RENUMBER_OK) {
+            result = label_pass(source, request, table, &log_);
+        }
         if (result == RENUMBER_OK) {
             if (!source.rewind()) {
                 result = RENUMBER_SOURCE_NOT_OPENED;
@@ -165,6 +183,31 @@ int RenumberEngine::run_job(const JobRequest& request) {
         return RENUMBER_NO_MEMORY;
     } catch (...) {
         log_.flush();
+        return RENUMBER_NO_MEMORY;
+    }
+}
+
+int per_unit_label_pass(const JobRequest& request) {
+    try {
+        LabelTable table;
+        if (!table.obtain(request.max_labels, request.start, request.increment)) {
+            return RENUMBER_NO_MEMORY;
+        }
+        const std::string source_path(request.source_path);
+        if (holds_nul(request.source_path) || is_directory(source_path)) {
+            return RENUMBER_SOURCE_NOT_OPENED;
+        }
+        SourceReader source;
+        UnitSpaces spaces;
+        if (!source.open(source_path) ||
+            !find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
+                              spaces) ||
+            !source.rewind()) {
+            return RENUMBER_SOURCE_NOT_OPENED;
+        }
+        table.use_units(&spaces);
+        return label_pass(source, request, table, nullptr);
+    } catch (...) {
         return RENUMBER_NO_MEMORY;
     }
 }

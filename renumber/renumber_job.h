@@ -19,6 +19,7 @@ struct JobRequest {
     bool truncate_73_80 = true;
     int max_labels = 1000;
     bool in_place = false;
+    bool per_unit = false; // each scoping unit a numbering space of its own
 };
 
 class RenumberEngine {
@@ -31,6 +32,11 @@ public:
 private:
     RenumberLog log_;
 };
+
+// The label pass alone, each scoping unit numbered on its own, over the
+// source of `request`; nothing is written.  0, -3 or -4 as a job's label pass
+// would give them, -1 when the source cannot be read, -10 without memory.
+int per_unit_label_pass(const JobRequest& request);
 
 // The engine behind renumber_source_file.
 RenumberEngine& renumber_engine();

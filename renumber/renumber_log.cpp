@@ -2,6 +2,9 @@
 
 #include "batch/platform/platform_path.h"
 #include "renumber/label_table.h"
+#include "renumber/unit_spaces.h"
+
+#include <vector>
 
 namespace vornel::renumber {
 
@@ -76,6 +79,10 @@ void RenumberLog::debug_column_overflow() {
 }
 
 void RenumberLog::comparison_table(const LabelTable& table) {
+    if (table.per_unit()) {
+        unit_comparison_tables(table);
+        return;
+    }
     write("<<< Comparison Table of Old & New Statement Labels >>>");
     write("          OLD       NEW");
     if (table.label_count == 0) {
@@ -83,8 +90,40 @@ void RenumberLog::comparison_table(const LabelTable& table) {
         return;
     }
     for (int k = 1; k <= table.label_count; ++k) {
-        write("     " + right_aligned(table.old_labels[static_cast<size_t>(k)], 8) + "  " +
-              right_aligned(table.shown_new_label(k), 8));
+        comparison_line(table, k);
+    }
+}
+
+void RenumberLog::comparison_line(const LabelTable& table, int k) {
+    write("     " + right_aligned(table.old_labels[static_cast<size_t>(k)], 8) + "  " +
+          right_aligned(table.shown_new_label(k), 8));
+}
+
+void RenumberLog::unit_comparison_tables(const LabelTable& table) {
+    const std::vector<ScopingUnit>& units = table.unit_spaces()->units();
+    // Positions grouped by unit, each group in the order of definition.
+    std::vector<int> group_start(units.size() + 1, 0);
+    for (int k = 1; k <= table.label_count; ++k) {
+        ++group_start[static_cast<size_t>(table.unit_of_position(k)) + 1];
+    }
+    for (size_t u = 1; u <= units.size(); ++u) {
+        group_start[u] += group_start[u - 1];
+    }
+    std::vector<int> positions(static_cast<size_t>(table.label_count));
+    std::vector<int> next(group_start.begin(), group_start.end() - 1);
+    for (int k = 1; k <= table.label_count; ++k) {
+        positions[static_cast<size_t>(next[static_cast<size_t>(table.unit_of_position(k))]++)] = k;
+    }
+    for (size_t u = 0; u < units.size(); ++u) {
+        write(unit_heading(units[u]));
+        write("<<< Comparison Table of Old & New Statement Labels >>>");
+        write("          OLD       NEW");
+        if (group_start[u] == group_start[u + 1]) {
+            write("");
+        }
+        for (int i = group_start[u]; i < group_start[u + 1]; ++i) {
+            comparison_line(table, positions[static_cast<size_t>(i)]);
+        }
     }
 }
 

@@ -46,11 +46,16 @@ public:
     void conversion_doubt(int line_number);
     void label_overflow();
     void debug_column_overflow();
+    // One table for the file; one per unit when each unit is numbered on its own.
     void comparison_table(const LabelTable& table);
     void total(int label_count);
     void completed();
 
 private:
+    void comparison_line(const LabelTable& table, int k);
+    // One comparison table per scoping unit, each after a line naming it.
+    void unit_comparison_tables(const LabelTable& table);
+
     OutputFile file_;
     std::string open_path_;
 };

@@ -15,6 +15,11 @@ inline constexpr SourceForm FREE_FORM = 1;
 // sets both before each call.
 extern int max_labels; // capacity of the label table, at least 1
 extern bool in_place;  // renumbered file beside the source as base name + ".f$$"
+// Each program unit (and each procedure contained in one or declared in an
+// interface body) is a numbering space of its own: its labels are numbered
+// from the start number, a duplicate is one within a unit, max_labels counts
+// per unit.  Off by default; the renumber batch sets it before each call.
+extern bool per_unit;
 
 // Result codes of renumber_source_file.
 inline constexpr int RENUMBER_OK = 0;
@@ -33,6 +38,12 @@ inline constexpr int RENUMBER_NO_MEMORY = -10;
 int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
                          int start, int increment, SourceForm form, bool debug_lines_as_comments,
                          bool truncate_73_80);
+
+// True when the label pass would accept the source with each unit numbered
+// on its own (per_unit): no unit defines a label twice or more labels than
+// max_labels.  Reads the source only; writes neither file nor log.  Never throws.
+bool labels_fit_per_unit(std::string_view source_path, SourceForm form,
+                         bool debug_lines_as_comments);
 
 // Closes the renumbering log that stays open between jobs (done at exit too).
 void close_renumbering_log();

@@ -73,6 +73,7 @@ int RewritePass::run() {
 
 void RewritePass::rewrite_line(std::string_view text) {
     ++line_number_;
+    table_.enter_line(line_number_);
     editor_.begin_line(text, line_number_);
     const WorkingLine& line = editor_.line();
     if (line.at(1) == FORM_FEED) {

@@ -1,0 +1,336 @@
+#include "renumber/unit_spaces.h"
+
+#include "renumber/renumber_log.h"
+#include "renumber/source_line.h"
+#include "renumber/source_reader.h"
+#include "split/statement_reader.h"
+#include "split/text_operations.h"
+#include "split/unit_classifiers.h"
+#include "split/unit_scanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace vornel::renumber {
+
+int UnitSpaces::unit_of_line(int line_number) const {
+    if (runs_.empty()) {
+        return 0;
+    }
+    if (cursor_ >= runs_.size() || runs_[cursor_].first_line > line_number) {
+        const auto after =
+            std::upper_bound(runs_.begin(), runs_.end(), line_number,
+                             [](int line, const Run& run) { return line < run.first_line; });
+        cursor_ = after == runs_.begin() ? 0 : static_cast<std::size_t>(after - runs_.begin()) - 1;
+    }
+    while (cursor_ + 1 < runs_.size() && runs_[cursor_ + 1].first_line <= line_number) {
+        ++cursor_;
+    }
+    return runs_[cursor_].unit;
+}
+
+int UnitSpaces::open_unit(int kind, std::string name, int first_line) {
+    units_.push_back({kind, std::move(name), first_line});
+    return unit_count() - 1;
+}
+
+void UnitSpaces::assign_lines(int first_line, int unit) {
+    if (!runs_.empty()) {
+        // A line holding several statements stays with the unit of its first.
+        if (runs_.back().unit == unit || runs_.back().first_line >= first_line) {
+            return;
+        }
+    }
+    runs_.push_back({first_line, unit});
+}
+
+namespace {
+
+bool is_comment_line(const WorkingLine& line, bool debug_lines_as_comments) {
+    const char first = line.at(1);
+    return first == 'C' || first == '*' || first == '!' ||
+           (first == 'D' && debug_lines_as_comments);
+}
+
+// First word of a statement, its label skipped, in capitals.
+std::string first_word(std::string_view statement) {
+    std::size_t at = statement.find_first_not_of(" 0123456789");
+    std::string word;
+    while (at < statement.size() && std::isalpha(static_cast<unsigned char>(statement[at]))) {
+        word += to_upper(statement[at]);
+        ++at;
+    }
+    return word;
+}
+
+// The words a unit header can begin with: its keyword or a prefix of it.
+constexpr std::string_view HEADER_FIRST_WORDS[] = {
+    "PROGRAM", "MODULE",    "BLOCK",     "BLOCKDATA", "SUBROUTINE", "FUNCTION", "RECURSIVE",
+    "PURE",    "ELEMENTAL", "IMPURE",    "INTEGER",   "REAL",       "DOUBLE",   "DOUBLEPRECISION",
+    "COMPLEX", "LOGICAL",   "CHARACTER", "TYPE",
+};
+
+bool may_be_header(std::string_view statement) {
+    if (statement.find_first_of("'\"") != std::string_view::npos) {
+        return false; // the classifier also finds keywords inside strings
+    }
+    const std::string word = first_word(statement);
+    return std::find(std::begin(HEADER_FIRST_WORDS), std::end(HEADER_FIRST_WORDS), word) !=
+           std::end(HEADER_FIRST_WORDS);
+}
+
+bool opens_unit(const split::UnitHeader& header) {
+    if (header.header_kind == split::HEADER_MODULE) {
+        // MODULE PROCEDURE, MODULE SUBROUTINE and MODULE FUNCTION name module
+        // procedures, not modules.
+        std::string name = header.header_name;
+        std::transform(name.begin(), name.end(), name.begin(), to_upper);
+        return name != "PROCEDURE" && name != "SUBROUTINE" && name != "FUNCTION";
+    }
+    return header.header_kind != split::HEADER_MAIN_PROGRAM || !header.header_name.empty();
+}
+
+// Follows the statements of a source and tells, for each, the unit it
+// belongs to.  The depths are those of the splitting engine's unit scanner:
+// a unit runs from its first statement to the END that closes it; a header
+// after INTERFACE, CONTAINS or the END of a contained procedure opens a
+// contained procedure (or an interface body), which its own END closes.
+// One rule is added: a header where only the unit's own statements can stand
+// (no procedure or interface block open, no header expected) means that the
+// unit's END went unrecognised, and opens the next unit.
+class UnitTracker {
+public:
+    explicit UnitTracker(UnitSpaces& spaces) : spaces_(spaces) {}
+
+    int unit_of_statement(std::string_view statement, int first_line);
+
+private:
+    int open_top_unit(const split::UnitHeader& header, int first_line);
+
+    UnitSpaces& spaces_;
+    bool in_unit_ = false;
+    split::ScanDepths depths_;
+    std::vector<int> open_; // the unit, then its open contained procedures
+};
+
+int UnitTracker::open_top_unit(const split::UnitHeader& header, int first_line) {
+    const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
+    open_.assign(1, unit);
+    depths_ = split::ScanDepths{};
+    in_unit_ = true;
+    return unit;
+}
+
+int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
+    if (!in_unit_) {
+        return open_top_unit(split::classify_unit_header(statement), first_line);
+    }
+    switch (split::classify_end_statement(statement)) {
+    case split::END_UNIT: {
+        if (depths_.contained_depth <= 0 && depths_.interface_depth == 0) {
+            in_unit_ = false;
+            return open_.front();
+        }
+        const int unit = open_.back();
+        if (depths_.contained_depth > 0) {
+            --depths_.contained_depth;
+            if (open_.size() > 1) {
+                open_.pop_back();
+            }
+        }
+        depths_.header_expected = true;
+        return unit;
+    }
+    case split::END_INTERFACE:
+        if (depths_.interface_depth > 0) {
+            --depths_.interface_depth;
+        }
+        depths_.header_expected = false;
+        return open_.back();
+    default:
+        break;
+    }
+    if (split::is_interface_statement(statement)) {
+        ++depths_.interface_depth;
+        depths_.header_expected = true;
+        return open_.back();
+    }
+    if (split::is_contains_statement(statement)) {
+        depths_.header_expected = true;
+        return open_.back();
+    }
+    if (depths_.header_expected) {
+        const split::UnitHeader header = split::classify_unit_header(statement);
+        if (header.header_kind == split::HEADER_SUBROUTINE ||
+            header.header_kind == split::HEADER_FUNCTION) {
+            ++depths_.contained_depth;
+            depths_.header_expected = false;
+            const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
+            open_.push_back(unit);
+            return unit;
+        }
+    } else if (depths_.contained_depth == 0 && depths_.interface_depth == 0 &&
+               may_be_header(statement)) {
+        const split::UnitHeader header = split::classify_unit_header(statement);
+        if (opens_unit(header)) {
+            return open_top_unit(header, first_line);
+        }
+    }
+    return open_.back();
+}
+
+// Builds the statements of the source from its statement lines, by the
+// rewrite pass's rules for comment, continuation and statement lines, and
+// hands them to the tracker one by one.
+class StatementBuilder {
+public:
+    StatementBuilder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments)
+        : spaces_(spaces), tracker_(spaces), fixed_form_(fixed_form),
+          debug_lines_as_comments_(debug_lines_as_comments) {}
+
+    void add_line(std::string_view text, int line_number);
+    void finish();
+
+private:
+    void append(const WorkingLine& line, int from, int to, bool separate);
+
+    UnitSpaces& spaces_;
+    UnitTracker tracker_;
+    const bool fixed_form_;
+    const bool debug_lines_as_comments_;
+    WorkingLine line_;
+    bool continuation_state_ = false;
+    bool have_statement_ = false;
+    int statement_line_ = 0;
+    std::string logical_;
+};
+
+void StatementBuilder::append(const WorkingLine& line, int from, int to, bool separate) {
+    const int comment = find_comment_start(line, from, to);
+    if (comment > 0) {
+        to = comment - 1;
+    }
+    std::string piece = line.columns(from, to);
+    split::trim_trailing_blanks(piece);
+    if (!fixed_form_ && !piece.empty() && piece.back() == '&') {
+        piece.pop_back();
+    }
+    split::tabs_to_blanks(piece);
+    if (separate) {
+        piece.insert(piece.begin(), BLANK);
+    }
+    // Where a unit begins and ends shows in a statement's first words.
+    const std::size_t room =
+        split::LOGICAL_LINE_LENGTH - std::min(logical_.size(), split::LOGICAL_LINE_LENGTH);
+    logical_.append(piece, 0, std::min(room, piece.size()));
+}
+
+void StatementBuilder::add_line(std::string_view text, int line_number) {
+    line_.assign(text);
+    if (line_.at(1) == FORM_FEED) {
+        return; // copied as it stands by the rewrite pass
+    }
+    const int length = code_length(line_, fixed_form_);
+    if (length == 0 || is_comment_line(line_, debug_lines_as_comments_) ||
+        (!fixed_form_ && is_free_form_comment(line_, length))) {
+        return;
+    }
+    const LineClass kind = fixed_form_
+                               ? classify_fixed_form_line(line_, length)
+                               : classify_free_form_line(line_, length, continuation_state_);
+    if (kind.continuation && have_statement_) {
+        int from = kind.statement_start;
+        const bool joined = !fixed_form_ && line_.at(from) == '&';
+        if (joined) {
+            ++from;
+        }
+        append(line_, from, length, !fixed_form_ && !joined);
+        return;
+    }
+    finish();
+    have_statement_ = true;
+    statement_line_ = line_number;
+    logical_.clear();
+    if (fixed_form_) {
+        // The label field stays in the text, as the classifiers expect; a
+        // debug line's D is no part of its statement.
+        if (line_.at(1) == 'D' || line_.at(1) == 'd') {
+            line_.put(1, BLANK);
+        }
+        append(line_, 1, length, false);
+    } else {
+        append(line_, kind.statement_start, length, false);
+    }
+}
+
+void StatementBuilder::finish() {
+    if (!have_statement_) {
+        return;
+    }
+    have_statement_ = false;
+    // Statements separated by ";" outside quotes, as the statement reader cuts them.
+    std::size_t start = 0;
+    bool first = true;
+    while (start < logical_.size()) {
+        std::size_t end = logical_.size();
+        char quote = 0;
+        for (std::size_t i = start; i < logical_.size(); ++i) {
+            const char c = logical_[i];
+            if (quote != 0) {
+                if (c == quote) {
+                    quote = 0;
+                }
+            } else if (is_quote(c)) {
+                quote = c;
+            } else if (c == ';') {
+                end = i;
+                break;
+            }
+        }
+        const std::string_view statement = std::string_view(logical_).substr(start, end - start);
+        if (statement.find_first_not_of(' ') != std::string_view::npos) {
+            const int unit = tracker_.unit_of_statement(statement, statement_line_);
+            if (first) {
+                spaces_.assign_lines(statement_line_, unit);
+                first = false;
+            }
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+bool find_unit_spaces(SourceReader& source, bool fixed_form, bool debug_lines_as_comments,
+                      UnitSpaces& spaces) {
+    StatementBuilder builder(spaces, fixed_form, debug_lines_as_comments);
+    std::string text;
+    int line_number = 0;
+    for (;;) {
+        const ReadResult read = source.read_source_line(text);
+        if (read == ReadResult::end_of_file) {
+            builder.finish();
+            return true;
+        }
+        if (read == ReadResult::failure) {
+            return false;
+        }
+        builder.add_line(text, ++line_number);
+    }
+}
+
+std::string unit_heading(const ScopingUnit& unit) {
+    static constexpr const char* KIND_WORDS[] = {"PROGRAM", "BLOCK DATA", "SUBROUTINE", "FUNCTION",
+                                                 "MODULE"};
+    std::string line = "--- ";
+    line += unit.kind >= 0 && unit.kind <= 4 ? KIND_WORDS[unit.kind] : "PROGRAM";
+    if (!unit.name.empty()) {
+        line += ' ';
+        line += unit.name;
+    }
+    line += " at Source Line (" + right_aligned(unit.first_line, 5) + ") ---";
+    return line;
+}
+
+} // namespace vornel::renumber
