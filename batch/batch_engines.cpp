@@ -6,7 +6,7 @@ namespace vornel {
 
 namespace {
 
-constexpr BatchEngines kRealEngines{renumber_source_file, split_source_file};
+constexpr BatchEngines kRealEngines{renumber_source_file, split_source_file, labels_fit_per_unit};
 
 BatchEngines& engines_in_force() {
     static BatchEngines engines = kRealEngines;

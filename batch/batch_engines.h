@@ -13,10 +13,15 @@ using RenumberEngine = int (*)(std::string_view source_path, std::string_view de
                                bool debug_lines_as_comments, bool truncate_73_80);
 using SplitEngine = int (*)(std::string_view source_path, std::string_view unit_folder,
                             SourceForm form);
+// Whether a file's labels would be accepted with each program unit numbered
+// on its own (labels_fit_per_unit).
+using PerUnitProbe = bool (*)(std::string_view source_path, SourceForm form,
+                              bool debug_lines_as_comments);
 
 struct BatchEngines {
     RenumberEngine renumber;
     SplitEngine split;
+    PerUnitProbe fits_per_unit = nullptr; // none: no hint is given
 };
 
 // The engines in force: renumber_source_file and split_source_file by default.

@@ -30,6 +30,13 @@ public:
     virtual FormOption FormChoice() = 0;
     virtual bool DebugAsComment() = 0;
     virtual bool Truncate73to80() = 0;
+    // State of "Renumber each program unit separately"; false for a host
+    // without that choice.
+    virtual bool PerUnit() { return false; }
+    // The line that tells the user about that choice, added to the message of
+    // a file refused for a duplicate label that it would accept; empty for
+    // none.
+    virtual std::string PerUnitHint() { return {}; }
     // Shows a modal message and waits for the answer.  Without a caption the
     // host shows the application's name.  "\n" in text is a line break.
     virtual MessageAnswer ShowMessage(std::string_view text,

@@ -27,6 +27,7 @@ struct RenumberOptions {
     bool truncate_73_80;
     std::optional<int> increment;
     int start;
+    bool per_unit;
 };
 
 RenumberOptions ReadOptions(BatchHost& host) {
@@ -35,6 +36,7 @@ RenumberOptions ReadOptions(BatchHost& host) {
     options.truncate_73_80 = host.Truncate73to80();
     options.increment = host.IncrementValue();
     options.start = LeadingNumber(host.StartText());
+    options.per_unit = host.PerUnit();
     return options;
 }
 
@@ -145,6 +147,7 @@ void RunRenumberBatch(BatchHost& host) {
     max_labels = MaxLabelsFromFirstArgument();
 
     const RenumberEngine renumber = CurrentBatchEngines().renumber;
+    const PerUnitProbe fits_per_unit = CurrentBatchEngines().fits_per_unit;
     const int count = host.ItemCount();
     int processed = 0;
     int errors = 0;
@@ -160,6 +163,7 @@ void RunRenumberBatch(BatchHost& host) {
         const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
         const SourceForm form = run_form.ForFile(host, parts.extension);
 
+        per_unit = options.per_unit;
         const int result = renumber(*path, destination_folder, options.start, *options.increment,
                                     form, options.debug_as_comment, options.truncate_73_80);
         if (result == RENUMBER_NO_MEMORY) {
@@ -175,7 +179,12 @@ void RunRenumberBatch(BatchHost& host) {
             if (in_place)
                 PutRenumberedFileInPlace(host, *path, parts);
         } else {
-            const ResultMessage message = MessageForResult(result);
+            ResultMessage message = MessageForResult(result);
+            if (result == RENUMBER_DUPLICATE_LABEL && !options.per_unit && fits_per_unit) {
+                const std::string hint = host.PerUnitHint();
+                if (!hint.empty() && fits_per_unit(*path, form, options.debug_as_comment))
+                    message.text += "\n" + hint;
+            }
             if (message.counts_as_error)
                 ++errors;
             if (host.ShowMessage(prefix + message.text, kCaption, MessageButtons::OkCancel,
