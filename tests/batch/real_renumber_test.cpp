@@ -144,5 +144,45 @@ TEST_F(RealRenumberTest, EngineResultsReachTheUser) {
     EXPECT_EQ(read_file(source), kProgram);
 }
 
+TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
+    // Two subroutines with a label 10 each; a subroutine with 10 twice.
+    const std::string reused = src + "reused.f";
+    const std::string reused_text = "      SUBROUTINE A\n   10 CONTINUE\n      END\n"
+                                    "      SUBROUTINE B\n   10 CONTINUE\n      END\n";
+    write_file(reused, reused_text);
+    const std::string twice = src + "twice.f";
+    write_file(twice, "      SUBROUTINE A\n   10 CONTINUE\n   10 CONTINUE\n      END\n");
+    const std::string refused = "\nAbort due to Duplicate Definition of Statement Label in "
+                                "Source Program.";
+    host.items = {reused, twice};
+    host.destination = out;
+
+    // A host without a hint: the messages as they always were.
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[0].text, "Error: <<reused.f>>" + refused);
+    EXPECT_EQ(host.messages[1].text, "Error: <<twice.f>>" + refused);
+
+    // With one: only the file that per-unit numbering would accept gets it.
+    host.messages.clear();
+    host.per_unit_hint = "Try per unit.";
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[0].text, "Error: <<reused.f>>" + refused + "\nTry per unit.");
+    EXPECT_EQ(host.messages[1].text, "Error: <<twice.f>>" + refused);
+    EXPECT_EQ(entries(out), (std::vector<std::string>{"$_ERROR_$.log"}));
+
+    // With the option the reused labels are renumbered, each unit from the start.
+    host.messages.clear();
+    host.per_unit = true;
+    RunRenumberBatch(host);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "Error: <<twice.f>>" + refused);
+    EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");
+    EXPECT_EQ(read_file(out + "reused.f"), "      SUBROUTINE A\n 1000 CONTINUE\n      END\n"
+                                           "      SUBROUTINE B\n 1000 CONTINUE\n      END\n");
+    EXPECT_EQ(read_file(reused), reused_text);
+}
+
 } // namespace
 } // namespace vornel::testing

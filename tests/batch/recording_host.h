@@ -28,6 +28,8 @@ public:
     FormOption form = FormOption::Auto;
     bool debug_as_comment = true;
     bool truncate_73_80 = true;
+    bool per_unit = false;
+    std::string per_unit_hint; // empty: the host offers no hint
 
     // Answers in order; once used up, the first choice (OK or Yes).
     std::deque<MessageAnswer> answers;
@@ -52,6 +54,8 @@ public:
     FormOption FormChoice() override { return form; }
     bool DebugAsComment() override { return debug_as_comment; }
     bool Truncate73to80() override { return truncate_73_80; }
+    bool PerUnit() override { return per_unit; }
+    std::string PerUnitHint() override { return per_unit_hint; }
 
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
                               MessageButtons buttons, MessageIcon icon) override {

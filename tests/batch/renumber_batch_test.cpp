@@ -127,6 +127,30 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
     EXPECT_EQ(last_run_outcome.errors, 0);
 }
 
+TEST_F(RenumberBatchTest, PerUnitIsReadOnceAndSetBeforeEveryCall) {
+    host.items = {path("src/a.f"), path("src/b.f")};
+    host.destination = out;
+    host.per_unit = true;
+    host.per_unit_hint = "hint";
+    std::vector<bool> seen;
+    engines().after_call = [&] {
+        seen.push_back(per_unit);
+        host.per_unit = !host.per_unit; // changed during the run: no effect
+    };
+    engines().result = [](const std::string&) { return RENUMBER_DUPLICATE_LABEL; };
+    RunRenumberBatch(host);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    seen.clear();
+    host.per_unit = false;
+    RunRenumberBatch(host);
+    EXPECT_EQ(seen, (std::vector<bool>{false, false}));
+    // Engines without a per-unit probe give no hint.
+    EXPECT_EQ(host.messages[host.messages.size() - 2].text,
+              "Error: <<b.f>>\nAbort due to Duplicate Definition of Statement Label in Source "
+              "Program.");
+    per_unit = false;
+}
+
 TEST_F(RenumberBatchTest, MaxLabelsComesFromTheFirstArgumentAtEveryRun) {
     host.items = {path("prog.f")};
     const struct {
