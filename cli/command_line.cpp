@@ -87,6 +87,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                      "Most statement labels allowed in one file")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->option_text("N [" + std::to_string(renumber_options.max_labels) + "]");
+    renumber->add_flag("--per-unit", renumber_options.per_unit,
+                       "Renumber each program unit separately: every program unit, and each "
+                       "procedure contained in one or declared in an interface body, numbers "
+                       "its labels from --start on its own; --max-labels counts per unit");
     AddCommonOptions(*renumber, renumber_options);
 
     CLI::App* split = app.add_subcommand(

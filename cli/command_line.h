@@ -22,6 +22,7 @@ struct ConsoleOptions {
     bool truncate_73_80 = true;
     std::string destination; // as typed; empty: in place (renumber) or beside the source (split)
     int max_labels = 1000;
+    bool per_unit = false;   // each program unit numbered on its own
     bool assume_yes = false; // answer every question with its first choice
 };
 

@@ -159,6 +159,14 @@ bool ConsoleHost::Truncate73to80() {
     return options_.truncate_73_80;
 }
 
+bool ConsoleHost::PerUnit() {
+    return options_.per_unit;
+}
+
+std::string ConsoleHost::PerUnitHint() {
+    return "Each program unit can be renumbered on its own with --per-unit.";
+}
+
 MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
                                        std::optional<std::string_view> caption,
                                        MessageButtons buttons, MessageIcon icon) {
