@@ -35,14 +35,16 @@ TEST(CommandLine, RenumberDefaultsAreTheDialogs) {
     EXPECT_TRUE(line.options.truncate_73_80);
     EXPECT_EQ(line.options.destination, "");
     EXPECT_EQ(line.options.max_labels, 1000);
+    EXPECT_FALSE(line.options.per_unit);
     EXPECT_FALSE(line.options.assume_yes);
 }
 
 TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
-    const Parsed parsed =
-        Parse({"renumber", "--start", "  150xyz", "--increment=abc", "--form", "FREE",
-               "--debug-lines", "code", "--columns-73-80", "keep", "--dest", " out dir ",
-               "--max-labels", "2000", "--yes", "a b.f", "--", "-dash.f", "--start"});
+    const Parsed parsed = Parse({"renumber",        "--start", "  150xyz",      "--increment=abc",
+                                 "--form",          "FREE",    "--debug-lines", "code",
+                                 "--columns-73-80", "keep",    "--dest",        " out dir ",
+                                 "--max-labels",    "2000",    "--per-unit",    "--yes",
+                                 "a b.f",           "--",      "-dash.f",       "--start"});
     ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
     const ConsoleOptions& options = parsed.outcome.command_line->options;
     EXPECT_EQ(options.start_text, "  150xyz");
@@ -52,6 +54,7 @@ TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
     EXPECT_FALSE(options.truncate_73_80);
     EXPECT_EQ(options.destination, " out dir ");
     EXPECT_EQ(options.max_labels, 2000);
+    EXPECT_TRUE(options.per_unit);
     EXPECT_TRUE(options.assume_yes);
     EXPECT_EQ(options.files, (std::vector<std::string>{"a b.f", "-dash.f", "--start"}));
 }

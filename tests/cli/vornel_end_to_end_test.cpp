@@ -173,6 +173,36 @@ TEST(VornelEndToEnd, RenumbersIntoTheDestination) {
     EXPECT_TRUE(fs::exists(folder / "out/$_ERROR_$.log"));
 }
 
+// Two subroutines that both define label 10: refused with a hint at
+// --per-unit, renumbered with it, each from the start number.
+TEST(VornelEndToEnd, PerUnitRenumbersUnitsThatReuseLabels) {
+    const std::string reused = "      SUBROUTINE A\n      GO TO 10\n   10 CONTINUE\n      END\n"
+                               "      SUBROUTINE B\n   10 CONTINUE\n      END\n";
+    TempFolder folder;
+    WriteFile(folder / "reused.f", reused);
+    fs::create_directory(folder.path() / "out");
+    const VornelResult refused =
+        RunVornel({"renumber", "--dest", "out", "reused.f"}, folder.path().string());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_TRUE(Contains(refused.err, "Renumber Error: Error: <<reused.f>>\nAbort due to "
+                                      "Duplicate Definition of Statement Label in Source "
+                                      "Program.\nEach program unit can be renumbered on its "
+                                      "own with --per-unit.\n-> OK\n"))
+        << refused.err;
+    EXPECT_FALSE(fs::exists(folder / "out/reused.f"));
+
+    const VornelResult renumbered =
+        RunVornel({"renumber", "--per-unit", "--start", "1000", "--dest", "out", "reused.f"},
+                  folder.path().string());
+    ASSERT_EQ(renumbered.exit_code, 0) << renumbered.err;
+    EXPECT_EQ(ReadFile(folder / "out/reused.f"),
+              "      SUBROUTINE A\n      GO TO 1000\n 1000 CONTINUE\n      END\n"
+              "      SUBROUTINE B\n 1000 CONTINUE\n      END\n");
+    EXPECT_TRUE(Contains(ReadFile(folder / "out/$_ERROR_$.log"),
+                         "--- SUBROUTINE B at Source Line (    5) ---\n"));
+    EXPECT_EQ(ReadFile(folder / "reused.f"), reused);
+}
+
 TEST(VornelEndToEnd, SplitsIntoTheUnitFolder) {
     for (const bool with_destination : {false, true}) {
         SCOPED_TRACE(with_destination ? "--dest" : "beside the source");
