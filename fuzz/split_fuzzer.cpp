@@ -5,7 +5,8 @@
 //  - the log lists every unit file in the folder, each once;
 //  - the unit files, concatenated in the order of the log, give back the
 //    source from its start (blanks, TABs, line ends and the ";" between
-//    statements set aside), and the whole source unless the log says why not.
+//    statements set aside, and the mark of a continuation line that holds
+//    nothing before its ";"), and the whole source unless the log says why not.
 #include "fuzz/fuzz_support.h"
 #include "split/split_source_file.h"
 #include "split/unit_files.h"
@@ -29,6 +30,27 @@ std::string Skeleton(std::string_view text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
             kept += c;
         }
+    }
+    return kept;
+}
+
+// The source as the unit files may give it back.  A fixed-form continuation
+// line whose statement ends at once at a ";" (column 6 marked, nothing but
+// blanks before the ";") is written from the next statement on: its mark
+// goes, and the unit is still the same program.
+std::string SourceSkeleton(std::string_view source, bool free_form) {
+    if (free_form) {
+        return Skeleton(source);
+    }
+    std::string kept;
+    for (std::string line : SplitLines(source)) {
+        const std::size_t semicolon = line.find(';');
+        if (line.size() > 6 && line[5] != ' ' && line[5] != '0' && semicolon != std::string::npos &&
+            semicolon > 5 && line.find_first_not_of(' ', 6) == semicolon &&
+            line.substr(0, 5).find_first_not_of(' ') == std::string::npos) {
+            line.erase(5, 1);
+        }
+        kept += Skeleton(line);
     }
     return kept;
 }
@@ -99,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string from_units = Skeleton(units);
-    const std::string from_source = Skeleton(source);
+    const std::string from_source = SourceSkeleton(source, free_form);
     if (from_source.compare(0, from_units.size(), from_units) != 0 ||
         from_units.size() > from_source.size()) {
         std::size_t at = 0;
