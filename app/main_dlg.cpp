@@ -163,6 +163,15 @@ bool CMainDlg::Truncate73to80() {
     return m_chkTruncate->isChecked();
 }
 
+bool CMainDlg::PerUnit() {
+    return m_chkPerUnit->isChecked();
+}
+
+std::string CMainDlg::PerUnitHint() {
+    return "Each program unit can be renumbered on its own: check \"" +
+           m_chkPerUnit->text().toStdString() + "\".";
+}
+
 MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::string_view> caption,
                                     MessageButtons buttons, MessageIcon icon) {
     std::optional<QString> title;

@@ -38,6 +38,8 @@ public:
     FormOption FormChoice() override;
     bool DebugAsComment() override;
     bool Truncate73to80() override;
+    bool PerUnit() override;
+    std::string PerUnitHint() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
                               MessageButtons buttons, MessageIcon icon) override;
     bool DispatchPendingEvent() override;

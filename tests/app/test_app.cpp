@@ -223,6 +223,7 @@ private slots:
     void filesRefusedDuringRun();
     void renumberRealFiles();
     void splitRealFiles();
+    void perUnitCheckBox();
     void destinationRemembered();
     void helpFound();
     void helpNotFound();
@@ -271,6 +272,9 @@ void TestApp::startState() {
     QVERIFY(Child<QRadioButton>(dlg, "m_radioAuto")->isChecked());
     QVERIFY(Child<QCheckBox>(dlg, "m_chkDebug")->isChecked());
     QVERIFY(Child<QCheckBox>(dlg, "m_chkTruncate")->isChecked());
+    QVERIFY(!Child<QCheckBox>(dlg, "m_chkPerUnit")->isChecked());
+    QCOMPARE(Child<QCheckBox>(dlg, "m_chkPerUnit")->text(),
+             QStringLiteral("Renumber each program unit separately"));
     QVERIFY(Child<QLineEdit>(dlg, "m_editDest")->text().isEmpty());
     QCOMPARE(dlg.StartText(), std::string("100"));
     QCOMPARE(dlg.IncrementValue(), std::optional<int>(10));
@@ -296,15 +300,15 @@ void TestApp::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList chain;
     QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
-    for (QWidget* w = first; chain.size() < 14; w = w->nextInFocusChain()) {
+    for (QWidget* w = first; chain.size() < 15; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
             w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
             chain << w->objectName();
     }
     QCOMPARE(chain, (QStringList{"m_btnSource", "m_listSource", "m_btnDestination", "m_editDest",
                                  "m_radioAuto", "m_radioFixed", "m_radioFree", "m_spinStart",
-                                 "m_spinIncrement", "m_chkDebug", "m_chkTruncate", "m_btnRenumber",
-                                 "m_btnSplit", "m_btnQuit"}));
+                                 "m_spinIncrement", "m_chkDebug", "m_chkTruncate", "m_chkPerUnit",
+                                 "m_btnRenumber", "m_btnSplit", "m_btnQuit"}));
 }
 
 void TestApp::toolTips_data() {
@@ -321,6 +325,7 @@ void TestApp::toolTips_data() {
         {"m_spinIncrement", "新文番号の増分値を設定します"},
         {"m_chkDebug", "デバッグ行の有効/無効を選択します"},
         {"m_chkTruncate", "行番号を削除する/しないを選択します"},
+        {"m_chkPerUnit", "プログラム単位ごとに文番号を付け直します"},
         {"m_btnRenumber", "これを押すとRenumberを開始します"},
         {"m_btnSplit", "これを押すとソースファイルの分割を開始します"},
         {"m_btnQuit", "これを押すと中断または終了します"},
@@ -730,6 +735,44 @@ void TestApp::renumberRealFiles() {
     }
     QVERIFY(QFile::exists(out + "/$_ERROR_$.log"));
     QCOMPARE(ReadFile(src + "/prog.f"), kFixedProgram);
+}
+
+// Two subroutines that both define label 10: refused with a message naming
+// the check box while it is unchecked, renumbered each from the start when
+// it is checked.  It is unchecked again in the next dialog.
+void TestApp::perUnitCheckBox() {
+    MessageRecorder messages;
+    const QString out = Dir() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    const QByteArray source = "      SUBROUTINE A\n   10 CONTINUE\n      END\n"
+                              "      SUBROUTINE B\n   10 CONTINUE\n      END\n";
+    WriteFile(Dir() + "/reused.f", source);
+    {
+        CMainDlg dlg;
+        dlg.OnDropFiles({Dir() + "/reused.f"});
+        Child<QLineEdit>(dlg, "m_editDest")->setText(out);
+        Child<AccelSpinBox>(dlg, "m_spinStart")->setValue(500);
+        auto* per_unit = Child<QCheckBox>(dlg, "m_chkPerUnit");
+        QVERIFY(per_unit->isEnabled());
+        Child<QPushButton>(dlg, "m_btnRenumber")->click();
+        QCOMPARE(messages.Texts(),
+                 (QStringList{"Error: <<reused.f>>\nAbort due to Duplicate Definition of "
+                              "Statement Label in Source Program.\nEach program unit can be "
+                              "renumbered on its own: check \"Renumber each program unit "
+                              "separately\".",
+                              "0 Files Completed ! (Error on 1 files)"}));
+        QVERIFY(!QFile::exists(out + "/reused.f"));
+
+        messages.shown.clear();
+        per_unit->click();
+        Child<QPushButton>(dlg, "m_btnRenumber")->click();
+        QCOMPARE(messages.Texts(), QStringList{"1 Files Completed ! (Error on 0 files)"});
+        QCOMPARE(ReadFile(out + "/reused.f"),
+                 QByteArray("      SUBROUTINE A\n  500 CONTINUE\n      END\n"
+                            "      SUBROUTINE B\n  500 CONTINUE\n      END\n"));
+    }
+    CMainDlg next;
+    QVERIFY(!Child<QCheckBox>(next, "m_chkPerUnit")->isChecked());
 }
 
 void TestApp::splitRealFiles() {
