@@ -338,6 +338,32 @@ TEST_F(BadInput, StartNinetyThousandWithIncrementNineThousandOverflowsAtTheThird
                          "*** Error by Overflow Max. Label No. ***"));
 }
 
+// A fixed-form line shorter than the label field that holds only a label:
+// the label pass passes it over, the rewrite pass finds 20 in the table; the
+// new number must not come out cut to the line's three columns.
+TEST_F(BadInput, ShortFixedFormLineHoldingOnlyALabel) {
+    const fs::path source = Source("short.f", "      PROGRAM P\n"
+                                              "      GO TO 20\n"
+                                              " 20\n"
+                                              "   20 CONTINUE\n"
+                                              "      END\n");
+    const ProcessResult result =
+        Run({"renumber", "--yes", "--dest", FolderArgument(dest), source.string()});
+    ASSERT_EQ(result.signal, 0) << result.err;
+    const std::vector<std::string> lines = Lines(ReadFile(dest / "short.f").value_or(""));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "      GO TO 100");
+    bool short_line_kept = false;
+    for (const std::string& line : lines) {
+        if (line.find_first_not_of(' ') != std::string::npos &&
+            line.find_first_not_of(" 0123456789") == std::string::npos) {
+            short_line_kept = true;
+            EXPECT_EQ(std::stoi(line), 100) << "the label-only line became \"" << line << "\"";
+        }
+    }
+    EXPECT_TRUE(short_line_kept);
+}
+
 TEST_F(BadInput, DestinationThatIsAFileOrMissing) {
     const std::string program = FixedFormProgram(2);
     const fs::path source = Source("prog.f", program);
