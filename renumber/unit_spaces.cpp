@@ -253,9 +253,9 @@ void StatementBuilder::add_line(std::string_view text, int line_number) {
     statement_line_ = line_number;
     logical_.clear();
     if (fixed_form_) {
-        // The label field stays in the text, as the classifiers expect; a
-        // debug line's D is no part of its statement.
-        if (line_.at(1) == 'D' || line_.at(1) == 'd') {
+        // The label field stays in the text, as the classifiers expect; the
+        // D of a debug line taken for code is no part of its statement.
+        if (!debug_lines_as_comments_ && (line_.at(1) == 'D' || line_.at(1) == 'd')) {
             line_.put(1, BLANK);
         }
         append(line_, 1, length, false);
