@@ -81,14 +81,22 @@ bool may_be_header(std::string_view statement) {
 }
 
 bool opens_unit(const split::UnitHeader& header) {
+    if (header.header_kind == split::HEADER_BLOCK_DATA) {
+        return true;
+    }
+    // A name that is no name (PROGRAM = 1 assigns to a variable) opens nothing.
+    const std::string& name = header.header_name;
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+        return false;
+    }
     if (header.header_kind == split::HEADER_MODULE) {
         // MODULE PROCEDURE, MODULE SUBROUTINE and MODULE FUNCTION name module
         // procedures, not modules.
-        std::string name = header.header_name;
-        std::transform(name.begin(), name.end(), name.begin(), to_upper);
-        return name != "PROCEDURE" && name != "SUBROUTINE" && name != "FUNCTION";
+        std::string word = name;
+        std::transform(word.begin(), word.end(), word.begin(), to_upper);
+        return word != "PROCEDURE" && word != "SUBROUTINE" && word != "FUNCTION";
     }
-    return header.header_kind != split::HEADER_MAIN_PROGRAM || !header.header_name.empty();
+    return true;
 }
 
 // Follows the statements of a source and tells, for each, the unit it

@@ -56,6 +56,7 @@ TEST(UnitSpaces, UnitsAndTheLinesTheyHold) {
         SourceForm form;
         std::vector<std::string> lines;
         std::string expected;
+        bool debug_lines_as_comments = true;
     };
     const Case cases[] = {
         {"subprograms one after the other, comments with the unit before",
@@ -79,11 +80,17 @@ TEST(UnitSpaces, UnitsAndTheLinesTheyHold) {
          {"      SUBROUTINE A", "   10 CONTINUE", "      E N D", "      SUBROUTINE B",
           "   10 CONTINUE", "      END"},
          "2 A@1; 2 B@4; lines 0 0 0 1 1 1"},
-        {"quoted headers and lower-case comment lines open and close nothing",
+        {"quoted headers, variables named like keywords and lower-case comment lines",
          FIXED_FORM,
          {"      SUBROUTINE A", "      PRINT *, ' SUBROUTINE X'", "c     subroutine y(n)",
-          "c     end", "      END", "      SUBROUTINE B", "      END"},
-         "2 A@1; 2 B@6; lines 0 0 0 0 0 1 1"},
+          "c     end", "      PROGRAM = 1", "      REAL FUNCTION (2)", "      END",
+          "      SUBROUTINE B", "      END"},
+         "2 A@1; 2 B@8; lines 0 0 0 0 0 0 0 1 1"},
+        {"a debug line taken for code ends a unit",
+         FIXED_FORM,
+         {"      SUBROUTINE A", "D     END", "   10 CONTINUE", "      END"},
+         "2 A@1; 0 @3; lines 0 0 1 1",
+         false},
         {"an END continued over two lines, units after a semicolon",
          FREE_FORM,
          {"subroutine a", "10 continue", "end sub&", "&routine a", "subroutine b; x = 1", "end"},
@@ -97,7 +104,8 @@ TEST(UnitSpaces, UnitsAndTheLinesTheyHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const UnitSpaces spaces = unit_spaces_of(join_lines(c.lines), c.form);
+        const UnitSpaces spaces =
+            unit_spaces_of(join_lines(c.lines), c.form, c.debug_lines_as_comments);
         EXPECT_EQ(describe(spaces, static_cast<int>(c.lines.size())), c.expected);
     }
 }
