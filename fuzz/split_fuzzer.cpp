@@ -34,25 +34,54 @@ std::string Skeleton(std::string_view text) {
     return kept;
 }
 
-// The source as the unit files may give it back.  A fixed-form continuation
-// line whose statement ends at once at a ";" (column 6 marked, nothing but
-// blanks before the ";") is written from the next statement on: its mark
-// goes, and the unit is still the same program.
-std::string SourceSkeleton(std::string_view source, bool free_form) {
-    if (free_form) {
-        return Skeleton(source);
-    }
+// The source as the unit files may give it back, with a flag for each
+// character that they may leave out: the mark of a fixed-form continuation
+// line whose statement ends at once at a ";" (nothing but blanks between the
+// mark and the ";"), which can be written from the next statement on and
+// still be the same program.
+struct SourceText {
     std::string kept;
-    for (std::string line : SplitLines(source)) {
+    std::vector<bool> optional;
+};
+
+SourceText SourceSkeleton(std::string_view source, bool free_form) {
+    SourceText text;
+    for (const std::string& line : SplitLines(source)) {
         const std::size_t semicolon = line.find(';');
-        if (line.size() > 6 && line[5] != ' ' && line[5] != '0' && semicolon != std::string::npos &&
-            semicolon > 5 && line.find_first_not_of(' ', 6) == semicolon &&
-            line.substr(0, 5).find_first_not_of(' ') == std::string::npos) {
-            line.erase(5, 1);
+        const bool loose_mark = !free_form && line.size() > 6 && line[5] != ' ' && line[5] != '0' &&
+                                semicolon != std::string::npos &&
+                                line.find_first_not_of(' ', 6) == semicolon &&
+                                line.substr(0, 5).find_first_not_of(' ') == std::string::npos;
+        const std::string kept = Skeleton(line);
+        const std::size_t mark = Skeleton(line.substr(0, 5)).size();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            text.kept += kept[i];
+            text.optional.push_back(loose_mark && i == mark);
         }
-        kept += Skeleton(line);
     }
-    return kept;
+    return text;
+}
+
+// How much of the source the unit files give back in order: the count of
+// unit characters matched, and where in the source the match ended.
+struct Match {
+    std::size_t units;
+    std::size_t source;
+};
+
+Match MatchUnits(const std::string& units, const SourceText& source) {
+    Match at{0, 0};
+    while (at.units < units.size() && at.source < source.kept.size()) {
+        if (units[at.units] == source.kept[at.source]) {
+            ++at.units;
+            ++at.source;
+        } else if (source.optional[at.source]) {
+            ++at.source;
+        } else {
+            break;
+        }
+    }
+    return at;
 }
 
 bool Contains(std::string_view text, std::string_view part) {
@@ -121,24 +150,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string from_units = Skeleton(units);
-    const std::string from_source = SourceSkeleton(source, free_form);
-    if (from_source.compare(0, from_units.size(), from_units) != 0 ||
-        from_units.size() > from_source.size()) {
-        std::size_t at = 0;
-        while (at < from_units.size() && at < from_source.size() &&
-               from_units[at] == from_source[at]) {
-            ++at;
-        }
-        Finding("the unit files differ from the source after " + std::to_string(at) +
-                " characters: \"" + Printable(std::string_view(from_units).substr(at, 60)) +
+    const SourceText from_source = SourceSkeleton(source, free_form);
+    const Match match = MatchUnits(from_units, from_source);
+    if (match.units < from_units.size()) {
+        Finding("the unit files differ from the source after " + std::to_string(match.units) +
+                " characters: \"" +
+                Printable(std::string_view(from_units).substr(match.units, 60)) +
                 "\" where the source has \"" +
-                Printable(std::string_view(from_source).substr(at, 60)) + "\"");
+                Printable(std::string_view(from_source.kept).substr(match.source, 60)) + "\"");
     }
-    if (from_units.size() < from_source.size() && !Contains(*log, "Trailing comments removed") &&
-        !Contains(*log, "Problem ")) {
-        Finding("the unit files end " + std::to_string(from_source.size() - from_units.size()) +
+    std::size_t left = 0;
+    for (std::size_t i = match.source; i < from_source.kept.size(); ++i) {
+        left += from_source.optional[i] ? 0 : 1;
+    }
+    if (left > 0 && !Contains(*log, "Trailing comments removed") && !Contains(*log, "Problem ")) {
+        Finding("the unit files end " + std::to_string(left) +
                 " characters before the source, and the log does not say why: \"" +
-                Printable(std::string_view(from_source).substr(from_units.size(), 60)) + "\"");
+                Printable(std::string_view(from_source.kept).substr(match.source, 60)) + "\"");
     }
     return 0;
 }
