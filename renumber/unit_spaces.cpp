@@ -105,8 +105,9 @@ bool opens_unit(const split::UnitHeader& header) {
 // after INTERFACE, CONTAINS or the END of a contained procedure opens a
 // contained procedure (or an interface body), which its own END closes.
 // One rule is added: a header where only the unit's own statements can stand
-// (no procedure or interface block open, no header expected) means that the
-// unit's END went unrecognised, and opens the next unit.
+// (no procedure or interface block open; where a contained procedure may
+// begin, a header of anything else) means that the unit's END went
+// unrecognised, and opens the next unit.
 class UnitTracker {
 public:
     explicit UnitTracker(UnitSpaces& spaces) : spaces_(spaces) {}
@@ -168,8 +169,9 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
         depths_.header_expected = true;
         return open_.back();
     }
+    split::UnitHeader header;
     if (depths_.header_expected) {
-        const split::UnitHeader header = split::classify_unit_header(statement);
+        header = split::classify_unit_header(statement);
         if (header.header_kind == split::HEADER_SUBROUTINE ||
             header.header_kind == split::HEADER_FUNCTION) {
             ++depths_.contained_depth;
@@ -178,9 +180,13 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
             open_.push_back(unit);
             return unit;
         }
-    } else if (depths_.contained_depth == 0 && depths_.interface_depth == 0 &&
-               may_be_header(statement)) {
-        const split::UnitHeader header = split::classify_unit_header(statement);
+    }
+    if (depths_.contained_depth == 0 && depths_.interface_depth == 0 && may_be_header(statement)) {
+        // Where a subroutine or function would be contained, only a program,
+        // module or block data header tells of a lost END.
+        if (!depths_.header_expected) {
+            header = split::classify_unit_header(statement);
+        }
         if (opens_unit(header)) {
             return open_top_unit(header, first_line);
         }
