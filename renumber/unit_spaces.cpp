@@ -100,10 +100,11 @@ bool opens_unit(const split::UnitHeader& header) {
 }
 
 // Follows the statements of a source and tells, for each, the unit it
-// belongs to.  The depths are those of the splitting engine's unit scanner:
-// a unit runs from its first statement to the END that closes it; a header
-// after INTERFACE, CONTAINS or the END of a contained procedure opens a
-// contained procedure (or an interface body), which its own END closes.
+// belongs to.  The depth rules are the splitting engine's unit scanner's own
+// (step_unit_body): a unit runs from its first statement to the END that
+// closes it; a header after INTERFACE, CONTAINS or the END of a contained
+// procedure opens a contained procedure (or an interface body), which its own
+// END closes.
 // One rule is added: a header where only the unit's own statements can stand
 // (no procedure or interface block open; where a contained procedure may
 // begin, a header of anything else) means that the unit's END went
@@ -135,56 +136,35 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
     if (!in_unit_) {
         return open_top_unit(split::classify_unit_header(statement), first_line);
     }
-    switch (split::classify_end_statement(statement)) {
-    case split::END_UNIT: {
-        if (depths_.contained_depth <= 0 && depths_.interface_depth == 0) {
-            in_unit_ = false;
-            return open_.front();
-        }
+    const bool header_was_expected = depths_.header_expected;
+    const int contained_before = depths_.contained_depth;
+    split::UnitHeader header;
+    switch (split::step_unit_body(statement, split::classify_end_statement(statement), depths_,
+                                  &header)) {
+    case split::BodyStep::unit_end:
+        in_unit_ = false;
+        return open_.front();
+    case split::BodyStep::procedure_end: {
         const int unit = open_.back();
-        if (depths_.contained_depth > 0) {
-            --depths_.contained_depth;
-            if (open_.size() > 1) {
-                open_.pop_back();
-            }
+        if (depths_.contained_depth < contained_before && open_.size() > 1) {
+            open_.pop_back();
         }
-        depths_.header_expected = true;
         return unit;
     }
-    case split::END_INTERFACE:
-        if (depths_.interface_depth > 0) {
-            --depths_.interface_depth;
-        }
-        depths_.header_expected = false;
-        return open_.back();
-    default:
+    case split::BodyStep::procedure_start: {
+        const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
+        open_.push_back(unit);
+        return unit;
+    }
+    case split::BodyStep::other:
         break;
-    }
-    if (split::is_interface_statement(statement)) {
-        ++depths_.interface_depth;
-        depths_.header_expected = true;
+    default:
         return open_.back();
-    }
-    if (split::is_contains_statement(statement)) {
-        depths_.header_expected = true;
-        return open_.back();
-    }
-    split::UnitHeader header;
-    if (depths_.header_expected) {
-        header = split::classify_unit_header(statement);
-        if (header.header_kind == split::HEADER_SUBROUTINE ||
-            header.header_kind == split::HEADER_FUNCTION) {
-            ++depths_.contained_depth;
-            depths_.header_expected = false;
-            const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
-            open_.push_back(unit);
-            return unit;
-        }
     }
     if (depths_.contained_depth == 0 && depths_.interface_depth == 0 && may_be_header(statement)) {
         // Where a subroutine or function would be contained, only a program,
         // module or block data header tells of a lost END.
-        if (!depths_.header_expected) {
+        if (!header_was_expected) {
             header = split::classify_unit_header(statement);
         }
         if (opens_unit(header)) {

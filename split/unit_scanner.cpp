@@ -19,48 +19,68 @@ UnitStart read_unit_header(StatementReader& reader) {
     return start;
 }
 
+BodyStep step_unit_body(std::string_view statement, int end_code, ScanDepths& depths,
+                        UnitHeader* header) {
+    switch (end_code) {
+    case END_UNIT:
+        if (depths.contained_depth <= 0 && depths.interface_depth == 0) {
+            return BodyStep::unit_end;
+        }
+        if (depths.contained_depth > 0) {
+            --depths.contained_depth;
+        }
+        depths.header_expected = true;
+        return BodyStep::procedure_end;
+    case END_INTERFACE:
+        depths.header_expected = false;
+        if (depths.interface_depth > 0) {
+            --depths.interface_depth;
+            return BodyStep::interface_end;
+        }
+        return BodyStep::stray_interface_end;
+    default:
+        break;
+    }
+    if (is_interface_statement(statement)) {
+        ++depths.interface_depth;
+        depths.header_expected = true;
+        return BodyStep::interface_start;
+    }
+    if (is_contains_statement(statement)) {
+        depths.header_expected = true;
+        return BodyStep::contains;
+    }
+    if (depths.header_expected) {
+        UnitHeader classified = classify_unit_header(statement);
+        const int kind = classified.header_kind;
+        if (header != nullptr) {
+            *header = std::move(classified);
+        }
+        if (kind == HEADER_SUBROUTINE || kind == HEADER_FUNCTION) {
+            ++depths.contained_depth;
+            depths.header_expected = false;
+            return BodyStep::procedure_start;
+        }
+    }
+    return BodyStep::other;
+}
+
 int scan_unit_body(StatementReader& reader, SplitLog& log, ScanDepths& depths) {
     depths = ScanDepths{};
     Statement statement;
     while (reader.next_statement(statement) == READ_OK) {
-        int end_code = classify_end_statement(statement.text);
+        const int end_code = classify_end_statement(statement.text);
         if (!reader.emit_statement(statement)) {
-            end_code = END_NOT_EMITTED;
-        }
-        switch (end_code) {
-        case END_NOT_EMITTED:
             return SCAN_END_MISSING;
-        case END_UNIT:
-            if (depths.contained_depth <= 0 && depths.interface_depth == 0) {
-                return SCAN_END_FOUND;
-            }
-            if (depths.contained_depth > 0) {
-                --depths.contained_depth;
-            }
-            depths.header_expected = true;
-            continue;
-        case END_INTERFACE:
-            if (depths.interface_depth > 0) {
-                --depths.interface_depth;
-            } else {
-                log.write(" END INTERFACE out of place");
-            }
-            depths.header_expected = false;
-            continue;
+        }
+        switch (step_unit_body(statement.text, end_code, depths)) {
+        case BodyStep::unit_end:
+            return SCAN_END_FOUND;
+        case BodyStep::stray_interface_end:
+            log.write(" END INTERFACE out of place");
+            break;
         default:
             break;
-        }
-        if (is_interface_statement(statement.text)) {
-            ++depths.interface_depth;
-            depths.header_expected = true;
-        } else if (is_contains_statement(statement.text)) {
-            depths.header_expected = true;
-        } else if (depths.header_expected) {
-            const int kind = classify_unit_header(statement.text).header_kind;
-            if (kind == HEADER_SUBROUTINE || kind == HEADER_FUNCTION) {
-                ++depths.contained_depth;
-                depths.header_expected = false;
-            }
         }
     }
     return SCAN_END_MISSING;
