@@ -35,10 +35,10 @@ std::string Skeleton(std::string_view text) {
 }
 
 // The source as the unit files may give it back, with a flag for each
-// character that they may leave out: the mark of a fixed-form continuation
-// line whose statement ends at once at a ";" (nothing but blanks between the
-// mark and the ";"), which can be written from the next statement on and
-// still be the same program.
+// character that they may leave out: the mark of a continuation line whose
+// statement ends at once at a ";" (nothing but blanks between the mark and
+// the ";"), which can be written from the next statement on and still be the
+// same program.
 struct SourceText {
     std::string kept;
     std::vector<bool> optional;
@@ -47,13 +47,19 @@ struct SourceText {
 SourceText SourceSkeleton(std::string_view source, bool free_form) {
     SourceText text;
     for (const std::string& line : SplitLines(source)) {
-        const std::size_t semicolon = line.find(';');
-        const bool loose_mark = !free_form && line.size() > 6 && line[5] != ' ' && line[5] != '0' &&
-                                semicolon != std::string::npos &&
-                                line.find_first_not_of(' ', 6) == semicolon &&
-                                line.substr(0, 5).find_first_not_of(' ') == std::string::npos;
+        // Fixed form: the mark in column 6 after five blanks; free form: a
+        // leading "&".
+        const std::size_t mark_at = free_form ? line.find_first_not_of(' ') : 5;
+        const bool marked =
+            mark_at != std::string::npos && line.size() > mark_at + 1 &&
+            (free_form ? line[mark_at] == '&'
+                       : line[5] != ' ' && line[5] != '0' &&
+                             line.substr(0, 5).find_first_not_of(' ') == std::string::npos);
+        const bool loose_mark = marked &&
+                                line.find_first_not_of(' ', mark_at + 1) != std::string::npos &&
+                                line[line.find_first_not_of(' ', mark_at + 1)] == ';';
         const std::string kept = Skeleton(line);
-        const std::size_t mark = Skeleton(line.substr(0, 5)).size();
+        const std::size_t mark = loose_mark ? Skeleton(line.substr(0, mark_at)).size() : 0;
         for (std::size_t i = 0; i < kept.size(); ++i) {
             text.kept += kept[i];
             text.optional.push_back(loose_mark && i == mark);
