@@ -115,6 +115,10 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
         } else {
             line_.put(1, field);
         }
+        // A line shorter than its label field (" 20") is written up to the
+        // field's end, so that the new number stands whole.
+        code_length_ = std::max(code_length_, LABEL_FIELD_END);
+        output_length_ = std::max(output_length_, LABEL_FIELD_END);
     } else {
         const int old_width = span_end - first_digit + 1;
         const int new_width = field_width(field);

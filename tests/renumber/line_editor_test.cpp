@@ -55,6 +55,9 @@ void check_rows(const std::vector<LayoutRow>& rows) {
 TEST(LineEditor, LabelDefinitionsAndReferences) {
     check_rows({
         {"label field right-aligned", {"   10 CONTINUE"}, {" 1000 CONTINUE"}, 1000},
+        {"line shorter than its label field keeps the whole number",
+         {" 20", "   20 CONTINUE"},
+         {"  100", "  100 CONTINUE"}},
         {"label before a TAB grows in place", {"10\tCONTINUE"}, {"1000\tCONTINUE"}, 1000},
         {"label before a TAB keeps the TAB in columns 1 to 6",
          {"  10\tCONTINUE"},
