@@ -14,6 +14,14 @@
 #include <sys/resource.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORNEL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORNEL_UNDER_ASAN 1
+#endif
+#endif
+
 namespace vornel::robustness {
 namespace {
 
@@ -289,12 +297,12 @@ TEST_F(BadInput, LabelLimitsAtTheirExtremes) {
     // 2^31-1 entries cannot be had within the memory allowed here: the job either
     // needs no such table and succeeds, or reports the shortage; it never crashes.
     std::vector<std::string> environment;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VORNEL_UNDER_ASAN)
     environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=4096");
 #endif
     rlimit saved{};
     getrlimit(RLIMIT_AS, &saved);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VORNEL_UNDER_ASAN)
     rlimit capped = saved;
     capped.rlim_cur = rlim_t{4} << 30;
     setrlimit(RLIMIT_AS, &capped);
