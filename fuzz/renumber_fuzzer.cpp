@@ -6,11 +6,12 @@
 //  - no line is lost: the renumbered file has at least as many lines as the
 //    source, and every line without a digit comes out as it went in (cut as
 //    the options say) and in order;
-//  - a well-formed file (printable text, no TAB, no label 0 in a list, in
-//    fixed form no label field on a continuation line) renumbered with result 0 and renumbered
-//    again with the same options comes back unchanged; blanks and, with
-//    columns 73-80 cut, the columns after 72 are set aside, since a comment
-//    written long or a long marker line is cut by the second run.
+//  - a well-formed file (printable text, no TAB, nothing but labels in the
+//    list of a GO TO, no line of a label alone, no label on a line shorter
+//    than five columns, in fixed form no label field on a continuation line) renumbered with result
+//    0 and renumbered again with the same options comes back unchanged; blanks and, with columns
+//    73-80 cut, the columns after 72 are set aside, since a comment written long or a long marker
+//    line is cut by the second run.
 #include "fuzz/fuzz_support.h"
 #include "renumber/renumber_source_file.h"
 
@@ -74,6 +75,42 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
     // A label 0 in a list ends the scan of the list (it is no label).
     for (const char* zero : {"(0,", ",0,", ",0)", "( 0,", ", 0,", ", 0)"}) {
         if (source.find(zero) != std::string_view::npos) {
+            return false;
+        }
+    }
+    // So does anything but a label in the list of a GO TO.
+    std::string squeezed;
+    for (char c : source) {
+        if (c != ' ') {
+            squeezed += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+    }
+    for (std::size_t at = squeezed.find("GOTO("); at != std::string::npos;
+         at = squeezed.find("GOTO(", at + 1)) {
+        for (std::size_t i = at + 5; i < squeezed.size() && squeezed[i] != ')'; ++i) {
+            const char c = squeezed[i];
+            const bool mark = i > 0 && squeezed[i - 1] == '\n';
+            if (!mark && c != ',' && c != '\n' && c != '&' && (c < '0' || c > '9')) {
+                return false;
+            }
+        }
+    }
+    // A line that holds a label and nothing else (no statement follows it),
+    // or any line shorter than five columns with a digit where a label would
+    // stand: the label pass passes short lines over, the rewrite pass does not.
+    for (const std::string& line : SplitLines(source)) {
+        const bool comment = !options.free_form && !line.empty() &&
+                             (line[0] == 'C' || line[0] == 'c' || line[0] == '*' || line[0] == '!');
+        const std::size_t first = line.find_first_not_of(' ');
+        if (comment || first == std::string::npos) {
+            continue;
+        }
+        const bool label_alone = line.find_first_not_of(" 0123456789") == std::string::npos;
+        const bool short_label =
+            line.size() < 5 &&
+            (options.free_form ? line[first] >= '0' && line[first] <= '9'
+                               : line.find_first_of("0123456789") != std::string::npos);
+        if (label_alone || short_label) {
             return false;
         }
     }

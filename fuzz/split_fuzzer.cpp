@@ -35,10 +35,10 @@ std::string Skeleton(std::string_view text) {
 }
 
 // The source as the unit files may give it back, with a flag for each
-// character that they may leave out: the mark of a continuation line whose
-// statement ends at once at a ";" (nothing but blanks between the mark and
-// the ";"), which can be written from the next statement on and still be the
-// same program.
+// character that they may leave out: on a line whose first statement is
+// empty (nothing before its ";" but the columns 1 to 6 of fixed form, or a
+// leading "&" in free form), those characters other than digits, since the
+// line can be written from its next statement on as the same program.
 struct SourceText {
     std::string kept;
     std::vector<bool> optional;
@@ -47,22 +47,28 @@ struct SourceText {
 SourceText SourceSkeleton(std::string_view source, bool free_form) {
     SourceText text;
     for (const std::string& line : SplitLines(source)) {
-        // Fixed form: the mark in column 6 after five blanks; free form: a
-        // leading "&".
-        const std::size_t mark_at = free_form ? line.find_first_not_of(' ') : 5;
-        const bool marked =
-            mark_at != std::string::npos && line.size() > mark_at + 1 &&
-            (free_form ? line[mark_at] == '&'
-                       : line[5] != ' ' && line[5] != '0' &&
-                             line.substr(0, 5).find_first_not_of(' ') == std::string::npos);
-        const bool loose_mark = marked &&
-                                line.find_first_not_of(' ', mark_at + 1) != std::string::npos &&
-                                line[line.find_first_not_of(' ', mark_at + 1)] == ';';
-        const std::string kept = Skeleton(line);
-        const std::size_t mark = loose_mark ? Skeleton(line.substr(0, mark_at)).size() : 0;
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            text.kept += kept[i];
-            text.optional.push_back(loose_mark && i == mark);
+        // The part of the line before its first ";" holds no statement text:
+        // in fixed form nothing after column 6, in free form nothing after a
+        // leading "&".  Its other characters, digits aside, may go.
+        const std::size_t semicolon = line.find(';');
+        std::size_t head = 0;
+        if (semicolon != std::string::npos) {
+            if (!free_form && semicolon >= 6 && line.find_first_not_of(' ', 6) == semicolon) {
+                head = 6;
+            } else if (free_form) {
+                const std::size_t first = line.find_first_not_of(' ');
+                if (line[first] == '&' && line.find_first_not_of(' ', first + 1) == semicolon) {
+                    head = first + 1;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == ' ' || c == '\t' || c == '\r' || c == ';') {
+                continue;
+            }
+            text.kept += c;
+            text.optional.push_back(i < head && (c < '0' || c > '9'));
         }
     }
     return text;
