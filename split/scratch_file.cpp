@@ -4,14 +4,9 @@
 
 namespace vornel::split {
 
-namespace {
-constexpr std::size_t kChunk = 1 << 16;
-}
-
 bool ScratchFile::create() {
     file_.reset(std::tmpfile());
-    written_ = 0;
-    reading_ = false;
+    clear();
     return file_ != nullptr;
 }
 
@@ -22,32 +17,53 @@ bool ScratchFile::write_line(std::string_view line) {
     if (reading_) {
         clear();
     }
-    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
-        std::fputc('\n', file_.get()) == EOF) {
+    pending_.append(line.data(), line.size());
+    pending_ += '\n';
+    written_ += static_cast<long long>(line.size()) + 1;
+    return pending_.size() < SCRATCH_MEMORY_LIMIT || spill();
+}
+
+bool ScratchFile::spill() {
+    if (!spilled_ && std::fseek(file_.get(), 0, SEEK_SET) != 0) {
         return false;
     }
-    written_ += static_cast<long long>(line.size()) + 1;
-    return true;
+    spilled_ = true;
+    const bool written =
+        std::fwrite(pending_.data(), 1, pending_.size(), file_.get()) == pending_.size();
+    pending_.clear();
+    return written;
 }
 
 bool ScratchFile::rewind() {
-    if (!file_ || std::fflush(file_.get()) != 0 || std::fseek(file_.get(), 0, SEEK_SET) != 0) {
+    if (!file_) {
         return false;
     }
-    reading_ = true;
-    consumed_ = 0;
-    buffer_.clear();
     buffer_pos_ = 0;
-    return true;
+    if (!spilled_) {
+        // The whole unit is in memory: it is read back from there.
+        if (!reading_) {
+            buffer_.swap(pending_);
+            pending_.clear();
+        }
+        reading_ = true;
+        consumed_ = written_;
+        return true;
+    }
+    reading_ = true;
+    buffer_.clear();
+    consumed_ = 0;
+    return (pending_.empty() || spill()) && std::fflush(file_.get()) == 0 &&
+           std::fseek(file_.get(), 0, SEEK_SET) == 0;
 }
 
 bool ScratchFile::fill() {
     const long long left = written_ - consumed_;
-    const std::size_t want =
-        left < static_cast<long long>(kChunk) ? static_cast<std::size_t>(left) : kChunk;
+    const std::size_t want = left < static_cast<long long>(SCRATCH_MEMORY_LIMIT)
+                                 ? static_cast<std::size_t>(left)
+                                 : SCRATCH_MEMORY_LIMIT;
     buffer_.resize(want);
     buffer_pos_ = 0;
-    const std::size_t got = std::fread(buffer_.data(), 1, want, file_.get());
+    const std::size_t got = std::fread(&buffer_[0], 1, want, file_.get());
     buffer_.resize(got);
     consumed_ += static_cast<long long>(got);
     return got == want;
@@ -83,12 +99,12 @@ ScratchFile::Read ScratchFile::read_line(std::string& line) {
 }
 
 void ScratchFile::clear() {
-    if (file_) {
-        std::fseek(file_.get(), 0, SEEK_SET);
-    }
+    // The file is positioned at its start when the next unit spills into it.
     reading_ = false;
+    spilled_ = false;
     written_ = 0;
     consumed_ = 0;
+    pending_.clear();
     buffer_.clear();
     buffer_pos_ = 0;
 }

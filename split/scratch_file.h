@@ -1,16 +1,20 @@
-// The scratch file of a split job: an anonymous temporary file (gone when
-// closed, even when the process dies) that holds the lines of the program
-// unit being split off.  Emptied after each unit: the next unit's lines are
-// written from its start and only they are read back.
+// The scratch file of a split job: holds the lines of the program unit being
+// split off.  A unit's lines are kept in memory up to SCRATCH_MEMORY_LIMIT
+// bytes; the lines of a longer unit go on to an anonymous temporary file (gone
+// when closed, even when the process dies), so memory stays bounded whatever
+// the unit's size.  Emptied after each unit: the next unit's lines are written
+// from its start and only they are read back.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vornel::split {
+
+inline constexpr std::size_t SCRATCH_MEMORY_LIMIT = 1 << 16;
 
 class ScratchFile {
 public:
@@ -33,13 +37,16 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    bool spill();
     bool fill();
 
     std::unique_ptr<std::FILE, Closer> file_;
     bool reading_ = false;
+    bool spilled_ = false;  // some of the current unit's lines are in the file
     long long written_ = 0; // bytes of the current unit
     long long consumed_ = 0;
-    std::vector<char> buffer_;
+    std::string pending_; // lines written and not yet in the file
+    std::string buffer_;  // lines being read back
     std::size_t buffer_pos_ = 0;
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kStems = {"main0000", "bdta0000", "dupl0000", "modl0000"};
 constexpr int kDuplicateStem = 2;
+constexpr std::size_t kUnitBlockSize = 1 << 16;
 
 #ifdef _WIN32
 bool is_device_name(std::string_view name) {
@@ -103,12 +104,7 @@ bool is_ordinary_file_name(std::string_view name) {
 UnitFileNames::UnitFileNames(std::string unit_folder, std::string extension,
                              std::string source_path, std::string log_path)
     : folder_(std::move(unit_folder)), extension_(std::move(extension)),
-      source_path_(std::move(source_path)), log_path_(std::move(log_path)) {
-    // The log has just been created: every unit file of this job is at least as new.
-    std::error_code error;
-    job_start_ = std::filesystem::last_write_time(std::filesystem::path(log_path_), error);
-    job_start_known_ = !error;
-}
+      source_(platform::file_identity(source_path)), log_(platform::file_identity(log_path)) {}
 
 std::string UnitFileNames::numbered_path(int header_kind, bool& exhausted) const {
     std::string name = make_numbered_name(header_kind, folder_, extension_, exhausted);
@@ -116,28 +112,11 @@ std::string UnitFileNames::numbered_path(int header_kind, bool& exhausted) const
 }
 
 bool UnitFileNames::taken(const std::string& path) const {
-    if (written_set_.count(path) != 0) {
-        return true;
-    }
-    std::error_code error;
-    const auto modified = std::filesystem::last_write_time(std::filesystem::path(path), error);
-    if (error) {
+    const std::optional<platform::FileIdentity> id = platform::file_identity(path);
+    if (!id) {
         return false; // nothing there: neither the source, the log nor an earlier unit
     }
-    if (platform::same_file(path, source_path_) || platform::same_file(path, log_path_)) {
-        return true;
-    }
-    // Another spelling of an earlier unit's file (letter case on a file system
-    // that ignores it, a link): only a file written since the job began can be one.
-    if (job_start_known_ && modified < job_start_) {
-        return false;
-    }
-    for (const std::string& earlier : written_) {
-        if (platform::same_file(earlier, path)) {
-            return true;
-        }
-    }
-    return false;
+    return id == source_ || id == log_ || written_.count(*id) != 0;
 }
 
 std::string UnitFileNames::make_unit_file_name(int header_kind, std::string_view unit_name,
@@ -162,8 +141,9 @@ std::string UnitFileNames::make_unit_file_name(int header_kind, std::string_view
 }
 
 void UnitFileNames::written(const std::string& path) {
-    written_set_.insert(path);
-    written_.push_back(path);
+    if (const std::optional<platform::FileIdentity> id = platform::file_identity(path)) {
+        written_.insert(*id);
+    }
 }
 
 bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode, SourceForm form,
@@ -173,6 +153,15 @@ bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode,
         log.write("*** Unable to open final file ***");
         return false;
     }
+    // The lines are gathered in blocks written in one call each, most units in
+    // a single one; the stream itself then needs no buffer.
+    std::setvbuf(unit.get(), nullptr, _IONBF, 0);
+    std::string block;
+    const auto write_block = [&block, &unit] {
+        const bool written = std::fwrite(block.data(), 1, block.size(), unit.get()) == block.size();
+        block.clear();
+        return written;
+    };
     TabCarry carry;
     std::string line;
     for (;;) {
@@ -185,13 +174,14 @@ bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode,
             return false;
         }
         expand_tabs(line, tab_mode, form, carry);
-        line += line_end;
-        if (std::fwrite(line.data(), 1, line.size(), unit.get()) != line.size()) {
+        block += line;
+        block += line_end;
+        if (block.size() >= kUnitBlockSize && !write_block()) {
             log.write(" Problem writing file " + path);
             return false;
         }
     }
-    if (std::fclose(unit.release()) != 0) {
+    if ((!block.empty() && !write_block()) || std::fclose(unit.release()) != 0) {
         log.write(" Problem writing file " + path);
         return false;
     }

@@ -6,16 +6,18 @@
 // written under a "dupl" numbered name.
 #pragma once
 
+#include "batch/platform/platform_path.h"
 #include "renumber/renumber_source_file.h" // SourceForm
 #include "split/scratch_file.h"
 #include "split/split_log.h"
 
 #include <array>
-#include <filesystem>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 namespace vornel::split {
 
@@ -53,19 +55,24 @@ public:
     void written(const std::string& path);
 
 private:
+    struct IdentityHash {
+        std::size_t operator()(const platform::FileIdentity& id) const {
+            return std::hash<std::uint64_t>()(id.index ^ (id.device << 32));
+        }
+    };
+
     bool taken(const std::string& path) const;
     std::string numbered_path(int header_kind, bool& exhausted) const;
 
     std::string folder_;
     std::string extension_;
-    std::string source_path_;
-    std::string log_path_;
-    // Paths written so far, and when the job began: a file older than that
-    // is no unit of this job.
-    std::unordered_set<std::string> written_set_;
-    std::vector<std::string> written_;
-    std::filesystem::file_time_type job_start_{};
-    bool job_start_known_ = false;
+    // The files no unit may be written over: the source, the log and every
+    // unit file written so far, by their identity on disk, so that another
+    // spelling of one of them (letter case on a file system that ignores it,
+    // a link) is recognised too.
+    std::optional<platform::FileIdentity> source_;
+    std::optional<platform::FileIdentity> log_;
+    std::unordered_set<platform::FileIdentity, IdentityHash> written_;
 };
 
 // Writes the scratch file's lines (the caller has rewound it) to the unit

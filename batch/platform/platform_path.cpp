@@ -73,6 +73,31 @@ bool same_file(std::string_view a, std::string_view b) {
     return !ec && same;
 }
 
+std::optional<FileIdentity> file_identity(std::string_view path) {
+    if (path.empty())
+        return std::nullopt;
+    const std::string name(path);
+#ifdef _WIN32
+    HANDLE handle =
+        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+#else
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+#endif
+}
+
 static std::string_view without_trailing_separators(std::string_view path) {
     while (path.size() > 1 && is_path_separator(path.back()))
         path.remove_suffix(1);

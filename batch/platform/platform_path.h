@@ -5,6 +5,8 @@
 // regard to case); elsewhere the POSIX rules ('/', names compared exactly).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,22 @@ bool entry_exists(std::string_view path);
 // True when both names lead to one existing entry on disk (same device and
 // inode, or the platform's file identity), whatever their spelling.
 bool same_file(std::string_view a, std::string_view b);
+
+// What tells one file on disk from every other: device and inode, or the
+// platform's volume and file index.  Two names with equal identities are the
+// same file, as same_file tells.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && index == other.index;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// The identity of the existing entry a name leads to (links followed);
+// nothing when there is none or it cannot be had.
+std::optional<FileIdentity> file_identity(std::string_view path);
 
 // True when both names denote the same folder: the same entry on disk when
 // both exist, otherwise the same spelling by the host's rules (case-insensitive
