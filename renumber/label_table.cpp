@@ -9,18 +9,23 @@
 namespace vornel::renumber {
 
 bool LabelTable::obtain(int max_labels, int start, int increment) {
-    release();
+    clear_entries();
     if (max_labels < 0) {
+        release();
         return false;
     }
     start_ = start;
     increment_ = increment;
     capacity = max_labels;
+    // The work areas of the table's last job are used again when they have the
+    // size needed: clearing the entries it filled costs less than new ones.
     const size_t entries = static_cast<size_t>(std::min(max_labels, MAX_LABEL_NUMBER)) + 1;
     try {
-        old_labels.assign(entries, 0);
-        new_labels.assign(entries, 0);
-        position_by_label.assign(static_cast<size_t>(MAX_LABEL_NUMBER) + 1, 0);
+        if (old_labels.size() != entries) {
+            old_labels.assign(entries, 0);
+            new_labels.assign(entries, 0);
+        }
+        position_by_label.resize(static_cast<size_t>(MAX_LABEL_NUMBER) + 1, 0);
     } catch (const std::bad_alloc&) {
         release();
         return false;
@@ -31,13 +36,29 @@ bool LabelTable::obtain(int max_labels, int start, int increment) {
     return true;
 }
 
-void LabelTable::release() {
-    std::vector<int>().swap(old_labels);
-    std::vector<int>().swap(new_labels);
-    std::vector<int>().swap(position_by_label);
+void LabelTable::clear_entries() {
+    for (int k = 1; k <= label_count; ++k) {
+        const auto position = static_cast<size_t>(k);
+        if (spaces_ == nullptr) {
+            position_by_label[static_cast<size_t>(old_labels[position])] = 0;
+        }
+        old_labels[position] = 0;
+        new_labels[position] = 0;
+    }
     label_count = 0;
     spaces_ = nullptr;
     current_unit_ = 0;
+    unit_of_position_.clear();
+    rank_in_unit_.clear();
+    unit_label_count_.clear();
+    position_by_unit_label_.clear();
+}
+
+void LabelTable::release() {
+    clear_entries();
+    std::vector<int>().swap(old_labels);
+    std::vector<int>().swap(new_labels);
+    std::vector<int>().swap(position_by_label);
     std::vector<int>().swap(unit_of_position_);
     std::vector<int>().swap(rank_in_unit_);
     std::vector<int>().swap(unit_label_count_);

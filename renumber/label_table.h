@@ -15,8 +15,8 @@ inline constexpr int MAX_LABEL_NUMBER = 99999;
 
 class LabelTable {
 public:
-    // Obtains the work areas for a table of `max_labels` entries; false when
-    // they cannot be had.  No source can hold more than MAX_LABEL_NUMBER
+    // Obtains the work areas for a table of `max_labels` entries, empty; false
+    // when they cannot be had.  No source can hold more than MAX_LABEL_NUMBER
     // distinct labels, so no more entries than that are ever allocated.
     bool obtain(int max_labels, int start, int increment);
     void release();
@@ -57,6 +57,9 @@ public:
     std::vector<int> position_by_label; // label number -> first position, 0 when none
 
 private:
+    // Empties the table, keeping its work areas.
+    void clear_entries();
+
     int start_ = 0;
     int increment_ = 0;
 

@@ -101,7 +101,7 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
 
 int RenumberEngine::run_job(const JobRequest& request) {
     try {
-        LabelTable table;
+        LabelTable& table = table_;
         if (!table.obtain(request.max_labels, request.start, request.increment)) {
             return RENUMBER_NO_MEMORY;
         }

@@ -1,8 +1,10 @@
 // One renumber job: the label pass that fills the label table, the paths of
 // the renumbered file and of the log, and the hand-over to the rewrite pass.
-// The engine object holds what outlives a job: the open renumbering log.
+// The engine object holds what outlives a job: the open renumbering log, and
+// the label table, whose work areas each job uses again.
 #pragma once
 
+#include "renumber/label_table.h"
 #include "renumber/renumber_log.h"
 
 #include <string_view>
@@ -31,6 +33,7 @@ public:
 
 private:
     RenumberLog log_;
+    LabelTable table_;
 };
 
 // The label pass alone, each scoping unit numbered on its own, over the
