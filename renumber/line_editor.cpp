@@ -243,7 +243,7 @@ int LineEditor::insert_held_over(int p) {
 void LineEditor::write_line() {
     const int length =
         options_.fixed_form && !options_.truncate_73_80 ? output_length_ : code_length_;
-    output_.write_line(line_.columns(1, length));
+    output_.write_line(line_.first_columns(length), static_cast<size_t>(std::max(length, 0)));
 }
 
 void LineEditor::write_raw_line() {

@@ -10,37 +10,54 @@ bool OutputFile::create(const std::string& path, std::string_view line_end) {
     if (file_ == nullptr) {
         return false;
     }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    // The blocks are this class's buffer: the stream needs none of its own.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    block_.reserve(BLOCK_SIZE + 256);
     return true;
 }
 
-void OutputFile::write_line(std::string_view text) {
+void OutputFile::write_line(std::string_view text, std::size_t width) {
     if (file_ == nullptr) {
         return;
     }
-    line_.assign(text.data(), text.size());
-    line_ += line_end_;
-    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) {
-        failed_ = true;
+    block_.append(text.data(), text.size());
+    if (width > text.size()) {
+        block_.append(width - text.size(), ' ');
+    }
+    block_ += line_end_;
+    if (block_.size() >= BLOCK_SIZE) {
+        write_block();
     }
 }
 
-bool OutputFile::flush() {
-    if (file_ != nullptr && std::fflush(file_) != 0) {
+void OutputFile::write_block() {
+    if (!block_.empty() && std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
         failed_ = true;
+    }
+    block_.clear();
+}
+
+bool OutputFile::flush() {
+    if (file_ != nullptr) {
+        write_block();
+        if (std::fflush(file_) != 0) {
+            failed_ = true;
+        }
     }
     return !failed_;
 }
 
 bool OutputFile::close() {
     if (file_ != nullptr) {
-        if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
+        flush();
+        if (std::ferror(file_) != 0) {
             failed_ = true;
         }
         if (std::fclose(file_) != 0) {
             failed_ = true;
         }
         file_ = nullptr;
+        block_.clear();
     }
     return !failed_;
 }

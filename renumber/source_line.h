@@ -4,6 +4,7 @@
 // searches the other pieces of the engine use.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ public:
 
     // Columns from..to (clipped to 1..size, blanks after the end), as a text.
     std::string columns(int from, int to) const;
+    // Columns 1..to of the text itself, without the blanks after its end.
+    std::string_view first_columns(int to) const {
+        return std::string_view(text_).substr(0, static_cast<size_t>(std::max(0, to)));
+    }
 
     // Moves the characters of columns from..to by `delta` columns; the columns
     // a move to the left leaves behind become blanks.
