@@ -4,16 +4,29 @@
 #include "renumber/label_table.h"
 #include "renumber/unit_spaces.h"
 
+#include <charconv>
+#include <iterator>
 #include <vector>
 
 namespace vornel::renumber {
 
-std::string right_aligned(long long value, int width) {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) > width) {
-        return std::string(static_cast<size_t>(width), '*');
+void append_right_aligned(std::string& text, long long value, int width) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+    const auto length = static_cast<size_t>(end.ptr - digits);
+    const auto columns = static_cast<size_t>(width);
+    if (length > columns) {
+        text.append(columns, '*');
+        return;
     }
-    return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
+    text.append(columns - length, ' ');
+    text.append(digits, length);
+}
+
+std::string right_aligned(long long value, int width) {
+    std::string text;
+    append_right_aligned(text, value, width);
+    return text;
 }
 
 bool RenumberLog::is_open_log(const std::string& path) const {
@@ -95,8 +108,11 @@ void RenumberLog::comparison_table(const LabelTable& table) {
 }
 
 void RenumberLog::comparison_line(const LabelTable& table, int k) {
-    write("     " + right_aligned(table.old_labels[static_cast<size_t>(k)], 8) + "  " +
-          right_aligned(table.shown_new_label(k), 8));
+    line_.assign("     ");
+    append_right_aligned(line_, table.old_labels[static_cast<size_t>(k)], 8);
+    line_ += "  ";
+    append_right_aligned(line_, table.shown_new_label(k), 8);
+    write(line_);
 }
 
 void RenumberLog::unit_comparison_tables(const LabelTable& table) {
