@@ -134,7 +134,8 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
     const Keyword* keyword = nullptr;
     for (const Keyword& candidate : KEYWORDS) {
         ++index;
-        if (squeezed.compare(0, candidate.text.size(), candidate.text) == 0) {
+        if (candidate.text[0] == squeezed[0] &&
+            squeezed.compare(0, candidate.text.size(), candidate.text) == 0) {
             keyword = &candidate;
             break;
         }
