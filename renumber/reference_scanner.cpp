@@ -1,5 +1,6 @@
 #include "renumber/reference_scanner.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,12 @@ void ReferenceScanner::find_statement_end(int from) {
     const int code_length = editor_.code_length();
     end_ = code_length;
     next_statement_ = 0;
+    // The columns after the line's end are blanks, which end nothing.
+    const std::string& text = line.text();
+    const int text_end = std::min(code_length, line.size());
     char quote = 0;
-    for (int column = from; column <= code_length; ++column) {
-        const char c = line.at(column);
+    for (int column = std::max(from, 1); column <= text_end; ++column) {
+        const char c = text[static_cast<size_t>(column - 1)];
         if (quote != 0) {
             if (c == quote) {
                 quote = 0;

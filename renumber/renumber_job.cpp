@@ -34,12 +34,11 @@ bool is_directory(const std::string& path) {
 // Returns 0, or -3 / -4 (logged when there is a log), or -1 on a read failure.
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table,
                RenumberLog* log) {
-    std::string text;
     WorkingLine line;
     bool continuation_state = false;
     int line_number = 0;
     for (;;) {
-        const ReadResult read = source.read_source_line(text);
+        const ReadResult read = source.read_source_line(line.text());
         if (read == ReadResult::end_of_file) {
             return RENUMBER_OK;
         }
@@ -48,7 +47,6 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
         }
         ++line_number;
         table.enter_line(line_number);
-        line.assign(text);
         const int raw_length = line.size();
         const char first = line.at(1);
         if (raw_length < MIN_LABEL_LINE_LENGTH || first == 'C' || first == '*' || first == '!' ||

@@ -67,7 +67,8 @@ int fixed_code_end(const WorkingLine& line) {
 }
 
 int code_length(const WorkingLine& line, bool fixed_form) {
-    int last = fixed_form ? fixed_code_end(line) : line.size();
+    // Columns after the end are blanks: the search starts at the last column held.
+    int last = fixed_form ? std::min(fixed_code_end(line), line.size()) : line.size();
     while (last >= 1 && line.at(last) == BLANK) {
         --last;
     }
@@ -119,8 +120,9 @@ LineClass classify_free_form_line(const WorkingLine& line, int length, bool& con
     result.continuation = continuation_state || (last > 0 && line.at(p) == '&');
 
     bool announces = false;
+    const std::string& text = line.text(); // columns 1..last are all within it
     for (int column = p + 1; column <= last; ++column) {
-        const char c = line.at(column);
+        const char c = text[static_cast<size_t>(column - 1)];
         if (is_quote(c)) {
             const int close = find_char(1, line, column + 1, last, c);
             if (close < 0) {
