@@ -4,28 +4,29 @@
 #include "renumber/label_table.h"
 #include "renumber/unit_spaces.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <vector>
 
 namespace vornel::renumber {
 
-void append_right_aligned(std::string& text, long long value, int width) {
+void put_right_aligned(char* field, long long value, int width) {
     char digits[24];
     const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
     const auto length = static_cast<size_t>(end.ptr - digits);
     const auto columns = static_cast<size_t>(width);
     if (length > columns) {
-        text.append(columns, '*');
+        std::fill_n(field, columns, '*');
         return;
     }
-    text.append(columns - length, ' ');
-    text.append(digits, length);
+    std::fill_n(field, columns - length, ' ');
+    std::copy_n(digits, length, field + (columns - length));
 }
 
 std::string right_aligned(long long value, int width) {
-    std::string text;
-    append_right_aligned(text, value, width);
+    std::string text(static_cast<size_t>(width), ' ');
+    put_right_aligned(&text[0], value, width);
     return text;
 }
 
@@ -108,11 +109,11 @@ void RenumberLog::comparison_table(const LabelTable& table) {
 }
 
 void RenumberLog::comparison_line(const LabelTable& table, int k) {
-    line_.assign("     ");
-    append_right_aligned(line_, table.old_labels[static_cast<size_t>(k)], 8);
-    line_ += "  ";
-    append_right_aligned(line_, table.shown_new_label(k), 8);
-    write(line_);
+    // "     " OLD (8 columns) "  " NEW (8 columns)
+    char line[] = "                       ";
+    put_right_aligned(line + 5, table.old_labels[static_cast<size_t>(k)], 8);
+    put_right_aligned(line + 15, table.shown_new_label(k), 8);
+    write(std::string_view(line, sizeof line - 1));
 }
 
 void RenumberLog::unit_comparison_tables(const LabelTable& table) {

@@ -22,7 +22,8 @@ inline constexpr std::string_view LOG_LINE_END = "\n";
 
 // `value` right-aligned in `width` columns; asterisks when it does not fit.
 std::string right_aligned(long long value, int width);
-void append_right_aligned(std::string& text, long long value, int width);
+// The same into the `width` characters at `field`.
+void put_right_aligned(char* field, long long value, int width);
 
 class RenumberLog {
 public:
@@ -59,7 +60,6 @@ private:
 
     OutputFile file_;
     std::string open_path_;
-    std::string line_; // a comparison line being put together
 };
 
 } // namespace vornel::renumber
