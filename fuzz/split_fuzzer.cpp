@@ -53,11 +53,11 @@ SourceText SourceSkeleton(std::string_view source, bool free_form) {
         const std::size_t semicolon = line.find(';');
         std::size_t head = 0;
         if (semicolon != std::string::npos) {
-            if (!free_form && semicolon >= 6 && line.find_first_not_of(' ', 6) == semicolon) {
+            if (!free_form && semicolon >= 6 && line.find_first_not_of(" \t", 6) == semicolon) {
                 head = 6;
             } else if (free_form) {
-                const std::size_t first = line.find_first_not_of(' ');
-                if (line[first] == '&' && line.find_first_not_of(' ', first + 1) == semicolon) {
+                const std::size_t first = line.find_first_not_of(" \t");
+                if (line[first] == '&' && line.find_first_not_of(" \t", first + 1) == semicolon) {
                     head = first + 1;
                 }
             }
