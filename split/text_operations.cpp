@@ -76,15 +76,19 @@ struct Widened {
 };
 
 // One walk over the line.  `exact` keeps every TAB outside the label field one
-// column wide, which is how a compiler counts it.
-Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& carry, bool exact) {
+// column wide, which is how a compiler counts it.  Without `keep_text` only the
+// carry and crosses_limit are worked out.
+Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& carry, bool exact,
+              bool keep_text) {
     const bool fixed = form == FIXED_FORM;
     const int limit = fixed ? 72 : EXPANDED_LINE_LIMIT;
     const bool comment_line = is_comment_line(line, form);
     const bool continuation = fixed ? is_fixed_continuation(line) : carry.continues;
 
     Widened result;
-    result.text.reserve(line.size() + 16);
+    if (keep_text) {
+        result.text.reserve(line.size() + 16);
+    }
     int used = 0;          // columns of the widened line so far
     int compiler_used = 0; // columns as a compiler counts them
     bool label_field = fixed && !comment_line;
@@ -118,7 +122,9 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
             used = stop;
             continue;
         }
-        result.text += c;
+        if (keep_text) {
+            result.text += c;
+        }
         ++used;
         ++compiler_used;
         if (!comment_line && compiler_used <= limit && used > limit) {
@@ -240,13 +246,18 @@ void expand_tabs(std::string& line, int tab_mode, SourceForm form, TabCarry& car
         line.clear();
         return;
     }
+    if (!holds_tab(line)) {
+        // Nothing to widen: the line stays as it is; the walk over it only
+        // carries its state to the next line.
+        widen(line, tab_mode, form, carry, true, false);
+        return;
+    }
     const TabCarry before = carry;
-    Widened widened = widen(line, tab_mode, form, carry, tab_mode >= TAB_MODE_ONE_BLANK);
+    Widened widened = widen(line, tab_mode, form, carry, tab_mode >= TAB_MODE_ONE_BLANK, true);
     const bool fixed_string_continues = form == FIXED_FORM && carry.open_quote != 0;
-    if (tab_mode < TAB_MODE_ONE_BLANK && (widened.crosses_limit || fixed_string_continues) &&
-        holds_tab(line)) {
+    if (tab_mode < TAB_MODE_ONE_BLANK && (widened.crosses_limit || fixed_string_continues)) {
         carry = before;
-        widened = widen(line, tab_mode, form, carry, true);
+        widened = widen(line, tab_mode, form, carry, true, true);
     }
     line = std::move(widened.text);
 }
