@@ -16,28 +16,19 @@ bool is_digit(char c) {
 // searching from `from` with the quote state carried in `quote`, which is left
 // set when the line ends inside a string.
 std::size_t text_end_before_comment(const std::string& line, std::size_t from, char& quote) {
-    std::size_t pos = from;
-    for (;;) {
+    for (std::size_t pos = from; pos < line.size(); ++pos) {
+        const char c = line[pos];
         if (quote != 0) {
-            std::size_t close = line.find(quote, pos);
-            if (close == npos) {
-                return line.size();
+            if (c == quote) {
+                quote = 0;
             }
-            quote = 0;
-            pos = close + 1;
-            continue;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '!') {
+            return trimmed_length(std::string_view(line).substr(0, pos));
         }
-        std::size_t next_quote = line.find_first_of("'\"", pos);
-        std::size_t bang = line.find('!', pos);
-        if (bang != npos && (next_quote == npos || bang < next_quote)) {
-            return trimmed_length(std::string_view(line).substr(0, bang));
-        }
-        if (next_quote == npos) {
-            return line.size();
-        }
-        quote = line[next_quote];
-        pos = next_quote + 1;
     }
+    return line.size();
 }
 
 void append_within_capacity(std::string& logical, std::string_view text) {
@@ -66,8 +57,8 @@ int StatementReader::read_logical_line(std::string& logical_line) {
     logical_line.clear();
     physical_lines_ = 0;
     char quote = 0;
-    std::string raw;
-    std::string line;
+    std::string& raw = raw_;
+    std::string& line = analysed_;
     for (;;) {
         if (!write_pending()) {
             log_.write(" Problem writing scratch file");
