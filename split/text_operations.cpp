@@ -10,8 +10,25 @@ bool holds_tab(std::string_view text) {
     return text.find(TAB) != std::string_view::npos;
 }
 
+bool is_blank_or_tab(char c) {
+    return c == ' ' || c == TAB;
+}
+
+// First index from `from` on of a character that is neither a blank nor a TAB
+// (nor a digit, with `digits_too`); npos when there is none.  (A plain loop:
+// find_first_not_of looks each character up in its set with a call of its own.)
+std::size_t skip_blanks_and_tabs(std::string_view text, std::size_t from, bool digits_too = false) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!is_blank_or_tab(c) && !(digits_too && c >= '0' && c <= '9')) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool only_tabs_and_blanks(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
+    return skip_blanks_and_tabs(text, 0) == std::string_view::npos;
 }
 
 bool is_nonzero_digit(char c) {
@@ -41,7 +58,7 @@ bool is_comment_line(std::string_view line, SourceForm form) {
         (line[0] == 'C' || line[0] == 'c' || line[0] == '*' || line[0] == '!')) {
         return true;
     }
-    std::size_t first = line.find_first_not_of(" \t");
+    std::size_t first = skip_blanks_and_tabs(line, 0);
     if (first == std::string_view::npos || line[first] != '!') {
         return false;
     }
@@ -52,7 +69,7 @@ bool is_comment_line(std::string_view line, SourceForm form) {
 // True when the statement text from `start` is FORMAT followed by "(", in
 // any letter case, blanks and TABs allowed between.
 bool is_format_statement(std::string_view line, std::size_t start) {
-    start = line.find_first_not_of(" \t0123456789", start);
+    start = skip_blanks_and_tabs(line, start, true);
     if (start == std::string_view::npos || line.size() - start < 6) {
         return false;
     }
@@ -66,7 +83,7 @@ bool is_format_statement(std::string_view line, std::size_t start) {
             return false;
         }
     }
-    const std::size_t paren = line.find_first_not_of(" \t", start + kFormat.size());
+    const std::size_t paren = skip_blanks_and_tabs(line, start + kFormat.size());
     return paren != std::string_view::npos && line[paren] == '(';
 }
 
