@@ -11,6 +11,7 @@
 #include "split/split_source_file.h"
 #include "split/unit_files.h"
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,9 +37,9 @@ std::string Skeleton(std::string_view text) {
 
 // The source as the unit files may give it back, with a flag for each
 // character that they may leave out: on a line whose first statement is
-// empty (nothing before its ";" but the columns 1 to 6 of fixed form, or a
-// leading "&" in free form), those characters other than digits, since the
-// line can be written from its next statement on as the same program.
+// empty (nothing before its ";" but blanks, TABs and a continuation mark),
+// those characters, since the line can be written from its next statement
+// on as the same program.
 struct SourceText {
     std::string kept;
     std::vector<bool> optional;
@@ -47,18 +48,17 @@ struct SourceText {
 SourceText SourceSkeleton(std::string_view source, bool free_form) {
     SourceText text;
     for (const std::string& line : SplitLines(source)) {
-        // The part of the line before its first ";" holds no statement text:
-        // in fixed form nothing after column 6, in free form nothing after a
-        // leading "&".  Its other characters, digits aside, may go.
+        // The part of the line before its first ";" holds no statement text
+        // (no letter or digit: a continuation mark at most).
         const std::size_t semicolon = line.find(';');
         std::size_t head = 0;
         if (semicolon != std::string::npos) {
-            if (!free_form && semicolon >= 6 && line.find_first_not_of(" \t", 6) == semicolon) {
-                head = 6;
-            } else if (free_form) {
-                const std::size_t first = line.find_first_not_of(" \t");
-                if (line[first] == '&' && line.find_first_not_of(" \t", first + 1) == semicolon) {
-                    head = first + 1;
+            head = semicolon;
+            for (std::size_t i = 0; i < semicolon; ++i) {
+                const unsigned char c = static_cast<unsigned char>(line[i]);
+                if (std::isalnum(c) || c == '\'' || c == '"' || c == '!') {
+                    head = 0;
+                    break;
                 }
             }
         }
@@ -68,7 +68,7 @@ SourceText SourceSkeleton(std::string_view source, bool free_form) {
                 continue;
             }
             text.kept += c;
-            text.optional.push_back(i < head && (c < '0' || c > '9'));
+            text.optional.push_back(i < head);
         }
     }
     return text;
