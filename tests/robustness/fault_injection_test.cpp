@@ -218,10 +218,8 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
             << result.err;
         if (!expected.message.empty()) {
             EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
-            if (call.kind != "rename") {
-                EXPECT_EQ(result.exit_status, 1) << result.err;
-                EXPECT_TRUE(untouched);
-            }
+            EXPECT_EQ(result.exit_status, 1) << result.err;
+            EXPECT_TRUE(untouched);
         } else if (!Contains(result.err, "Can't rename")) {
             EXPECT_TRUE(replaced) << "no failure reported, file not renumbered\n" << result.err;
         } else {
