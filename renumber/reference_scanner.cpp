@@ -213,6 +213,20 @@ RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end
     return rewrite(label, resume, delta);
 }
 
+namespace {
+
+// Position of the first quote or apostrophe from `from` to `to`, or -1.
+int first_quote(const WorkingLine& line, int from, int to) {
+    for (int column = from; column <= to; ++column) {
+        if (is_quote(line.at(column))) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
     if (is_digit(next)) {
         const RewriteFailure failure = go_to_labels(cur, end_);
@@ -224,8 +238,8 @@ RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
     }
     const WorkingLine& line = line_of(editor_);
     const int open = find_char(1, line, cur, end_, '(');
-    if (open < 0) {
-        pending_keyword_ = 0; // assigned GO TO without a list
+    if (open < 0 || first_quote(line, cur, open) >= 0) {
+        pending_keyword_ = 0; // assigned GO TO without a list, or no GO TO at all
         return RewriteFailure::none;
     }
     const int close = find_char(1, line, open + 1, end_, ')');
@@ -237,6 +251,12 @@ RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
 }
 
 RewriteFailure ReferenceScanner::go_to_labels(int from, int to) {
+    // A list of labels holds no character constant; digits after a quote are
+    // text, never labels.
+    const int quote = first_quote(line_of(editor_), from, to);
+    if (quote >= 0) {
+        to = quote - 1;
+    }
     for (;;) {
         const LabelNumber label = read_label_number(line_of(editor_), from, to);
         if (!label) {
