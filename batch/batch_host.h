@@ -2,6 +2,8 @@
 // front end and the tests each provide one; the batch code knows no other.
 #pragma once
 
+#include "batch/verify/verify_step.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,15 @@ public:
     virtual void EnableActions(bool on) = 0;
     // Closes the main window as Quit does when no run is active.
     virtual void CloseMainWindow() = 0;
+
+    // Whether each renumbered file is compiled and compared with its source
+    // before it may replace it; read once per renumbering run.  Off for a
+    // host without that choice.
+    virtual verify::VerifySettings VerifyChoice() { return {}; }
+    // Told after each renumbering job that wrote a renumbered file, before any
+    // renaming: the source's path and where the renumbered text lies.
+    virtual void FileRenumbered(std::string_view /*source_path*/,
+                                std::string_view /*renumbered_path*/, int /*result*/) {}
 };
 
 } // namespace vornel

@@ -5,11 +5,14 @@
 #include "batch/leading_number.h"
 #include "batch/platform/platform_path.h"
 #include "batch/run_state.h"
+#include "batch/verify/verify_step.h"
+#include "renumber/renumber_job.h"
 #include "renumber/renumber_source_file.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel {
 
@@ -117,6 +120,29 @@ void PutRenumberedFileInPlace(BatchHost& host, const std::string& source_path,
         ReportRenameFailure(host, renumbered_path, source_path);
 }
 
+// Where the engine has written the renumbered text of the current file.
+std::string RenumberedPath(const platform::PathParts& parts) {
+    if (in_place)
+        return parts.folder() + parts.base_name + ".f$$";
+    return destination_folder + parts.file_name();
+}
+
+// The results after which the engine has written the whole renumbered file.
+bool WroteRenumberedFile(int result) {
+    return result == RENUMBER_OK || result == RENUMBER_LABEL_OVERFLOW ||
+           result == RENUMBER_DEBUG_COLUMN_OVERFLOW || result == RENUMBER_UNDEFINED_LABEL ||
+           result == RENUMBER_POSSIBLE_CONVERSION_ERROR;
+}
+
+// The batch's own lines after the job's lines in the renumbering log, which
+// is still open; nothing when no log is open.
+void AppendToRenumberingLog(const std::vector<std::string>& lines) {
+    renumber::RenumberLog& log = renumber::renumber_engine().log();
+    for (const std::string& line : lines)
+        log.write(line);
+    log.flush();
+}
+
 void StopRun(BatchHost& host, RunEnd end, int files_processed, int errors) {
     last_run_outcome = {end, files_processed, errors};
     ShowSummary(host, files_processed, errors);
@@ -145,6 +171,7 @@ void RunRenumberBatch(BatchHost& host) {
         return;
     }
     max_labels = MaxLabelsFromFirstArgument();
+    const verify::VerifySettings verification = host.VerifyChoice();
 
     const RenumberEngine renumber = CurrentBatchEngines().renumber;
     const PerUnitProbe fits_per_unit = CurrentBatchEngines().fits_per_unit;
@@ -175,8 +202,29 @@ void RunRenumberBatch(BatchHost& host) {
             host.CloseMainWindow();
             return;
         }
+        if (WroteRenumberedFile(result))
+            host.FileRenumbered(*path, RenumberedPath(parts), result);
         if (result == RENUMBER_OK) {
-            if (in_place)
+            // With verification the renumbered file replaces the source only
+            // when both compile to the same program; with a destination
+            // folder the outcome is only reported.
+            bool replace = in_place;
+            if (verification.enabled) {
+                const verify::VerifyStepOutcome checked = verify::VerifyRenumberedFile(
+                    verification, *path, RenumberedPath(parts), form, options.debug_as_comment);
+                AppendToRenumberingLog(checked.log_lines);
+                replace = replace && checked.may_replace;
+                if (checked.counts_as_error)
+                    ++errors;
+                if (!checked.message.empty() &&
+                    host.ShowMessage(prefix + checked.message, kCaption, MessageButtons::OkCancel,
+                                     checked.warning ? MessageIcon::Warning : MessageIcon::Error) ==
+                        MessageAnswer::Cancel) {
+                    StopRun(host, RunEnd::cancelled, processed, errors);
+                    return;
+                }
+            }
+            if (replace)
                 PutRenumberedFileInPlace(host, *path, parts);
         } else {
             ResultMessage message = MessageForResult(result);

@@ -32,6 +32,34 @@ void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
         ->type_name("");
 }
 
+const std::map<std::string, ColorChoice> kColorNames = {{"auto", ColorChoice::automatic},
+                                                        {"always", ColorChoice::always},
+                                                        {"never", ColorChoice::never}};
+
+// The options that make an in-place run safe: the preview and the check with
+// a Fortran compiler.
+void AddSafetyOptions(CLI::App& command, ConsoleOptions& options) {
+    command.add_flag("--diff", options.diff,
+                     "Print the changes as a unified diff on standard output and write nothing: "
+                     "the sources, their folders and --dest stay as they are");
+    command.add_option("--color", options.color, "Colour the diff: on a terminal, always or never")
+        ->transform(CLI::CheckedTransformer(kColorNames, CLI::ignore_case))
+        ->option_text("auto|always|never [auto]");
+    command.add_flag("--verify", options.verify,
+                     "Before a source is replaced, compile it and the renumbered file and compare "
+                     "the programs; a file that differs or does not compile is not replaced");
+    command
+        .add_option("--compiler", options.compiler,
+                    "Fortran compiler for --verify (default: $VORNEL_FC, else gfortran on PATH)")
+        ->option_text("PATH");
+    command
+        .add_option("--verify-timeout", options.verify_timeout,
+                    "Time limit of each compilation for --verify, after which the compiler is "
+                    "stopped")
+        ->check(CLI::Range(1, 86400))
+        ->option_text("SECONDS [" + std::to_string(options.verify_timeout) + "]");
+}
+
 constexpr char kFooter[] =
     "Messages and the closing summary go to standard error.  Questions are asked when\n"
     "standard input and standard error are terminals; otherwise, or with --yes, the first\n"
@@ -91,6 +119,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                        "Renumber each program unit separately: every program unit, and each "
                        "procedure contained in one or declared in an interface body, numbers "
                        "its labels from --start on its own; --max-labels counts per unit");
+    AddSafetyOptions(*renumber, renumber_options);
     AddCommonOptions(*renumber, renumber_options);
 
     CLI::App* split = app.add_subcommand(

@@ -13,6 +13,9 @@ namespace vornel::cli {
 
 enum class Command { renumber, split };
 
+// When the preview's diff is coloured: on a terminal, always or never.
+enum class ColorChoice { automatic, always, never };
+
 struct ConsoleOptions {
     std::vector<std::string> files;
     std::string start_text = "100";    // as typed; the batch reads and checks it
@@ -24,6 +27,11 @@ struct ConsoleOptions {
     int max_labels = 1000;
     bool per_unit = false;   // each program unit numbered on its own
     bool assume_yes = false; // answer every question with its first choice
+    bool diff = false;       // renumber: print the changes as a diff and write nothing
+    ColorChoice color = ColorChoice::automatic;
+    bool verify = false;     // renumber: compile and compare before a source is replaced
+    std::string compiler;    // --compiler; empty: VORNEL_FC, then gfortran on PATH
+    int verify_timeout = 60; // seconds per compilation
 };
 
 struct CommandLine {

@@ -159,6 +159,14 @@ bool ConsoleHost::Truncate73to80() {
     return options_.truncate_73_80;
 }
 
+verify::VerifySettings ConsoleHost::VerifyChoice() {
+    verify::VerifySettings settings;
+    settings.enabled = options_.verify;
+    settings.compiler = options_.compiler;
+    settings.time_limit = std::chrono::seconds(options_.verify_timeout);
+    return settings;
+}
+
 bool ConsoleHost::PerUnit() {
     return options_.per_unit;
 }

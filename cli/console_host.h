@@ -51,6 +51,7 @@ public:
     bool DispatchPendingEvent() override;
     void EnableActions(bool on) override;
     void CloseMainWindow() override;
+    verify::VerifySettings VerifyChoice() override;
 
     // True once the batch asked to end the application (result -10).
     bool close_requested() const { return close_requested_; }

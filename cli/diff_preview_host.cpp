@@ -1,6 +1,11 @@
 #include "cli/diff_preview_host.h"
 
-#include "batch/platform/platform_path.h"
+#ifdef _WIN32
+#include <io.h>
+#include <stdio.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +61,23 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
         return;
     out_ << UnifiedDiff(before, after, DiffLabel(source_path), color_);
     out_.flush();
+}
+
+DiffColor DiffColorFor(ColorChoice choice) {
+    switch (choice) {
+    case ColorChoice::always:
+        return DiffColor::always;
+    case ColorChoice::never:
+        return DiffColor::never;
+    case ColorChoice::automatic:
+        break;
+    }
+#ifdef _WIN32
+    const bool terminal = _isatty(_fileno(stdout)) != 0;
+#else
+    const bool terminal = isatty(STDOUT_FILENO) != 0;
+#endif
+    return terminal ? DiffColor::always : DiffColor::never;
 }
 
 std::string DiffLabel(std::string_view path) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "batch/batch_host.h"
+#include "cli/command_line.h"
 #include "cli/diff_preview.h"
 
 #include <iosfwd>
@@ -48,6 +49,9 @@ private:
     std::ostream& out_;
     DiffColor color_;
 };
+
+// Colour for the choice: `automatic` colours when standard output is a terminal.
+DiffColor DiffColorFor(ColorChoice choice);
 
 // The name a file goes by in the diff headers: a path below the current
 // directory relative to it, any other path as given.

@@ -2,8 +2,10 @@
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
+#include "batch/verify/temp_folder.h"
 #include "cli/command_line.h"
 #include "cli/console_host.h"
+#include "cli/diff_preview_host.h"
 #include "cli/interrupt_signal.h"
 #include "renumber/renumber_source_file.h"
 
@@ -25,8 +27,21 @@ int main(int argc, char** argv) {
     if (renumbering) {
         // The batch reads the label limit from the first program argument, "/N".
         SetFirstProgramArgument("/" + std::to_string(line.options.max_labels));
-        RunRenumberBatch(host);
-        close_renumbering_log();
+        if (line.options.diff) {
+            // The engine writes into a private folder, removed after the run.
+            verify::TempFolder preview_folder("vornel-preview-");
+            if (!preview_folder.ok()) {
+                std::cerr << "vornel: no temporary folder for the preview could be created\n";
+                return cli::kExitFailure;
+            }
+            cli::DiffPreviewHost preview(host, preview_folder.path(), std::cout,
+                                         cli::DiffColorFor(line.options.color));
+            RunRenumberBatch(preview);
+            close_renumbering_log();
+        } else {
+            RunRenumberBatch(host);
+            close_renumbering_log();
+        }
     } else {
         RunSplitBatch(host);
     }

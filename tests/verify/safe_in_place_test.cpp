@@ -1,0 +1,282 @@
+// `vornel renumber --diff` and `--verify`, run as a user runs them.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// Every file below the folders a run might touch, with its content.
+std::map<std::string, std::string> Snapshot(const std::vector<fs::path>& folders) {
+    std::map<std::string, std::string> files;
+    for (const fs::path& folder : folders)
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            files[entry.path().string()] =
+                entry.is_regular_file() ? ReadFile(entry.path()) : "<folder>";
+    return files;
+}
+
+struct VornelRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Labels 10, 20, 30, 100: every one changes; with five-digit labels the
+// 69-column WRITE line grows past column 72 and is continued.
+const char* const kProgram = R"(      PROGRAM T
+      INTEGER I
+      DO 10 I = 1, 3
+      IF (I .EQ. 2) GO TO 20
+      IF (I .EQ. 2) WRITE (6, 100) I, I, I, I, I, I, I, I, I, I, I, I, I
+   10 CONTINUE
+   20 WRITE (6, 100) I
+      GO TO 30
+   30 CONTINUE
+  100 FORMAT (I5)
+      END
+)";
+
+// DO10I = 1.5 is an assignment; the label scanner takes it for a DO
+// statement with label 10 and rewrites the variable's name.
+const char* const kDo10i = R"(      PROGRAM P
+      DO10I = 1.5
+      GO TO 10
+   10 PRINT *, DO10I
+      END
+)";
+
+class SafeInPlaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        root_ = fs::temp_directory_path() /
+                ("vornel-safe-test-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(root_ / "work" / "src");
+        fs::create_directories(root_ / "tmp");
+        fs::create_directories(root_ / "out");
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(root_, error);
+    }
+
+    fs::path work() const { return root_ / "work"; }
+
+    // Runs vornel in the work folder with a private TMPDIR; `environment` is
+    // put in front of the command ("VAR=value ...").
+    VornelRun Vornel(const std::string& arguments, const std::string& environment = "") {
+        const fs::path out = root_ / "stdout";
+        const fs::path err = root_ / "stderr";
+        const std::string command =
+            "cd " + Quoted(work().string()) + " && TMPDIR=" + Quoted((root_ / "tmp").string()) +
+            " " + environment + " " + Quoted(VORNEL_EXECUTABLE) + " " + arguments +
+            " < /dev/null > " + Quoted(out.string()) + " 2> " + Quoted(err.string());
+        VornelRun run;
+        const int status = std::system(command.c_str());
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(SafeInPlaceTest, PreviewShowsWhatARealRunWritesAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::string source;
+        const char* options;
+        int status;
+    };
+    const Case cases[] = {
+        {"completed", kProgram, "--start 100 --increment 10", 0},
+        {"five-digit labels, lines continued", kProgram, "--start 90000 --increment 9", 0},
+        // A reference to an undefined label: the file counts as an error.
+        {"free form",
+         "program t\n  integer :: i\n  do 10 i = 1, 3\n     if (i == 2) goto 20\n10 continue\n"
+         "20 write (6, 100) i\n100 format (i5)\nend program t\n",
+         "--form free", 0},
+        {"undefined label", std::string(kProgram) + "      GO TO 77\n      END\n", "", 1},
+        {"CR LF lines",
+         [] {
+             std::string text;
+             for (char c : std::string(kProgram))
+                 text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return text;
+         }(),
+         "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(work() / "src" / "prog.f", c.source);
+        const std::vector<fs::path> touchable{work(), root_ / "out", root_ / "tmp"};
+        const auto before = Snapshot(touchable);
+
+        VornelRun preview =
+            Vornel(std::string("renumber --diff --yes ") + c.options + " src/prog.f");
+        EXPECT_EQ(preview.status, c.status) << preview.err;
+        EXPECT_EQ(Snapshot(touchable), before) << "the preview wrote something";
+        ASSERT_EQ(preview.out.rfind("--- a/src/prog.f\n+++ b/src/prog.f\n@@ ", 0), 0u)
+            << preview.out;
+        EXPECT_NE(preview.err.find("Files Completed !"), std::string::npos) << preview.err;
+        EXPECT_EQ(preview.out.find('\033'), std::string::npos) << "colour on a pipe";
+        // An absolute path below the current directory is shown relative to it.
+        EXPECT_EQ(Vornel(std::string("renumber --diff --yes ") + c.options + " " +
+                         Quoted((work() / "src" / "prog.f").string()))
+                      .out,
+                  preview.out);
+
+        // What the real run writes into a destination folder ...
+        VornelRun real = Vornel(std::string("renumber --yes --dest ") +
+                                Quoted((root_ / "out").string()) + " " + c.options + " src/prog.f");
+        EXPECT_EQ(real.status, c.status) << real.err;
+        // ... is what the preview's diff makes of the source.
+        WriteFile(root_ / "preview.diff", preview.out);
+        const std::string patch = "patch -s -p1 -d " + Quoted(work().string()) + " -i " +
+                                  Quoted((root_ / "preview.diff").string());
+        ASSERT_EQ(std::system(patch.c_str()), 0);
+        EXPECT_EQ(ReadFile(work() / "src" / "prog.f"), ReadFile(root_ / "out" / "prog.f"));
+        fs::remove(root_ / "preview.diff");
+        fs::remove_all(root_ / "out");
+        fs::create_directories(root_ / "out");
+    }
+}
+
+TEST_F(SafeInPlaceTest, PreviewColour) {
+    WriteFile(work() / "prog.f", kProgram);
+    VornelRun always = Vornel("renumber --diff --yes --color=always prog.f");
+    EXPECT_EQ(always.status, 0) << always.err;
+    EXPECT_NE(always.out.find("\033[31m-"), std::string::npos) << always.out;
+    VornelRun never = Vornel("renumber --diff --yes --color=never prog.f");
+    EXPECT_EQ(never.out.find('\033'), std::string::npos);
+    EXPECT_EQ(Vornel("renumber --diff --color=sometimes prog.f").status, 2);
+}
+
+TEST_F(SafeInPlaceTest, VerifyReplacesAnEquivalentRenumbering) {
+    WriteFile(work() / "prog.f", kProgram);
+    VornelRun run = Vornel("renumber --verify --yes prog.f");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(work() / "prog.old"), kProgram);
+    EXPECT_NE(ReadFile(work() / "prog.f").find("  100 CONTINUE"), std::string::npos);
+    EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("*** Verified with "), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary folder left behind";
+}
+
+TEST_F(SafeInPlaceTest, VerifyAcceptsTheEngineEquivalenceFixtures) {
+    const char* const fixtures[] = {"references.f", "debug_lines.f", "tabs.f", "free_form.f90"};
+    const char* const numberings[] = {"--start 100 --increment 10", "--start 90000 --increment 9",
+                                      "--start 1 --increment 1"};
+    for (const char* numbering : numberings) {
+        SCOPED_TRACE(numbering);
+        std::string files;
+        for (const char* fixture : fixtures) {
+            fs::copy_file(fs::path(RENUMBER_FIXTURES) / fixture, work() / fixture,
+                          fs::copy_options::overwrite_existing);
+            fs::remove(work() / (fs::path(fixture).stem().string() + ".old"));
+            files += std::string(" ") + fixture;
+        }
+        VornelRun run = Vornel(std::string("renumber --verify --yes ") + numbering + files);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const char* fixture : fixtures) {
+            SCOPED_TRACE(fixture);
+            const fs::path old_copy = work() / (fs::path(fixture).stem().string() + ".old");
+            EXPECT_EQ(ReadFile(old_copy), ReadFile(fs::path(RENUMBER_FIXTURES) / fixture));
+        }
+    }
+}
+
+TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
+    WriteFile(work() / "do10i.f", kDo10i);
+    VornelRun run = Vornel("renumber --verify --yes do10i.f");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Error: <<do10i.f>>\nVerification failed: the renumbered program "
+                           "differs from the source."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10i);
+    EXPECT_FALSE(fs::exists(work() / "do10i.old"));
+    EXPECT_NE(ReadFile(work() / "do10i.f$$").find("DO100I = 1.5"), std::string::npos);
+    EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("*** Verification failed: "),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary folder left behind";
+
+    // With a destination folder the file is written there and only reported.
+    VornelRun dest =
+        Vornel("renumber --verify --yes --dest " + Quoted((root_ / "out").string()) + " do10i.f");
+    EXPECT_EQ(dest.status, 1) << dest.err;
+    EXPECT_NE(dest.err.find("Verification failed"), std::string::npos) << dest.err;
+    EXPECT_NE(ReadFile(root_ / "out" / "do10i.f").find("DO100I"), std::string::npos);
+    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10i);
+}
+
+TEST_F(SafeInPlaceTest, VerifyLeavesASourceThatDoesNotCompile) {
+    const std::string source = "      PROGRAM P\n      GO TO 10\n   10 X = = 1\n      END\n";
+    WriteFile(work() / "bad.f", source);
+    VornelRun run = Vornel("renumber --verify --yes bad.f");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(
+        run.err.find("Error: <<bad.f>>\nNot verified: the source does not compile (see log)."),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(work() / "bad.f"), source);
+    const std::string log = ReadFile(work() / "$_ERROR_$.log");
+    EXPECT_NE(log.find(":3:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error:"), std::string::npos) << log;
+}
+
+TEST_F(SafeInPlaceTest, VerifyWithoutACompilerReplacesNothing) {
+    WriteFile(work() / "prog.f", kProgram);
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string environment;
+    } cases[] = {
+        {"VORNEL_FC pointing nowhere", "", "VORNEL_FC=" + Quoted((root_ / "no" / "fc").string())},
+        {"--compiler pointing nowhere", "--compiler " + Quoted((root_ / "no" / "fc").string()), ""},
+        {"nothing on PATH", "", "PATH="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornelRun run = Vornel("renumber --verify --yes " + c.arguments + " prog.f", c.environment);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("Not verified: no Fortran compiler found"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);
+        EXPECT_FALSE(fs::exists(work() / "prog.old"));
+        fs::remove(work() / "prog.f$$");
+    }
+}
+
+} // namespace
