@@ -163,6 +163,13 @@ bool CMainDlg::Truncate73to80() {
     return m_chkTruncate->isChecked();
 }
 
+// The compiler is the one of VORNEL_FC, else gfortran on PATH.
+verify::VerifySettings CMainDlg::VerifyChoice() {
+    verify::VerifySettings settings;
+    settings.enabled = m_chkVerify->isChecked();
+    return settings;
+}
+
 bool CMainDlg::PerUnit() {
     return m_chkPerUnit->isChecked();
 }

@@ -40,6 +40,7 @@ public:
     bool Truncate73to80() override;
     bool PerUnit() override;
     std::string PerUnitHint() override;
+    verify::VerifySettings VerifyChoice() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
                               MessageButtons buttons, MessageIcon icon) override;
     bool DispatchPendingEvent() override;

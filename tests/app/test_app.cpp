@@ -224,6 +224,7 @@ private slots:
     void renumberRealFiles();
     void splitRealFiles();
     void perUnitCheckBox();
+    void verifyCheckBox();
     void destinationRemembered();
     void helpFound();
     void helpNotFound();
@@ -275,6 +276,8 @@ void TestApp::startState() {
     QVERIFY(!Child<QCheckBox>(dlg, "m_chkPerUnit")->isChecked());
     QCOMPARE(Child<QCheckBox>(dlg, "m_chkPerUnit")->text(),
              QStringLiteral("Renumber each program unit separately"));
+    QVERIFY(!Child<QCheckBox>(dlg, "m_chkVerify")->isChecked());
+    QCOMPARE(Child<QCheckBox>(dlg, "m_chkVerify")->text(), QStringLiteral("Verify with compiler"));
     QVERIFY(Child<QLineEdit>(dlg, "m_editDest")->text().isEmpty());
     QCOMPARE(dlg.StartText(), std::string("100"));
     QCOMPARE(dlg.IncrementValue(), std::optional<int>(10));
@@ -300,7 +303,7 @@ void TestApp::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList chain;
     QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
-    for (QWidget* w = first; chain.size() < 15; w = w->nextInFocusChain()) {
+    for (QWidget* w = first; chain.size() < 16; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
             w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
             chain << w->objectName();
@@ -308,7 +311,7 @@ void TestApp::startState() {
     QCOMPARE(chain, (QStringList{"m_btnSource", "m_listSource", "m_btnDestination", "m_editDest",
                                  "m_radioAuto", "m_radioFixed", "m_radioFree", "m_spinStart",
                                  "m_spinIncrement", "m_chkDebug", "m_chkTruncate", "m_chkPerUnit",
-                                 "m_btnRenumber", "m_btnSplit", "m_btnQuit"}));
+                                 "m_chkVerify", "m_btnRenumber", "m_btnSplit", "m_btnQuit"}));
 }
 
 void TestApp::toolTips_data() {
@@ -773,6 +776,26 @@ void TestApp::perUnitCheckBox() {
     }
     CMainDlg next;
     QVERIFY(!Child<QCheckBox>(next, "m_chkPerUnit")->isChecked());
+}
+
+// "DO10I = 1.5" is an assignment that the label scanner takes for a DO
+// statement: with the check box the compiler shows that the renumbered file
+// is another program, and the source stays in place.
+void TestApp::verifyCheckBox() {
+    MessageRecorder messages;
+    const QByteArray source = "      PROGRAM P\n      DO10I = 1.5\n      GO TO 10\n"
+                              "   10 PRINT *, DO10I\n      END\n";
+    WriteFile(Dir() + "/do10i.f", source);
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/do10i.f"});
+    Child<QCheckBox>(dlg, "m_chkVerify")->click();
+    Child<QPushButton>(dlg, "m_btnRenumber")->click();
+    QCOMPARE(messages.Texts(), (QStringList{"Error: <<do10i.f>>\nVerification failed: the "
+                                            "renumbered program differs from the source.",
+                                            "0 Files Completed ! (Error on 1 files)"}));
+    QCOMPARE(ReadFile(Dir() + "/do10i.f"), source);
+    QVERIFY(!QFile::exists(Dir() + "/do10i.old"));
+    QVERIFY(ReadFile(Dir() + "/do10i.f$$").contains("DO100I = 1.5"));
 }
 
 void TestApp::splitRealFiles() {
