@@ -128,6 +128,11 @@ TEST_F(SafeInPlaceTest, PreviewShowsWhatARealRunWritesAndChangesNothing) {
          "program t\n  integer :: i\n  do 10 i = 1, 3\n     if (i == 2) goto 20\n10 continue\n"
          "20 write (6, 100) i\n100 format (i5)\nend program t\n",
          "--form free", 0},
+        // Two subroutines that both define label 10, each numbered on its own.
+        {"per unit",
+         "      SUBROUTINE A\n      GO TO 10\n   10 CONTINUE\n      END\n"
+         "      SUBROUTINE B\n      GO TO 10\n   10 CONTINUE\n      END\n",
+         "--per-unit", 0},
         {"undefined label", std::string(kProgram) + "      GO TO 77\n      END\n", "", 1},
         {"CR LF lines",
          [] {
