@@ -64,6 +64,8 @@ std::string first_error_line(std::string_view output) {
 }
 
 std::string describe(std::chrono::milliseconds time) {
+    if (time.count() == 1000)
+        return "1 second";
     if (time.count() % 1000 == 0)
         return std::to_string(time.count() / 1000) + " seconds";
     return std::to_string(time.count()) + " milliseconds";

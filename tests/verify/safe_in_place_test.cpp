@@ -1,4 +1,5 @@
 // `vornel renumber --diff` and `--verify`, run as a user runs them.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,7 @@ TEST_F(SafeInPlaceTest, PreviewColour) {
     VornelRun never = Vornel("renumber --diff --yes --color=never prog.f");
     EXPECT_EQ(never.out.find('\033'), std::string::npos);
     EXPECT_EQ(Vornel("renumber --diff --color=sometimes prog.f").status, 2);
+    EXPECT_EQ(Vornel("renumber --verify --verify-timeout 0 prog.f").status, 2);
 }
 
 TEST_F(SafeInPlaceTest, VerifyReplacesAnEquivalentRenumbering) {
@@ -259,6 +261,25 @@ TEST_F(SafeInPlaceTest, VerifyLeavesASourceThatDoesNotCompile) {
     const std::string log = ReadFile(work() / "$_ERROR_$.log");
     EXPECT_NE(log.find(":3:"), std::string::npos) << log;
     EXPECT_NE(log.find("Error:"), std::string::npos) << log;
+}
+
+TEST_F(SafeInPlaceTest, VerifyStopsACompilerThatHangs) {
+    WriteFile(work() / "prog.f", kProgram);
+    const fs::path compiler = root_ / "hanging-fc";
+    WriteFile(compiler, "#!/bin/sh\nsleep 60\n");
+    fs::permissions(compiler, fs::perms::owner_all);
+    const auto started = std::chrono::steady_clock::now();
+    VornelRun run = Vornel("renumber --verify --yes --verify-timeout 1 --compiler " +
+                           Quoted(compiler.string()) + " prog.f");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Not verified: the source does not compile (see log)."),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("The compiler was stopped after 1 second."),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary folder left behind";
 }
 
 TEST_F(SafeInPlaceTest, VerifyWithoutACompilerReplacesNothing) {
