@@ -16,6 +16,22 @@ bool is_letter_code(char c) {
     return static_cast<unsigned char>(c) > 64;
 }
 
+// Follows character constants: true when c opens, closes or lies inside one
+// (a doubled quote closes the constant and opens it again).
+bool within_text(char c, char& quote) {
+    if (quote != 0) {
+        if (c == quote) {
+            quote = 0;
+        }
+        return true;
+    }
+    if (is_quote(c)) {
+        quote = c;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ReferenceScanner::ReferenceScanner(LineEditor& editor, bool fixed_form)
@@ -44,13 +60,10 @@ void ReferenceScanner::find_statement_end(int from) {
     char quote = 0;
     for (int column = std::max(from, 1); column <= text_end; ++column) {
         const char c = text[static_cast<size_t>(column - 1)];
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (c == '!' || c == ';') {
+        if (within_text(c, quote)) {
+            continue;
+        }
+        if (c == '!' || c == ';') {
             end_ = column - 1;
             if (c == ';') {
                 next_statement_ = column + 1;
@@ -276,13 +289,10 @@ RewriteFailure ReferenceScanner::condition_scan(int from) {
     char quote = 0;
     for (int column = from; column <= end_; ++column) {
         const char c = line.at(column);
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (c == '(') {
+        if (within_text(c, quote)) {
+            continue;
+        }
+        if (c == '(') {
             ++paren_depth_;
         } else if (c == ')') {
             if (--paren_depth_ == 0) {
@@ -351,13 +361,10 @@ RewriteFailure ReferenceScanner::control_list(int cur) {
     bool closed = false;
     for (int column = open + 1; column <= end_; ++column) {
         const char c = line.at(column);
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (c == '(') {
+        if (within_text(c, quote)) {
+            continue;
+        }
+        if (c == '(') {
             ++depth;
         } else if (c == ')') {
             if (--depth == 0) {
@@ -457,15 +464,10 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
     char quote = 0;
     for (int column = item_from; column <= end_; ++column) {
         const char c = line.at(column);
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
+        if (within_text(c, quote)) {
             continue;
         }
-        if (is_quote(c)) {
-            quote = c;
-        } else if (c == '(') {
+        if (c == '(') {
             ++call_depth_;
         } else if (c == ')' || (c == ',' && call_depth_ == 1)) {
             if (c == ')' && --call_depth_ > 0) {
