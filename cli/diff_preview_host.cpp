@@ -1,5 +1,7 @@
 #include "cli/diff_preview_host.h"
 
+#include "batch/platform/read_whole_file.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <stdio.h>
@@ -8,9 +10,7 @@
 #endif
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <system_error>
 
 namespace vornel::cli {
@@ -22,16 +22,6 @@ std::string_view Trimmed(std::string_view text) {
     if (begin == std::string_view::npos)
         return {};
     return text.substr(begin, text.find_last_not_of(kWhiteSpace) + 1 - begin);
-}
-
-bool ReadWhole(std::string_view path, std::string& text) {
-    std::ifstream in{std::string(path), std::ios::binary};
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return !in.bad();
 }
 
 } // namespace
@@ -57,7 +47,8 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
                                      int) {
     std::string before;
     std::string after;
-    if (!ReadWhole(source_path, before) || !ReadWhole(renumbered_path, after))
+    if (!platform::read_whole_file(source_path, before) ||
+        !platform::read_whole_file(renumbered_path, after))
         return;
     out_ << UnifiedDiff(before, after, DiffLabel(source_path), color_);
     out_.flush();

@@ -1,15 +1,14 @@
 #include "batch/verify/verify_renumbering.h"
 
 #include "batch/platform/platform_path.h"
+#include "batch/platform/read_whole_file.h"
 #include "batch/verify/find_compiler.h"
 #include "batch/verify/normalise_dump.h"
 #include "batch/verify/run_program.h"
 #include "batch/verify/temp_folder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -17,16 +16,6 @@ namespace vornel::verify {
 namespace {
 
 constexpr std::string_view kDumpSuffix = ".original";
-
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return !in.bad();
-}
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty())
@@ -96,7 +85,7 @@ Compilation compile(const std::string& compiler, const std::string& folder,
     const std::string output_path = folder + platform::kPathSeparator + "compiler.txt";
     ProgramRun run = run_program(arguments, output_path, time_limit);
     std::string output;
-    read_file(output_path, output);
+    platform::read_whole_file(output_path, output);
     replace_all(output, input, shown_path);
     result.output = escape_control_characters(output);
     if (run.status == ProgramRun::Status::not_started) {
@@ -121,7 +110,7 @@ Compilation compile(const std::string& compiler, const std::string& folder,
         if (name.size() > kDumpSuffix.size() &&
             name.compare(name.size() - kDumpSuffix.size(), kDumpSuffix.size(), kDumpSuffix) == 0) {
             std::string dump;
-            if (read_file(entry.path().string(), dump)) {
+            if (platform::read_whole_file(entry.path().string(), dump)) {
                 result.dump = normalise_dump(dump, input);
                 result.ok = true;
             }
