@@ -30,6 +30,19 @@ bool is_directory(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+// Makes room for the labels and opens the source (a file, not a folder):
+// RENUMBER_OK, RENUMBER_NO_MEMORY or RENUMBER_SOURCE_NOT_OPENED.
+int start_job(const JobRequest& request, LabelTable& table, SourceReader& source) {
+    if (!table.obtain(request.max_labels, request.start, request.increment)) {
+        return RENUMBER_NO_MEMORY;
+    }
+    const std::string source_path(request.source_path);
+    if (holds_nul(request.source_path) || is_directory(source_path) || !source.open(source_path)) {
+        return RENUMBER_SOURCE_NOT_OPENED;
+    }
+    return RENUMBER_OK;
+}
+
 // Label pass: every label definition into the table, in file order.
 // Returns 0, or -3 / -4 (logged when there is a log), or -1 on a read failure.
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table,
@@ -100,17 +113,12 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
 int RenumberEngine::run_job(const JobRequest& request) {
     try {
         LabelTable& table = table_;
-        if (!table.obtain(request.max_labels, request.start, request.increment)) {
-            return RENUMBER_NO_MEMORY;
+        SourceReader source;
+        const int opened = start_job(request, table, source);
+        if (opened != RENUMBER_OK) {
+            return opened;
         }
         const std::string source_path(request.source_path);
-        if (holds_nul(request.source_path) || is_directory(source_path)) {
-            return RENUMBER_SOURCE_NOT_OPENED;
-        }
-        SourceReader source;
-        if (!source.open(source_path)) {
-            return RENUMBER_SOURCE_NOT_OPENED;
-        }
 
         const platform::PathParts parts = platform::split_path(request.source_path);
         std::string output_path;
@@ -188,17 +196,13 @@ int RenumberEngine::run_job(const JobRequest& request) {
 int per_unit_label_pass(const JobRequest& request) {
     try {
         LabelTable table;
-        if (!table.obtain(request.max_labels, request.start, request.increment)) {
-            return RENUMBER_NO_MEMORY;
-        }
-        const std::string source_path(request.source_path);
-        if (holds_nul(request.source_path) || is_directory(source_path)) {
-            return RENUMBER_SOURCE_NOT_OPENED;
-        }
         SourceReader source;
+        const int opened = start_job(request, table, source);
+        if (opened != RENUMBER_OK) {
+            return opened;
+        }
         UnitSpaces spaces;
-        if (!source.open(source_path) ||
-            !find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
+        if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
                               spaces) ||
             !source.rewind()) {
             return RENUMBER_SOURCE_NOT_OPENED;
