@@ -189,6 +189,17 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
     return RewriteFailure::none;
 }
 
+RewriteFailure ReferenceScanner::single_label(int from, int to) {
+    const LabelNumber label = read_label_number(line_of(editor_), from, to);
+    if (!label) {
+        conversion_doubt();
+        return RewriteFailure::none;
+    }
+    int resume = 0;
+    int delta = 0;
+    return rewrite(label, resume, delta);
+}
+
 RewriteFailure ReferenceScanner::label_before_equals(int cur, char next) {
     if (!is_digit(next)) {
         return RewriteFailure::none; // DO WHILE, DO I = 1, N
@@ -198,14 +209,7 @@ RewriteFailure ReferenceScanner::label_before_equals(int cur, char next) {
         conversion_doubt();
         return RewriteFailure::none;
     }
-    const LabelNumber label = read_label_number(line_of(editor_), cur, equals);
-    if (!label) {
-        conversion_doubt();
-        return RewriteFailure::none;
-    }
-    int resume = 0;
-    int delta = 0;
-    return rewrite(label, resume, delta);
+    return single_label(cur, equals);
 }
 
 RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end) {
@@ -216,14 +220,7 @@ RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end
     if (to < 0) {
         to = end_;
     }
-    const LabelNumber label = read_label_number(line_of(editor_), cur, to);
-    if (!label) {
-        conversion_doubt();
-        return RewriteFailure::none;
-    }
-    int resume = 0;
-    int delta = 0;
-    return rewrite(label, resume, delta);
+    return single_label(cur, to);
 }
 
 namespace {

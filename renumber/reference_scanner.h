@@ -84,6 +84,8 @@ private:
     RewriteFailure rewrite(const LabelNumber& label, int& resume, int& delta);
     void conversion_doubt();
 
+    // The one label from `from` to `to`; none there is a conversion doubt.
+    RewriteFailure single_label(int from, int to);
     RewriteFailure label_before_equals(int cur, char next);
     RewriteFailure label_before(int cur, char next, char range_end);
     RewriteFailure go_to_statement(int cur, char next);
