@@ -1,6 +1,6 @@
 #include "renumber/source_reader.h"
 
-#include <cstring>
+#include "batch/platform/line_piece.h"
 
 namespace vornel::renumber {
 
@@ -68,24 +68,15 @@ ReadResult SourceReader::read_source_line(std::string& line) {
             return ReadResult::line;
         }
         any = true;
-        const char* start = buffer_.data() + begin_;
-        const size_t available = end_ - begin_;
-        const void* newline = std::memchr(start, '\n', available);
-        if (newline == nullptr) {
-            line.append(start, available);
-            begin_ = end_;
+        const platform::LinePiece piece =
+            platform::take_line_piece(buffer_.data() + begin_, end_ - begin_, line);
+        begin_ += piece.used;
+        if (!piece.ended) {
             continue;
-        }
-        const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - start);
-        line.append(start, length);
-        begin_ += length + 1;
-        const bool crlf = !line.empty() && line.back() == '\r';
-        if (crlf) {
-            line.pop_back();
         }
         if (!first_line_seen_) {
             first_line_seen_ = true;
-            first_line_crlf_ = crlf;
+            first_line_crlf_ = piece.crlf;
         }
         return ReadResult::line;
     }

@@ -1,6 +1,8 @@
 #include "split/source_lines.h"
 
-#include <cstring>
+#include "batch/platform/line_piece.h"
+
+#include <cstdio>
 #include <filesystem>
 
 namespace vornel::split {
@@ -51,25 +53,16 @@ SourceLines::Read SourceLines::next(std::string& line) {
             }
         }
         got_any = true;
-        const char* start = buffer_.data() + pos_;
-        const std::size_t available = buffer_.size() - pos_;
-        const void* newline = std::memchr(start, '\n', available);
-        if (newline != nullptr) {
-            const std::size_t length = static_cast<const char*>(newline) - start;
-            line.append(start, length);
-            pos_ += length + 1;
-            const bool crlf = !line.empty() && line.back() == '\r';
-            if (crlf) {
-                line.pop_back();
-            }
+        const platform::LinePiece piece =
+            platform::take_line_piece(buffer_.data() + pos_, buffer_.size() - pos_, line);
+        pos_ += piece.used;
+        if (piece.ended) {
             if (!first_line_seen_) {
                 first_line_seen_ = true;
-                first_line_crlf_ = crlf;
+                first_line_crlf_ = piece.crlf;
             }
             return Read::line;
         }
-        line.append(start, available);
-        pos_ = buffer_.size();
     }
     if (!got_any) {
         return Read::end;
