@@ -106,11 +106,16 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
             continue;
         }
         const bool label_alone = line.find_first_not_of(" 0123456789") == std::string::npos;
+        // A free-form label is set off from its statement by a blank.
+        const std::size_t after_digits = line.find_first_not_of("0123456789", first);
+        const bool label_touches_text = options.free_form && line[first] >= '0' &&
+                                        line[first] <= '9' && after_digits != std::string::npos &&
+                                        line[after_digits] != ' ';
         const bool short_label =
             line.size() < 5 &&
             (options.free_form ? line[first] >= '0' && line[first] <= '9'
                                : line.find_first_of("0123456789") != std::string::npos);
-        if (label_alone || short_label) {
+        if (label_alone || short_label || label_touches_text) {
             return false;
         }
     }
