@@ -11,6 +11,7 @@ constexpr std::string_view kLogLineEnd = "\n";
 } // namespace
 
 bool SplitLog::create(const std::string& path) {
+    failed_ = false;
     file_.reset(std::fopen(path.c_str(), "wb"));
     return file_ != nullptr;
 }
@@ -24,11 +25,17 @@ void SplitLog::write(std::string_view message) {
     line += ' ';
     line += message;
     line += kLogLineEnd;
-    std::fwrite(line.data(), 1, line.size(), file_.get());
+    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size()) {
+        failed_ = true;
+    }
 }
 
-void SplitLog::close() {
-    file_.reset();
+bool SplitLog::close() {
+    if (!file_) {
+        return !failed_;
+    }
+    const bool closed = std::fclose(file_.release()) == 0;
+    return closed && !failed_;
 }
 
 } // namespace vornel::split

@@ -14,13 +14,15 @@ public:
     // Creates the log, replacing a file of that name.
     bool create(const std::string& path);
     void write(std::string_view message);
-    void close();
+    // Closes the log; false when any line could not be written or the close failed.
+    bool close();
 
 private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, Closer> file_;
+    bool failed_ = false;
 };
 
 } // namespace vornel::split

@@ -94,7 +94,13 @@ int split_source_file(std::string_view source_path, std::string_view unit_folder
     SplitLog log;
     std::string current_unit;
     try {
-        return run_split_job(source_path, unit_folder, form, log, current_unit);
+        const int result = run_split_job(source_path, unit_folder, form, log, current_unit);
+        // A log that could not be written whole is no success: the user would
+        // read an incomplete account of the job.
+        if (!log.close() && result == SPLIT_OK) {
+            return SPLIT_LOG_NOT_CREATED;
+        }
+        return result;
     } catch (const std::exception&) {
         // Out of memory (or another library failure): the unit at hand is not written.
         if (!current_unit.empty()) {

@@ -254,6 +254,9 @@ TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
             expected.message = "Unable to write Destination file.";
         } else if (call.path == log_path && call.kind == "open") {
             expected.message = "Log file cannot be created.";
+        } else if (call.path == log_path && (call.kind == "write" || call.kind == "close")) {
+            // An incomplete log is no success either.
+            expected.message = "Log file cannot be created.";
         } else if (call.kind == "mkdir" && call.path.rfind(unit_folder, 0) == 0) {
             // Any failure but a missing parent is passed over; the log then
             // cannot be created in the folder that is not there.
