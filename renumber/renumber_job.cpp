@@ -169,7 +169,7 @@ int RenumberEngine::run_job(const JobRequest& request) {
                 options.fixed_form = request.fixed_form;
                 options.debug_lines_as_comments = request.debug_lines_as_comments;
                 options.truncate_73_80 = request.truncate_73_80;
-                const std::string_view line_end = source.first_line_ends_in_crlf() ? "\r\n" : "\n";
+                const std::string_view line_end = source.first_line_end();
                 result = rewrite_pass({source, output_path, line_end, log_}, options, table);
                 if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
                     log_.total(table.label_count);

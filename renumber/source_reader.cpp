@@ -2,6 +2,8 @@
 
 #include "batch/platform/line_piece.h"
 
+#include <cstring>
+
 namespace vornel::renumber {
 
 namespace {
@@ -54,6 +56,14 @@ bool SourceReader::fill() {
     return true;
 }
 
+ReadResult SourceReader::end_line(std::string_view line_end) {
+    if (!first_line_seen_) {
+        first_line_seen_ = true;
+        first_line_end_ = line_end;
+    }
+    return ReadResult::line;
+}
+
 ReadResult SourceReader::read_source_line(std::string& line) {
     line.clear();
     bool any = false;
@@ -65,20 +75,38 @@ ReadResult SourceReader::read_source_line(std::string& line) {
             if (!any) {
                 return ReadResult::end_of_file;
             }
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back(); // the file ends in a lone CR
+                return end_line("\r");
+            }
             return ReadResult::line;
         }
+        const char* data = buffer_.data() + begin_;
+        const size_t size = end_ - begin_;
+        if (any && !line.empty() && line.back() == '\r' && data[0] != '\n') {
+            line.pop_back(); // a lone CR at the end of the last buffer
+            return end_line("\r");
+        }
         any = true;
-        const platform::LinePiece piece =
-            platform::take_line_piece(buffer_.data() + begin_, end_ - begin_, line);
+        // A lone CR before the next LF ends the line there.
+        const void* lf = std::memchr(data, '\n', size);
+        const size_t scan =
+            lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+        const void* cr = std::memchr(data, '\r', scan);
+        if (cr != nullptr) {
+            const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - data);
+            if (at + 1 < size && data[at + 1] != '\n') {
+                line.append(data, at);
+                begin_ += at + 1;
+                return end_line("\r");
+            }
+        }
+        const platform::LinePiece piece = platform::take_line_piece(data, size, line);
         begin_ += piece.used;
         if (!piece.ended) {
             continue;
         }
-        if (!first_line_seen_) {
-            first_line_seen_ = true;
-            first_line_crlf_ = piece.crlf;
-        }
-        return ReadResult::line;
+        return end_line(piece.crlf ? "\r\n" : "\n");
     }
 }
 

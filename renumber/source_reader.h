@@ -1,10 +1,12 @@
-// Reads a source file line by line.  Lines end in LF or CR LF (the CR is not
-// part of the line); a last line without terminator is a line too.  Lines of
+// Reads a source file line by line.  Lines end in LF, CR LF or a lone CR (the
+// old Macintosh line end); the terminator is not part of the line, and a last
+// line without one is a line too.  Lines of
 // any length are read whole.  A read failure is told apart from the end.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornel::renumber {
@@ -24,11 +26,12 @@ public:
 
     ReadResult read_source_line(std::string& line);
 
-    // True when the first line read ended in CR LF.
-    bool first_line_ends_in_crlf() const { return first_line_crlf_; }
+    // How the first line read ended: "\n", "\r\n" or "\r".
+    std::string_view first_line_end() const { return first_line_end_; }
 
 private:
     bool fill();
+    ReadResult end_line(std::string_view line_end);
 
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
@@ -37,7 +40,7 @@ private:
     bool at_end_ = false;
     bool failed_ = false;
     bool first_line_seen_ = false;
-    bool first_line_crlf_ = false;
+    std::string_view first_line_end_ = "\n";
 };
 
 } // namespace vornel::renumber

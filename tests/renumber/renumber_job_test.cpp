@@ -164,6 +164,9 @@ TEST_F(RenumberJob, LineEndsFollowTheFirstLine) {
     EXPECT_EQ(log().find('\r'), std::string::npos);
     EXPECT_EQ(run("t.f", "   10 CONTINUE\n      GO TO 10\r\n", {}), RENUMBER_OK);
     EXPECT_EQ(output("t.f"), "  100 CONTINUE\n      GO TO 100\n");
+    // A lone CR (old Macintosh files) ends a line too, also at the end of the file.
+    EXPECT_EQ(run("t.f", "   10 CONTINUE\r      GO TO 10\r", {}), RENUMBER_OK);
+    EXPECT_EQ(output("t.f"), "  100 CONTINUE\r      GO TO 100\r");
 }
 
 TEST_F(RenumberJob, RenumberingTwiceChangesNothingMore) {

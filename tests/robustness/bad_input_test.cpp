@@ -31,16 +31,17 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The lines of a text; LF, CR LF and a lone CR each end a line.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string::size_type start = 0;
     while (start < text.size()) {
-        std::string::size_type end = text.find('\n', start);
+        std::string::size_type end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) {
             end = text.size();
         }
         lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return lines;
 }
@@ -130,6 +131,17 @@ std::vector<OddFile> OddFiles() {
          "cr.f90",
          Entry::file,
          "program p\r  x = y\rend program p",
+         0,
+         "",
+         0,
+         "",
+         true,
+         {}},
+        {"CR-only line ends in fixed form, columns 73-80 cut",
+         "cr.f",
+         Entry::file,
+         "      PROGRAM P\r      X = 1.0\r      Y = 2.0\r      PRINT *, X, Y\r"
+         "      Z = X + Y\r      PRINT *, Z\r      END\r",
          0,
          "",
          0,
