@@ -108,6 +108,24 @@ inline std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+// Lines as the renumbering engine reads them: LF, CR LF and a lone CR each
+// end a line.
+inline std::vector<std::string> SplitRenumberLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        start = end + (crlf ? 2 : 1);
+    }
+    return lines;
+}
+
 // Trailing blanks and carriage returns set aside, which the engines may drop.
 inline std::string TrimmedEnd(std::string_view line) {
     std::size_t end = line.size();

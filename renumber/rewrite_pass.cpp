@@ -152,9 +152,12 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
     if (!options_.fixed_form) {
         // Label-field mode only when the number stays apart from the statement
         // text: free form needs a blank between a label and its statement.
+        // Columns 1 to 5 hold the digit run and blanks only, so that no
+        // character of the statement is written over.
         bool field_holds_label_only = field_to <= LABEL_FIELD_END;
         for (int column = 1; column <= LABEL_FIELD_END && field_holds_label_only; ++column) {
-            field_holds_label_only = is_digit(line.at(column)) || line.at(column) == BLANK;
+            const bool in_run = column >= field_from && column <= field_to;
+            field_holds_label_only = in_run || line.at(column) == BLANK;
         }
         const char after_field = line.at(LABEL_FIELD_END + 1);
         if (!field_holds_label_only || (after_field != BLANK && after_field != TAB)) {
