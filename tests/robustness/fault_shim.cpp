@@ -93,18 +93,18 @@ void setup() {
     if (const char* vanish = getenv("VORNEL_FAULT_VANISH")) {
         snprintf(plan.vanish, sizeof plan.vanish, "%s", vanish);
     }
-    const char* spec = getenv("VORNEL_FAULT");
-    if (spec == nullptr) {
+    const char* fault_plan = getenv("VORNEL_FAULT");
+    if (fault_plan == nullptr) {
         return;
     }
     char action[16] = "";
     char kind[16] = "";
     long nth = 0;
     int used = 0;
-    if (sscanf(spec, "%15[^:]:%15[^:]:%ld:%n", action, kind, &nth, &used) < 3 || used == 0) {
+    if (sscanf(fault_plan, "%15[^:]:%15[^:]:%ld:%n", action, kind, &nth, &used) < 3 || used == 0) {
         return;
     }
-    snprintf(plan.pattern, sizeof plan.pattern, "%s", spec + used);
+    snprintf(plan.pattern, sizeof plan.pattern, "%s", fault_plan + used);
     for (int k = kOpen; k <= kAny; ++k) {
         if (strcmp(kind, kKindNames[k]) == 0) {
             plan.kind = static_cast<Kind>(k);

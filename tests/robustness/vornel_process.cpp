@@ -114,12 +114,13 @@ ProcessResult RunVornel(const std::vector<std::string>& arguments, const Process
     return result;
 }
 
-std::vector<std::string> FaultEnvironment(const std::string& spec, const fs::path& trace_file) {
+std::vector<std::string> FaultEnvironment(const std::string& fault_plan,
+                                          const fs::path& trace_file) {
     std::vector<std::string> env{std::string("LD_PRELOAD=") + VORNEL_FAULT_SHIM,
                                  // The sanitizer runtime must not insist on coming first.
                                  "ASAN_OPTIONS=verify_asan_link_order=0"};
-    if (!spec.empty()) {
-        env.push_back("VORNEL_FAULT=" + spec);
+    if (!fault_plan.empty()) {
+        env.push_back("VORNEL_FAULT=" + fault_plan);
     }
     if (!trace_file.empty()) {
         env.push_back("VORNEL_FAULT_TRACE=" + trace_file.string());

@@ -27,9 +27,9 @@ struct ProcessOptions {
 ProcessResult RunVornel(const std::vector<std::string>& arguments,
                         const ProcessOptions& options = {});
 
-// The environment that preloads the fault library with VORNEL_FAULT=spec (an
-// empty spec only traces when trace_file is given).
-std::vector<std::string> FaultEnvironment(const std::string& spec,
+// The environment that preloads the fault library with VORNEL_FAULT=fault_plan (an
+// empty fault_plan only traces when trace_file is given).
+std::vector<std::string> FaultEnvironment(const std::string& fault_plan,
                                           const std::filesystem::path& trace_file = {});
 
 // A fresh folder under the system's temporary folder, removed with its contents.
