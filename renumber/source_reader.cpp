@@ -2,8 +2,6 @@
 
 #include "batch/platform/line_piece.h"
 
-#include <cstring>
-
 namespace vornel::renumber {
 
 namespace {
@@ -81,32 +79,14 @@ ReadResult SourceReader::read_source_line(std::string& line) {
             }
             return ReadResult::line;
         }
-        const char* data = buffer_.data() + begin_;
-        const size_t size = end_ - begin_;
-        if (any && !line.empty() && line.back() == '\r' && data[0] != '\n') {
-            line.pop_back(); // a lone CR at the end of the last buffer
-            return end_line("\r");
-        }
         any = true;
-        // A lone CR before the next LF ends the line there.
-        const void* lf = std::memchr(data, '\n', size);
-        const size_t scan =
-            lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
-        const void* cr = std::memchr(data, '\r', scan);
-        if (cr != nullptr) {
-            const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - data);
-            if (at + 1 < size && data[at + 1] != '\n') {
-                line.append(data, at);
-                begin_ += at + 1;
-                return end_line("\r");
-            }
-        }
-        const platform::LinePiece piece = platform::take_line_piece(data, size, line);
+        const platform::LinePiece piece = platform::take_line_piece(
+            buffer_.data() + begin_, end_ - begin_, line, /*lone_cr_ends_line=*/true);
         begin_ += piece.used;
         if (!piece.ended) {
             continue;
         }
-        return end_line(piece.crlf ? "\r\n" : "\n");
+        return end_line(piece.line_end);
     }
 }
 

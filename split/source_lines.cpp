@@ -59,7 +59,7 @@ SourceLines::Read SourceLines::next(std::string& line) {
         if (piece.ended) {
             if (!first_line_seen_) {
                 first_line_seen_ = true;
-                first_line_crlf_ = piece.crlf;
+                first_line_crlf_ = piece.line_end == "\r\n";
             }
             return Read::line;
         }
