@@ -1,4 +1,5 @@
 #include "cli/diff_preview.h"
+#include "tests/verify/verify_test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 namespace fs = std::filesystem;
 
 namespace vornel::cli {
+using namespace verify_test;
+
 namespace {
 
 std::string Numbered(int from, int to, const char* end = "\n") {
@@ -47,21 +50,6 @@ std::string Replace(std::string text, const std::string& from, const std::string
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
 }
 
 class DiffPreviewTest : public ::testing::Test {

@@ -1,4 +1,6 @@
 // `vornel renumber --diff` and `--verify`, run as a user runs them.
+#include "tests/verify/verify_test_files.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,29 +15,9 @@
 
 namespace fs = std::filesystem;
 
+using namespace verify_test;
+
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
 
 // Every file below the folders a run might touch, with its content.
 std::map<std::string, std::string> Snapshot(const std::vector<fs::path>& folders) {
@@ -65,15 +47,6 @@ const char* const kProgram = R"(      PROGRAM T
       GO TO 30
    30 CONTINUE
   100 FORMAT (I5)
-      END
-)";
-
-// DO10I = 1.5 is an assignment; the label scanner takes it for a DO
-// statement with label 10 and rewrites the variable's name.
-const char* const kDo10i = R"(      PROGRAM P
-      DO10I = 1.5
-      GO TO 10
-   10 PRINT *, DO10I
       END
 )";
 
@@ -225,14 +198,14 @@ TEST_F(SafeInPlaceTest, VerifyAcceptsTheEngineEquivalenceFixtures) {
 }
 
 TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
-    WriteFile(work() / "do10i.f", kDo10i);
+    WriteFile(work() / "do10i.f", kDo10iSource);
     VornelRun run = Vornel("renumber --verify --yes do10i.f");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("Error: <<do10i.f>>\nVerification failed: the renumbered program "
                            "differs from the source."),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10i);
+    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10iSource);
     EXPECT_FALSE(fs::exists(work() / "do10i.old"));
     EXPECT_NE(ReadFile(work() / "do10i.f$$").find("DO100I = 1.5"), std::string::npos);
     EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("*** Verification failed: "),
@@ -245,7 +218,7 @@ TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
     EXPECT_EQ(dest.status, 1) << dest.err;
     EXPECT_NE(dest.err.find("Verification failed"), std::string::npos) << dest.err;
     EXPECT_NE(ReadFile(root_ / "out" / "do10i.f").find("DO100I"), std::string::npos);
-    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10i);
+    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10iSource);
 }
 
 TEST_F(SafeInPlaceTest, VerifyLeavesASourceThatDoesNotCompile) {

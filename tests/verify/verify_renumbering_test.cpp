@@ -1,4 +1,5 @@
 #include "batch/verify/verify_renumbering.h"
+#include "tests/verify/verify_test_files.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace vornel::verify {
+using namespace verify_test;
+
 namespace {
 
 // A private folder for one test; also the temporary directory that the
@@ -66,8 +69,6 @@ protected:
 };
 
 // A fixed-form program with the common reference forms, and the same program
-// renumbered by hand (10, 20, 30, 40, 50, 100 to 1000 by 10).
-// A fixed-form program with the common reference forms, and the same program
 // renumbered by hand (20, 30, 40, 50, 60, 100 to 1000 by 10).
 const char* const kFixedSource = R"(      PROGRAM P
       INTEGER I, K
@@ -112,14 +113,6 @@ const char* const kFixedRenumbered = R"(      PROGRAM P
       END
 )";
 
-// "DO10I = 1.5" assigns to the variable DO10I; a scanner that takes it for
-// "DO 10 I = ..." rewrites it into an assignment to another variable.
-const char* const kDo10iSource = R"(      PROGRAM P
-      DO10I = 1.5
-      GO TO 10
-   10 PRINT *, DO10I
-      END
-)";
 const char* const kDo10iMisread = R"(      PROGRAM P
       DO100I = 1.5
       GO TO 100
