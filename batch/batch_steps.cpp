@@ -58,7 +58,7 @@ bool PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
     return false;
 }
 
-SourceForm FormForFile(std::string_view extension) {
+int FormForFile(std::string_view extension) {
     for (std::string_view fixed : {".f", ".for", ".f77"}) {
         if (equal_ignoring_case(extension, fixed))
             return FIXED_FORM;
@@ -101,7 +101,7 @@ RunForm::RunForm(BatchHost& host) {
     }
 }
 
-SourceForm RunForm::ForFile(BatchHost& host, std::string_view extension) {
+int RunForm::ForFile(BatchHost& host, std::string_view extension) {
     if (host.FormChoice() == FormOption::Auto)
         form_ = FormForFile(extension);
     return form_ ? *form_ : FormForFile(extension);

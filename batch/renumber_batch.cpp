@@ -3,9 +3,9 @@
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
 #include "batch/leading_number.h"
-#include "batch/platform/platform_path.h"
+#include "platform/platform_path.h"
 #include "batch/run_state.h"
-#include "batch/verify/verify_step.h"
+#include "verify/verify_step.h"
 #include "renumber/renumber_job.h"
 #include "renumber/renumber_source_file.h"
 
@@ -188,7 +188,7 @@ void RunRenumberBatch(BatchHost& host) {
         const platform::PathParts parts = platform::split_path(*path);
         in_place = WritesBesideSource(parts);
         const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
-        const SourceForm form = run_form.ForFile(host, parts.extension);
+        const int form = run_form.ForFile(host, parts.extension);
 
         per_unit = options.per_unit;
         const int result = renumber(*path, destination_folder, options.start, *options.increment,

@@ -2,7 +2,7 @@
 
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
-#include "batch/platform/platform_path.h"
+#include "platform/platform_path.h"
 #include "batch/run_state.h"
 #include "split/split_source_file.h"
 
@@ -87,7 +87,7 @@ void RunSplitBatch(BatchHost& host) {
             return;
         }
         ++processed;
-        const SourceForm form = run_form.ForFile(host, parts.extension);
+        const int form = run_form.ForFile(host, parts.extension);
 
         const int result = split(*path, unit_folder, form);
         if (result != SPLIT_OK) {

@@ -1,7 +1,7 @@
 #include "cli/console_host.h"
 
 #include "batch/batch_steps.h"
-#include "batch/platform/platform_path.h"
+#include "platform/platform_path.h"
 #include "cli/interrupt_signal.h"
 
 #include <cctype>

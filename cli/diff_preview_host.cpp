@@ -1,6 +1,6 @@
 #include "cli/diff_preview_host.h"
 
-#include "batch/platform/read_whole_file.h"
+#include "platform/read_whole_file.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -2,7 +2,7 @@
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
-#include "batch/verify/temp_folder.h"
+#include "verify/temp_folder.h"
 #include "cli/command_line.h"
 #include "cli/console_host.h"
 #include "cli/diff_preview_host.h"

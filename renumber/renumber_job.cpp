@@ -1,6 +1,6 @@
 #include "renumber/renumber_job.h"
 
-#include "batch/platform/platform_path.h"
+#include "platform/platform_path.h"
 #include "renumber/label_table.h"
 #include "renumber/line_editor.h"
 #include "renumber/renumber_source_file.h"

@@ -1,6 +1,6 @@
 #include "renumber/renumber_log.h"
 
-#include "batch/platform/platform_path.h"
+#include "platform/platform_path.h"
 #include "renumber/label_table.h"
 #include "renumber/unit_spaces.h"
 

@@ -9,7 +9,7 @@ bool in_place = false;
 bool per_unit = false;
 
 int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
-                         int start, int increment, SourceForm form, bool debug_lines_as_comments,
+                         int start, int increment, int form, bool debug_lines_as_comments,
                          bool truncate_73_80) {
     renumber::JobRequest request;
     request.source_path = source_path;
@@ -25,7 +25,7 @@ int renumber_source_file(std::string_view source_path, std::string_view destinat
     return renumber::renumber_engine().run_job(request);
 }
 
-bool labels_fit_per_unit(std::string_view source_path, SourceForm form,
+bool labels_fit_per_unit(std::string_view source_path, int form,
                          bool debug_lines_as_comments) {
     renumber::JobRequest request;
     request.source_path = source_path;

@@ -1,6 +1,6 @@
 #include "renumber/source_reader.h"
 
-#include "batch/platform/line_piece.h"
+#include "fortran/line_piece.h"
 
 namespace vornel::renumber {
 
@@ -80,7 +80,7 @@ ReadResult SourceReader::read_source_line(std::string& line) {
             return ReadResult::line;
         }
         any = true;
-        const platform::LinePiece piece = platform::take_line_piece(
+        const fortran::LinePiece piece = fortran::take_line_piece(
             buffer_.data() + begin_, end_ - begin_, line, /*lone_cr_ends_line=*/true);
         begin_ += piece.used;
         if (!piece.ended) {

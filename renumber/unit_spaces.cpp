@@ -3,10 +3,10 @@
 #include "renumber/renumber_log.h"
 #include "renumber/source_line.h"
 #include "renumber/source_reader.h"
-#include "split/statement_reader.h"
-#include "split/text_operations.h"
-#include "split/unit_classifiers.h"
-#include "split/unit_scanner.h"
+#include "fortran/columns.h"
+#include "fortran/statement_text.h"
+#include "fortran/unit_classifiers.h"
+#include "fortran/unit_depth.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,8 +80,8 @@ bool may_be_header(std::string_view statement) {
            std::end(HEADER_FIRST_WORDS);
 }
 
-bool opens_unit(const split::UnitHeader& header) {
-    if (header.header_kind == split::HEADER_BLOCK_DATA) {
+bool opens_unit(const fortran::UnitHeader& header) {
+    if (header.header_kind == fortran::HEADER_BLOCK_DATA) {
         return true;
     }
     // A name that is no name (PROGRAM = 1 assigns to a variable) opens nothing.
@@ -89,7 +89,7 @@ bool opens_unit(const split::UnitHeader& header) {
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
         return false;
     }
-    if (header.header_kind == split::HEADER_MODULE) {
+    if (header.header_kind == fortran::HEADER_MODULE) {
         // MODULE PROCEDURE, MODULE SUBROUTINE and MODULE FUNCTION name module
         // procedures, not modules.
         std::string word = name;
@@ -116,47 +116,47 @@ public:
     int unit_of_statement(std::string_view statement, int first_line);
 
 private:
-    int open_top_unit(const split::UnitHeader& header, int first_line);
+    int open_top_unit(const fortran::UnitHeader& header, int first_line);
 
     UnitSpaces& spaces_;
     bool in_unit_ = false;
-    split::ScanDepths depths_;
+    fortran::ScanDepths depths_;
     std::vector<int> open_; // the unit, then its open contained procedures
 };
 
-int UnitTracker::open_top_unit(const split::UnitHeader& header, int first_line) {
+int UnitTracker::open_top_unit(const fortran::UnitHeader& header, int first_line) {
     const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
     open_.assign(1, unit);
-    depths_ = split::ScanDepths{};
+    depths_ = fortran::ScanDepths{};
     in_unit_ = true;
     return unit;
 }
 
 int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
     if (!in_unit_) {
-        return open_top_unit(split::classify_unit_header(statement), first_line);
+        return open_top_unit(fortran::classify_unit_header(statement), first_line);
     }
     const bool header_was_expected = depths_.header_expected;
     const int contained_before = depths_.contained_depth;
-    split::UnitHeader header;
-    switch (split::step_unit_body(statement, split::classify_end_statement(statement), depths_,
+    fortran::UnitHeader header;
+    switch (fortran::step_unit_body(statement, fortran::classify_end_statement(statement), depths_,
                                   &header)) {
-    case split::BodyStep::unit_end:
+    case fortran::BodyStep::unit_end:
         in_unit_ = false;
         return open_.front();
-    case split::BodyStep::procedure_end: {
+    case fortran::BodyStep::procedure_end: {
         const int unit = open_.back();
         if (depths_.contained_depth < contained_before && open_.size() > 1) {
             open_.pop_back();
         }
         return unit;
     }
-    case split::BodyStep::procedure_start: {
+    case fortran::BodyStep::procedure_start: {
         const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
         open_.push_back(unit);
         return unit;
     }
-    case split::BodyStep::other:
+    case fortran::BodyStep::other:
         break;
     default:
         return open_.back();
@@ -165,7 +165,7 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
         // Where a subroutine or function would be contained, only a program,
         // module or block data header tells of a lost END.
         if (!header_was_expected) {
-            header = split::classify_unit_header(statement);
+            header = fortran::classify_unit_header(statement);
         }
         if (opens_unit(header)) {
             return open_top_unit(header, first_line);
@@ -206,17 +206,17 @@ void StatementBuilder::append(const WorkingLine& line, int from, int to, bool se
         to = comment - 1;
     }
     std::string piece = line.columns(from, to);
-    split::trim_trailing_blanks(piece);
+    fortran::trim_trailing_blanks(piece);
     if (!fixed_form_ && !piece.empty() && piece.back() == '&') {
         piece.pop_back();
     }
-    split::tabs_to_blanks(piece);
+    fortran::tabs_to_blanks(piece);
     if (separate) {
         piece.insert(piece.begin(), BLANK);
     }
     // Where a unit begins and ends shows in a statement's first words.
     const std::size_t room =
-        split::LOGICAL_LINE_LENGTH - std::min(logical_.size(), split::LOGICAL_LINE_LENGTH);
+        fortran::LOGICAL_LINE_LENGTH - std::min(logical_.size(), fortran::LOGICAL_LINE_LENGTH);
     logical_.append(piece, 0, std::min(room, piece.size()));
 }
 

@@ -1,6 +1,6 @@
 #include "split/source_lines.h"
 
-#include "batch/platform/line_piece.h"
+#include "fortran/line_piece.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -53,8 +53,8 @@ SourceLines::Read SourceLines::next(std::string& line) {
             }
         }
         got_any = true;
-        const platform::LinePiece piece =
-            platform::take_line_piece(buffer_.data() + pos_, buffer_.size() - pos_, line);
+        const fortran::LinePiece piece =
+            fortran::take_line_piece(buffer_.data() + pos_, buffer_.size() - pos_, line);
         pos_ += piece.used;
         if (piece.ended) {
             if (!first_line_seen_) {

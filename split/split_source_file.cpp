@@ -1,8 +1,10 @@
 // The split job: sequences reader, scanner and unit files over one source
+
+#include "fortran/statement_text.h"
 // and keeps the split log.
 #include "split/split_source_file.h"
 
-#include "batch/platform/platform_path.h"
+#include "platform/platform_path.h"
 #include "split/scratch_file.h"
 #include "split/source_lines.h"
 #include "split/split_log.h"
@@ -19,6 +21,7 @@ namespace vornel {
 namespace {
 
 using namespace split;
+using fortran::trimmed_length;
 
 // Messages given before the job's log is open.
 void report_unlogged(const std::string& message) {
@@ -90,11 +93,11 @@ int run_split_job(std::string_view source_path_text, std::string_view unit_folde
 
 } // namespace
 
-int split_source_file(std::string_view source_path, std::string_view unit_folder, SourceForm form) {
+int split_source_file(std::string_view source_path, std::string_view unit_folder, int form) {
     SplitLog log;
     std::string current_unit;
     try {
-        const int result = run_split_job(source_path, unit_folder, form, log, current_unit);
+        const int result = run_split_job(source_path, unit_folder, source_form_of(form), log, current_unit);
         // A log that could not be written whole is no success: the user would
         // read an incomplete account of the job.
         if (!log.close() && result == SPLIT_OK) {

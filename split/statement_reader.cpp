@@ -1,8 +1,19 @@
 #include "split/statement_reader.h"
 
+#include "fortran/characters.h"
+#include "fortran/columns.h"
+#include "fortran/statement_text.h"
+
 #include <algorithm>
 
 namespace vornel::split {
+
+using fortran::LOGICAL_LINE_LENGTH;
+using fortran::PHYSICAL_LINE_LENGTH;
+using fortran::TAB;
+using fortran::tabs_to_blanks;
+using fortran::trim_trailing_blanks;
+using fortran::trimmed_length;
 
 namespace {
 
@@ -98,7 +109,7 @@ int StatementReader::read_logical_line(std::string& logical_line) {
         }
         const char lead = line[first];
         if (lead == '!' || lead == '$' || lead == '#' ||
-            (form_ == FIXED_FORM && (line[0] == 'C' || line[0] == 'c' || line[0] == '*'))) {
+            (form_ == SourceForm::fixed && (line[0] == 'C' || line[0] == 'c' || line[0] == '*'))) {
             continue;
         }
 
@@ -148,7 +159,7 @@ void StatementReader::start_cutting() {
     // line is; in fixed form they must start in the statement field, never
     // in the label or continuation columns.
     std::string prefix = first_raw_.substr(0, std::min(first_text_, first_raw_.size()));
-    if (form_ == FIXED_FORM) {
+    if (form_ == SourceForm::fixed) {
         const bool tab_led = prefix.find(TAB) != npos && first_text_ < first_raw_.size() &&
                              !is_digit(first_raw_[first_text_]);
         if (prefix.size() < 6 && !tab_led) {

@@ -1,8 +1,15 @@
 #include "split/text_operations.h"
 
+#include "fortran/characters.h"
+#include "fortran/statement_text.h"
+
 #include <algorithm>
 
 namespace vornel::split {
+
+using fortran::TAB;
+using fortran::trim_trailing_blanks;
+using fortran::trimmed_length;
 
 namespace {
 
@@ -54,7 +61,7 @@ bool is_fixed_continuation(std::string_view line) {
 }
 
 bool is_comment_line(std::string_view line, SourceForm form) {
-    if (form == FIXED_FORM && !line.empty() &&
+    if (form == SourceForm::fixed && !line.empty() &&
         (line[0] == 'C' || line[0] == 'c' || line[0] == '*' || line[0] == '!')) {
         return true;
     }
@@ -63,7 +70,7 @@ bool is_comment_line(std::string_view line, SourceForm form) {
         return false;
     }
     // In fixed form a "!" in column 6 after blanks marks a continuation line.
-    return form != FIXED_FORM || first != 5 || holds_tab(line.substr(0, first));
+    return form != SourceForm::fixed || first != 5 || holds_tab(line.substr(0, first));
 }
 
 // True when the statement text from `start` is FORMAT followed by "(", in
@@ -97,7 +104,7 @@ struct Widened {
 // carry and crosses_limit are worked out.
 Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& carry, bool exact,
               bool keep_text) {
-    const bool fixed = form == FIXED_FORM;
+    const bool fixed = form == SourceForm::fixed;
     const int limit = fixed ? 72 : EXPANDED_LINE_LIMIT;
     const bool comment_line = is_comment_line(line, form);
     const bool continuation = fixed ? is_fixed_continuation(line) : carry.continues;
@@ -179,46 +186,6 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
 
 } // namespace
 
-std::size_t trimmed_length(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') {
-        --n;
-    }
-    return n;
-}
-
-void trim_trailing_blanks(std::string& text) {
-    text.resize(trimmed_length(text));
-}
-
-void upcase_outside_quotes(std::string& text) {
-    char quote = 0;
-    for (char& c : text) {
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-}
-
-void strip_label(std::string& text) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') {
-        return;
-    }
-    std::size_t first = text.find_first_not_of("0123456789 ");
-    text.erase(0, first == std::string::npos ? text.size() : first);
-}
-
-void tabs_to_blanks(std::string& line) {
-    std::replace(line.begin(), line.end(), TAB, ' ');
-    trim_trailing_blanks(line);
-}
-
 int tab_stop(int column, int tab_mode) {
     switch (tab_mode) {
     case TAB_MODE_THREE:
@@ -271,7 +238,7 @@ void expand_tabs(std::string& line, int tab_mode, SourceForm form, TabCarry& car
     }
     const TabCarry before = carry;
     Widened widened = widen(line, tab_mode, form, carry, tab_mode >= TAB_MODE_ONE_BLANK, true);
-    const bool fixed_string_continues = form == FIXED_FORM && carry.open_quote != 0;
+    const bool fixed_string_continues = form == SourceForm::fixed && carry.open_quote != 0;
     if (tab_mode < TAB_MODE_ONE_BLANK && (widened.crosses_limit || fixed_string_continues)) {
         carry = before;
         widened = widen(line, tab_mode, form, carry, true, true);

@@ -1,13 +1,22 @@
 #include "split/unit_files.h"
 
-#include "batch/platform/platform_path.h"
+#include "fortran/statement_text.h"
+#include "fortran/unit_classifiers.h"
+
+#include "platform/platform_path.h"
 #include "split/text_operations.h"
-#include "split/unit_classifiers.h"
+#include "fortran/unit_classifiers.h"
 
 #include <cstdio>
 #include <memory>
 
 namespace vornel::split {
+
+using fortran::HEADER_BLOCK_DATA;
+using fortran::HEADER_FUNCTION;
+using fortran::HEADER_MODULE;
+using fortran::HEADER_SUBROUTINE;
+using fortran::trimmed_length;
 
 std::array<int, 4> numbered_name_counters{};
 

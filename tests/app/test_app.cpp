@@ -165,7 +165,7 @@ struct FakeEngineState {
 };
 FakeEngineState fake;
 
-int FakeRenumber(std::string_view path, std::string_view, int, int, SourceForm, bool, bool) {
+int FakeRenumber(std::string_view path, std::string_view, int, int, int, bool, bool) {
     fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     fake.max_labels_seen = max_labels;
     if (fake.during_file)
@@ -173,7 +173,7 @@ int FakeRenumber(std::string_view path, std::string_view, int, int, SourceForm, 
     return 0;
 }
 
-int FakeSplit(std::string_view path, std::string_view, SourceForm) {
+int FakeSplit(std::string_view path, std::string_view, int) {
     fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     if (fake.during_file)
         fake.during_file();

@@ -16,7 +16,7 @@ int ResultFor(const std::string& path) {
 }
 
 int FakeRenumber(std::string_view source_path, std::string_view destination, int start,
-                 int increment, SourceForm form, bool debug_lines_as_comments,
+                 int increment, int form, bool debug_lines_as_comments,
                  bool truncate_73_80) {
     installed->renumber_calls.push_back({std::string(source_path), std::string(destination), start,
                                          increment, form, debug_lines_as_comments, truncate_73_80,
@@ -24,7 +24,7 @@ int FakeRenumber(std::string_view source_path, std::string_view destination, int
     return ResultFor(std::string(source_path));
 }
 
-int FakeSplit(std::string_view source_path, std::string_view unit_folder, SourceForm form) {
+int FakeSplit(std::string_view source_path, std::string_view unit_folder, int form) {
     installed->split_calls.push_back({std::string(source_path), std::string(unit_folder), form});
     return ResultFor(std::string(source_path));
 }

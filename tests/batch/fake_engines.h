@@ -15,7 +15,7 @@ struct RenumberCall {
     std::string destination_folder;
     int start;
     int increment;
-    SourceForm form;
+    int form;
     bool debug_lines_as_comments;
     bool truncate_73_80;
     int max_labels; // as set when the engine was called
@@ -25,7 +25,7 @@ struct RenumberCall {
 struct SplitCall {
     std::string source_path;
     std::string unit_folder;
-    SourceForm form;
+    int form;
 };
 
 struct FakeEngines {

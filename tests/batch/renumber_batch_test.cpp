@@ -176,7 +176,7 @@ TEST_F(RenumberBatchTest, FormFixedAtStartOrFollowingTheExtension) {
         const char* name;
         FormOption at_start;
         FormOption after_first;
-        std::vector<SourceForm> forms;
+        std::vector<int> forms;
     } cases[] = {
         {"fixed throughout", FormOption::Fixed, FormOption::Fixed, {0, 0, 0}},
         {"free throughout", FormOption::Free, FormOption::Free, {1, 1, 1}},
@@ -195,7 +195,7 @@ TEST_F(RenumberBatchTest, FormFixedAtStartOrFollowingTheExtension) {
         host.form = c.at_start;
         engines().after_call = [&] { host.form = c.after_first; };
         RunRenumberBatch(host);
-        std::vector<SourceForm> forms;
+        std::vector<int> forms;
         for (const RenumberCall& call : engines().renumber_calls)
             forms.push_back(call.form);
         EXPECT_EQ(forms, c.forms);

@@ -34,11 +34,11 @@ int Next(std::string_view source_path) {
     return call < static_cast<int>(script->results.size()) ? script->results[call] : 0;
 }
 
-int FakeRenumber(std::string_view source_path, std::string_view, int, int, SourceForm, bool, bool) {
+int FakeRenumber(std::string_view source_path, std::string_view, int, int, int, bool, bool) {
     return Next(source_path);
 }
 
-int FakeSplit(std::string_view source_path, std::string_view, SourceForm) {
+int FakeSplit(std::string_view source_path, std::string_view, int) {
     return Next(source_path);
 }
 

@@ -1,6 +1,6 @@
 // Runs the built vornel binary on temporary files and checks what it prints,
 // its exit status and every file it leaves.
-#include "batch/verify/verify_renumbering.h"
+#include "verify/verify_renumbering.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
 

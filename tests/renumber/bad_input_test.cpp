@@ -18,7 +18,7 @@ protected:
     }
     void TearDown() override { close_renumbering_log(); }
     int job(const fs::path& source, const std::string& destination, bool truncate = true,
-            SourceForm form = FIXED_FORM) {
+            int form = FIXED_FORM) {
         return renumber_source_file(source.string(), destination, 100, 10, form, true, truncate);
     }
     std::string destination() const { return out_.string() + "/"; }

@@ -12,7 +12,7 @@ namespace {
 
 struct Fixture {
     const char* file;
-    SourceForm form;
+    int form;
     bool debug_lines_as_comments;
     std::vector<std::string> flags;
 };

@@ -13,7 +13,7 @@ struct LayoutRow {
     std::vector<std::string> expected;
     int start = 100;
     int increment = 10;
-    SourceForm form = FIXED_FORM;
+    int form = FIXED_FORM;
     bool truncate = true;
     bool debug_as_comments = true;
     int result = 0;

@@ -32,7 +32,7 @@ struct ScanRow {
     bool debug_as_comments = true;
 };
 
-void check_rows(const std::vector<ScanRow>& rows, SourceForm form) {
+void check_rows(const std::vector<ScanRow>& rows, int form) {
     const bool fixed = form == FIXED_FORM;
     for (const ScanRow& row : rows) {
         SCOPED_TRACE(row.name);

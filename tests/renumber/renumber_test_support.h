@@ -35,7 +35,7 @@ std::string join_lines(const std::vector<std::string>& lines);
 struct RenumberOptions {
     int start = 100;
     int increment = 10;
-    SourceForm form = FIXED_FORM;
+    int form = FIXED_FORM;
     bool debug_lines_as_comments = true;
     bool truncate_73_80 = true;
     int max_labels = 1000;

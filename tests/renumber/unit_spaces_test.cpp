@@ -23,7 +23,7 @@ public:
     PerUnit& operator=(const PerUnit&) = delete;
 };
 
-UnitSpaces unit_spaces_of(std::string_view source, SourceForm form,
+UnitSpaces unit_spaces_of(std::string_view source, int form,
                           bool debug_lines_as_comments = true) {
     TempFolder folder;
     const fs::path path = folder.path() / "u.f";
@@ -53,7 +53,7 @@ std::string describe(const UnitSpaces& spaces, int line_count) {
 TEST(UnitSpaces, UnitsAndTheLinesTheyHold) {
     struct Case {
         const char* name;
-        SourceForm form;
+        int form;
         std::vector<std::string> lines;
         std::string expected;
         bool debug_lines_as_comments = true;
@@ -275,7 +275,7 @@ TEST(PerUnitGfortranEquivalence, UnitsReusingLabelsCompileToTheSameProgram) {
     }
     struct Fixture {
         const char* file;
-        SourceForm form;
+        int form;
         int units;
     };
     const Fixture fixtures[] = {

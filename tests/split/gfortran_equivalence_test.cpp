@@ -177,7 +177,7 @@ std::vector<std::string> unit_files_from_log(const std::string& log, const std::
 struct EquivalenceCase {
     const char* fixture; // in the fixtures folder, or the example
     bool example;
-    SourceForm form;
+    int form;
     bool crlf;
     std::size_t units;
 };

@@ -26,7 +26,7 @@ protected:
     std::string unit(const std::string& file) const { return units() + file; }
 
     int split(const std::string& source_text, const std::string& source_name = "prog.f90",
-              SourceForm form = FREE_FORM) {
+              int form = FREE_FORM) {
         source = root.path() / source_name;
         write_file(source, source_text);
         return split_source_file(source.string(), units(), form);

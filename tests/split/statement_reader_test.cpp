@@ -8,10 +8,11 @@
 namespace {
 
 using namespace vornel::split;
+using namespace vornel::fortran;
 using namespace vornel::split_test;
-using vornel::FIXED_FORM;
-using vornel::FREE_FORM;
 using vornel::SourceForm;
+constexpr SourceForm FIXED_FORM = SourceForm::fixed;
+constexpr SourceForm FREE_FORM = SourceForm::free;
 
 struct Delivered {
     std::string text;

@@ -1,4 +1,4 @@
-#include "split/unit_classifiers.h"
+#include "fortran/unit_classifiers.h"
 #include "split/unit_files.h"
 #include "tests/split/split_test_files.h"
 
@@ -7,6 +7,7 @@
 namespace {
 
 using namespace vornel::split;
+using namespace vornel::fortran;
 using namespace vornel::split_test;
 
 // The counters are process-wide; each test starts them where it needs them.

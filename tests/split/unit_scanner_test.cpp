@@ -1,4 +1,4 @@
-#include "split/unit_classifiers.h"
+#include "fortran/unit_classifiers.h"
 #include "split/unit_scanner.h"
 #include "tests/split/split_test_files.h"
 
@@ -9,6 +9,7 @@
 namespace {
 
 using namespace vornel::split;
+using namespace vornel::fortran;
 using namespace vornel::split_test;
 
 struct ScannedUnit {
@@ -29,7 +30,7 @@ std::vector<ScannedUnit> scan_all(const std::string& text, std::string* log_text
     EXPECT_TRUE(scratch.create());
     SplitLog log;
     EXPECT_TRUE(log.create((folder.path() / "source.log").string()));
-    StatementReader reader(source, scratch, log, vornel::FREE_FORM);
+    StatementReader reader(source, scratch, log, vornel::SourceForm::free);
     std::vector<ScannedUnit> units;
     for (;;) {
         reader.lines_in_unit = 0;

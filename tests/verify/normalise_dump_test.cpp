@@ -1,4 +1,4 @@
-#include "batch/verify/normalise_dump.h"
+#include "verify/normalise_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/verify/verify_renumbering.h"
+#include "verify/verify_renumbering.h"
 #include "tests/verify/verify_test_files.h"
 
 #include <chrono>
@@ -126,7 +126,7 @@ TEST_F(VerifyTest, AcceptsEquivalentRenumberings) {
         const char* file_name;
         const char* source;
         const char* renumbered;
-        SourceForm form;
+        int form;
     };
     const Case cases[] = {
         {"fixed form", "prog.f", kFixedSource, kFixedRenumbered, FIXED_FORM},

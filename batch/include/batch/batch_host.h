@@ -1,0 +1,64 @@
+// What a batch run needs from its user interface.  The dialog, the console
+// front end and the tests each provide one; the batch code knows no other.
+#pragma once
+
+#include "verify/verify_step.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vornel {
+
+enum class FormOption { Auto, Fixed, Free };
+enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageIcon { None, Error, Warning, Information };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+class BatchHost {
+public:
+    virtual ~BatchHost() = default;
+
+    // Number of entries in the source list.
+    virtual int ItemCount() = 0;
+    // Full path of entry i (from 0); nullopt when no entry stands there any more.
+    virtual std::optional<std::string> ItemText(int i) = 0;
+    // Shows the user which file is being processed.
+    virtual void SelectItem(int i) = 0;
+    virtual std::string DestinationText() = 0;
+    virtual std::string StartText() = 0;
+    // The Increment field as a number; nullopt when it is not a whole number.
+    virtual std::optional<int> IncrementValue() = 0;
+    virtual FormOption FormChoice() = 0;
+    virtual bool DebugAsComment() = 0;
+    virtual bool Truncate73to80() = 0;
+    // State of "Renumber each program unit separately"; false for a host
+    // without that choice.
+    virtual bool PerUnit() { return false; }
+    // The line that tells the user about that choice, added to the message of
+    // a file refused for a duplicate label that it would accept; empty for
+    // none.
+    virtual std::string PerUnitHint() { return {}; }
+    // Shows a modal message and waits for the answer.  Without a caption the
+    // host shows the application's name.  "\n" in text is a line break.
+    virtual MessageAnswer ShowMessage(std::string_view text,
+                                      std::optional<std::string_view> caption,
+                                      MessageButtons buttons, MessageIcon icon) = 0;
+    // Handles one pending user-interface event; false when none was pending.
+    virtual bool DispatchPendingEvent() = 0;
+    // Enables or disables the renumbering, splitting and file-selection buttons.
+    virtual void EnableActions(bool on) = 0;
+    // Closes the main window as Quit does when no run is active.
+    virtual void CloseMainWindow() = 0;
+
+    // Whether each renumbered file is compiled and compared with its source
+    // before it may replace it; read once per renumbering run.  Off for a
+    // host without that choice.
+    virtual verify::VerifySettings VerifyChoice() { return {}; }
+    // Told after each renumbering job that wrote a renumbered file, before any
+    // renaming: the source's path and where the renumbered text lies.
+    virtual void FileRenumbered(std::string_view /*source_path*/,
+                                std::string_view /*renumbered_path*/, int /*result*/) {}
+};
+
+} // namespace vornel

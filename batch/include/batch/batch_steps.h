@@ -1,0 +1,54 @@
+// The steps that the renumbering and the splitting run share.
+#pragma once
+
+#include "batch/batch_host.h"
+#include "platform/platform_path.h"
+#include "renumber/renumber_source_file.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vornel {
+
+// Trims the destination text, appends a separator and checks that the folder
+// exists; stores the result in destination_folder.  On a missing folder shows
+// the message under `caption` and returns false.
+bool PrepareDestinationFolder(BatchHost& host, std::string_view caption);
+
+// Fixed form for ".f", ".for" and ".f77" in any letter case; free form otherwise.
+int FormForFile(std::string_view extension);
+
+// Handles pending events between two files; returns true when the user
+// confirmed an interrupt.
+bool PumpBetweenFiles(BatchHost& host);
+
+// Clears run_active and interrupt_requested and enables the actions again.
+void EndRun(BatchHost& host);
+
+// The form of a run.  Fixed or Free is read once, when the run starts; while
+// Auto is chosen each file's form follows its extension, and a Fixed or Free
+// choice made during the run keeps the form last decided.  When no form has
+// been decided yet (Auto at the start, Fixed or Free now), the extension
+// decides for that file alone.
+class RunForm {
+public:
+    explicit RunForm(BatchHost& host);
+    int ForFile(BatchHost& host, std::string_view extension);
+
+private:
+    std::optional<int> form_;
+};
+
+// True when destination_folder is empty or names the folder of the source
+// whose parts are given (the same directory on disk, whatever the spelling).
+bool WritesBesideSource(const platform::PathParts& source);
+
+// "%d Files Completed ! (Error on %d files)" for n files of which `errors`
+// counted as errors.
+std::string SummaryText(int files_processed, int errors);
+
+// Shows the summary of a run that processed n files.
+void ShowSummary(BatchHost& host, int files_processed, int errors);
+
+} // namespace vornel

@@ -1,0 +1,216 @@
+#include "platform/platform_path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vornel::platform {
+
+PathParts split_path(std::string_view path) {
+    PathParts parts;
+    std::string_view rest = path;
+#ifdef _WIN32
+    if (rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+        parts.drive = std::string(rest.substr(0, 2));
+        rest.remove_prefix(2);
+    }
+#endif
+    std::size_t name_start = 0;
+    for (std::size_t i = rest.size(); i > 0; --i) {
+        if (is_path_separator(rest[i - 1])) {
+            name_start = i;
+            break;
+        }
+    }
+    parts.directory = std::string(rest.substr(0, name_start));
+    std::string_view name = rest.substr(name_start);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        parts.base_name = std::string(name);
+    } else {
+        parts.base_name = std::string(name.substr(0, dot));
+        parts.extension = std::string(name.substr(dot));
+    }
+    return parts;
+}
+
+bool ends_with_separator(std::string_view path) {
+    return !path.empty() && is_path_separator(path.back());
+}
+
+static fs::path to_path(std::string_view text) {
+    return fs::path(std::string(text));
+}
+
+bool entry_exists(std::string_view path) {
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(to_path(path), ec);
+    return !ec && fs::exists(status);
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    bool same = fs::equivalent(to_path(a), to_path(b), ec);
+    return !ec && same;
+}
+
+std::optional<FileIdentity> file_identity(std::string_view path) {
+    if (path.empty())
+        return std::nullopt;
+    const std::string name(path);
+#ifdef _WIN32
+    HANDLE handle =
+        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+#else
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+#endif
+}
+
+static std::string_view without_trailing_separators(std::string_view path) {
+    while (path.size() > 1 && is_path_separator(path.back()))
+        path.remove_suffix(1);
+    return path;
+}
+
+static bool same_spelling(std::string_view a, std::string_view b) {
+    a = without_trailing_separators(a);
+    b = without_trailing_separators(b);
+#ifdef _WIN32
+    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
+                          int(b.size())) == CSTR_EQUAL;
+#else
+    return a == b;
+#endif
+}
+
+bool same_directory(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty())
+        return a.empty() && b.empty();
+    std::error_code ec_a, ec_b;
+    bool dir_a = fs::is_directory(to_path(a), ec_a);
+    bool dir_b = fs::is_directory(to_path(b), ec_b);
+    if (dir_a && dir_b)
+        return same_file(a, b);
+    return same_spelling(a, b);
+}
+
+bool rename_no_replace(std::string_view from, std::string_view to) {
+    std::string source(from);
+    std::string target(to);
+#ifdef _WIN32
+    return MoveFileExA(source.c_str(), target.c_str(), 0) != 0;
+#else
+#if defined(__linux__) && defined(SYS_renameat2)
+    constexpr unsigned kRenameNoReplace = 1; // RENAME_NOREPLACE
+    if (syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                kRenameNoReplace) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // File systems without an atomic no-replace rename: link, then unlink.
+    // link() fails when the target exists, so nothing is ever replaced.
+    if (link(source.c_str(), target.c_str()) != 0)
+        return false;
+    if (unlink(source.c_str()) != 0) {
+        unlink(target.c_str());
+        return false;
+    }
+    return true;
+#endif
+}
+
+bool link_no_replace(std::string_view from, std::string_view to) {
+    std::string source(from);
+    std::string target(to);
+#ifdef _WIN32
+    return CreateHardLinkA(target.c_str(), source.c_str(), nullptr) != 0;
+#else
+    return link(source.c_str(), target.c_str()) == 0;
+#endif
+}
+
+bool rename_replacing(std::string_view from, std::string_view to) {
+    std::string source(from);
+    std::string target(to);
+#ifdef _WIN32
+    return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(source.c_str(), target.c_str()) == 0;
+#endif
+}
+
+bool remove_file(std::string_view path) {
+    std::string name(path);
+    return std::remove(name.c_str()) == 0;
+}
+
+MakeDirectoryResult make_directory(std::string_view path) {
+    std::string folder(without_trailing_separators(path));
+#ifdef _WIN32
+    if (CreateDirectoryA(folder.c_str(), nullptr))
+        return MakeDirectoryResult::created;
+    switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+        return MakeDirectoryResult::already_exists;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+        return MakeDirectoryResult::parent_missing;
+    default:
+        return MakeDirectoryResult::failed;
+    }
+#else
+    if (mkdir(folder.c_str(), 0777) == 0)
+        return MakeDirectoryResult::created;
+    switch (errno) {
+    case EEXIST:
+        return MakeDirectoryResult::already_exists;
+    case ENOENT:
+        return MakeDirectoryResult::parent_missing;
+    default:
+        return MakeDirectoryResult::failed;
+    }
+#endif
+}
+
+std::string absolute_path(std::string_view path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(to_path(path), ec);
+    if (ec)
+        return std::string(path);
+    return absolute.string();
+}
+
+} // namespace vornel::platform

@@ -1,0 +1,18 @@
+#include "platform/read_whole_file.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace vornel::platform {
+
+bool read_whole_file(std::string_view path, std::string& text) {
+    std::ifstream in{std::string(path), std::ios::binary};
+    if (!in)
+        return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return !in.bad();
+}
+
+} // namespace vornel::platform

@@ -1,0 +1,84 @@
+// Naming and writing the unit files of a split job.  A named unit goes to
+// unit folder + name + the source's extension; an unnamed one (or one whose
+// name is no ordinary file name on the host) gets a numbered name made of a
+// four-letter stem and four digits, such as main0001.  A unit whose path is
+// already taken by an earlier unit of the job, or is the source itself, is
+// written under a "dupl" numbered name.
+#pragma once
+
+#include "platform/platform_path.h"
+#include "fortran/source_form.h"
+#include "split/scratch_file.h"
+#include "split/split_log.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace vornel::split {
+
+// One counter per stem ("main0000", "bdta0000", "dupl0000", "modl0000"),
+// kept for the life of the process.
+extern std::array<int, 4> numbered_name_counters;
+
+inline constexpr int NUMBERED_NAME_LIMIT = 9999;
+
+// The stem index of a header kind.
+int numbered_name_stem(int header_kind);
+
+// Next free numbered name (eight characters) of the kind's stem: no file of
+// that name plus `extension` exists in `unit_folder`.  Sets `exhausted` and
+// returns "" when numbers up to 9999 are used up.
+std::string make_numbered_name(int header_kind, std::string_view unit_folder,
+                               std::string_view extension, bool& exhausted);
+
+// True when a unit's name can be used as a file name on the host: it does not
+// begin with a dot or a path separator and holds no control character; on
+// Windows it also holds none of <>:"/\|?* and is no device name.
+bool is_ordinary_file_name(std::string_view name);
+
+// The unit file paths of one job.
+class UnitFileNames {
+public:
+    UnitFileNames(std::string unit_folder, std::string extension, std::string source_path,
+                  std::string log_path);
+
+    // The path for a unit of that kind and name; `exhausted` is set when a
+    // numbered name was needed and none was free.
+    std::string make_unit_file_name(int header_kind, std::string_view unit_name, bool& exhausted);
+
+    // Records a unit file written by this job.
+    void written(const std::string& path);
+
+private:
+    struct IdentityHash {
+        std::size_t operator()(const platform::FileIdentity& id) const {
+            return std::hash<std::uint64_t>()(id.index ^ (id.device << 32));
+        }
+    };
+
+    bool taken(const std::string& path) const;
+    std::string numbered_path(int header_kind, bool& exhausted) const;
+
+    std::string folder_;
+    std::string extension_;
+    // The files no unit may be written over: the source, the log and every
+    // unit file written so far, by their identity on disk, so that another
+    // spelling of one of them (letter case on a file system that ignores it,
+    // a link) is recognised too.
+    std::optional<platform::FileIdentity> source_;
+    std::optional<platform::FileIdentity> log_;
+    std::unordered_set<platform::FileIdentity, IdentityHash> written_;
+};
+
+// Writes the scratch file's lines (the caller has rewound it) to the unit
+// file with their trailing blanks removed and their TABs widened under
+// `tab_mode`, each ended with `line_end`.  Logs its own failure lines.
+bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode, SourceForm form,
+                    std::string_view line_end, SplitLog& log);
+
+} // namespace vornel::split

@@ -1,0 +1,41 @@
+// The verification step of a renumbering run: after a job has written the
+// renumbered file, and before that file may replace its source, the two are
+// compiled and compared.  The step says whether the replacement may go ahead,
+// which message the user gets and what goes into the renumbering log.
+#pragma once
+
+#include "verify/verify_renumbering.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornel::verify {
+
+// What the user chose for a run; read once per run.
+struct VerifySettings {
+    bool enabled = false;
+    std::string compiler; // empty: VORNEL_FC, then gfortran on PATH
+    std::chrono::milliseconds time_limit = kDefaultTimeLimit;
+};
+
+inline constexpr std::string_view kVerificationFailedText =
+    "Verification failed: the renumbered program differs from the source.";
+inline constexpr std::string_view kNotVerifiedText =
+    "Not verified: the source does not compile (see log).";
+
+struct VerifyStepOutcome {
+    bool may_replace = false;     // the renumbered file is the same program
+    bool counts_as_error = false; // the file is not done as asked
+    bool warning = false;         // the message is a warning rather than an error
+    std::string message;          // follows the file's prefix; empty when equal
+    std::vector<std::string> log_lines;
+};
+
+// source_path as the user gave it, renumbered_path the file the engine wrote.
+VerifyStepOutcome VerifyRenumberedFile(const VerifySettings& settings, std::string_view source_path,
+                                       std::string_view renumbered_path, int form,
+                                       bool debug_lines_as_comments);
+
+} // namespace vornel::verify

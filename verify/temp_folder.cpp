@@ -1,0 +1,49 @@
+#include "verify/temp_folder.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#ifdef _WIN32
+#include <random>
+#else
+#include <stdlib.h>
+#endif
+
+namespace vornel::verify {
+
+TempFolder::TempFolder(const char* name_prefix) {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error)
+        return;
+    base = std::filesystem::absolute(base, error);
+    if (error)
+        return;
+#ifdef _WIN32
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate =
+            base / (std::string(name_prefix) + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
+#else
+    std::string pattern = (base / (std::string(name_prefix) + "XXXXXX")).string();
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    if (mkdtemp(text.data()) != nullptr)
+        path_ = text.data();
+#endif
+}
+
+TempFolder::~TempFolder() {
+    if (path_.empty())
+        return;
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+} // namespace vornel::verify

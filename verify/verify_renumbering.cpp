@@ -1,0 +1,264 @@
+#include "verify/verify_renumbering.h"
+
+#include "platform/platform_path.h"
+#include "platform/read_whole_file.h"
+#include "verify/find_compiler.h"
+#include "verify/normalise_dump.h"
+#include "verify/run_program.h"
+#include "verify/temp_folder.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <vector>
+
+namespace vornel::verify {
+namespace {
+
+constexpr std::string_view kDumpSuffix = ".original";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty())
+        return;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// "file:3:10:" followed (after the source excerpt) by "Error: ..." gives
+// "file:3:10: Error: ..."; the first such error, or the first line printed.
+std::string first_error_line(std::string_view output) {
+    std::string location;
+    std::string first_line;
+    std::size_t begin = 0;
+    while (begin < output.size()) {
+        std::size_t end = output.find('\n', begin);
+        if (end == std::string_view::npos)
+            end = output.size();
+        std::string_view line = output.substr(begin, end - begin);
+        begin = end + 1;
+        if (line.empty())
+            continue;
+        if (first_line.empty())
+            first_line = std::string(line);
+        if (line.rfind("Error:", 0) == 0 || line.rfind("Fatal Error:", 0) == 0)
+            return location.empty() ? std::string(line) : location + " " + std::string(line);
+        if (line.find(": error:") != std::string_view::npos ||
+            line.find(": fatal error:") != std::string_view::npos)
+            return std::string(line);
+        if (line.back() == ':' && line[0] != ' ')
+            location = std::string(line);
+    }
+    return first_line;
+}
+
+std::string describe(std::chrono::milliseconds time) {
+    if (time.count() == 1000)
+        return "1 second";
+    if (time.count() % 1000 == 0)
+        return std::to_string(time.count() / 1000) + " seconds";
+    return std::to_string(time.count()) + " milliseconds";
+}
+
+struct Compilation {
+    bool ok = false;
+    bool timed_out = false;
+    std::string dump;   // normalised
+    std::string output; // what the compiler printed, escaped, temporary paths replaced
+    std::string error_line;
+};
+
+// Compiles `input` (a copy under the source's file name inside `folder`).
+Compilation compile(const std::string& compiler, const std::string& folder,
+                    const std::string& input, const std::string& shown_path,
+                    const std::string& include_folder, int form,
+                    bool debug_lines_as_comments, std::chrono::milliseconds time_limit) {
+    std::vector<std::string> arguments{compiler,
+                                       form == FIXED_FORM ? "-ffixed-form" : "-ffree-form"};
+    if (form == FIXED_FORM)
+        arguments.push_back(debug_lines_as_comments ? "-fd-lines-as-comments"
+                                                    : "-fd-lines-as-code");
+    arguments.insert(arguments.end(), {"-fdiagnostics-color=never", "-fdump-tree-original", "-I",
+                                       include_folder, "-J", folder, "-c", "-o",
+                                       folder + platform::kPathSeparator + "unit.o", input});
+    Compilation result;
+    const std::string output_path = folder + platform::kPathSeparator + "compiler.txt";
+    ProgramRun run = run_program(arguments, output_path, time_limit);
+    std::string output;
+    platform::read_whole_file(output_path, output);
+    replace_all(output, input, shown_path);
+    result.output = escape_control_characters(output);
+    if (run.status == ProgramRun::Status::not_started) {
+        result.error_line = "The compiler " + compiler + " could not be started: " + run.error;
+        return result;
+    }
+    if (run.status == ProgramRun::Status::timed_out) {
+        result.timed_out = true;
+        result.error_line = "The compiler was stopped after " + describe(time_limit) + ".";
+        return result;
+    }
+    if (run.exit_code != 0) {
+        result.error_line = escape_control_characters(first_error_line(output));
+        if (result.error_line.empty())
+            result.error_line =
+                "The compiler ended with status " + std::to_string(run.exit_code) + ".";
+        return result;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > kDumpSuffix.size() &&
+            name.compare(name.size() - kDumpSuffix.size(), kDumpSuffix.size(), kDumpSuffix) == 0) {
+            std::string dump;
+            if (platform::read_whole_file(entry.path().string(), dump)) {
+                result.dump = normalise_dump(dump, input);
+                result.ok = true;
+            }
+            return result;
+        }
+    }
+    result.error_line = "The compiler wrote no tree dump.";
+    return result;
+}
+
+// The first line in which two normalised dumps differ, for the log.
+std::string first_difference(std::string_view a, std::string_view b) {
+    std::size_t line = 1;
+    std::size_t begin = 0;
+    while (begin < a.size() || begin < b.size()) {
+        std::size_t end_a = a.find('\n', begin);
+        std::size_t end_b = b.find('\n', begin);
+        std::string_view la = begin < a.size() ? a.substr(begin, end_a - begin) : "";
+        std::string_view lb = begin < b.size() ? b.substr(begin, end_b - begin) : "";
+        if (la != lb || end_a != end_b)
+            return "dump line " + std::to_string(line) + ": \"" + escape_control_characters(la) +
+                   "\" against \"" + escape_control_characters(lb) + "\"";
+        if (end_a == std::string_view::npos)
+            break;
+        begin = end_a + 1;
+        ++line;
+    }
+    return {};
+}
+
+VerifyReport verify(std::string_view source_path, std::string_view renumbered_path, int form,
+                    bool debug_lines_as_comments, const VerifyOptions& options) {
+    VerifyReport report;
+    CompilerChoice compiler = find_compiler(options.compiler);
+    if (!compiler.path) {
+        report.result = VerifyResult::no_compiler;
+        report.compiler = compiler.wanted;
+        report.summary = "No Fortran compiler found (looked for \"" +
+                         escape_control_characters(compiler.wanted) + "\"; set --compiler or " +
+                         kCompilerVariable + ").";
+        return report;
+    }
+    report.compiler = *compiler.path;
+
+    const std::string source = platform::absolute_path(source_path);
+    const std::string renumbered = platform::absolute_path(renumbered_path);
+    const platform::PathParts parts = platform::split_path(source);
+    std::string include_folder = parts.folder();
+    while (include_folder.size() > 1 && platform::ends_with_separator(include_folder))
+        include_folder.pop_back();
+
+    report.result = VerifyResult::source_not_compilable;
+    TempFolder temp("vornel-verify-");
+    if (!temp.ok()) {
+        report.summary = "No temporary folder could be created for the compiler.";
+        return report;
+    }
+    // Two folders of one name length, so that both copies have paths of the
+    // same length and the same file name.
+    const std::string source_folder = temp.path() + platform::kPathSeparator + "1";
+    const std::string renumbered_folder = temp.path() + platform::kPathSeparator + "2";
+    const std::string file_name = parts.file_name();
+    const std::string source_copy = source_folder + platform::kPathSeparator + file_name;
+    const std::string renumbered_copy = renumbered_folder + platform::kPathSeparator + file_name;
+    std::error_code error;
+    std::filesystem::create_directory(source_folder, error);
+    if (!error)
+        std::filesystem::create_directory(renumbered_folder, error);
+    if (!error)
+        std::filesystem::copy_file(source, source_copy, error);
+    if (error) {
+        report.summary = "The source could not be copied for the compiler: " + error.message();
+        return report;
+    }
+    std::filesystem::copy_file(renumbered, renumbered_copy, error);
+    if (error) {
+        report.result = VerifyResult::different;
+        report.summary = "The renumbered file could not be read: " + error.message();
+        return report;
+    }
+
+    Compilation original =
+        compile(report.compiler, source_folder, source_copy, source, include_folder, form,
+                debug_lines_as_comments, options.time_limit);
+    if (!original.ok) {
+        report.summary = original.timed_out ? "The compiler did not finish on the source."
+                                            : "The source does not compile.";
+        report.error_line = original.error_line;
+        report.compiler_output = original.output;
+        return report;
+    }
+    Compilation renumbered_build =
+        compile(report.compiler, renumbered_folder, renumbered_copy, renumbered, include_folder,
+                form, debug_lines_as_comments, options.time_limit);
+    if (renumbered_build.timed_out) {
+        report.summary = "The compiler did not finish on the renumbered file.";
+        report.error_line = renumbered_build.error_line;
+        report.compiler_output = renumbered_build.output;
+        return report;
+    }
+    if (!renumbered_build.ok) {
+        report.result = VerifyResult::different;
+        report.summary = "The renumbered file does not compile.";
+        report.error_line = renumbered_build.error_line;
+        report.compiler_output = renumbered_build.output;
+        return report;
+    }
+    if (original.dump != renumbered_build.dump) {
+        report.result = VerifyResult::different;
+        report.summary = "The compiled programs differ: " +
+                         first_difference(original.dump, renumbered_build.dump);
+        return report;
+    }
+    report.result = VerifyResult::equal;
+    report.summary = "The renumbered file compiles to the same program as the source.";
+    return report;
+}
+
+} // namespace
+
+std::string escape_control_characters(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+VerifyReport verify_renumbering(std::string_view source_path, std::string_view renumbered_path,
+                                int form, bool debug_lines_as_comments,
+                                const VerifyOptions& options) {
+    try {
+        return verify(source_path, renumbered_path, form, debug_lines_as_comments, options);
+    } catch (const std::exception& error) {
+        VerifyReport report;
+        report.result = VerifyResult::source_not_compilable;
+        report.summary = std::string("Verification could not be carried out: ") + error.what();
+        return report;
+    }
+}
+
+} // namespace vornel::verify
