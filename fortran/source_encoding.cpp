@@ -1,0 +1,39 @@
+#include "fortran/source_encoding.h"
+
+#include <algorithm>
+
+namespace vornel::fortran {
+
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+} // namespace
+
+std::size_t byte_order_mark_length(std::string_view head) {
+    return starts_with(head, UTF8_BYTE_ORDER_MARK) ? UTF8_BYTE_ORDER_MARK.size() : 0;
+}
+
+SourceEncoding detect_source_encoding(std::string_view head) {
+    // UTF-32 marks first: the UTF-32 LE mark begins with the UTF-16 LE one.
+    static constexpr std::string_view wide_marks[] = {
+        std::string_view("\xFF\xFE\0\0", 4), std::string_view("\0\0\xFE\xFF", 4),
+        "\xFF\xFE", "\xFE\xFF"};
+    for (std::string_view mark : wide_marks) {
+        if (starts_with(head, mark)) {
+            return SourceEncoding::not_single_byte;
+        }
+    }
+    // UTF-16 or UTF-32 text without a mark has a NUL beside nearly every
+    // ASCII character; a stray NUL in a real source does not come close.
+    const std::size_t nuls = static_cast<std::size_t>(std::count(head.begin(), head.end(), '\0'));
+    if (head.size() >= 4 && nuls * 4 >= head.size()) {
+        return SourceEncoding::not_single_byte;
+    }
+    return byte_order_mark_length(head) > 0 ? SourceEncoding::utf8_with_bom
+                                            : SourceEncoding::single_byte;
+}
+
+} // namespace vornel::fortran
