@@ -30,6 +30,7 @@ public:
     FormOption FormChoice() override { return console_.FormChoice(); }
     bool DebugAsComment() override { return console_.DebugAsComment(); }
     bool Truncate73to80() override { return console_.Truncate73to80(); }
+    int MaxLabels() override { return console_.MaxLabels(); }
     bool PerUnit() override { return console_.PerUnit(); }
     std::string PerUnitHint() override { return console_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
