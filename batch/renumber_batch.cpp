@@ -5,7 +5,7 @@
 #include "batch/leading_number.h"
 #include "batch/run_state.h"
 #include "platform/platform_path.h"
-#include "renumber/renumber_job.h"
+#include "renumber/in_place_paths.h"
 #include "renumber/renumber_source_file.h"
 #include "verify/verify_step.h"
 
@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornel {
@@ -87,6 +88,8 @@ ResultMessage MessageForResult(int result) {
         return {"(Warning) Possible Statement Label Conversion Error\n Please check Destination "
                 "File.",
                 MessageIcon::Warning, false};
+    // An engine's internal error (RENUMBER_INTERNAL_ERROR), which the engine
+    // has written into the log, falls here too: an error of that file only.
     default:
         return {"Unknown Error", MessageIcon::Error, true};
     }
@@ -140,15 +143,15 @@ bool PutRenumberedFileInPlace(BatchHost& host, const InPlaceSwap& swap) {
     return failures.empty();
 }
 
-InPlaceSwap InPlaceSwapFor(const std::string& source_path, const platform::PathParts& parts) {
-    const std::string stem = parts.folder() + parts.base_name;
-    return {source_path, stem + ".old", stem + ".f$$"};
+InPlaceSwap InPlaceSwapFor(const std::string& source_path) {
+    InPlacePaths names = in_place_paths(source_path);
+    return {source_path, std::move(names.old), std::move(names.scratch)};
 }
 
 // Where the engine has written the renumbered text of the current file.
 std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts) {
     if (in_place)
-        return InPlaceSwapFor(source_path, parts).renumbered;
+        return InPlaceSwapFor(source_path).renumbered;
     return destination_folder + parts.file_name();
 }
 
@@ -162,10 +165,7 @@ bool WroteRenumberedFile(int result) {
 // The batch's own lines after the job's lines in the renumbering log, which
 // is still open; nothing when no log is open.
 void AppendToRenumberingLog(const std::vector<std::string>& lines) {
-    renumber::RenumberLog& log = renumber::renumber_engine().log();
-    for (const std::string& line : lines)
-        log.write(line);
-    log.flush();
+    append_to_renumbering_log(lines);
 }
 
 // What a run holds from its start to its end.
@@ -215,7 +215,7 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             return AfterFile::cancel;
     }
     // A file left unreplaced is not done as asked.
-    if (replace && !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path, parts)))
+    if (replace && !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path)))
         ++run.outcome.errors;
     return AfterFile::go_on;
 }

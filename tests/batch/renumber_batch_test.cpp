@@ -346,7 +346,8 @@ TEST_F(RenumberBatchTest, FaultsOtherThanMemoryAreErrorsOfTheirFile) {
         RunEnd end;
         int calls;
     } cases[] = {
-        {"internal error code", [] { return -11; }, "Unknown Error", RunEnd::completed, 3},
+        {"internal error code", [] { return RENUMBER_INTERNAL_ERROR; }, "Unknown Error",
+         RunEnd::completed, 3},
         {"unknown code", [] { return -99; }, "Unknown Error", RunEnd::completed, 3},
         {"exception", []() -> int { throw std::runtime_error("broken invariant"); },
          "Internal Error while Renumbering this File.", RunEnd::completed, 3},
