@@ -1,13 +1,14 @@
 // vornel: the console front end of the renumbering and splitting runs.
+#include "batch/diff_preview_host.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
-#include "verify/temp_folder.h"
 #include "cli/command_line.h"
 #include "cli/console_host.h"
-#include "cli/diff_preview_host.h"
+#include "cli/diff_color.h"
 #include "cli/interrupt_signal.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/temp_folder.h"
 
 #include <iostream>
 #include <string>
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
                 std::cerr << "vornel: no temporary folder for the preview could be created\n";
                 return cli::kExitFailure;
             }
-            cli::DiffPreviewHost preview(host, preview_folder.path(), std::cout,
-                                         cli::DiffColorFor(line.options.color));
+            DiffPreviewHost preview(
+                host, {preview_folder.path(), cli::DiffColorFor(line.options.color)}, std::cout);
             RunRenumberBatch(preview);
             close_renumbering_log();
         } else {
