@@ -45,13 +45,13 @@ protected:
 
     std::string write(const std::string& name, const std::string& text) {
         fs::path path = root_ / "src" / name;
-        std::ofstream(path, std::ios::binary) << text;
+        WriteFile(path, text);
         return path.string();
     }
 
     std::string fake_compiler(const std::string& script) {
         fs::path path = root_ / "fake-fc";
-        std::ofstream(path) << "#!/bin/sh\n" << script;
+        WriteFile(path, "#!/bin/sh\n" + script);
         fs::permissions(path, fs::perms::owner_all);
         return path.string();
     }
