@@ -12,43 +12,32 @@
 
 namespace vornel::verify {
 
-namespace {
-
-std::string make_folder(const std::filesystem::path& parent, const char* name_prefix) {
+TempFolder::TempFolder(const char* name_prefix) {
     std::error_code error;
-    const std::filesystem::path base = std::filesystem::absolute(parent, error);
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error)
-        return {};
+        return;
+    base = std::filesystem::absolute(base, error);
+    if (error)
+        return;
 #ifdef _WIN32
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate =
             base / (std::string(name_prefix) + std::to_string(random()));
-        if (std::filesystem::create_directory(candidate, error))
-            return candidate.string();
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
     }
-    return {};
 #else
     std::string pattern = (base / (std::string(name_prefix) + "XXXXXX")).string();
     std::vector<char> text(pattern.begin(), pattern.end());
     text.push_back('\0');
-    return mkdtemp(text.data()) != nullptr ? std::string(text.data()) : std::string();
+    if (mkdtemp(text.data()) != nullptr)
+        path_ = text.data();
 #endif
 }
-
-} // namespace
-
-TempFolder::TempFolder(const char* name_prefix) {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (!error)
-        path_ = make_folder(base, name_prefix);
-}
-
-TempFolder::TempFolder(const std::string& parent_folder, const char* name_prefix)
-    : path_(make_folder(parent_folder.empty() ? std::filesystem::path(".")
-                                              : std::filesystem::path(parent_folder),
-                        name_prefix)) {}
 
 TempFolder::~TempFolder() {
     if (path_.empty())

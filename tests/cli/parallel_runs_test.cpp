@@ -104,6 +104,7 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
          {"renumber", "--yes", "--per-unit", "--start", "1", "--increment", "1", "--dest", "out"}},
         {"destination that holds a later source", {"renumber", "--yes", "--dest", "src/sub"}},
         {"diff", {"renumber", "--yes", "--diff"}},
+        {"in place, verified with the compiler", {"renumber", "--yes", "--verify"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,8 +11,6 @@ public:
     // Creates the folder under the system's temporary directory; ok() tells
     // whether that worked.
     explicit TempFolder(const char* name_prefix = "vornel-");
-    // The same inside `parent_folder` (with or without a trailing separator).
-    TempFolder(const std::string& parent_folder, const char* name_prefix);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
