@@ -2,10 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace vornel::platform;
@@ -127,4 +126,3 @@ TEST_F(PlatformFiles, SecondNameThenReplacingRenameKeepsTheNameFilled) {
 }
 
 } // namespace
-
