@@ -22,7 +22,7 @@ std::string folded(std::string text) {
 
 } // namespace
 
-bool OutputRegistry::claim(std::string_view path) {
+OutputRegistry::Key OutputRegistry::key_of(std::string_view path) {
     const std::string trimmed = without_trailing_separators(path);
     const PathParts parts = split_path(trimmed);
     std::string folder = parts.folder();
@@ -33,7 +33,15 @@ bool OutputRegistry::claim(std::string_view path) {
         folder_key = std::to_string(id->device) + ":" + std::to_string(id->index);
     else
         folder_key = folded(absolute_path(folder));
-    return claimed_.insert({folder_key, folded(parts.file_name())}).second;
+    return {folder_key, folded(parts.file_name())};
+}
+
+bool OutputRegistry::claim(std::string_view path) {
+    return claimed_.insert(key_of(path)).second;
+}
+
+bool OutputRegistry::contains(std::string_view path) const {
+    return claimed_.count(key_of(path)) != 0;
 }
 
 } // namespace vornel::platform

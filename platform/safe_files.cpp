@@ -219,6 +219,21 @@ bool copy_to_new_file(std::string_view from, std::string_view to) {
     return ok;
 }
 
+FilePointer replace_with_new_file(std::string_view target) {
+    if (!may_replace_entry(target))
+        return nullptr;
+    const PathParts parts = split_path(target);
+    NewFile created = create_unique_file(parts.folder(), parts.file_name(), 0666);
+    if (!created.file)
+        return nullptr;
+    if (!may_replace_entry(target) || !rename_replacing(created.path, target)) {
+        created.file.reset();
+        remove_file(created.path);
+        return nullptr;
+    }
+    return std::move(created.file);
+}
+
 bool ReplacingFile::open(std::string_view target, std::string_view like) {
     discard();
     if (!may_replace_entry(target))

@@ -46,7 +46,7 @@ bool RenumberLog::connect(const std::string& path) {
         return true;
     }
     close();
-    if (!file_.create(path, LOG_LINE_END)) {
+    if (!file_.create_at_once(path, LOG_LINE_END)) {
         return false;
     }
     open_identity_ = platform::file_identity(path);

@@ -73,6 +73,7 @@ using fclose_fn = int (*)(FILE*);
 using fopen_fn = FILE* (*)(const char*, const char*);
 using tmpfile_fn = FILE* (*)();
 using fileno_fn = int (*)(FILE*);
+using fdopen_fn = FILE* (*)(int, const char*);
 using rename_fn = int (*)(const char*, const char*);
 using renameat_fn = int (*)(int, const char*, int, const char*);
 using renameat2_fn = int (*)(int, const char*, int, const char*, unsigned);
@@ -459,6 +460,14 @@ FILE* tmpfile() {
 }
 FILE* tmpfile64() {
     return checked_tmpfile();
+}
+
+// A stream over a descriptor opened here is a cookie stream too.
+FILE* fdopen(int fd, const char* mode) {
+    if (path_of(fd) == nullptr) {
+        return real<fdopen_fn>("fdopen")(fd, mode);
+    }
+    return wrap(fd, mode);
 }
 
 int fileno(FILE* stream) {

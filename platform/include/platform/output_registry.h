@@ -18,11 +18,15 @@ class OutputRegistry {
 public:
     // Records the output; false when the run has recorded it before.
     bool claim(std::string_view path);
+    // True when the run has recorded the output.
+    bool contains(std::string_view path) const;
     void clear() { claimed_.clear(); }
 
 private:
-    // Folder identity (or its absolute spelling when it has none) and name.
     using Key = std::pair<std::string, std::string>;
+    static Key key_of(std::string_view path);
+
+    // Folder identity (or its absolute spelling when it has none) and name.
     std::set<Key> claimed_;
 };
 

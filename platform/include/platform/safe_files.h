@@ -59,6 +59,12 @@ bool copy_to_new_file(std::string_view from, std::string_view to);
 // its name.
 bool may_replace_entry(std::string_view path);
 
+// A new file of our own that takes the target's name at once, replacing a
+// regular file or a link there (never writing through it), and stays open
+// for writing: for logs, which are read while they grow.  nullptr when it
+// cannot be made or the target is neither absent, a regular file nor a link.
+FilePointer replace_with_new_file(std::string_view target);
+
 // A new version of a file, written under a unique name in the target's
 // folder and renamed over the target only once it is complete (the standard
 // write-then-rename), so that the target holds its old text or the whole new
