@@ -112,42 +112,27 @@ struct RenameFailure {
 
 // After an in-place renumbering: the source becomes base name + ".old" and the
 // engine's base name + ".f$$" takes the source's name, so that at every moment
-// the source's name holds the old or the complete new text, even if the
-// process dies in between.  Nothing is replaced but the source itself.  Where
-// the file system allows it the source first gets ".old" as a second name and
-// the renumbered file is renamed over the source in one step.  Where hard
-// links are refused the two names are exchanged in one step and the old text
-// then moves on to ".old"; where that cannot be done either, the source is
-// copied to ".old" before the renumbered file is renamed over it.  An
-// existing ".old" stops the swap: the source stays as it was.  Returns the
+// the source's name holds the old or the complete new text and the old text
+// is kept, even if the process dies in between.  Nothing is replaced but the
+// source itself.  Where the file system allows it the source first gets
+// ".old" as a second name; where hard links are refused the source is copied
+// to ".old" instead.  Then the renumbered file is renamed over the source in
+// one step.  (An exchange of the two names would leave the old text under
+// ".f$$" alone for a moment, where the next run's scratch file replaces it.)
+// An existing ".old" stops the swap: the source stays as it was.  Returns the
 // renames that failed.
 std::vector<RenameFailure> SwapInPlace(const InPlaceSwap& swap) {
     std::vector<RenameFailure> failures;
-    if (platform::link_no_replace(swap.source, swap.old_copy)) {
-        if (!platform::rename_replacing(swap.renumbered, swap.source)) {
-            // Back to where we started: the source under its own name only.
-            platform::remove_file(swap.old_copy);
-            failures.push_back({swap.renumbered, swap.source});
-        }
-        return failures;
-    }
-    if (platform::entry_exists(swap.old_copy)) {
+    const bool old_copy_made = platform::link_no_replace(swap.source, swap.old_copy) ||
+                               (!platform::entry_exists(swap.old_copy) &&
+                                platform::copy_to_new_file(swap.source, swap.old_copy));
+    if (!old_copy_made) {
         failures.push_back({swap.source, swap.old_copy});
         failures.push_back({swap.renumbered, swap.source});
         return failures;
     }
-    if (platform::exchange_names(swap.renumbered, swap.source)) {
-        if (!platform::rename_no_replace(swap.renumbered, swap.old_copy)) {
-            // ".old" appeared meanwhile: the old text goes back to its name.
-            platform::exchange_names(swap.renumbered, swap.source);
-            failures.push_back({swap.source, swap.old_copy});
-        }
-        return failures;
-    }
-    if (!platform::copy_to_new_file(swap.source, swap.old_copy)) {
-        failures.push_back({swap.source, swap.old_copy});
-        failures.push_back({swap.renumbered, swap.source});
-    } else if (!platform::rename_replacing(swap.renumbered, swap.source)) {
+    if (!platform::rename_replacing(swap.renumbered, swap.source)) {
+        // Back to where we started: the source under its own name only.
         platform::remove_file(swap.old_copy);
         failures.push_back({swap.renumbered, swap.source});
     }
@@ -272,8 +257,17 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
     const int form = run.form.ForFile(run.host, parts.extension);
 
     platform::FileLock lock;
-    if (in_place && lock.lock(path) == platform::FileLock::Result::held_elsewhere)
-        return ReportRefusedFile(run, prefix, kInUseText);
+    if (in_place) {
+        switch (lock.lock(path)) {
+        case platform::FileLock::Result::held_elsewhere:
+            return ReportRefusedFile(run, prefix, kInUseText);
+        case platform::FileLock::Result::failed:
+            return ReportRefusedFile(run, prefix,
+                                     MessageForResult(RENUMBER_SOURCE_NOT_OPENED).text);
+        case platform::FileLock::Result::locked:
+            break;
+        }
+    }
     const std::string output = destination_folder + parts.file_name();
     if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
         return ReportRefusedFile(run, prefix, kWrittenBeforeText);

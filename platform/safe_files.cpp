@@ -179,44 +179,33 @@ bool exchange_names(std::string_view a, std::string_view b) {
 }
 
 bool copy_to_new_file(std::string_view from, std::string_view to) {
+    if (entry_exists(to))
+        return false;
     FilePointer in = open_source_file(from);
     if (!in)
         return false;
-    const std::string target(to);
-#ifdef _WIN32
-    const int descriptor =
-        _open(target.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    FilePointer out(descriptor < 0 ? nullptr : _fdopen(descriptor, "wb"));
-#else
-    const int descriptor = open_new(target, 0600);
-    FilePointer out(descriptor < 0 ? nullptr : fdopen(descriptor, "wb"));
-#endif
-    if (!out) {
-        if (descriptor >= 0) {
-#ifdef _WIN32
-            _close(descriptor);
-#else
-            ::close(descriptor);
-#endif
-            remove_file(target);
-        }
+    // The copy is made under a fresh name and takes its own only when whole.
+    const PathParts parts = split_path(to);
+    NewFile copy = create_unique_file(parts.folder(), parts.file_name(), 0600);
+    if (!copy.file)
         return false;
-    }
     std::string block(kCopyBlock, '\0');
-    bool ok = copy_mode_and_owner(out.get(), from);
+    bool ok = copy_mode_and_owner(copy.file.get(), from);
     while (ok) {
         const std::size_t got = std::fread(&block[0], 1, block.size(), in.get());
-        if (got > 0 && std::fwrite(block.data(), 1, got, out.get()) != got)
+        if (got > 0 && std::fwrite(block.data(), 1, got, copy.file.get()) != got)
             ok = false;
         if (got < block.size()) {
             ok = ok && std::ferror(in.get()) == 0;
             break;
         }
     }
-    ok = std::fclose(out.release()) == 0 && ok;
-    if (!ok)
-        remove_file(target);
-    return ok;
+    ok = std::fclose(copy.file.release()) == 0 && ok;
+    if (!ok || !rename_no_replace(copy.path, to)) {
+        remove_file(copy.path);
+        return false;
+    }
+    return true;
 }
 
 FilePointer replace_with_new_file(std::string_view target) {

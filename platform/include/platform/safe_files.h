@@ -49,9 +49,9 @@ bool copy_mode_and_owner(std::FILE* file, std::string_view like);
 // file throughout; false when the host or the file system cannot.
 bool exchange_names(std::string_view a, std::string_view b);
 
-// Copies the bytes and the mode of `from` into the new file `to`, created
-// exclusively; nothing is replaced.  On failure `to` is
-// removed again.
+// Copies the bytes, the mode and (where allowed) the owner of `from` to the
+// name `to`, which must not exist: the copy is written under a fresh name and
+// takes the name `to` only when complete, never replacing anything.
 bool copy_to_new_file(std::string_view from, std::string_view to);
 
 // True when `path` names nothing, a regular file or a link: the entries a
