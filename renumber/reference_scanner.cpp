@@ -364,10 +364,10 @@ RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end
     }
     const LabelNumber label = label_in(cur, to);
     if (label) {
-        // A kind parameter before a character format: PRINT 1_'(I3)', 5.
+        // Only the label stands before the comma: PRINT 1_'(I3)', 5 has a
+        // character format with a kind, PRINT 2.IP.8 a format expression.
         const int after = first_non_white(label.span_end + 1, end_);
-        if (after > 0 &&
-            (line_of(editor_).at(after) == '_' || is_quote(line_of(editor_).at(after)))) {
+        if (after > 0 && to_upper(line_of(editor_).at(after)) != range_end) {
             return RewriteFailure::none;
         }
     }
