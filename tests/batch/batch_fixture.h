@@ -20,10 +20,7 @@ protected:
         run_active = false;
         interrupt_requested = false;
         destination_folder = "garbage from an earlier run";
-        last_run_outcome = RunOutcome{};
-        SetFirstProgramArgument(std::nullopt);
     }
-    void TearDown() override { SetFirstProgramArgument(std::nullopt); }
 
     FakeEngines& engines() { return fakes.engines(); }
 
@@ -40,6 +37,7 @@ protected:
     static std::string read_file(const std::string& file) { return test_support::read_file(file); }
 
     RecordingHost host;
+    RunOutcome outcome; // of the last run
     FakeEnginesInstalled fakes;
     test_support::TempFolder temp{"vornel-batch-"};
     const std::filesystem::path root = temp.path();
