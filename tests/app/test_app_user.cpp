@@ -4,12 +4,14 @@
 #include "app/accel_spin_box.h"
 #include "app/main_app.h"
 #include "app/main_dlg.h"
+#include "app/single_instance.h"
 #include "batch/batch_engines.h"
 #include "batch/run_state.h"
 #include "tests/app/app_test_support.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,38 @@
 using namespace app_test;
 
 namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Starts the application as the desktop does; true when its window was shown.
+// The window is closed again with a click on Quit.
+bool StartApplication(CMainApp& app) {
+    bool shown = false;
+    app.SetShownHook([&](CMainDlg& dlg) {
+        shown = dlg.isVisible();
+        QTest::mouseClick(dlg.findChild<QPushButton*>("m_btnQuit"), Qt::LeftButton);
+    });
+    app.InitInstance({"talvix"});
+    return shown;
+}
 
 // Shows the dialog as the active window, so that focus moves as it does on a
 // desktop when the user clicks or tabs.
@@ -49,6 +83,8 @@ private slots:
     void enterFinishesAFieldOnly();
     void typedStartAndIncrementAreChecked_data();
     void typedStartAndIncrementAreChecked();
+    void startsInHomeWithoutDocuments();
+    void oneCopyPerDisplay();
 
 private:
     QString Dir() const { return temp_->path(); }
@@ -154,6 +190,47 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     TypeInto(edit, "7");
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
     QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
+}
+
+// An account without a documents folder starts in its home folder, without
+// a warning; with one it starts there.
+void TestAppUser::startsInHomeWithoutDocuments() {
+    MessageRecorder messages;
+    ScopedEnvironment home("HOME", QFile::encodeName(Dir()));
+    ScopedEnvironment display("DISPLAY", ":talvix-home-test");
+    CMainApp app;
+    QVERIFY(StartApplication(app));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(QDir::currentPath(), QDir(Dir()).canonicalPath());
+
+    QVERIFY(QDir().mkpath(Dir() + "/Documents"));
+    QVERIFY(StartApplication(app));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(QDir::currentPath(), QDir(Dir() + "/Documents").canonicalPath());
+}
+
+// A start from another display shows its own window; a start from the same
+// display brings the first copy to the front and shows nothing.
+void TestAppUser::oneCopyPerDisplay() {
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    ScopedEnvironment no_wayland("WAYLAND_DISPLAY", "");
+    ScopedEnvironment first_display("DISPLAY", "localhost:" + pid + ".0");
+    SingleInstance first(InstanceName());
+    QVERIFY(first.BecomePrimary());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    {
+        ScopedEnvironment other_display("DISPLAY", ":" + pid + "1");
+        CMainApp second;
+        QVERIFY(StartApplication(second));
+    }
+    {
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", "/run/user/0/wayland-" + pid);
+        CMainApp seat;
+        QVERIFY(StartApplication(seat));
+    }
+    CMainApp same;
+    QVERIFY(!StartApplication(same));
+    QVERIFY(activated.wait(2000));
 }
 
 int main(int argc, char** argv) {
