@@ -25,9 +25,8 @@ int main(int argc, char** argv) {
     cli::InstallInterruptHandler();
     cli::ConsoleHost host(line.options, cli::DetectTerminal(line.options.assume_yes), std::cin,
                           std::cerr, renumbering);
+    RunOutcome outcome;
     if (renumbering) {
-        // The batch reads the label limit from the first program argument, "/N".
-        SetFirstProgramArgument("/" + std::to_string(line.options.max_labels));
         if (line.options.diff) {
             // The engine writes into a private folder, removed after the run.
             verify::TempFolder preview_folder("vornel-preview-");
@@ -37,7 +36,7 @@ int main(int argc, char** argv) {
             }
             DiffPreviewHost preview(
                 host, {preview_folder.path(), cli::DiffColorFor(line.options.color)}, std::cout);
-            RunRenumberBatch(preview);
+            outcome = RunRenumberBatch(preview);
             close_renumbering_log();
             std::cout.flush();
             if (preview.output_failed() || !std::cout) {
@@ -45,12 +44,12 @@ int main(int argc, char** argv) {
                 return cli::kExitFailure;
             }
         } else {
-            RunRenumberBatch(host);
+            outcome = RunRenumberBatch(host);
             close_renumbering_log();
         }
     } else {
-        RunSplitBatch(host);
+        outcome = RunSplitBatch(host);
     }
     std::cerr.flush();
-    return cli::ExitStatusFor(last_run_outcome, host.problem_reported());
+    return cli::ExitStatusFor(outcome, host.problem_reported());
 }

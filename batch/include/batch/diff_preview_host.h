@@ -33,6 +33,7 @@ public:
     FormOption FormChoice() override { return front_end_.FormChoice(); }
     bool DebugAsComment() override { return front_end_.DebugAsComment(); }
     bool Truncate73to80() override { return front_end_.Truncate73to80(); }
+    int MaxLabels() override { return front_end_.MaxLabels(); }
     bool PerUnit() override { return front_end_.PerUnit(); }
     std::string PerUnitHint() override { return front_end_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
