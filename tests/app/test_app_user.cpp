@@ -5,6 +5,7 @@
 #include "app/main_app.h"
 #include "app/main_dlg.h"
 #include "app/single_instance.h"
+#include "app/source_list.h"
 #include "batch/batch_engines.h"
 #include "batch/run_state.h"
 #include "tests/app/app_test_support.h"
@@ -83,6 +84,8 @@ private slots:
     void enterFinishesAFieldOnly();
     void typedStartAndIncrementAreChecked_data();
     void typedStartAndIncrementAreChecked();
+    void logDeletedBetweenRunsIsWrittenAgain();
+    void unreplacedFileCountsAsError();
     void startsInHomeWithoutDocuments();
     void oneCopyPerDisplay();
 
@@ -190,6 +193,53 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     TypeInto(edit, "7");
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
     QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
+}
+
+// A log deleted between two in-place runs into the same folder is created
+// again by the second run, not written into the deleted file.
+void TestAppUser::logDeletedBetweenRunsIsWrittenAgain() {
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/src"));
+    WriteFile(Dir() + "/src/a.f", kFixedProgram);
+    WriteFile(Dir() + "/src/b.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    auto* renumber = Child<QPushButton>(dlg, "m_btnRenumber");
+    QVERIFY(DropOnList(list, {Dir() + "/src/a.f"}));
+    QTest::mouseClick(renumber, Qt::LeftButton);
+    const QString log = Dir() + "/src/$_ERROR_$.log";
+    QVERIFY(ReadFile(log).contains("a.f"));
+    QVERIFY(QFile::remove(log));
+
+    // The user takes a.f off the list, drops b.f and runs again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(DropOnList(list, {Dir() + "/src/b.f"}));
+    QTest::mouseClick(renumber, Qt::LeftButton);
+    QCOMPARE(messages.Texts(), (QStringList{"1 Files Completed ! (Error on 0 files)",
+                                            "1 Files Completed ! (Error on 0 files)"}));
+    const QByteArray written = ReadFile(log);
+    QVERIFY2(written.contains("b.f"), written.constData());
+    QVERIFY(!written.contains("a.f"));
+}
+
+// A second in-place run finds NAME.old: the file is left as it was and the
+// summary counts it as an error.
+void TestAppUser::unreplacedFileCountsAsError() {
+    MessageRecorder messages;
+    WriteFile(Dir() + "/prog.f", kFixedProgram);
+    WriteFile(Dir() + "/prog.old", "earlier\n");
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"), {Dir() + "/prog.f"}));
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QVERIFY(!messages.shown.empty());
+    QCOMPARE(messages.Texts().last(), QStringLiteral("0 Files Completed ! (Error on 1 files)"));
+    QVERIFY(messages.Texts().first().startsWith("Error : Can't rename from "));
+    QCOMPARE(ReadFile(Dir() + "/prog.f"), kFixedProgram);
+    QCOMPARE(ReadFile(Dir() + "/prog.old"), QByteArray("earlier\n"));
 }
 
 // An account without a documents folder starts in its home folder, without
