@@ -2,6 +2,8 @@
 // widgets, help links clicked, start-up from another display, the progress of
 // a run, its log and the preview of a renumbering.
 #include "app/accel_spin_box.h"
+#include "app/help_contents.h"
+#include "app/help_window.h"
 #include "app/main_app.h"
 #include "app/main_dlg.h"
 #include "app/single_instance.h"
@@ -10,12 +12,15 @@
 #include "batch/run_state.h"
 #include "tests/app/app_test_support.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTreeWidget>
 
 using namespace app_test;
 
@@ -71,6 +76,39 @@ void TypeInto(QWidget* field, const QString& text) {
         QTest::keyClicks(field, text);
 }
 
+// Where a link with this target is drawn in the browser's viewport; a null
+// point when the page has none.
+QPoint LinkPosition(QTextBrowser* browser, const QString& href) {
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != href)
+                continue;
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            return browser->cursorRect(cursor).center();
+        }
+    }
+    return {};
+}
+
+void ClickLink(QTextBrowser* browser, const QString& href) {
+    const QPoint at = LinkPosition(browser, href);
+    QVERIFY2(!at.isNull(), qPrintable(href));
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Takes the URLs that the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
 
 class TestAppUser : public QObject {
@@ -84,6 +122,8 @@ private slots:
     void enterFinishesAFieldOnly();
     void typedStartAndIncrementAreChecked_data();
     void typedStartAndIncrementAreChecked();
+    void helpLinksContentsHistoryAndFind();
+    void helpContentsNesting();
     void logDeletedBetweenRunsIsWrittenAgain();
     void unreplacedFileCountsAsError();
     void startsInHomeWithoutDocuments();
@@ -193,6 +233,113 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     TypeInto(edit, "7");
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
     QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
+}
+
+// The help window follows its own links, shows the contents tree of the
+// archive, goes back and forward, finds a word, and gives links to the
+// outside to the desktop.
+void TestAppUser::helpLinksContentsHistoryAndFind() {
+    const QString help_file = QStringLiteral(TALVIX_HELP_FILE);
+    if (!QFile::exists(help_file))
+        QSKIP("Vornel.chm was not built (chmcmd missing)");
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler("https", &desktop, "Open");
+    QDesktopServices::setUrlHandler("chm", &desktop, "Open");
+    MessageRecorder messages;
+    CMainDlg dlg;
+    dlg.LookForHelpFile({QFileInfo(help_file).path()});
+    QVERIFY(ShowActive(dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    auto* window = dlg.findChild<HelpWindow*>();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ChmBrowser* browser = window->Browser();
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+
+    ClickLink(browser, "Options.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Options and controls"));
+    ClickLink(browser, "Function.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    ClickLink(browser, "Renumber.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Renumbering statement labels"));
+    QVERIFY(desktop.opened.isEmpty());
+
+    // Back and Forward, by key.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
+    QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+
+    // The contents tree of the archive; a click shows its page.
+    QTreeWidget* contents = window->Contents();
+    QVERIFY(contents->isVisible());
+    QStringList names;
+    for (int i = 0; i < contents->topLevelItemCount(); ++i)
+        names << contents->topLevelItem(i)->text(0);
+    QCOMPARE(names, (QStringList{"What Vornel does", "Renumbering statement labels",
+                                 "Splitting into program units", "Options and controls"}));
+    QTreeWidgetItem* split = contents->topLevelItem(2);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(split).center());
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Splitting into program units"));
+    QCOMPARE(contents->currentItem()->text(0), split->text(0));
+
+    // Find a word: Ctrl+F, type, Enter.
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(contents->topLevelItem(3)).center());
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    auto* find = Child<QLineEdit>(*window, "helpFind");
+    QVERIFY(find->hasFocus());
+    QTest::keyClicks(find, "Truncate");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Truncate"));
+    QTest::keyClick(find, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(find, "no such word here");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(Child<QLabel>(*window, "helpFindResult")->text(), QStringLiteral("Not found"));
+
+    // A link to the outside goes to the desktop; the page stays.
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(contents->topLevelItem(0)).center());
+    ClickLink(browser, "https://gcc.gnu.org/onlinedocs/gfortran/");
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://gcc.gnu.org/onlinedocs/gfortran/")});
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    QVERIFY(messages.shown.empty());
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("chm");
+}
+
+// Nested lists nest their entries under the entry before them; the
+// sitemap's own properties and entries without a name are not topics.
+void TestAppUser::helpContentsNesting() {
+    const QByteArray sitemap = R"(<HTML><BODY>
+<OBJECT type="text/site properties"><param name="Window Styles" value="0x800025"></OBJECT>
+<UL>
+ <LI><OBJECT type="text/sitemap"><param name="Name" value="A &amp; B"><param name="Local" value="a.htm"></OBJECT>
+ <UL>
+  <LI><object type="text/sitemap"><PARAM NAME="name" VALUE="A1"><param name="Local" value='a1.htm'></object>
+  <UL><LI><OBJECT type="text/sitemap"><param name="Name" value="A1x"></OBJECT></UL>
+  <LI><OBJECT type="text/sitemap"><param name="Name" value="A2"><param name="Local" value=a2.htm></OBJECT>
+ </UL>
+ <LI><OBJECT type="text/sitemap"><param name="Local" value="nameless.htm"></OBJECT>
+ <LI><OBJECT type="text/sitemap"><param name="Name" value="B"><param name="Local" value="b.htm#part"></OBJECT>
+</UL></BODY></HTML>)";
+    const std::vector<HelpTopic> topics = ParseHelpContents(sitemap);
+    QCOMPARE(topics.size(), size_t(2));
+    QCOMPARE(topics[0].name, QStringLiteral("A & B"));
+    QCOMPARE(topics[0].local, QStringLiteral("a.htm"));
+    QCOMPARE(topics[0].children.size(), size_t(2));
+    QCOMPARE(topics[0].children[0].local, QStringLiteral("a1.htm"));
+    QCOMPARE(topics[0].children[0].children.size(), size_t(1));
+    QCOMPARE(topics[0].children[0].children[0].name, QStringLiteral("A1x"));
+    QCOMPARE(topics[0].children[1].local, QStringLiteral("a2.htm"));
+    QCOMPARE(topics[1].local, QStringLiteral("b.htm#part"));
+    QVERIFY(ParseHelpContents("not a sitemap").empty());
 }
 
 // A log deleted between two in-place runs into the same folder is created
