@@ -868,11 +868,15 @@ void TestApp::startUpPassesArgument() {
     QCOMPARE(app.InitInstance({"talvix", "/2000"}), 0);
     QVERIFY(shown);
     QCOMPARE(fake.max_labels_seen, 2000);
+    // Only Windows reports a missing documents folder; elsewhere the home
+    // folder takes its place (test_app_user).
+#ifdef _WIN32
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (QDir(documents).exists())
-        QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
-    else
+    if (!QDir(documents).exists())
         QCOMPARE(messages.Texts().first(), QStringLiteral("My Documents Folder is not found."));
+#else
+    QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
+#endif
 }
 
 void TestApp::labelLimitFromTheFirstArgument() {
