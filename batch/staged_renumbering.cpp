@@ -54,6 +54,8 @@ void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings) {
 }
 
 void DiscardStagedRenumbering(StagedRenumbering& job) {
+    if (job.at_turn)
+        return; // the worker wrote nothing for it
     if (WroteRenumberedFile(job.result) && !job.staged_output.empty())
         platform::remove_file(job.staged_output);
     job.staged_output.clear();

@@ -51,7 +51,7 @@ bool RenumberLog::connect(const std::string& path) {
         return true;
     }
     close();
-    if (!file_.create(path, LOG_LINE_END)) {
+    if (!file_.create_at_once(path, LOG_LINE_END)) {
         return false;
     }
     open_identity_ = platform::file_identity(path);
@@ -59,11 +59,12 @@ bool RenumberLog::connect(const std::string& path) {
     return true;
 }
 
-void RenumberLog::close() {
+bool RenumberLog::close() {
     in_memory_ = false;
-    file_.close();
+    const bool closed = file_.close();
     open_identity_.reset();
     open_path_.clear();
+    return closed;
 }
 
 void RenumberLog::header(std::string_view source_path) {

@@ -47,8 +47,8 @@ bool continue_renumbering_log(const std::string& log_path, std::string_view text
     return default_engine().continue_log(log_path, text);
 }
 
-void close_renumbering_log() {
-    default_engine().close_log();
+bool close_renumbering_log() {
+    return default_engine().close_log();
 }
 
 } // namespace vornel

@@ -47,6 +47,9 @@ struct StagedRenumbering {
     bool log_written = false;
     std::string log_text;
     std::optional<verify::VerifyStepOutcome> verified;
+    // Set at its turn when the run took the job's results over; a job not
+    // taken over (refused at its turn) is discarded.
+    bool taken_over = false;
     std::atomic<bool> done{false};
 };
 

@@ -64,7 +64,7 @@ public:
     bool continue_log(const std::string& log_path, std::string_view text);
 
     // Closes the renumbering log (done when the engine ends too).
-    void close_log() { log_.close(); }
+    bool close_log() { return log_.close(); }
 
     // Called before each line of a job's passes with its line number; a
     // test's way to fault a job at a chosen line.

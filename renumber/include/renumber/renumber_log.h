@@ -54,7 +54,8 @@ public:
     // Text whose lines are already ended, written as it stands.
     void write_text(std::string_view text) { file_.write_text(text); }
     bool flush() { return in_memory_ || file_.flush(); }
-    void close();
+    // False when a write, the flush or the close failed.
+    bool close();
 
     void header(std::string_view source_path);
     void duplicate_label(int line_number);

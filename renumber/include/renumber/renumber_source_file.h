@@ -45,7 +45,8 @@ bool append_to_renumbering_log(const std::vector<std::string>& lines);
 // log cannot be opened or written.
 bool continue_renumbering_log(const std::string& log_path, std::string_view text);
 
-// Closes the renumbering log that stays open between jobs (done at exit too).
-void close_renumbering_log();
+// Closes the renumbering log that stays open between jobs (done at exit too);
+// false when its last lines could not be written or the close failed.
+bool close_renumbering_log();
 
 } // namespace vornel
