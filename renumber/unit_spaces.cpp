@@ -1,12 +1,13 @@
 #include "renumber/unit_spaces.h"
 
-#include "renumber/renumber_log.h"
-#include "renumber/source_line.h"
-#include "renumber/source_reader.h"
 #include "fortran/columns.h"
 #include "fortran/statement_text.h"
 #include "fortran/unit_classifiers.h"
 #include "fortran/unit_depth.h"
+#include "renumber/line_kind.h"
+#include "renumber/renumber_log.h"
+#include "renumber/source_line.h"
+#include "renumber/source_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,12 +47,6 @@ void UnitSpaces::assign_lines(int first_line, int unit) {
 }
 
 namespace {
-
-bool is_comment_line(const WorkingLine& line, bool debug_lines_as_comments) {
-    const char first = line.at(1);
-    return first == 'C' || first == '*' || first == '!' ||
-           (first == 'D' && debug_lines_as_comments);
-}
 
 // First word of a statement, its label skipped, in capitals.
 std::string first_word(std::string_view statement) {
@@ -141,7 +136,7 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
     const int contained_before = depths_.contained_depth;
     fortran::UnitHeader header;
     switch (fortran::step_unit_body(statement, fortran::classify_end_statement(statement), depths_,
-                                  &header)) {
+                                    &header)) {
     case fortran::BodyStep::unit_end:
         in_unit_ = false;
         return open_.front();
@@ -224,13 +219,9 @@ void StatementBuilder::append(const WorkingLine& line, int from, int to, bool se
 
 void StatementBuilder::add_line(std::string_view text, int line_number) {
     line_.assign(text);
-    if (line_.at(1) == FORM_FEED) {
-        return; // copied as it stands by the rewrite pass
-    }
     const int length = code_length(line_, fixed_form_);
-    if (length == 0 || is_comment_line(line_, debug_lines_as_comments_) ||
-        (!fixed_form_ && is_free_form_comment(line_, length))) {
-        return;
+    if (line_kind(line_, length, {fixed_form_, debug_lines_as_comments_}) != LineKind::statement) {
+        return; // a form-feed line is copied as it stands by the rewrite pass
     }
     const LineClass kind = fixed_form_
                                ? classify_fixed_form_line(line_, length)
