@@ -191,7 +191,7 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         scratch_.clear();
     }
     log_.write("*** Sucessfully Completed ***");
-    return SPLIT_OK;
+    return log_.reported_broken_split() ? SPLIT_UNITS_INCOMPLETE : SPLIT_OK;
 }
 
 int SplitJob::report_no_memory() {

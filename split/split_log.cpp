@@ -12,6 +12,7 @@ constexpr std::string_view kLogLineEnd = "\n";
 
 bool SplitLog::create(const std::string& path) {
     failed_ = false;
+    broken_split_ = false;
     file_.reset(std::fopen(path.c_str(), "wb"));
     return file_ != nullptr;
 }

@@ -137,6 +137,26 @@ std::string fixed_form_columns(std::string_view raw, std::vector<std::size_t>& r
     return columns;
 }
 
+// The text from `at` begins with the word FUNCTION or SUBROUTINE, in any
+// letter case.
+bool begins_with_procedure_keyword(std::string_view text, std::size_t at) {
+    for (std::string_view keyword :
+         {std::string_view("FUNCTION"), std::string_view("SUBROUTINE")}) {
+        if (text.size() - at < keyword.size()) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < keyword.size() && same; ++i) {
+            same = fortran::to_upper(text[at + i]) == keyword[i];
+        }
+        const std::size_t after = at + keyword.size();
+        if (same && (after == text.size() || !fortran::is_name_char(text[after]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 StatementReader::StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log,
@@ -236,8 +256,19 @@ void StatementReader::append_fixed_form(HeldLine& held, const std::string& raw, 
     } else {
         from = std::min(columns.size(), columns.find_first_not_of(' '));
     }
+    const bool started_in_string = quote != 0;
     const std::size_t end = text_end_before_comment(columns, from, quote);
     const std::size_t begin = initial ? 0 : from;
+    // A continuation that begins with FUNCTION or SUBROUTINE after a word
+    // (DOUBLE PRECISION / +FUNCTION F) is read with a blank between: blanks
+    // do not count in fixed form, and the classifiers look for keywords set
+    // off by blanks.  Anything else joins as it stands (a name split over
+    // two lines stays one name).
+    if (!initial && !started_in_string && begin < end && !logical_.empty() &&
+        fortran::is_name_char(logical_.back()) && begins_with_procedure_keyword(columns, begin) &&
+        logical_.size() < LOGICAL_LINE_LENGTH) {
+        logical_ += ' ';
+    }
     const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
     const std::size_t length = std::min(end > begin ? end - begin : 0, room);
     held.logical_begin = logical_.size();

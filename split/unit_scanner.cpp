@@ -35,6 +35,7 @@ bool ends_unit(const Statement& statement, SplitLog& log, SourceForm form, ScanD
         return true;
     case BodyStep::stray_interface_end:
         log.write(" END INTERFACE out of place");
+        log.note_broken_split();
         break;
     default:
         break;

@@ -135,8 +135,8 @@ struct EquivalenceCase {
     int form;
     bool crlf;
     std::size_t units;
-    bool preprocessed = false;   // compiled with -cpp
-    const char* include = "";   // a header beside the fixture that it includes
+    bool preprocessed = false; // compiled with -cpp
+    const char* include = "";  // a header beside the fixture that it includes
 };
 
 void PrintTo(const EquivalenceCase& c, std::ostream* out) {

@@ -120,7 +120,9 @@ TEST_F(SplitJob, MissingEndStrayEndsAndUnnamedUnits) {
                              "end\n"
                              "function f(x)\n"
                              "  f = x\n";
-    EXPECT_EQ(split(text, "PROG.F"), SPLIT_OK);
+    // A unit missing its END, or an END INTERFACE out of place, make the split
+    // an error of the file; the units are written all the same.
+    EXPECT_EQ(split(text, "PROG.F"), SPLIT_UNITS_INCOMPLETE);
     EXPECT_EQ(log("PROG"), log_lines({" END INTERFACE out of place", unit("main0001.F"),
                                       unit("main0002.F"), unit("main0003.F"), unit("bdta0001.F"),
                                       "*** " + unit("f.F") + " : Missing END statement ***",
