@@ -97,12 +97,24 @@ ProcessResult RunVornel(const std::vector<std::string>& arguments, const Process
         result.err = std::string("posix_spawn failed: ") + std::strerror(spawned);
         return result;
     }
-    if (options.kill_after_seconds >= 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(options.kill_after_seconds));
-        kill(pid, SIGKILL);
-    }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool ended = false;
+    if (options.kill_after_seconds >= 0) {
+        // Killed once the time is up, unless it has ended by then.
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(options.kill_after_seconds));
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+        }
+    }
+    while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) {
         result.exit_status = WEXITSTATUS(status);
