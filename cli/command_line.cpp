@@ -22,7 +22,17 @@ void AddFormOption(CLI::App& command, FormOption& form) {
 }
 
 void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
+    // An empty or blank folder name (a script's unset variable) would mean
+    // "in place" and replace the sources: it is refused.
     command.add_option("--dest", options.destination, "Folder that receives the results")
+        ->check(
+            [](const std::string& folder) {
+                return folder.find_first_not_of(" \t") == std::string::npos
+                           ? std::string("an empty folder name is not allowed (leave --dest out "
+                                         "to work in place)")
+                           : std::string();
+            },
+            "DIR")
         ->option_text("DIR");
     command.add_flag("-y,--yes", options.assume_yes,
                      "Answer every question with its first choice (OK, Yes) without asking");

@@ -468,10 +468,11 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
     const std::optional<std::string> renumbered = ReadFile(dest / "twice.f");
     ASSERT_TRUE(renumbered);
 
+    // The second job would write the same output again: it is an error.
     const ProcessResult twice = Run(
         {"renumber", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(twice.exit_status, 0) << twice.err;
-    EXPECT_TRUE(Contains(twice.err, "2 Files Completed ! (Error on 0 files)"));
+    EXPECT_EQ(twice.exit_status, 1) << twice.err;
+    EXPECT_TRUE(Contains(twice.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_EQ(ReadFile(dest / "twice.f"), renumbered);
 
     // In place: the second job renumbers the renumbered file; its renames
@@ -486,8 +487,8 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
 
     const ProcessResult split =
         Run({"split", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 0) << split.err;
-    EXPECT_TRUE(Contains(split.err, "2 Files Completed ! (Error on 0 files)"));
+    EXPECT_EQ(split.exit_status, 1) << split.err;
+    EXPECT_TRUE(Contains(split.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_TRUE(fs::exists(dest / "twice" / "S3.f"));
 }
 
