@@ -214,6 +214,7 @@ void TestAppUser::enterFinishesAFieldOnly() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
+    WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
     QWidget* edit = Child<QWidget>(dlg, field.toLatin1().constData());
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit))
@@ -260,6 +261,7 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
+    WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
     auto* edit =
         Child<QAbstractSpinBox>(dlg, field.toLatin1().constData())->findChild<QLineEdit*>();
