@@ -2,6 +2,7 @@
 // widgets, help links clicked, start-up from another display, the progress of
 // a run, its log and the preview of a renumbering.
 #include "app/accel_spin_box.h"
+#include "app/app_icon.h"
 #include "app/help_contents.h"
 #include "app/help_window.h"
 #include "app/main_app.h"
@@ -170,6 +171,7 @@ private slots:
     void progressBetweenFiles();
     void logAtHand();
     void previewShowsTheDiffAndWritesNothing();
+    void iconAtEverySize();
     void oneCopyPerDisplay();
 
 private:
@@ -602,6 +604,19 @@ void TestAppUser::previewShowsTheDiffAndWritesNothing() {
     QCOMPARE(dlg.findChildren<PreviewWindow*>().size(), 1);
     QCOMPARE(Snapshot(Dir()), before);
     QVERIFY(!dlg.findChild<QAction*>("actionOpenLog")->isEnabled());
+}
+
+// The window icon holds a picture drawn for each usual size, and the
+// scalable icon is a drawing of the same page.
+void TestAppUser::iconAtEverySize() {
+    const QList<QSize> sizes = AppIcon().availableSizes();
+    for (int size : kAppIconSizes)
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QFile svg(QStringLiteral(TALVIX_SOURCE_DIR "/app/icons/talvix.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    QVERIFY(drawing.contains("viewBox=\"0 0 128 128\""));
+    QVERIFY(drawing.contains("#f08a24"));
 }
 
 int main(int argc, char** argv) {
