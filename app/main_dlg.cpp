@@ -77,6 +77,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     m_spinIncrement->SetAccel({{{0, 1}, {2, 5}, {5, 20}}});
     UpdateStartAccel();
     EnableRunButtons(false);
+    ClearProgress();
 
 #ifdef _WIN32
     const QString version_item = QString::fromUtf8("Vornel のﾊﾞｰｼﾞｮﾝ情報(&A)...");
@@ -126,6 +127,14 @@ void CMainDlg::EnableRunButtons(bool on) {
     m_btnSplit->setEnabled(on);
     m_btnPreview->setEnabled(on);
     actionPreview->setEnabled(on);
+}
+
+void CMainDlg::ClearProgress() {
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_labelProgress->clear();
+    m_labelProgress->setToolTip(QString());
 }
 
 // "File k of n: name" and the bar at the files done so far, painted at once:
@@ -262,12 +271,12 @@ void CMainDlg::EnableActions(bool on) {
     if (!on) {
         progress_total_ = m_listSource->count();
         last_file_.clear();
-        m_progress->setMaximum(qMax(progress_total_, 1));
+        m_progress->setRange(0, qMax(progress_total_, 1));
         m_progress->setValue(0);
+        m_progress->setTextVisible(true);
     } else {
         progress_total_ = 0;
-        m_progress->setValue(m_progress->maximum());
-        m_labelProgress->clear();
+        ClearProgress();
     }
 }
 

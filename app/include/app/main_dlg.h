@@ -96,6 +96,7 @@ private:
     void UpdateStartAccel();
     void EnableRunButtons(bool on);
     void ShowProgress(int row);
+    void ClearProgress();
     QString RenumberingLogOfLastFile() const;
 
     enum class RunKind { none, renumber, split, preview };
