@@ -2,49 +2,132 @@
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
-#include "verify/temp_folder.h"
+#include "cli/check_host.h"
 #include "cli/command_line.h"
 #include "cli/console_host.h"
 #include "cli/diff_preview_host.h"
 #include "cli/interrupt_signal.h"
+#include "cli/report_host.h"
+#include "cli/safe_write.h"
+#include "cli/source_tree.h"
+#include "cli/stdin_filter.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/temp_folder.h"
 
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <system_error>
+
+namespace {
+
+using namespace vornel;
+
+// True when `report` names one of the sources: a report never replaces one.
+bool NamesASource(const std::string& report, const std::vector<std::string>& sources) {
+    std::error_code error;
+    if (report.empty() || !std::filesystem::exists(report, error))
+        return false;
+    for (const std::string& source : sources) {
+        if (std::filesystem::equivalent(report, source, error))
+            return true;
+    }
+    return false;
+}
+
+// Runs the batch over `host`; renumbering runs close their log afterwards.
+void RunBatch(BatchHost& host, bool renumbering) {
+    if (renumbering) {
+        RunRenumberBatch(host);
+        close_renumbering_log();
+    } else {
+        RunSplitBatch(host);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    using namespace vornel;
     const cli::ParseOutcome parsed = cli::ParseCommandLine(argc, argv, std::cout, std::cerr);
     if (!parsed.command_line) {
         return parsed.exit_status;
     }
-    const cli::CommandLine& line = *parsed.command_line;
-    const bool renumbering = line.command == cli::Command::renumber;
+    cli::ConsoleOptions options = parsed.command_line->options;
+    const bool renumbering = parsed.command_line->command == cli::Command::renumber;
 
     cli::InstallInterruptHandler();
-    cli::ConsoleHost host(line.options, cli::DetectTerminal(line.options.assume_yes), std::cin,
-                          std::cerr, renumbering);
     if (renumbering) {
         // The batch reads the label limit from the first program argument, "/N".
-        SetFirstProgramArgument("/" + std::to_string(line.options.max_labels));
-        if (line.options.diff) {
-            // The engine writes into a private folder, removed after the run.
-            verify::TempFolder preview_folder("vornel-preview-");
-            if (!preview_folder.ok()) {
-                std::cerr << "vornel: no temporary folder for the preview could be created\n";
-                return cli::kExitFailure;
-            }
-            cli::DiffPreviewHost preview(host, preview_folder.path(), std::cout,
-                                         cli::DiffColorFor(line.options.color));
-            RunRenumberBatch(preview);
-            close_renumbering_log();
-        } else {
-            RunRenumberBatch(host);
-            close_renumbering_log();
+        SetFirstProgramArgument("/" + std::to_string(options.max_labels));
+    }
+    if (options.reads_standard_input()) {
+        return cli::RunStdinFilter(options, std::cin, std::cout, std::cerr);
+    }
+
+    bool tree_problem = false;
+    if (options.recursive) {
+        const cli::SourceListing listing = cli::ListSourceFiles(
+            options.files, cli::TreeOptions{options.follow_links, options.include_globs,
+                                            options.exclude_globs, options.destination});
+        for (const std::string& problem : listing.problems) {
+            std::cerr << "vornel: cannot read the folder " << problem << '\n';
+            tree_problem = true;
+        }
+        if (listing.files.empty()) {
+            std::cerr << "vornel: no Fortran source files found\n";
+        }
+        options.files = listing.files;
+    }
+    if (NamesASource(options.report_json, options.files)) {
+        std::cerr << "vornel: --report-json " << options.report_json << " names a source file\n";
+        return cli::kExitUsage;
+    }
+
+    const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
+    cli::ConsoleHost host(options, cli::DetectTerminal(options.assume_yes), std::cin, std::cerr,
+                          renumbering);
+    std::optional<cli::ReportHost> report;
+    bool would_change = false;
+    if (renumbering && (options.diff || options.check)) {
+        // The engine writes into a private folder, removed after the run.
+        verify::TempFolder preview_folder("vornel-preview-");
+        if (!preview_folder.ok()) {
+            std::cerr << "vornel: no temporary folder for the preview could be created\n";
+            return cli::kExitFailure;
+        }
+        std::ostream no_diff(nullptr);
+        cli::DiffPreviewHost preview(host, preview_folder.path(),
+                                     options.diff ? std::cout : no_diff,
+                                     cli::DiffColorFor(options.color));
+        report.emplace(preview, command, options.per_unit);
+        cli::CheckHost check(*report, std::cerr);
+        RunBatch(options.check ? static_cast<BatchHost&>(check) : *report, renumbering);
+        would_change = options.check && !check.changed_files().empty();
+        if (options.check) {
+            std::cerr << "vornel: " << check.changed_files().size() << " of "
+                      << last_run_outcome.files_processed << " files would be renumbered\n";
         }
     } else {
-        RunSplitBatch(host);
+        report.emplace(host, command, options.per_unit);
+        RunBatch(*report, renumbering);
+    }
+
+    int status = cli::ExitStatusFor(last_run_outcome, host.problem_reported());
+    if (status == cli::kExitSuccess && (would_change || tree_problem)) {
+        status = cli::kExitFailure;
+    }
+    if (!options.report_json.empty()) {
+        std::string why;
+        if (!cli::WriteFileReplacing(
+                options.report_json,
+                cli::ReportJson(command, report->Files(), last_run_outcome, status), why)) {
+            std::cerr << "vornel: the report cannot be written: " << why << '\n';
+            if (status == cli::kExitSuccess) {
+                status = cli::kExitFailure;
+            }
+        }
     }
     std::cerr.flush();
-    return cli::ExitStatusFor(last_run_outcome, host.problem_reported());
+    return status;
 }
