@@ -63,8 +63,8 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
 // The options that only make sense together; CLI::ValidationError when not.
 void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
     const auto refuse = [](const std::string& text) { throw CLI::ValidationError(text); };
-    const bool filter = std::find(options.files.begin(), options.files.end(), "-") !=
-                        options.files.end();
+    const bool filter =
+        std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
     if (filter) {
         if (!renumbering)
             refuse("split cannot read standard input: name the source file");

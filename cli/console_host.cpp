@@ -1,8 +1,8 @@
 #include "cli/console_host.h"
 
 #include "batch/batch_steps.h"
-#include "platform/platform_path.h"
 #include "cli/interrupt_signal.h"
+#include "platform/platform_path.h"
 
 #include <cctype>
 #include <charconv>

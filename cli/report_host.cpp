@@ -16,7 +16,7 @@ constexpr std::string_view kTableTitle = "<<< Comparison Table of Old & New Stat
 constexpr std::string_view kTableHeading = "          OLD       NEW";
 
 struct KnownMessage {
-    std::string_view text; // the end of the message, after the file's prefix
+    std::string_view text;   // the end of the message, after the file's prefix
     std::optional<int> code; // none for a message that several results share
     FileResult result;
 };
@@ -212,8 +212,7 @@ void ReportHost::FileRenumbered(std::string_view source_path, std::string_view r
             const std::uintmax_t offset = log.open_path() == log_path_ ? log_offset_ : 0;
             if (offset <= log_text.size())
                 file.labels = ParseComparisonTables(
-                    std::string_view(log_text).substr(static_cast<std::size_t>(offset)),
-                    per_unit_);
+                    std::string_view(log_text).substr(static_cast<std::size_t>(offset)), per_unit_);
         }
     }
     ForwardingHost::FileRenumbered(source_path, renumbered_path, result);

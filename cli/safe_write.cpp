@@ -90,8 +90,8 @@ bool WriteFileReplacing(const std::string& path, std::string_view text, std::str
     const std::string temporary = name.data();
     // An existing target keeps its mode; a new file gets the usual one.
     struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777
-                                                             : NewFileMode();
+    const mode_t mode =
+        ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : NewFileMode();
     bool written = WriteAll(descriptor, text) && ::fchmod(descriptor, mode) == 0;
     int saved = errno;
     if (::close(descriptor) != 0 && written) {

@@ -53,7 +53,7 @@ private:
     Command command_;
     bool per_unit_;
     std::vector<FileReport> files_;
-    std::string log_path_;         // the renumbering log open when the file began
+    std::string log_path_;          // the renumbering log open when the file began
     std::uintmax_t log_offset_ = 0; // its length then
 };
 
