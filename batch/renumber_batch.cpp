@@ -6,7 +6,6 @@
 #include "platform/platform_path.h"
 #include "batch/run_state.h"
 #include "verify/verify_step.h"
-#include "renumber/renumber_job.h"
 #include "renumber/renumber_source_file.h"
 
 #include <optional>
@@ -103,9 +102,9 @@ void ReportRenameFailure(BatchHost& host, const std::string& from, const std::st
 // source stays as it was.
 void PutRenumberedFileInPlace(BatchHost& host, const std::string& source_path,
                               const platform::PathParts& parts) {
-    const std::string stem = parts.folder() + parts.base_name;
-    const std::string old_path = stem + ".old";
-    const std::string renumbered_path = stem + ".f$$";
+    const InPlacePaths names = in_place_paths(parts.path());
+    const std::string& old_path = names.old;
+    const std::string& renumbered_path = names.scratch;
     if (platform::link_no_replace(source_path, old_path)) {
         if (!platform::rename_replacing(renumbered_path, source_path)) {
             // Back to where we started: the source under its own name only.
@@ -123,7 +122,7 @@ void PutRenumberedFileInPlace(BatchHost& host, const std::string& source_path,
 // Where the engine has written the renumbered text of the current file.
 std::string RenumberedPath(const platform::PathParts& parts) {
     if (in_place)
-        return parts.folder() + parts.base_name + ".f$$";
+        return in_place_paths(parts.path()).scratch;
     return destination_folder + parts.file_name();
 }
 
@@ -137,10 +136,7 @@ bool WroteRenumberedFile(int result) {
 // The batch's own lines after the job's lines in the renumbering log, which
 // is still open; nothing when no log is open.
 void AppendToRenumberingLog(const std::vector<std::string>& lines) {
-    renumber::RenumberLog& log = renumber::renumber_engine().log();
-    for (const std::string& line : lines)
-        log.write(line);
-    log.flush();
+    append_to_renumbering_log(lines);
 }
 
 void StopRun(BatchHost& host, RunEnd end, int files_processed, int errors) {

@@ -127,8 +127,8 @@ void ConsoleHost::SelectItem(int i) {
     if (guard_in_place_swap_) {
         const platform::PathParts parts = platform::split_path(*path);
         if (WritesBesideSource(parts)) {
-            const std::string stem = parts.folder() + parts.base_name;
-            ArmInPlaceSwapGuard(*path, stem + ".old", stem + ".f$$");
+            const InPlacePaths names = in_place_paths(*path);
+            ArmInPlaceSwapGuard(*path, names.old, names.scratch);
         } else {
             DisarmInPlaceSwapGuard();
         }

@@ -1,11 +1,12 @@
 // vornel: the console front end of the renumbering and splitting runs.
+#include "batch/diff_preview_host.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
 #include "cli/check_host.h"
 #include "cli/command_line.h"
 #include "cli/console_host.h"
-#include "cli/diff_preview_host.h"
+#include "cli/diff_color.h"
 #include "cli/interrupt_signal.h"
 #include "cli/report_host.h"
 #include "cli/safe_write.h"
@@ -16,9 +17,9 @@
 
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -87,7 +88,12 @@ int main(int argc, char** argv) {
     const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
     cli::ConsoleHost host(options, cli::DetectTerminal(options.assume_yes), std::cin, std::cerr,
                           renumbering);
-    std::optional<cli::ReportHost> report;
+    // Each layer of hosts changes a few operations of the one beneath it: the
+    // preview keeps the writes in a private folder, the report notes each
+    // file (only when asked for, so that a plain run reads no file more), the
+    // check compares.
+    const bool reporting = !options.report_json.empty();
+    std::vector<cli::FileReport> reported;
     bool would_change = false;
     if (renumbering && (options.diff || options.check)) {
         // The engine writes into a private folder, removed after the run.
@@ -97,20 +103,22 @@ int main(int argc, char** argv) {
             return cli::kExitFailure;
         }
         std::ostream no_diff(nullptr);
-        cli::DiffPreviewHost preview(host, preview_folder.path(),
-                                     options.diff ? std::cout : no_diff,
-                                     cli::DiffColorFor(options.color));
-        report.emplace(preview, command, options.per_unit);
-        cli::CheckHost check(*report, std::cerr);
-        RunBatch(options.check ? static_cast<BatchHost&>(check) : *report, renumbering);
+        DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
+                                options.diff ? std::cout : no_diff);
+        cli::ReportHost report(preview, command, options.per_unit);
+        BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
+        cli::CheckHost check(noted, std::cerr);
+        RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, renumbering);
         would_change = options.check && !check.changed_files().empty();
         if (options.check) {
             std::cerr << "vornel: " << check.changed_files().size() << " of "
                       << last_run_outcome.files_processed << " files would be renumbered\n";
         }
+        reported = report.Files();
     } else {
-        report.emplace(host, command, options.per_unit);
-        RunBatch(*report, renumbering);
+        cli::ReportHost report(host, command, options.per_unit);
+        RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
+        reported = report.Files();
     }
 
     int status = cli::ExitStatusFor(last_run_outcome, host.problem_reported());
@@ -119,9 +127,9 @@ int main(int argc, char** argv) {
     }
     if (!options.report_json.empty()) {
         std::string why;
-        if (!cli::WriteFileReplacing(
-                options.report_json,
-                cli::ReportJson(command, report->Files(), last_run_outcome, status), why)) {
+        if (!cli::WriteFileReplacing(options.report_json,
+                                     cli::ReportJson(command, reported, last_run_outcome, status),
+                                     why)) {
             std::cerr << "vornel: the report cannot be written: " << why << '\n';
             if (status == cli::kExitSuccess) {
                 status = cli::kExitFailure;

@@ -1,12 +1,10 @@
 #include "cli/report_host.h"
 
+#include "batch/run_state.h"
 #include "cli/json_text.h"
 #include "platform/read_whole_file.h"
-#include "renumber/renumber_job.h"
+#include "renumber/renumber_log.h"
 #include "renumber/renumber_source_file.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace vornel::cli {
 
@@ -69,12 +67,6 @@ std::optional<long long> Number(std::string_view text) {
         value = value * 10 + (c - '0');
     }
     return negative ? -value : value;
-}
-
-std::uintmax_t FileLength(const std::string& path) {
-    std::error_code error;
-    const std::uintmax_t length = std::filesystem::file_size(path, error);
-    return error ? 0 : length;
 }
 
 std::string_view ResultName(FileResult result) {
@@ -174,12 +166,6 @@ void ReportHost::SelectItem(int i) {
     FileReport file;
     file.path = ItemText(i).value_or("");
     files_.push_back(std::move(file));
-    if (command_ == Command::renumber) {
-        renumber::RenumberLog& log = renumber::renumber_engine().log();
-        log.flush();
-        log_path_ = log.open_path();
-        log_offset_ = log_path_.empty() ? 0 : FileLength(log_path_);
-    }
     ForwardingHost::SelectItem(i);
 }
 
@@ -204,15 +190,18 @@ void ReportHost::FileRenumbered(std::string_view source_path, std::string_view r
         if (platform::read_whole_file(source_path, before) &&
             platform::read_whole_file(renumbered_path, after))
             file.changed = before != after;
-        renumber::RenumberLog& log = renumber::renumber_engine().log();
-        log.flush();
+        // The engine has handed the job's lines to the system; the job's part
+        // of the log begins with the last header that names this source.
+        const std::string log_path =
+            (in_place ? std::string() : destination_folder) + renumber::LOG_FILE_NAME;
+        const std::string header =
+            "============ Renumbering " + std::string(source_path) + " ==========";
         std::string log_text;
-        if (!log.open_path().empty() && platform::read_whole_file(log.open_path(), log_text)) {
-            // A log continued from the previous file holds that file's lines first.
-            const std::uintmax_t offset = log.open_path() == log_path_ ? log_offset_ : 0;
-            if (offset <= log_text.size())
-                file.labels = ParseComparisonTables(
-                    std::string_view(log_text).substr(static_cast<std::size_t>(offset)), per_unit_);
+        if (platform::read_whole_file(log_path, log_text)) {
+            const std::size_t job = log_text.rfind(header);
+            if (job != std::string::npos)
+                file.labels =
+                    ParseComparisonTables(std::string_view(log_text).substr(job), per_unit_);
         }
     }
     ForwardingHost::FileRenumbered(source_path, renumbered_path, result);

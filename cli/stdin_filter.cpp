@@ -82,7 +82,7 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     {
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
         ReportHost report(console, Command::renumber, options.per_unit);
-        RunRenumberBatch(report);
+        RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console) : report);
         close_renumbering_log();
         status = ExitStatusFor(last_run_outcome, console.problem_reported());
         reported = report.Files();

@@ -8,8 +8,15 @@ namespace {
 constexpr size_t BUFFER_SIZE = 1 << 16;
 }
 
+SourceReader::SourceReader(std::string text)
+    : from_memory_(true), buffer_(text.begin(), text.end()) {
+    end_ = buffer_.size();
+    at_end_ = true; // nothing to read beyond the buffer
+}
+
 bool SourceReader::open(const std::string& path) {
     close();
+    from_memory_ = false;
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) {
         return false;
@@ -28,6 +35,11 @@ void SourceReader::close() {
 }
 
 bool SourceReader::rewind() {
+    if (from_memory_) {
+        begin_ = 0;
+        end_ = buffer_.size();
+        return true;
+    }
     if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
         return false;
     }

@@ -7,7 +7,6 @@
 #include "cli/command_line.h"
 #include "cli/forwarding_host.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
