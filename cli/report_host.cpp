@@ -121,6 +121,7 @@ FileReport Classified(FileReport file, Command command) {
     }
     if (file.messages.empty()) {
         file.result = FileResult::completed;
+        file.code = 0;
         return file;
     }
     file.result = FileResult::error;
