@@ -38,13 +38,12 @@ bool NamesASource(const std::string& report, const std::vector<std::string>& sou
 }
 
 // Runs the batch over `host`; renumbering runs close their log afterwards.
-void RunBatch(BatchHost& host, bool renumbering) {
-    if (renumbering) {
-        RunRenumberBatch(host);
-        close_renumbering_log();
-    } else {
-        RunSplitBatch(host);
-    }
+RunOutcome RunBatch(BatchHost& host, bool renumbering) {
+    if (!renumbering)
+        return RunSplitBatch(host);
+    const RunOutcome outcome = RunRenumberBatch(host);
+    close_renumbering_log();
+    return outcome;
 }
 
 } // namespace
@@ -58,10 +57,6 @@ int main(int argc, char** argv) {
     const bool renumbering = parsed.command_line->command == cli::Command::renumber;
 
     cli::InstallInterruptHandler();
-    if (renumbering) {
-        // The batch reads the label limit from the first program argument, "/N".
-        SetFirstProgramArgument("/" + std::to_string(options.max_labels));
-    }
     if (options.reads_standard_input()) {
         return cli::RunStdinFilter(options, std::cin, std::cout, std::cerr);
     }
@@ -95,6 +90,7 @@ int main(int argc, char** argv) {
     const bool reporting = !options.report_json.empty();
     std::vector<cli::FileReport> reported;
     bool would_change = false;
+    RunOutcome outcome;
     if (renumbering && (options.diff || options.check)) {
         // The engine writes into a private folder, removed after the run.
         verify::TempFolder preview_folder("vornel-preview-");
@@ -108,28 +104,32 @@ int main(int argc, char** argv) {
         cli::ReportHost report(preview, command, options.per_unit);
         BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
         cli::CheckHost check(noted, std::cerr);
-        RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, renumbering);
+        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, renumbering);
+        std::cout.flush();
+        if (options.diff && (preview.output_failed() || !std::cout)) {
+            std::cerr << "vornel: the diff could not be written to standard output\n";
+            return cli::kExitFailure;
+        }
         would_change = options.check && !check.changed_files().empty();
         if (options.check) {
             std::cerr << "vornel: " << check.changed_files().size() << " of "
-                      << last_run_outcome.files_processed << " files would be renumbered\n";
+                      << outcome.files_processed << " files would be renumbered\n";
         }
         reported = report.Files();
     } else {
         cli::ReportHost report(host, command, options.per_unit);
-        RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
+        outcome = RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
         reported = report.Files();
     }
 
-    int status = cli::ExitStatusFor(last_run_outcome, host.problem_reported());
+    int status = cli::ExitStatusFor(outcome, host.problem_reported());
     if (status == cli::kExitSuccess && (would_change || tree_problem)) {
         status = cli::kExitFailure;
     }
     if (!options.report_json.empty()) {
         std::string why;
         if (!cli::WriteFileReplacing(options.report_json,
-                                     cli::ReportJson(command, reported, last_run_outcome, status),
-                                     why)) {
+                                     cli::ReportJson(command, reported, outcome, status), why)) {
             std::cerr << "vornel: the report cannot be written: " << why << '\n';
             if (status == cli::kExitSuccess) {
                 status = cli::kExitFailure;

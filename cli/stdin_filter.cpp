@@ -78,13 +78,15 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     std::ostringstream messages;
     std::istringstream no_answers;
     int status = kExitFailure;
+    RunOutcome outcome;
     std::vector<FileReport> reported;
     {
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
         ReportHost report(console, Command::renumber, options.per_unit);
-        RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console) : report);
+        outcome = RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console)
+                                                               : report);
         close_renumbering_log();
-        status = ExitStatusFor(last_run_outcome, console.problem_reported());
+        status = ExitStatusFor(outcome, console.problem_reported());
         reported = report.Files();
     }
 
@@ -112,8 +114,7 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
             file.path = shown_name;
         std::string why;
         if (!WriteFileReplacing(options.report_json,
-                                ReportJson(Command::renumber, reported, last_run_outcome, status),
-                                why)) {
+                                ReportJson(Command::renumber, reported, outcome, status), why)) {
             messages << "vornel: the report cannot be written: " << why << '\n';
             status = kExitFailure;
         }

@@ -1,5 +1,6 @@
 #include "tests/cli/piped_run.h"
 
+#include "support/process.h"
 #include "tests/cli/temp_folder.h"
 
 #include <chrono>
@@ -21,8 +22,7 @@ VornelResult RunVornelWithInput(const std::vector<std::string>& arguments,
     const std::string err_path = files / "err";
     WriteFile(in_path, input);
 
-    std::vector<std::string> all{VORNEL_EXE};
-    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> all = test_support::vornel_command(arguments);
     std::vector<char*> argv;
     for (std::string& argument : all)
         argv.push_back(argument.data());

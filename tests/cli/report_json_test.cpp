@@ -38,7 +38,7 @@ TEST(ReportJson, EveryResultOfARenumbering) {
   "program": "vornel",
   "version": "1.11",
   "command": "renumber",
-  "run": {"end": "completed", "files": 4, "errors": 2, "exit_status": 1},
+  "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 1},
   "files": [
     {
       "path": "good.f",

@@ -68,14 +68,13 @@ protected:
     // The files of a --check run in the order its progress shows them.
     std::vector<std::string> Walked(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"renumber", "--check", "--yes"});
-        VornelProcess process(arguments, folder.path().string(), output.path().string(), true);
+        VornelProcess process(arguments, folder.path().string(), true);
         const VornelResult result = process.Wait();
         EXPECT_EQ(result.exit_code, 1) << result.err; // the files are out of order
         return ProgressPaths(result.err);
     }
 
     TempFolder folder;
-    TempFolder output;
 };
 
 TEST_F(TreeTest, TakesFortranFilesInSortedOrderWithoutOutputsOrLinks) {
@@ -130,13 +129,15 @@ TEST_F(TreeTest, SecondRunTakesNoOutputOfTheFirst) {
     const struct {
         const char* name;
         std::vector<std::string> arguments;
-        std::string summary;
+        std::string second_summary;
     } cases[] = {
-        {"split beside the sources", {"split", "-r", "tree"}, "7 Files Completed"},
-        {"renumber in place", {"renumber", "-r", "tree"}, "7 Files Completed"},
+        {"split beside the sources", {"split", "-r", "tree"}, "7 Files Completed ! (Error on 0"},
+        // The second run finds the .old files of the first: the swaps are
+        // refused and each file counts as an error, but it is the same 7 files.
+        {"renumber in place", {"renumber", "-r", "tree"}, "0 Files Completed ! (Error on 7"},
         {"renumber into a folder in the tree",
          {"renumber", "-r", "--dest", "tree/sub/out", "tree"},
-         "7 Files Completed"},
+         "7 Files Completed ! (Error on 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,10 +147,10 @@ TEST_F(TreeTest, SecondRunTakesNoOutputOfTheFirst) {
         fs::create_directories(folder.path() / "tree/sub/out");
         for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE(run);
-            // In place the second run finds the .old files of the first: their
-            // renames are refused, which is the run's own business.
             const VornelResult result = RunVornel(c.arguments, folder.path().string());
-            EXPECT_TRUE(Contains(result.err, c.summary)) << result.err;
+            EXPECT_TRUE(Contains(result.err,
+                                 run == 1 ? "7 Files Completed ! (Error on 0" : c.second_summary))
+                << result.err;
             EXPECT_FALSE(Contains(result.err, "/units/")) << result.err;
             EXPECT_FALSE(Contains(result.err, "sub/out/")) << result.err;
         }

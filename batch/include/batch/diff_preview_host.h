@@ -33,6 +33,7 @@ public:
     FormOption FormChoice() override { return front_end_.FormChoice(); }
     bool DebugAsComment() override { return front_end_.DebugAsComment(); }
     bool Truncate73to80() override { return front_end_.Truncate73to80(); }
+    int MaxLabels() override { return front_end_.MaxLabels(); }
     bool PerUnit() override { return front_end_.PerUnit(); }
     std::string PerUnitHint() override { return front_end_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
@@ -46,10 +47,18 @@ public:
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
 
+    // True once a file's diff could not be made because the source or its
+    // renumbered text could not be read; the front end was shown a message.
+    bool read_failed() const { return read_failed_; }
+    // True once the stream refused a diff (a full disk, a closed pipe).
+    bool output_failed() const { return output_failed_; }
+
 private:
     BatchHost& front_end_;
     DiffPreviewSettings settings_;
     std::ostream& out_;
+    bool read_failed_ = false;
+    bool output_failed_ = false;
 };
 
 // The name a file goes by in the diff headers: a path below the current

@@ -20,6 +20,7 @@ public:
     FormOption FormChoice() override { return inner_.FormChoice(); }
     bool DebugAsComment() override { return inner_.DebugAsComment(); }
     bool Truncate73to80() override { return inner_.Truncate73to80(); }
+    int MaxLabels() override { return inner_.MaxLabels(); }
     bool PerUnit() override { return inner_.PerUnit(); }
     std::string PerUnitHint() override { return inner_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
@@ -34,6 +35,8 @@ public:
                         int result) override {
         inner_.FileRenumbered(source_path, renumbered_path, result);
     }
+    void BeforeInPlaceSwap(const InPlaceSwap& swap) override { inner_.BeforeInPlaceSwap(swap); }
+    void AfterInPlaceSwap() override { inner_.AfterInPlaceSwap(); }
 
 protected:
     BatchHost& inner() { return inner_; }
