@@ -37,12 +37,14 @@ bool NamesASource(const std::string& report, const std::vector<std::string>& sou
     return false;
 }
 
-// Runs the batch over `host`; renumbering runs close their log afterwards.
-RunOutcome RunBatch(BatchHost& host, bool renumbering) {
+// Runs the batch over `host`.  A renumbering run closes its log afterwards:
+// `log_complete` tells whether its last lines reached the disk.
+RunOutcome RunBatch(BatchHost& host, bool renumbering, bool& log_complete) {
+    log_complete = true;
     if (!renumbering)
         return RunSplitBatch(host);
     const RunOutcome outcome = RunRenumberBatch(host);
-    close_renumbering_log();
+    log_complete = close_renumbering_log();
     return outcome;
 }
 
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     const bool reporting = !options.report_json.empty();
     std::vector<cli::FileReport> reported;
     bool would_change = false;
+    bool log_complete = true;
     RunOutcome outcome;
     if (renumbering && (options.diff || options.check)) {
         // The engine writes into a private folder, removed after the run.
@@ -104,7 +107,10 @@ int main(int argc, char** argv) {
         cli::ReportHost report(preview, command, options.per_unit);
         BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
         cli::CheckHost check(noted, std::cerr);
-        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, renumbering);
+        // The preview's log lies in the private folder: nobody reads it.
+        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, renumbering,
+                           log_complete);
+        log_complete = true;
         std::cout.flush();
         if (options.diff && (preview.output_failed() || !std::cout)) {
             std::cerr << "vornel: the diff could not be written to standard output\n";
@@ -118,12 +124,19 @@ int main(int argc, char** argv) {
         reported = report.Files();
     } else {
         cli::ReportHost report(host, command, options.per_unit);
-        outcome = RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
+        outcome =
+            RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering, log_complete);
         reported = report.Files();
     }
 
+    if (!log_complete) {
+        // The log's last lines reach the disk only at its close: the run's
+        // account is incomplete.
+        std::cerr << "vornel: Open Error for Log File. (the renumbering log could not be "
+                     "written whole)\n";
+    }
     int status = cli::ExitStatusFor(outcome, host.problem_reported());
-    if (status == cli::kExitSuccess && (would_change || tree_problem)) {
+    if (status == cli::kExitSuccess && (would_change || tree_problem || !log_complete)) {
         status = cli::kExitFailure;
     }
     if (!options.report_json.empty()) {

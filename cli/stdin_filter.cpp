@@ -85,8 +85,12 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
         ReportHost report(console, Command::renumber, options.per_unit);
         outcome = RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console)
                                                                : report);
-        close_renumbering_log();
+        const bool log_complete = close_renumbering_log();
         status = ExitStatusFor(outcome, console.problem_reported());
+        if (!log_complete) {
+            messages << "vornel: the renumbering log could not be written whole\n";
+            status = kExitFailure;
+        }
         reported = report.Files();
     }
 

@@ -2,11 +2,14 @@
 // the first byte.  Beyond "no crash" it checks that
 //  - the result is one of the codes a sound file can give (the source, the
 //    scratch file and the folder are all fine, so -1, -2 and -3 are faults);
+//  - a source is refused as not single-byte text exactly when the shared
+//    encoding rule says so, and then only the log is written;
 //  - the log lists every unit file in the folder, each once;
 //  - the unit files, concatenated in the order of the log, give back the
 //    source from its start (blanks, TABs, line ends and the ";" between
 //    statements set aside, and the mark of a continuation line that holds
 //    nothing before its ";"), and the whole source unless the log says why not.
+#include "fortran/source_encoding.h"
 #include "fuzz/fuzz_support.h"
 #include "split/split_engine.h"
 #include "split/split_source_file.h"
@@ -45,7 +48,7 @@ struct SourceText {
     std::vector<bool> optional;
 };
 
-SourceText SourceSkeleton(std::string_view source, bool free_form) {
+SourceText SourceSkeleton(std::string_view source) {
     SourceText text;
     for (const std::string& line : SplitLines(source)) {
         // The part of the line before its first ";" holds no statement text
@@ -117,8 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int result = split_source_file(source_path.string(), folder.string() + "/",
                                          free_form ? FREE_FORM : FIXED_FORM);
+    // The engine reads a first chunk larger than any input here: it decides
+    // on the whole source.
+    const bool not_text =
+        fortran::detect_source_encoding(source) == fortran::SourceEncoding::not_single_byte;
+    if (not_text != (result == SPLIT_SOURCE_NOT_TEXT)) {
+        Finding("result " + std::to_string(result) + " for a source that is " +
+                (not_text ? "not single-byte text" : "single-byte text"));
+    }
     if (result != SPLIT_OK && result != SPLIT_NAME_SPACE_EXHAUSTED &&
-        result != SPLIT_UNIT_FILE_NOT_WRITTEN) {
+        result != SPLIT_UNIT_FILE_NOT_WRITTEN && result != SPLIT_SOURCE_NOT_TEXT) {
         Finding("result " + std::to_string(result) +
                 " for a readable source and a writable folder");
     }
@@ -157,12 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Finding(std::to_string(files) + " files in the unit folder, the log lists " +
                 std::to_string(listed.size()) + " units");
     }
+    if (result == SPLIT_SOURCE_NOT_TEXT && files != 1) {
+        Finding("a source refused as not text, but " + std::to_string(files) +
+                " files in the unit folder");
+    }
     if (result != SPLIT_OK) {
         return 0;
     }
 
     const std::string from_units = Skeleton(units);
-    const SourceText from_source = SourceSkeleton(source, free_form);
+    const SourceText from_source = SourceSkeleton(source);
     const Match match = MatchUnits(from_units, from_source);
     if (match.units < from_units.size()) {
         Finding("the unit files differ from the source after " + std::to_string(match.units) +

@@ -35,6 +35,7 @@ public:
                         int result) override {
         inner_.FileRenumbered(source_path, renumbered_path, result);
     }
+    bool KeepsOutputs() override { return inner_.KeepsOutputs(); }
     void BeforeInPlaceSwap(const InPlaceSwap& swap) override { inner_.BeforeInPlaceSwap(swap); }
     void AfterInPlaceSwap() override { inner_.AfterInPlaceSwap(); }
 
