@@ -44,6 +44,9 @@ std::string FilterFileName(const std::string& stdin_name) {
     const std::string name = std::filesystem::path(stdin_name).filename().string();
     if (name.empty() || name == "." || name == "..")
         return "stdin";
+    // The renumbered copy and the log share the output folder.
+    if (name == renumber::LOG_FILE_NAME)
+        return "stdin.log";
     return name;
 }
 

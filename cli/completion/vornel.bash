@@ -40,7 +40,7 @@ _vornel() {
     fi
 
     local common='-h --help --form --dest -y --yes -r --recursive --follow-links --include --exclude --report-json --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
+    local renumber_only='-j --jobs --start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
 
     case "$prev" in
     --form)
@@ -74,7 +74,7 @@ _vornel() {
         COMPREPLY=($(compgen -f -- "$cur"))
         return
         ;;
-    --start | --increment | --max-labels | --verify-timeout | --include | --exclude)
+    --start | --increment | --max-labels | --verify-timeout | -j | --jobs | --include | --exclude)
         return # a number or a pattern: nothing to offer
         ;;
     esac

@@ -22,19 +22,23 @@ const std::string kGood = "      PROGRAM A\n   20 CONTINUE\n      GO TO 20\n   1
                           "      END\n";
 const std::string kDuplicate = "   10 X=1\n   10 Y=2\n      END\n";
 
-// Every result of the document in one run, byte for byte.
+// Every result of the document in one run, byte for byte; the same when the
+// files are renumbered side by side.
 TEST(ReportJson, EveryResultOfARenumbering) {
-    TempFolder folder;
-    WriteFile(folder / "good.f", kGood);
-    WriteFile(folder / "dup.f", kDuplicate);
-    WriteFile(folder / "kept.f", kGood);
-    WriteFile(folder / "kept.old", "an earlier run's\n"); // the in-place rename is refused
-    const VornelResult result = RunVornel(
-        {"renumber", "--report-json", "report.json", "good.f", "dup.f", "missing.f", "kept.f"},
-        folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(ReadFile(folder / "report.json"),
-              R"({
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        TempFolder folder;
+        WriteFile(folder / "good.f", kGood);
+        WriteFile(folder / "dup.f", kDuplicate);
+        WriteFile(folder / "kept.f", kGood);
+        WriteFile(folder / "kept.old", "an earlier run's\n"); // the in-place rename is refused
+        const VornelResult result =
+            RunVornel({"renumber", "--jobs", jobs, "--report-json", "report.json", "good.f",
+                       "dup.f", "missing.f", "kept.f"},
+                      folder.path().string());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(ReadFile(folder / "report.json"),
+                  R"({
   "program": "vornel",
   "version": "1.11",
   "command": "renumber",
@@ -81,7 +85,8 @@ TEST(ReportJson, EveryResultOfARenumbering) {
   ]
 }
 )");
-    EXPECT_EQ(ReadFile(folder / "kept.f"), kGood);
+        EXPECT_EQ(ReadFile(folder / "kept.f"), kGood);
+    }
 }
 
 // With --per-unit each label names its unit; --check and the filter report too.
@@ -179,7 +184,10 @@ TEST(JsonString, Escapes) {
         {"plain", R"("plain")"},
         {"a\"b\\c", R"("a\"b\\c")"},
         {"line\nfeed\r\ttab", R"("line\nfeed\r\ttab")"},
-        {std::string("nul\0bell\x07" "del\x7f", 13), R"("nul\u0000bell\u0007del\u007f")"},
+        {std::string("nul\0bell\x07"
+                     "del\x7f",
+                     13),
+         R"("nul\u0000bell\u0007del\u007f")"},
         {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
          "\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
         {"latin1 \xe9t\xe9", R"("latin1 \u00e9t\u00e9")"},

@@ -39,6 +39,9 @@ TEST(StdinFilter, FormFromStdinNameOrForm) {
         {"free by extension", {"renumber", "--stdin-name", "prog.f90", "-"}, false},
         {"no name is free", {"renumber", "-"}, false},
         {"--form wins", {"renumber", "--form", "fixed", "--stdin-name", "prog.f90", "-"}, true},
+        {"named as the log",
+         {"renumber", "--form", "fixed", "--stdin-name", "$_ERROR_$.log", "-"},
+         true},
     };
     TempFolder folder;
     for (const auto& c : cases) {

@@ -21,6 +21,7 @@ public:
     bool DebugAsComment() override { return inner_.DebugAsComment(); }
     bool Truncate73to80() override { return inner_.Truncate73to80(); }
     int MaxLabels() override { return inner_.MaxLabels(); }
+    int Jobs() override { return inner_.Jobs(); }
     bool PerUnit() override { return inner_.PerUnit(); }
     std::string PerUnitHint() override { return inner_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

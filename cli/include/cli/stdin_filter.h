@@ -20,7 +20,8 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
                    std::ostream& err);
 
 // The name the text goes by in the temporary folder: the last part of
-// `stdin_name`, or "stdin" when that gives no usable file name.
+// `stdin_name`, or "stdin" when that gives no usable file name (and
+// "stdin.log" for the renumbering log's own name).
 std::string FilterFileName(const std::string& stdin_name);
 
 } // namespace vornel::cli
