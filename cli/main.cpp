@@ -2,19 +2,27 @@
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
-#include "verify/temp_folder.h"
 #include "cli/command_line.h"
 #include "cli/console_host.h"
 #include "cli/diff_preview_host.h"
 #include "cli/interrupt_signal.h"
+#include "platform/program_text.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/temp_folder.h"
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     using namespace vornel;
-    const cli::ParseOutcome parsed = cli::ParseCommandLine(argc, argv, std::cout, std::cerr);
+    platform::use_utf8_console();
+    const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
+    std::vector<const char*> argument_texts;
+    for (const std::string& argument : arguments)
+        argument_texts.push_back(argument.c_str());
+    const cli::ParseOutcome parsed = cli::ParseCommandLine(
+        int(argument_texts.size()), argument_texts.data(), std::cout, std::cerr);
     if (!parsed.command_line) {
         return parsed.exit_status;
     }

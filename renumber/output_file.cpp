@@ -1,12 +1,14 @@
 #include "renumber/output_file.h"
 
+#include "platform/path_text.h"
+
 namespace vornel::renumber {
 
 bool OutputFile::create(const std::string& path, std::string_view line_end) {
     close();
     failed_ = false;
     line_end_.assign(line_end.data(), line_end.size());
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = platform::open_file(path, "wb");
     if (file_ == nullptr) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "renumber/source_reader.h"
 
 #include "fortran/line_piece.h"
+#include "platform/path_text.h"
 
 namespace vornel::renumber {
 
@@ -10,7 +11,7 @@ constexpr size_t BUFFER_SIZE = 1 << 16;
 
 bool SourceReader::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = platform::open_file(path, "rb");
     if (file_ == nullptr) {
         return false;
     }

@@ -1,9 +1,9 @@
 #include "split/source_lines.h"
 
 #include "fortran/line_piece.h"
+#include "platform/path_text.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace vornel::split {
 
@@ -12,11 +12,10 @@ constexpr std::size_t kChunk = 1 << 16;
 }
 
 bool SourceLines::open(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+    if (platform::is_directory(path)) {
         return false;
     }
-    file_.reset(std::fopen(path.c_str(), "rb"));
+    file_.reset(platform::open_file(path, "rb"));
     buffer_.clear();
     pos_ = 0;
     at_end_ = failed_ = first_line_seen_ = first_line_crlf_ = false;

@@ -1,5 +1,7 @@
 #include "split/split_log.h"
 
+#include "platform/path_text.h"
+
 namespace vornel::split {
 
 namespace {
@@ -12,7 +14,7 @@ constexpr std::string_view kLogLineEnd = "\n";
 
 bool SplitLog::create(const std::string& path) {
     failed_ = false;
-    file_.reset(std::fopen(path.c_str(), "wb"));
+    file_.reset(platform::open_file(path, "wb"));
     return file_ != nullptr;
 }
 

@@ -2,10 +2,9 @@
 
 #include "fortran/statement_text.h"
 #include "fortran/unit_classifiers.h"
-
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "split/text_operations.h"
-#include "fortran/unit_classifiers.h"
 
 #include <cstdio>
 #include <memory>
@@ -157,7 +156,7 @@ void UnitFileNames::written(const std::string& path) {
 
 bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode, SourceForm form,
                     std::string_view line_end, SplitLog& log) {
-    std::unique_ptr<std::FILE, FileCloser> unit(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> unit(platform::open_file(path, "wb"));
     if (!unit) {
         log.write("*** Unable to open final file ***");
         return false;
