@@ -3,7 +3,7 @@
 #include "renumber/label_table.h"
 #include "renumber/output_file.h"
 #include "renumber/renumber_log.h"
-#include "renumber/renumber_source_file.h"
+#include "renumber/result_codes.h"
 
 #include <algorithm>
 

@@ -2,16 +2,14 @@
 
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
-#include "renumber/label_table.h"
-#include "renumber/line_editor.h"
-#include "renumber/renumber_source_file.h"
-#include "renumber/rewrite_pass.h"
+#include "renumber/in_place_paths.h"
+#include "renumber/line_kind.h"
+#include "renumber/result_codes.h"
 #include "renumber/source_line.h"
 #include "renumber/source_reader.h"
 #include "renumber/unit_spaces.h"
 
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -19,14 +17,25 @@ namespace vornel::renumber {
 
 namespace {
 
-inline constexpr const char* IN_PLACE_EXTENSION = ".f$$";
-
 bool holds_nul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
 
-// Makes room for the labels and opens the source (a file, not a folder):
-// RENUMBER_OK, RENUMBER_NO_MEMORY or RENUMBER_SOURCE_NOT_OPENED.
+} // namespace
+
+JobPaths job_paths(const JobRequest& request) {
+    JobPaths paths;
+    if (request.in_place) {
+        paths.output = in_place_paths(request.source_path).scratch;
+        paths.log = LOG_FILE_NAME;
+    } else {
+        const platform::PathParts parts = platform::split_path(request.source_path);
+        paths.output = std::string(request.destination_folder) + parts.file_name();
+        paths.log = std::string(request.destination_folder) + LOG_FILE_NAME;
+    }
+    return paths;
+}
+
 int start_job(const JobRequest& request, LabelTable& table, SourceReader& source) {
     if (!table.obtain(request.max_labels, request.start, request.increment)) {
         return RENUMBER_NO_MEMORY;
@@ -39,10 +48,9 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
     return RENUMBER_OK;
 }
 
-// Label pass: every label definition into the table, in file order.
-// Returns 0, or -3 / -4 (logged when there is a log), or -1 on a read failure.
-int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table,
-               RenumberLog* log) {
+int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
+               JobProgress& progress) {
+    const LineRules rules{request.fixed_form, request.debug_lines_as_comments};
     WorkingLine line;
     bool continuation_state = false;
     int line_number = 0;
@@ -55,22 +63,16 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
             return RENUMBER_SOURCE_NOT_OPENED;
         }
         ++line_number;
+        progress.enter_line(line_number);
         table.enter_line(line_number);
         const int raw_length = line.size();
-        const char first = line.at(1);
-        if (raw_length < MIN_LABEL_LINE_LENGTH || first == 'C' || first == '*' || first == '!' ||
-            first == TAB || (request.debug_lines_as_comments && first == 'D')) {
+        if (raw_length < MIN_LABEL_LINE_LENGTH || line.at(1) == TAB ||
+            line_kind(line, code_length(line, request.fixed_form), rules) == LineKind::comment) {
             continue;
-        }
-        if (code_length(line, false) == 0) {
-            continue; // a blank line, a comment to the compiler
         }
         int field_from = 1;
         int field_to = LABEL_FIELD_END;
         if (!request.fixed_form) {
-            if (is_free_form_comment(line, raw_length)) {
-                continue;
-            }
             const LineClass kind = classify_free_form_line(line, raw_length, continuation_state);
             if (kind.continuation) {
                 continue;
@@ -104,91 +106,6 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
     }
 }
 
-} // namespace
-
-int RenumberEngine::run_job(const JobRequest& request) {
-    try {
-        LabelTable& table = table_;
-        SourceReader source;
-        const int opened = start_job(request, table, source);
-        if (opened != RENUMBER_OK) {
-            return opened;
-        }
-        const std::string source_path(request.source_path);
-
-        const platform::PathParts parts = platform::split_path(request.source_path);
-        std::string output_path;
-        std::string log_path;
-        if (request.in_place) {
-            output_path = parts.drive + parts.directory + parts.base_name + IN_PLACE_EXTENSION;
-            log_path = LOG_FILE_NAME;
-        } else {
-            output_path = std::string(request.destination_folder) + parts.file_name();
-            log_path = std::string(request.destination_folder) + LOG_FILE_NAME;
-        }
-        // Neither output may be the source itself, whatever the spelling.
-        if (holds_nul(request.destination_folder) ||
-            platform::same_file(output_path, source_path)) {
-            return RENUMBER_OUTPUT_NOT_CREATED;
-        }
-        if (platform::same_file(log_path, source_path)) {
-            return RENUMBER_LOG_NOT_OPENED;
-        }
-        if (!log_.connect(log_path)) {
-            return RENUMBER_LOG_NOT_OPENED;
-        }
-        log_.header(request.source_path);
-
-        UnitSpaces spaces;
-        int result = RENUMBER_OK;
-        if (request.per_unit) {
-            if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
-                                  spaces) ||
-                !source.rewind()) {
-                result = RENUMBER_SOURCE_NOT_OPENED;
-            }
-            table.use_units(&spaces);
-        }
-        if (result == RENUMBER_OK) {
-            result = label_pass(source, request, table, &log_);
-        }
-        if (result == RENUMBER_OK) {
-            if (!source.rewind()) {
-                result = RENUMBER_SOURCE_NOT_OPENED;
-            } else if (log_.is_open_log(output_path)) {
-                result = RENUMBER_OUTPUT_NOT_CREATED;
-                log_.comparison_table(table);
-            } else {
-                JobOptions options;
-                options.start = request.start;
-                options.increment = request.increment;
-                options.fixed_form = request.fixed_form;
-                options.debug_lines_as_comments = request.debug_lines_as_comments;
-                options.truncate_73_80 = request.truncate_73_80;
-                const std::string_view line_end = source.first_line_end();
-                result = rewrite_pass({source, output_path, line_end, log_}, options, table);
-                if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
-                    log_.total(table.label_count);
-                }
-                if (result == RENUMBER_OK) {
-                    log_.completed();
-                }
-            }
-        }
-        log_.flush();
-        return result;
-    } catch (const std::bad_alloc&) {
-        log_.flush();
-        return RENUMBER_NO_MEMORY;
-    } catch (const std::length_error&) {
-        log_.flush();
-        return RENUMBER_NO_MEMORY;
-    } catch (...) {
-        log_.flush();
-        return RENUMBER_NO_MEMORY;
-    }
-}
-
 int per_unit_label_pass(const JobRequest& request) {
     try {
         LabelTable table;
@@ -204,15 +121,13 @@ int per_unit_label_pass(const JobRequest& request) {
             return RENUMBER_SOURCE_NOT_OPENED;
         }
         table.use_units(&spaces);
-        return label_pass(source, request, table, nullptr);
-    } catch (...) {
+        JobProgress progress;
+        return label_pass(source, request, table, nullptr, progress);
+    } catch (const std::bad_alloc&) {
         return RENUMBER_NO_MEMORY;
+    } catch (...) {
+        return RENUMBER_INTERNAL_ERROR;
     }
-}
-
-RenumberEngine& renumber_engine() {
-    static RenumberEngine engine;
-    return engine;
 }
 
 } // namespace vornel::renumber

@@ -34,7 +34,11 @@ bool RenumberLog::is_open_log(const std::string& path) const {
     if (!file_.is_open()) {
         return false;
     }
-    return open_path_ == platform::absolute_path(path) || platform::same_file(open_path_, path);
+    if (!open_identity_) {
+        return open_path_ == platform::absolute_path(path);
+    }
+    const std::optional<platform::FileIdentity> identity = platform::file_identity(path);
+    return identity && *identity == *open_identity_;
 }
 
 bool RenumberLog::connect(const std::string& path) {
@@ -45,12 +49,14 @@ bool RenumberLog::connect(const std::string& path) {
     if (!file_.create(path, LOG_LINE_END)) {
         return false;
     }
+    open_identity_ = platform::file_identity(path);
     open_path_ = platform::absolute_path(path);
     return true;
 }
 
 void RenumberLog::close() {
     file_.close();
+    open_identity_.reset();
     open_path_.clear();
 }
 
@@ -151,6 +157,17 @@ void RenumberLog::total(int label_count) {
 
 void RenumberLog::completed() {
     write("*** Successfully Completed ***");
+}
+
+void RenumberLog::internal_error(std::string_view what, int line_number) {
+    std::string line = "*** Internal Error (";
+    line.append(what.data(), what.size());
+    line += ")";
+    if (line_number > 0) {
+        line += " at Source Line (" + right_aligned(line_number, 5) + ")";
+    }
+    line += " ***";
+    write(line);
 }
 
 } // namespace vornel::renumber

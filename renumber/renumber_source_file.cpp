@@ -1,6 +1,6 @@
 #include "renumber/renumber_source_file.h"
 
-#include "renumber/renumber_job.h"
+#include "renumber/renumber_engine.h"
 
 namespace vornel {
 
@@ -8,35 +8,43 @@ int max_labels = 1000;
 bool in_place = false;
 bool per_unit = false;
 
+namespace {
+
+renumber::RenumberEngine& default_engine() {
+    static renumber::RenumberEngine engine;
+    return engine;
+}
+
+// The default engine with the process-wide settings of this moment.
+renumber::RenumberEngine& configured_engine() {
+    renumber::RenumberEngine& engine = default_engine();
+    engine.settings.max_labels = max_labels;
+    engine.settings.in_place = in_place;
+    engine.settings.per_unit = per_unit;
+    return engine;
+}
+
+} // namespace
+
 int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
                          int start, int increment, int form, bool debug_lines_as_comments,
                          bool truncate_73_80) {
-    renumber::JobRequest request;
-    request.source_path = source_path;
-    request.destination_folder = destination_folder;
-    request.start = start;
-    request.increment = increment;
-    request.fixed_form = form == FIXED_FORM;
-    request.debug_lines_as_comments = debug_lines_as_comments;
-    request.truncate_73_80 = truncate_73_80;
-    request.max_labels = max_labels;
-    request.in_place = in_place;
-    request.per_unit = per_unit;
-    return renumber::renumber_engine().run_job(request);
+    return configured_engine().renumber_source_file(source_path, destination_folder, start,
+                                                    increment, source_form_of(form),
+                                                    debug_lines_as_comments, truncate_73_80);
 }
 
-bool labels_fit_per_unit(std::string_view source_path, int form,
-                         bool debug_lines_as_comments) {
-    renumber::JobRequest request;
-    request.source_path = source_path;
-    request.fixed_form = form == FIXED_FORM;
-    request.debug_lines_as_comments = debug_lines_as_comments;
-    request.max_labels = max_labels;
-    return renumber::per_unit_label_pass(request) == RENUMBER_OK;
+bool labels_fit_per_unit(std::string_view source_path, int form, bool debug_lines_as_comments) {
+    return configured_engine().labels_fit_per_unit(source_path, source_form_of(form),
+                                                   debug_lines_as_comments);
+}
+
+bool append_to_renumbering_log(const std::vector<std::string>& lines) {
+    return default_engine().append_to_log(lines);
 }
 
 void close_renumbering_log() {
-    renumber::renumber_engine().close_log();
+    default_engine().close_log();
 }
 
 } // namespace vornel

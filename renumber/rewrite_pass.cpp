@@ -1,26 +1,23 @@
 #include "renumber/rewrite_pass.h"
 
 #include "renumber/label_table.h"
+#include "renumber/line_kind.h"
 #include "renumber/output_file.h"
 #include "renumber/reference_scanner.h"
+#include "renumber/renumber_job.h"
 #include "renumber/renumber_log.h"
-#include "renumber/renumber_source_file.h"
+#include "renumber/result_codes.h"
 #include "renumber/source_reader.h"
 
 namespace vornel::renumber {
 
 namespace {
 
-bool is_comment_line(const WorkingLine& line, const JobOptions& options) {
-    const char first = line.at(1);
-    return first == 'C' || first == '*' || first == '!' ||
-           (first == 'D' && options.debug_lines_as_comments);
-}
-
 class RewritePass {
 public:
-    RewritePass(RewriteFiles files, const JobOptions& options, LabelTable& table)
-        : files_(files), options_(options), table_(table),
+    RewritePass(RewriteFiles files, const JobOptions& options, LabelTable& table,
+                JobProgress& progress)
+        : files_(files), options_(options), table_(table), progress_(progress),
           editor_(options, table, output_, files.log, renumber_status_),
           scanner_(editor_, options.fixed_form) {}
 
@@ -33,6 +30,7 @@ private:
     RewriteFiles files_;
     const JobOptions& options_;
     LabelTable& table_;
+    JobProgress& progress_;
     OutputFile output_;
     int renumber_status_ = RENUMBER_OK;
     int line_number_ = 0;
@@ -73,18 +71,19 @@ int RewritePass::run() {
 
 void RewritePass::rewrite_line(std::string_view text) {
     ++line_number_;
+    progress_.enter_line(line_number_);
     table_.enter_line(line_number_);
     editor_.begin_line(text, line_number_);
     const WorkingLine& line = editor_.line();
-    if (line.at(1) == FORM_FEED) {
+    const LineKind kind_of_line = line_kind(
+        line, editor_.code_length(), {options_.fixed_form, options_.debug_lines_as_comments});
+    if (kind_of_line == LineKind::form_feed) {
         editor_.write_raw_line();
         return;
     }
     // Comment lines, and blank lines, which the compiler takes for comments,
     // leave the statement being followed over continuation lines as it is.
-    const bool blank = editor_.code_length() == 0;
-    if (blank || is_comment_line(line, options_) ||
-        (!options_.fixed_form && is_free_form_comment(line, editor_.code_length()))) {
+    if (kind_of_line == LineKind::comment) {
         if (editor_.has_held_over()) {
             editor_.write_held_over_lines();
         }
@@ -174,8 +173,9 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
 
 } // namespace
 
-int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table) {
-    RewritePass pass(files, options, table);
+int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table,
+                 JobProgress& progress) {
+    RewritePass pass(files, options, table, progress);
     return pass.run();
 }
 

@@ -9,8 +9,15 @@ namespace {
 constexpr size_t BUFFER_SIZE = 1 << 16;
 }
 
+SourceReader::SourceReader(std::string text)
+    : from_memory_(true), buffer_(text.begin(), text.end()) {
+    end_ = buffer_.size();
+    at_end_ = true; // nothing to read beyond the buffer
+}
+
 bool SourceReader::open(const std::string& path) {
     close();
+    from_memory_ = false;
     file_ = platform::open_file(path, "rb");
     if (file_ == nullptr) {
         return false;
@@ -29,6 +36,11 @@ void SourceReader::close() {
 }
 
 bool SourceReader::rewind() {
+    if (from_memory_) {
+        begin_ = 0;
+        end_ = buffer_.size();
+        return true;
+    }
     if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
         return false;
     }

@@ -1,12 +1,13 @@
 #include "renumber/unit_spaces.h"
 
-#include "renumber/renumber_log.h"
-#include "renumber/source_line.h"
-#include "renumber/source_reader.h"
 #include "fortran/columns.h"
 #include "fortran/statement_text.h"
 #include "fortran/unit_classifiers.h"
 #include "fortran/unit_depth.h"
+#include "renumber/line_kind.h"
+#include "renumber/renumber_log.h"
+#include "renumber/source_line.h"
+#include "renumber/source_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,12 +48,6 @@ void UnitSpaces::assign_lines(int first_line, int unit) {
 
 namespace {
 
-bool is_comment_line(const WorkingLine& line, bool debug_lines_as_comments) {
-    const char first = line.at(1);
-    return first == 'C' || first == '*' || first == '!' ||
-           (first == 'D' && debug_lines_as_comments);
-}
-
 // First word of a statement, its label skipped, in capitals.
 std::string first_word(std::string_view statement) {
     std::size_t at = statement.find_first_not_of(" 0123456789");
@@ -81,7 +76,7 @@ bool may_be_header(std::string_view statement) {
 }
 
 bool opens_unit(const fortran::UnitHeader& header) {
-    if (header.header_kind == fortran::HEADER_BLOCK_DATA) {
+    if (header.header_kind == fortran::HeaderKind::block_data) {
         return true;
     }
     // A name that is no name (PROGRAM = 1 assigns to a variable) opens nothing.
@@ -89,7 +84,7 @@ bool opens_unit(const fortran::UnitHeader& header) {
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
         return false;
     }
-    if (header.header_kind == fortran::HEADER_MODULE) {
+    if (header.header_kind == fortran::HeaderKind::module) {
         // MODULE PROCEDURE, MODULE SUBROUTINE and MODULE FUNCTION name module
         // procedures, not modules.
         std::string word = name;
@@ -125,7 +120,8 @@ private:
 };
 
 int UnitTracker::open_top_unit(const fortran::UnitHeader& header, int first_line) {
-    const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
+    const int unit =
+        spaces_.open_unit(static_cast<int>(header.header_kind), header.header_name, first_line);
     open_.assign(1, unit);
     depths_ = fortran::ScanDepths{};
     in_unit_ = true;
@@ -140,7 +136,7 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
     const int contained_before = depths_.contained_depth;
     fortran::UnitHeader header;
     switch (fortran::step_unit_body(statement, fortran::classify_end_statement(statement), depths_,
-                                  &header)) {
+                                    &header)) {
     case fortran::BodyStep::unit_end:
         in_unit_ = false;
         return open_.front();
@@ -152,7 +148,8 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
         return unit;
     }
     case fortran::BodyStep::procedure_start: {
-        const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
+        const int unit =
+            spaces_.open_unit(static_cast<int>(header.header_kind), header.header_name, first_line);
         open_.push_back(unit);
         return unit;
     }
@@ -222,13 +219,9 @@ void StatementBuilder::append(const WorkingLine& line, int from, int to, bool se
 
 void StatementBuilder::add_line(std::string_view text, int line_number) {
     line_.assign(text);
-    if (line_.at(1) == FORM_FEED) {
-        return; // copied as it stands by the rewrite pass
-    }
     const int length = code_length(line_, fixed_form_);
-    if (length == 0 || is_comment_line(line_, debug_lines_as_comments_) ||
-        (!fixed_form_ && is_free_form_comment(line_, length))) {
-        return;
+    if (line_kind(line_, length, {fixed_form_, debug_lines_as_comments_}) != LineKind::statement) {
+        return; // a form-feed line is copied as it stands by the rewrite pass
     }
     const LineClass kind = fixed_form_
                                ? classify_fixed_form_line(line_, length)

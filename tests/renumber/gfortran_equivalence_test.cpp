@@ -1,11 +1,12 @@
 // The strongest check of a renumbered file: it compiles to the same program as
-// its source.  Both are compiled under the same file name and their tree dumps
-// compared once labels are renamed by order of appearance and line numbers
-// blanked.
+// its source.  Both are compiled under the same file name, each in a folder of
+// its own, and their tree dumps compared through the normaliser that
+// `--verify` uses (compiler names and line numbers set aside).
+#include "support/fortran_compiler.h"
 #include "tests/renumber/renumber_test_support.h"
-#include "tests/support/normalized_tree_dump.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vornel::renumber_test {
 namespace {
@@ -22,11 +23,20 @@ struct Numbering {
     int increment;
 };
 
+// The normalised dump of `source` compiled as unit.f in `folder`.
+std::optional<std::string> normalised_dump(const fs::path& source, const fs::path& folder,
+                                           bool fixed_form, const std::vector<std::string>& flags,
+                                           std::string& error) {
+    std::vector<std::string> all_flags{fixed_form ? "-ffixed-form" : "-ffree-form"};
+    all_flags.insert(all_flags.end(), flags.begin(), flags.end());
+    return test_support::normalised_tree_dump(source, folder, "unit.f", all_flags, error);
+}
+
 // Small, large and five-digit numbers: labels shrink, grow and reach 5 digits.
 const Numbering NUMBERINGS[] = {{1, 1}, {100, 10}, {10000, 10}, {90000, 7}};
 
 TEST(GfortranEquivalence, RenumberedFixturesCompileToTheSameProgram) {
-    if (!test_support::gfortran_available()) {
+    if (test_support::gfortran_path().empty()) {
         GTEST_SKIP() << "gfortran is not installed";
     }
     const Fixture fixtures[] = {
@@ -37,13 +47,13 @@ TEST(GfortranEquivalence, RenumberedFixturesCompileToTheSameProgram) {
         {"debug_lines.f", FIXED_FORM, false, {"-fd-lines-as-code"}},
         {"type_statement.f", FIXED_FORM, true, {"-fdec"}},
     };
+    const TempFolder compiled("vornel-gfortran-");
     for (const Fixture& fixture : fixtures) {
         const fs::path source = fs::path(VORNEL_RENUMBER_FIXTURES) / fixture.file;
-        test_support::CompileOptions compile;
-        compile.fixed_form = fixture.form == FIXED_FORM;
-        compile.extra_flags = fixture.flags;
+        const bool fixed_form = fixture.form == FIXED_FORM;
         std::string error;
-        const auto expected = test_support::normalized_tree_dump(source, "unit.f", compile, &error);
+        const auto expected =
+            normalised_dump(source, compiled / "1", fixed_form, fixture.flags, error);
         ASSERT_TRUE(expected.has_value()) << error;
         for (const Numbering& numbering : NUMBERINGS) {
             for (const bool truncate : {true, false}) {
@@ -60,22 +70,14 @@ TEST(GfortranEquivalence, RenumberedFixturesCompileToTheSameProgram) {
                     fixture.form, fixture.debug_lines_as_comments, truncate);
                 close_renumbering_log();
                 EXPECT_EQ(result, RENUMBER_OK);
-                const auto actual = test_support::normalized_tree_dump(folder.path() / fixture.file,
-                                                                       "unit.f", compile, &error);
+                const auto actual = normalised_dump(folder.path() / fixture.file, compiled / "2",
+                                                    fixed_form, fixture.flags, error);
                 ASSERT_TRUE(actual.has_value()) << error;
                 EXPECT_TRUE(*actual == *expected) << "renumbered file:\n"
                                                   << read_file(folder.path() / fixture.file);
             }
         }
     }
-}
-
-TEST(TreeDumpNormalisation, RenamesLabelsByFirstAppearanceAndBlanksLines) {
-    const std::string dump = "goto __label_000020;\n__label_000010:;\n__label_000020:;\n"
-                             "D.4321 = 1;\ndt_parm.1.common.line = 12;\nAt line 7 of file";
-    EXPECT_EQ(test_support::normalize_tree_dump(dump),
-              "goto __label_1;\n__label_2:;\n__label_1:;\n"
-              "D.1 = 1;\ndt_parm.1.common.line = ?;\nAt line ? of file");
 }
 
 } // namespace

@@ -1,50 +1,6 @@
 #include "tests/renumber/renumber_test_support.h"
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <random>
-#include <sstream>
-
 namespace vornel::renumber_test {
-
-TempFolder::TempFolder() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device seed;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        fs::path candidate =
-            fs::temp_directory_path() / ("vornel-renumber-test-" + std::to_string(seed()) + "-" +
-                                         std::to_string(counter++) + "-" + std::to_string(stamp));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) {
-            path_ = candidate;
-        }
-    }
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) {
-        fs::remove_all(path_, ec);
-    }
-}
-
-std::string TempFolder::destination() const {
-    return path_.string() + "/";
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
 
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string text;

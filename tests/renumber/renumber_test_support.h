@@ -2,6 +2,8 @@
 #pragma once
 
 #include "renumber/renumber_source_file.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -12,23 +14,10 @@ namespace vornel::renumber_test {
 
 namespace fs = std::filesystem;
 
-// A unique folder under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-    // The folder as a destination text: with its trailing separator.
-    std::string destination() const;
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& path);
-void write_file(const fs::path& path, std::string_view text);
 // Lines joined, each ended with LF.
 std::string join_lines(const std::vector<std::string>& lines);
 

@@ -1,17 +1,17 @@
-#include "cli/diff_preview.h"
+#include "batch/diff_preview.h"
+#include "support/temp_folder.h"
 #include "tests/verify/verify_test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
-namespace vornel::cli {
+namespace vornel {
 using namespace verify_test;
 
 namespace {
@@ -54,17 +54,9 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 class DiffPreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("vornel-diff-test-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(root_ / "tree" / "src");
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(root_, error);
-    }
-    fs::path root_;
+    void SetUp() override { fs::create_directories(root_ / "tree" / "src"); }
+    vornel::test_support::TempFolder temp_{"vornel-diff-test-"};
+    const fs::path root_ = temp_.path();
 };
 
 struct DiffCase {
@@ -146,4 +138,4 @@ TEST_F(DiffPreviewTest, Colour) {
 }
 
 } // namespace
-} // namespace vornel::cli
+} // namespace vornel

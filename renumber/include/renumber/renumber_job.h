@@ -1,15 +1,18 @@
-// One renumber job: the label pass that fills the label table, the paths of
-// the renumbered file and of the log, and the hand-over to the rewrite pass.
-// The engine object holds what outlives a job: the open renumbering log, and
-// the label table, whose work areas each job uses again.
+// The pieces of one renumber job: its request, the files it uses, the start
+// (label table and source), and the label pass that fills the label table.
+// The engine object (renumber_engine.h) runs them in order.
 #pragma once
 
 #include "renumber/label_table.h"
 #include "renumber/renumber_log.h"
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace vornel::renumber {
+
+class SourceReader;
 
 struct JobRequest {
     std::string_view source_path;
@@ -24,24 +27,49 @@ struct JobRequest {
     bool per_unit = false; // each scoping unit a numbering space of its own
 };
 
-class RenumberEngine {
+// Where a job stands: the source line being looked at, for the log line of a
+// job that fails unexpectedly.  A hook, when given, is told of every line.
+class JobProgress {
 public:
-    // Runs one job and returns its result code; never throws.
-    int run_job(const JobRequest& request);
-    void close_log() { log_.close(); }
-    RenumberLog& log() { return log_; }
+    explicit JobProgress(const std::function<void(int)>* hook = nullptr) : hook_(hook) {}
+    void enter_line(int line_number) {
+        line_number_ = line_number;
+        if (hook_ != nullptr && *hook_) {
+            (*hook_)(line_number);
+        }
+    }
+    int line_number() const { return line_number_; }
+    // The job's header stands in the log: its own lines may follow.
+    void log_started() { log_started_ = true; }
+    bool log_is_started() const { return log_started_; }
 
 private:
-    RenumberLog log_;
-    LabelTable table_;
+    const std::function<void(int)>* hook_;
+    int line_number_ = 0;
+    bool log_started_ = false;
 };
+
+// The renumbered file and the log of a job.
+struct JobPaths {
+    std::string output;
+    std::string log;
+};
+
+JobPaths job_paths(const JobRequest& request);
+
+// Makes room for the labels and opens the source (a file, not a folder):
+// RENUMBER_OK, RENUMBER_NO_MEMORY or RENUMBER_SOURCE_NOT_OPENED.
+int start_job(const JobRequest& request, LabelTable& table, SourceReader& source);
+
+// Label pass: every label definition into the table, in file order, from the
+// source's current position.  Returns 0, or -3 / -4 (logged when there is a
+// log), or -1 on a read failure.
+int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
+               JobProgress& progress);
 
 // The label pass alone, each scoping unit numbered on its own, over the
 // source of `request`; nothing is written.  0, -3 or -4 as a job's label pass
 // would give them, -1 when the source cannot be read, -10 without memory.
 int per_unit_label_pass(const JobRequest& request);
-
-// The engine behind renumber_source_file.
-RenumberEngine& renumber_engine();
 
 } // namespace vornel::renumber

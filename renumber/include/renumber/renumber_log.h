@@ -3,8 +3,10 @@
 // the exact lines the engine writes into it.
 #pragma once
 
+#include "platform/platform_path.h"
 #include "renumber/output_file.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,18 +29,17 @@ void put_right_aligned(char* field, long long value, int width);
 
 class RenumberLog {
 public:
-    // Connects the log of a job: the open log is continued when it is the same
-    // file on disk as `path`, otherwise it is closed and `path` is created (or
-    // replaced).  False when the file cannot be opened.
+    // Connects the log of a job: the open log is continued when `path` names
+    // the very file that is open (the same file on disk: a log deleted or
+    // moved away since is not continued), otherwise it is closed and `path`
+    // is created (or replaced).  False when the file cannot be opened.
     bool connect(const std::string& path);
     bool is_open() const { return file_.is_open(); }
-    // Absolute name of the open log; empty when none is open.
-    const std::string& open_path() const { return open_path_; }
     // True when `path` names the open log file.
     bool is_open_log(const std::string& path) const;
 
     void write(std::string_view line) { file_.write_line(line); }
-    void flush() { file_.flush(); }
+    bool flush() { return file_.flush(); }
     void close();
 
     void header(std::string_view source_path);
@@ -52,6 +53,7 @@ public:
     void comparison_table(const LabelTable& table);
     void total(int label_count);
     void completed();
+    void internal_error(std::string_view what, int line_number);
 
 private:
     void comparison_line(const LabelTable& table, int k);
@@ -59,7 +61,8 @@ private:
     void unit_comparison_tables(const LabelTable& table);
 
     OutputFile file_;
-    std::string open_path_;
+    std::optional<platform::FileIdentity> open_identity_; // of the open log
+    std::string open_path_; // absolute; names the open log where no identity can be had
 };
 
 } // namespace vornel::renumber

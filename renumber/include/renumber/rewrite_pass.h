@@ -11,6 +11,7 @@
 
 namespace vornel::renumber {
 
+class JobProgress;
 class LabelTable;
 class RenumberLog;
 class SourceReader;
@@ -25,6 +26,7 @@ struct RewriteFiles {
 // Returns renumber_status: 0, or the code of the last event of the file
 // (-5, -7, -8, -9), -2 when the renumbered file cannot be created or written,
 // -1 when reading the source fails.
-int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table);
+int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table,
+                 JobProgress& progress);
 
 } // namespace vornel::renumber

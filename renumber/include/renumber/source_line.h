@@ -4,32 +4,30 @@
 // searches the other pieces of the engine use.
 #pragma once
 
+#include "fortran/characters.h"
+#include "fortran/columns.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace vornel::renumber {
 
-inline constexpr int LABEL_FIELD_END = 5;       // fixed form: label in columns 1 to 5
-inline constexpr int CONTINUATION_COLUMN = 6;   // fixed form: continuation mark
-inline constexpr int FIXED_CODE_END = 72;       // fixed form: statement text ends here
-inline constexpr int SEQUENCE_FIELD_WIDTH = 8;  // fixed form: columns 73 to 80
-inline constexpr int MAX_LABEL_DIGITS = 5;      // labels are 1 to 99999
-inline constexpr int MIN_LABEL_LINE_LENGTH = 5; // shorter lines define no label
+inline constexpr int LABEL_FIELD_END = fortran::FIXED_LABEL_FIELD_END;         // columns 1 to 5
+inline constexpr int CONTINUATION_COLUMN = fortran::FIXED_CONTINUATION_COLUMN; // column 6
+inline constexpr int FIXED_CODE_END = fortran::FIXED_CODE_END;                 // column 72
+inline constexpr int FREE_LINE_LIMIT = fortran::FREE_LINE_LIMIT;               // column 132
+inline constexpr int SEQUENCE_FIELD_WIDTH =
+    fortran::FIXED_SEQUENCE_END - fortran::FIXED_CODE_END; // columns 73 to 80
+inline constexpr int MAX_LABEL_DIGITS = 5;                 // labels are 1 to 99999
+inline constexpr int MIN_LABEL_LINE_LENGTH = 5;            // shorter lines define no label
 
 inline constexpr char BLANK = ' ';
-inline constexpr char TAB = '\t';
 inline constexpr char FORM_FEED = '\f';
-
-constexpr bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-constexpr char to_upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-constexpr bool is_quote(char c) {
-    return c == '\'' || c == '"';
-}
+using fortran::is_digit;
+using fortran::is_quote;
+using fortran::TAB;
+using fortran::to_upper;
 
 // The line being analysed and edited, addressed by 1-based column.  Reading a
 // column after the end gives a blank; writing one extends the line with blanks.

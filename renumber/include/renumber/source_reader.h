@@ -1,7 +1,7 @@
-// Reads a source file line by line.  Lines end in LF, CR LF or a lone CR (the
-// old Macintosh line end); the terminator is not part of the line, and a last
-// line without one is a line too.  Lines of
-// any length are read whole.  A read failure is told apart from the end.
+// Reads a source line by line, from a file or from a text in memory.  Lines
+// end in LF, CR LF or a lone CR (the old Macintosh line end); the terminator
+// is not part of the line, and a last line without one is a line too.  Lines
+// of any length are read whole.  A read failure is told apart from the end.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +16,8 @@ enum class ReadResult { line, end_of_file, failure };
 class SourceReader {
 public:
     SourceReader() = default;
+    // Reads `text` as if it were the file's content.
+    explicit SourceReader(std::string text);
     ~SourceReader() { close(); }
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
@@ -34,7 +36,8 @@ private:
     ReadResult end_line(std::string_view line_end);
 
     std::FILE* file_ = nullptr;
-    std::vector<char> buffer_;
+    bool from_memory_ = false;
+    std::vector<char> buffer_; // a file's read buffer, or the whole text in memory
     size_t begin_ = 0;
     size_t end_ = 0;
     bool at_end_ = false;

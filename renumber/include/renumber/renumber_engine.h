@@ -1,0 +1,68 @@
+// The renumbering engine as an object: everything a job needs beyond its own
+// request lives here, so that several engines can work at once, each on its
+// own files.  Between jobs it keeps the renumbering log open (continued while
+// jobs use the same log file on disk) and the label table's work areas.
+#pragma once
+
+#include "fortran/source_form.h"
+#include "renumber/label_table.h"
+#include "renumber/renumber_log.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornel::renumber {
+
+class JobProgress;
+struct JobRequest;
+
+struct RenumberSettings {
+    int max_labels = 1000; // capacity of the label table, at least 1
+    bool in_place = false; // renumbered file beside the source (in_place_paths)
+    // Each program unit (and each procedure contained in one or declared in an
+    // interface body) is a numbering space of its own: its labels are numbered
+    // from the start number, a duplicate is one within a unit, max_labels
+    // counts per unit.
+    bool per_unit = false;
+};
+
+class RenumberEngine {
+public:
+    RenumberSettings settings;
+
+    // One job with the current settings; returns its result code.  Never throws.
+    // destination_folder is empty or ends with a path separator.
+    int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
+                             int start, int increment, SourceForm form,
+                             bool debug_lines_as_comments, bool truncate_73_80);
+
+    // True when the label pass would accept the source with each unit
+    // numbered on its own, within settings.max_labels per unit.  Reads the
+    // source only; writes neither file nor log.  Never throws.
+    bool labels_fit_per_unit(std::string_view source_path, SourceForm form,
+                             bool debug_lines_as_comments);
+
+    // Appends lines to the open renumbering log and hands them to the system.
+    // False when no log is open or writing failed.
+    bool append_to_log(const std::vector<std::string>& lines);
+
+    // Closes the renumbering log (done when the engine ends too).
+    void close_log() { log_.close(); }
+
+    // Called before each line of a job's passes with its line number; a
+    // test's way to fault a job at a chosen line.
+    void set_line_hook(std::function<void(int line_number)> hook) { line_hook_ = std::move(hook); }
+
+private:
+    int run_job(const JobRequest& request);
+    int run_passes(const JobRequest& request, JobProgress& progress);
+    void report_internal_error(const char* what, const JobProgress& progress);
+
+    RenumberLog log_;
+    LabelTable table_;
+    std::function<void(int)> line_hook_;
+};
+
+} // namespace vornel::renumber

@@ -1,0 +1,146 @@
+#include "renumber/renumber_engine.h"
+
+#include "platform/platform_path.h"
+#include "renumber/renumber_job.h"
+#include "renumber/result_codes.h"
+#include "renumber/rewrite_pass.h"
+#include "renumber/source_reader.h"
+#include "renumber/unit_spaces.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+namespace vornel::renumber {
+
+int RenumberEngine::renumber_source_file(std::string_view source_path,
+                                         std::string_view destination_folder, int start,
+                                         int increment, SourceForm form,
+                                         bool debug_lines_as_comments, bool truncate_73_80) {
+    JobRequest request;
+    request.source_path = source_path;
+    request.destination_folder = destination_folder;
+    request.start = start;
+    request.increment = increment;
+    request.fixed_form = form == SourceForm::fixed;
+    request.debug_lines_as_comments = debug_lines_as_comments;
+    request.truncate_73_80 = truncate_73_80;
+    request.max_labels = settings.max_labels;
+    request.in_place = settings.in_place;
+    request.per_unit = settings.per_unit;
+    return run_job(request);
+}
+
+bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceForm form,
+                                         bool debug_lines_as_comments) {
+    JobRequest request;
+    request.source_path = source_path;
+    request.fixed_form = form == SourceForm::fixed;
+    request.debug_lines_as_comments = debug_lines_as_comments;
+    request.max_labels = settings.max_labels;
+    return per_unit_label_pass(request) == RENUMBER_OK;
+}
+
+bool RenumberEngine::append_to_log(const std::vector<std::string>& lines) {
+    if (!log_.is_open()) {
+        return false;
+    }
+    for (const std::string& line : lines) {
+        log_.write(line);
+    }
+    return log_.flush();
+}
+
+int RenumberEngine::run_job(const JobRequest& request) {
+    JobProgress progress(&line_hook_);
+    try {
+        const int result = run_passes(request, progress);
+        log_.flush();
+        return result;
+    } catch (const std::bad_alloc&) {
+        log_.flush();
+        return RENUMBER_NO_MEMORY;
+    } catch (const std::exception& error) {
+        report_internal_error(error.what(), progress);
+        return RENUMBER_INTERNAL_ERROR;
+    } catch (...) {
+        report_internal_error("unknown exception", progress);
+        return RENUMBER_INTERNAL_ERROR;
+    }
+}
+
+void RenumberEngine::report_internal_error(const char* what, const JobProgress& progress) {
+    if (!progress.log_is_started()) {
+        return; // the log open is another job's: the result code tells of the fault
+    }
+    try {
+        log_.internal_error(what, progress.line_number());
+        log_.flush();
+    } catch (...) {
+        // The result code still tells of the fault.
+    }
+}
+
+int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress) {
+    SourceReader source;
+    const int opened = start_job(request, table_, source);
+    if (opened != RENUMBER_OK) {
+        return opened;
+    }
+    const std::string source_path(request.source_path);
+    const JobPaths paths = job_paths(request);
+    // Neither output may be the source itself, whatever the spelling.
+    if (request.destination_folder.find('\0') != std::string_view::npos ||
+        platform::same_file(paths.output, source_path)) {
+        return RENUMBER_OUTPUT_NOT_CREATED;
+    }
+    if (platform::same_file(paths.log, source_path)) {
+        return RENUMBER_LOG_NOT_OPENED;
+    }
+    if (!log_.connect(paths.log)) {
+        return RENUMBER_LOG_NOT_OPENED;
+    }
+    log_.header(request.source_path);
+    progress.log_started();
+
+    UnitSpaces spaces;
+    int result = RENUMBER_OK;
+    if (request.per_unit) {
+        if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
+                              spaces) ||
+            !source.rewind()) {
+            result = RENUMBER_SOURCE_NOT_OPENED;
+        }
+        table_.use_units(&spaces);
+    }
+    if (result == RENUMBER_OK) {
+        result = label_pass(source, request, table_, &log_, progress);
+    }
+    if (result != RENUMBER_OK) {
+        return result;
+    }
+    if (!source.rewind()) {
+        return RENUMBER_SOURCE_NOT_OPENED;
+    }
+    if (log_.is_open_log(paths.output)) {
+        log_.comparison_table(table_);
+        return RENUMBER_OUTPUT_NOT_CREATED;
+    }
+    JobOptions options;
+    options.start = request.start;
+    options.increment = request.increment;
+    options.fixed_form = request.fixed_form;
+    options.debug_lines_as_comments = request.debug_lines_as_comments;
+    options.truncate_73_80 = request.truncate_73_80;
+    result = rewrite_pass({source, paths.output, source.first_line_end(), log_}, options, table_,
+                          progress);
+    if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
+        log_.total(table_.label_count);
+    }
+    if (result == RENUMBER_OK) {
+        log_.completed();
+    }
+    return result;
+}
+
+} // namespace vornel::renumber

@@ -1,0 +1,200 @@
+// The engine as an object: engines side by side on different files, the log
+// that a job finds deleted, faults told apart, the in-place names, and the
+// batch's lines appended to the open log.
+#include "renumber/renumber_engine.h"
+#include "renumber/source_reader.h"
+#include "tests/renumber/renumber_test_support.h"
+
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+namespace vornel::renumber_test {
+namespace {
+
+using renumber::RenumberEngine;
+
+const char* const LOG_NAME = "$_ERROR_$.log";
+
+// A fixed-form program with many labels and references, long enough that
+// two jobs at once overlap.
+std::string busy_program(int labels) {
+    std::vector<std::string> lines = {"      PROGRAM BUSY"};
+    for (int k = 1; k <= labels; ++k) {
+        const std::string label = std::to_string(k * 3);
+        lines.push_back("      IF (I .EQ. " + std::to_string(k) + ") GO TO " + label);
+        lines.push_back(std::string(5 - label.size(), ' ') + label + " CONTINUE");
+        lines.push_back("      WRITE (6, " + label + ") I");
+    }
+    lines.push_back("      END");
+    return join_lines(lines);
+}
+
+struct EngineRun {
+    int result = 0;
+    std::string output;
+    std::string log;
+};
+
+EngineRun run_engine(RenumberEngine& engine, const fs::path& source, const fs::path& out, int start,
+                     int increment) {
+    EngineRun run;
+    run.result = engine.renumber_source_file(source.string(), out.string() + "/", start, increment,
+                                             SourceForm::fixed, true, true);
+    engine.close_log();
+    run.output = read_file(out / source.filename());
+    run.log = read_file(out / LOG_NAME);
+    return run;
+}
+
+TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {
+    TempFolder folder;
+    const fs::path first = folder.path() / "first.f";
+    const fs::path second = folder.path() / "second.f";
+    write_file(first, busy_program(3000));
+    write_file(second, busy_program(2000));
+    for (const char* out : {"seq1", "seq2", "par1", "par2"}) {
+        fs::create_directory(folder.path() / out);
+    }
+    RenumberEngine engine_a;
+    RenumberEngine engine_b;
+    engine_a.settings.max_labels = 5000;
+    engine_b.settings.max_labels = 5000;
+    const EngineRun alone_a = run_engine(engine_a, first, folder.path() / "seq1", 100, 10);
+    const EngineRun alone_b = run_engine(engine_b, second, folder.path() / "seq2", 7, 3);
+    ASSERT_EQ(alone_a.result, RENUMBER_OK);
+    ASSERT_EQ(alone_b.result, RENUMBER_OK);
+
+    for (int round = 0; round < 3; ++round) {
+        EngineRun together_a;
+        EngineRun together_b;
+        std::thread thread_a(
+            [&] { together_a = run_engine(engine_a, first, folder.path() / "par1", 100, 10); });
+        std::thread thread_b(
+            [&] { together_b = run_engine(engine_b, second, folder.path() / "par2", 7, 3); });
+        thread_a.join();
+        thread_b.join();
+        EXPECT_EQ(together_a.result, RENUMBER_OK);
+        EXPECT_EQ(together_b.result, RENUMBER_OK);
+        EXPECT_TRUE(together_a.output == alone_a.output);
+        EXPECT_TRUE(together_b.output == alone_b.output);
+        EXPECT_TRUE(together_a.log == alone_a.log);
+        EXPECT_TRUE(together_b.log == alone_b.log);
+    }
+}
+
+class EngineJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(out());
+        write_file(folder_.path() / "a.f", "   10 CONTINUE\n      GO TO 10\n      END\n");
+        write_file(folder_.path() / "b.f", "   20 CONTINUE\n");
+    }
+    void TearDown() override { engine_.close_log(); }
+    fs::path out() const { return folder_.path() / "out"; }
+    int job(const char* name) {
+        return engine_.renumber_source_file((folder_.path() / name).string(), out().string() + "/",
+                                            100, 10, SourceForm::fixed, true, true);
+    }
+    std::string log() const { return read_file(out() / LOG_NAME); }
+
+    TempFolder folder_;
+    RenumberEngine engine_;
+};
+
+TEST_F(EngineJob, LogDeletedBetweenJobsIsMadeAgain) {
+    ASSERT_EQ(job("a.f"), RENUMBER_OK);
+    fs::remove(out() / LOG_NAME);
+    ASSERT_EQ(job("b.f"), RENUMBER_OK);
+    ASSERT_TRUE(fs::exists(out() / LOG_NAME));
+    EXPECT_EQ(log().find("a.f =========="), std::string::npos);
+    EXPECT_NE(log().find("b.f =========="), std::string::npos);
+    EXPECT_NE(log().find("*** Successfully Completed ***"), std::string::npos);
+}
+
+TEST_F(EngineJob, LogMovedAwayBetweenJobsKeepsTheFirstJobOnly) {
+    ASSERT_EQ(job("a.f"), RENUMBER_OK);
+    fs::rename(out() / LOG_NAME, folder_.path() / "kept.log");
+    ASSERT_EQ(job("b.f"), RENUMBER_OK);
+    const std::string kept = read_file(folder_.path() / "kept.log");
+    EXPECT_NE(kept.find("a.f =========="), std::string::npos);
+    EXPECT_EQ(kept.find("b.f =========="), std::string::npos);
+    EXPECT_NE(log().find("b.f =========="), std::string::npos);
+}
+
+TEST_F(EngineJob, AnExceptionInAJobIsAnInternalErrorLoggedWithItsLine) {
+    engine_.set_line_hook([](int line_number) {
+        if (line_number == 2) {
+            throw std::logic_error("broken rule");
+        }
+    });
+    EXPECT_EQ(job("a.f"), RENUMBER_INTERNAL_ERROR);
+    EXPECT_NE(
+        log().find(
+            "a.f ==========\n\n*** Internal Error (broken rule) at Source Line (    2) ***\n"),
+        std::string::npos)
+        << log();
+    // The engine goes on with the next job as usual.
+    engine_.set_line_hook(nullptr);
+    EXPECT_EQ(job("b.f"), RENUMBER_OK);
+    EXPECT_NE(log().find("*** Successfully Completed ***"), std::string::npos);
+}
+
+TEST_F(EngineJob, OnlyLackOfMemoryIsNoMemory) {
+    engine_.set_line_hook([](int) { throw std::bad_alloc(); });
+    EXPECT_EQ(job("a.f"), RENUMBER_NO_MEMORY);
+    engine_.set_line_hook([](int) { throw std::length_error("too long"); });
+    EXPECT_EQ(job("a.f"), RENUMBER_INTERNAL_ERROR);
+    engine_.set_line_hook([](int) { throw 42; });
+    EXPECT_EQ(job("a.f"), RENUMBER_INTERNAL_ERROR);
+    EXPECT_NE(log().find("*** Internal Error (unknown exception) at Source Line (    1) ***"),
+              std::string::npos);
+}
+
+TEST_F(EngineJob, AppendedLinesFollowTheJobsLines) {
+    EXPECT_FALSE(engine_.append_to_log({"nothing open"}));
+    ASSERT_EQ(job("a.f"), RENUMBER_OK);
+    EXPECT_TRUE(engine_.append_to_log({"checked: same program", ""}));
+    const std::string text = log();
+    const std::string tail = "*** Successfully Completed ***\nchecked: same program\n\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST(InPlacePaths, ScratchAndOldNamesBesideTheSource) {
+    struct Case {
+        const char* source;
+        const char* scratch;
+        const char* old;
+    };
+    const Case cases[] = {
+        {"/src/prog.for", "/src/prog.f$$", "/src/prog.old"},
+        {"prog.f", "prog.f$$", "prog.old"},
+        {"/src/v1.2/lib.f90", "/src/v1.2/lib.f$$", "/src/v1.2/lib.old"},
+        {"/src/noext", "/src/noext.f$$", "/src/noext.old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const InPlacePaths names = in_place_paths(c.source);
+        EXPECT_EQ(names.scratch, c.scratch);
+        EXPECT_EQ(names.old, c.old);
+    }
+}
+
+TEST(SourceReaderInMemory, ReadsEveryLineEndAndRewinds) {
+    renumber::SourceReader reader(std::string("A\r\nB\rC\nD", 8));
+    std::vector<std::string> lines;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string line;
+        while (reader.read_source_line(line) == renumber::ReadResult::line) {
+            lines.push_back(line);
+        }
+        ASSERT_TRUE(reader.rewind());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"A", "B", "C", "D", "A", "B", "C", "D"}));
+    EXPECT_EQ(reader.first_line_end(), "\r\n");
+}
+
+} // namespace
+} // namespace vornel::renumber_test
