@@ -3,8 +3,9 @@
 #ifdef _WIN32
 #include "platform/path_text.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 #endif
 
 namespace vornel::platform {
