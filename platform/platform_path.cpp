@@ -2,6 +2,7 @@
 
 #include "platform/path_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -113,10 +114,12 @@ static bool same_spelling(std::string_view a, std::string_view b) {
     a = without_trailing_separators(a);
     b = without_trailing_separators(b);
 #ifdef _WIN32
-    // Compared as the file system compares names: each character upper-cased
-    // alone, without regard to the user's locale.
-    const std::wstring wide_a = to_wide(a);
-    const std::wstring wide_b = to_wide(b);
+    // Compared as the file system compares names: either separator, each
+    // character upper-cased alone, without regard to the user's locale.
+    std::wstring wide_a = to_wide(a);
+    std::wstring wide_b = to_wide(b);
+    std::replace(wide_a.begin(), wide_a.end(), L'/', L'\\');
+    std::replace(wide_b.begin(), wide_b.end(), L'/', L'\\');
     return CompareStringOrdinal(wide_a.data(), int(wide_a.size()), wide_b.data(),
                                 int(wide_b.size()), TRUE) == CSTR_EQUAL;
 #else

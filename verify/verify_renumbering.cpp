@@ -87,6 +87,10 @@ Compilation compile(const std::string& compiler, const std::string& folder,
     ProgramRun run = run_program(arguments, output_path, time_limit);
     std::string output;
     platform::read_whole_file(output_path, output);
+#ifdef _WIN32
+    // A Windows compiler ends the lines of its messages with CR LF.
+    replace_all(output, "\r\n", "\n");
+#endif
     replace_all(output, input, shown_path);
     result.output = escape_control_characters(output);
     if (run.status == ProgramRun::Status::not_started) {
