@@ -25,6 +25,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
+# The Windows zip holds the program, its help file and README side by side.
+set(CMAKE_INSTALL_BINDIR . CACHE PATH "Folder of the programs in the package" FORCE)
+
 # Header-only and source-built dependencies taken from the build machine.
 set(VORNEL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
     "GoogleTest sources, built for the target")
