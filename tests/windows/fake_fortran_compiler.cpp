@@ -1,7 +1,8 @@
 // A stand-in Fortran compiler for the verifier's Windows tests, started by
 // CreateProcess as gfortran would be.  It reads its arguments from the wide
 // command line and acts as VORNEL_FAKE_FC says:
-//   (unset)     writes a tree dump of the input beside the module folder (-J):
+//   (unset)     checks that the folders after -I and -J exist and writes a
+//               tree dump of the input into the module folder (-J):
 //               the input's text without its digits and blanks, so that a
 //               renumbering compiles to the same program; ends with status 1 when the
 //               input cannot be opened
@@ -64,10 +65,20 @@ int main() {
 
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    // The folders after -I and -J must arrive whole, blanks and all.
     std::wstring module_folder;
-    for (int i = 1; i + 1 < count; ++i)
-        if (std::wstring(arguments[i]) == L"-J")
+    for (int i = 1; i + 1 < count; ++i) {
+        const std::wstring option = arguments[i];
+        if (option != L"-I" && option != L"-J")
+            continue;
+        const DWORD attributes = GetFileAttributesW(arguments[i + 1]);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            std::printf("Fatal Error: no folder after %ls\n", option.c_str());
+            return 1;
+        }
+        if (option == L"-J")
             module_folder = arguments[i + 1];
+    }
     const std::wstring input = arguments[count - 1];
     std::ifstream in(input.c_str(), std::ios::binary);
     if (!in || module_folder.empty()) {
