@@ -12,6 +12,7 @@
 #include "cli/safe_write.h"
 #include "cli/source_tree.h"
 #include "cli/stdin_filter.h"
+#include "platform/program_text.h"
 #include "renumber/renumber_source_file.h"
 #include "verify/temp_folder.h"
 
@@ -51,7 +52,13 @@ RunOutcome RunBatch(BatchHost& host, bool renumbering, bool& log_complete) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const cli::ParseOutcome parsed = cli::ParseCommandLine(argc, argv, std::cout, std::cerr);
+    platform::use_utf8_console();
+    const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
+    std::vector<const char*> argument_texts;
+    for (const std::string& argument : arguments)
+        argument_texts.push_back(argument.c_str());
+    const cli::ParseOutcome parsed = cli::ParseCommandLine(
+        int(argument_texts.size()), argument_texts.data(), std::cout, std::cerr);
     if (!parsed.command_line) {
         return parsed.exit_status;
     }

@@ -1,5 +1,7 @@
 #include "renumber/output_file.h"
 
+#include "platform/path_text.h"
+
 namespace vornel::renumber {
 
 bool OutputFile::create(const std::string& path, std::string_view line_end, std::string_view like) {

@@ -1,5 +1,6 @@
 #include "renumber/renumber_job.h"
 
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/line_kind.h"
@@ -8,7 +9,6 @@
 #include "renumber/source_reader.h"
 #include "renumber/unit_spaces.h"
 
-#include <filesystem>
 #include <new>
 #include <string>
 #include <system_error>
@@ -19,11 +19,6 @@ namespace {
 
 bool holds_nul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
-}
-
-bool is_directory(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
 }
 
 } // namespace
@@ -49,7 +44,8 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
         return RENUMBER_NO_MEMORY;
     }
     const std::string source_path(request.source_path);
-    if (holds_nul(request.source_path) || is_directory(source_path) || !source.open(source_path)) {
+    if (holds_nul(request.source_path) || platform::is_directory(source_path) ||
+        !source.open(source_path)) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
     return RENUMBER_OK;

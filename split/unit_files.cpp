@@ -1,6 +1,7 @@
 #include "split/unit_files.h"
 
 #include "fortran/statement_text.h"
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
 #include "split/text_operations.h"

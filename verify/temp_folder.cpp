@@ -1,5 +1,7 @@
 #include "verify/temp_folder.h"
 
+#include "platform/path_text.h"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -26,7 +28,7 @@ TempFolder::TempFolder(const char* name_prefix) {
         std::filesystem::path candidate =
             base / (std::string(name_prefix) + std::to_string(random()));
         if (std::filesystem::create_directory(candidate, error)) {
-            path_ = candidate.string();
+            path_ = platform::path_text(candidate);
             return;
         }
     }
@@ -43,7 +45,7 @@ TempFolder::~TempFolder() {
     if (path_.empty())
         return;
     std::error_code error;
-    std::filesystem::remove_all(path_, error);
+    std::filesystem::remove_all(platform::native_path(path_), error);
 }
 
 } // namespace vornel::verify

@@ -1,5 +1,6 @@
 #include "verify/verify_renumbering.h"
 
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "verify/find_compiler.h"
@@ -71,8 +72,8 @@ struct Compilation {
 // Compiles `input` (a copy under the source's file name inside `folder`).
 Compilation compile(const std::string& compiler, const std::string& folder,
                     const std::string& input, const std::string& shown_path,
-                    const std::string& include_folder, int form,
-                    bool debug_lines_as_comments, std::chrono::milliseconds time_limit) {
+                    const std::string& include_folder, int form, bool debug_lines_as_comments,
+                    std::chrono::milliseconds time_limit) {
     std::vector<std::string> arguments{compiler,
                                        form == FIXED_FORM ? "-ffixed-form" : "-ffree-form"};
     if (form == FIXED_FORM)
@@ -86,6 +87,10 @@ Compilation compile(const std::string& compiler, const std::string& folder,
     ProgramRun run = run_program(arguments, output_path, time_limit);
     std::string output;
     platform::read_whole_file(output_path, output);
+#ifdef _WIN32
+    // A Windows compiler ends the lines of its messages with CR LF.
+    replace_all(output, "\r\n", "\n");
+#endif
     replace_all(output, input, shown_path);
     result.output = escape_control_characters(output);
     if (run.status == ProgramRun::Status::not_started) {
@@ -105,12 +110,13 @@ Compilation compile(const std::string& compiler, const std::string& folder,
         return result;
     }
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
+    for (const auto& entry :
+         std::filesystem::directory_iterator(platform::native_path(folder), error)) {
+        std::string name = platform::path_text(entry.path().filename());
         if (name.size() > kDumpSuffix.size() &&
             name.compare(name.size() - kDumpSuffix.size(), kDumpSuffix.size(), kDumpSuffix) == 0) {
             std::string dump;
-            if (platform::read_whole_file(entry.path().string(), dump)) {
+            if (platform::read_whole_file(platform::path_text(entry.path()), dump)) {
                 result.dump = normalise_dump(dump, input);
                 result.ok = true;
             }
@@ -176,16 +182,18 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
     const std::string source_copy = source_folder + platform::kPathSeparator + file_name;
     const std::string renumbered_copy = renumbered_folder + platform::kPathSeparator + file_name;
     std::error_code error;
-    std::filesystem::create_directory(source_folder, error);
+    std::filesystem::create_directory(platform::native_path(source_folder), error);
     if (!error)
-        std::filesystem::create_directory(renumbered_folder, error);
+        std::filesystem::create_directory(platform::native_path(renumbered_folder), error);
     if (!error)
-        std::filesystem::copy_file(source, source_copy, error);
+        std::filesystem::copy_file(platform::native_path(source),
+                                   platform::native_path(source_copy), error);
     if (error) {
         report.summary = "The source could not be copied for the compiler: " + error.message();
         return report;
     }
-    std::filesystem::copy_file(renumbered, renumbered_copy, error);
+    std::filesystem::copy_file(platform::native_path(renumbered),
+                               platform::native_path(renumbered_copy), error);
     if (error) {
         report.result = VerifyResult::different;
         report.summary = "The renumbered file could not be read: " + error.message();
