@@ -2,11 +2,14 @@
 
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
+#include "platform/safe_files.h"
 #include "verify/find_compiler.h"
 #include "verify/normalise_dump.h"
 #include "verify/run_program.h"
 #include "verify/temp_folder.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -16,6 +19,7 @@ namespace vornel::verify {
 namespace {
 
 constexpr std::string_view kDumpSuffix = ".original";
+constexpr std::size_t kOutputHead = 64 * 1024;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty())
@@ -60,6 +64,28 @@ std::string describe(std::chrono::milliseconds time) {
     return std::to_string(time.count()) + " milliseconds";
 }
 
+// What the compiler printed, at most kOutputHead bytes of it, then a line
+// that says how much more there was: a compiler that prints without end
+// fills neither the memory nor the log.
+std::string read_output_head(const std::string& path) {
+    std::string head;
+    platform::FilePointer file = platform::open_source_file(path);
+    if (!file)
+        return head;
+    head.resize(kOutputHead);
+    head.resize(std::fread(&head[0], 1, head.size(), file.get()));
+    if (head.size() < kOutputHead)
+        return head;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > head.size()) {
+        head.resize(head.rfind('\n') == std::string::npos ? head.size() : head.rfind('\n') + 1);
+        head += "[compiler output cut after " + std::to_string(head.size()) + " of " +
+                std::to_string(size) + " bytes]\n";
+    }
+    return head;
+}
+
 struct Compilation {
     bool ok = false;
     bool timed_out = false;
@@ -71,8 +97,8 @@ struct Compilation {
 // Compiles `input` (a copy under the source's file name inside `folder`).
 Compilation compile(const std::string& compiler, const std::string& folder,
                     const std::string& input, const std::string& shown_path,
-                    const std::string& include_folder, int form,
-                    bool debug_lines_as_comments, std::chrono::milliseconds time_limit) {
+                    const std::string& include_folder, int form, bool debug_lines_as_comments,
+                    std::chrono::milliseconds time_limit) {
     std::vector<std::string> arguments{compiler,
                                        form == FIXED_FORM ? "-ffixed-form" : "-ffree-form"};
     if (form == FIXED_FORM)
@@ -84,8 +110,7 @@ Compilation compile(const std::string& compiler, const std::string& folder,
     Compilation result;
     const std::string output_path = folder + platform::kPathSeparator + "compiler.txt";
     ProgramRun run = run_program(arguments, output_path, time_limit);
-    std::string output;
-    platform::read_whole_file(output_path, output);
+    std::string output = read_output_head(output_path);
     replace_all(output, input, shown_path);
     result.output = escape_control_characters(output);
     if (run.status == ProgramRun::Status::not_started) {
