@@ -38,6 +38,8 @@ std::string_view MessageForResult(int result) {
         return "Name space exhausted.";
     case SPLIT_UNIT_FILE_NOT_WRITTEN:
         return "Unable to write Destination file.";
+    case SPLIT_UNITS_INCOMPLETE:
+        return "Units incomplete or out of place: see the split log.";
     default:
         return "Conversion Error.";
     }

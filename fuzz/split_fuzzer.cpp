@@ -7,8 +7,11 @@
 //  - the log lists every unit file in the folder, each once;
 //  - the unit files, concatenated in the order of the log, give back the
 //    source from its start (blanks, TABs, line ends and the ";" between
-//    statements set aside, and the mark of a continuation line that holds
-//    nothing before its ";"), and the whole source unless the log says why not.
+//    statements set aside, the mark of a continuation line that holds
+//    nothing before its ";", an "&" that a cut between two units leaves
+//    with nothing to join, and preprocessor lines, which a unit file repeats
+//    from earlier in its source), and the whole source unless the log says
+//    why not.
 #include "fortran/source_encoding.h"
 #include "fuzz/fuzz_support.h"
 #include "split/split_engine.h"
@@ -25,14 +28,34 @@ namespace {
 using namespace vornel;
 using namespace vornel::fuzz;
 
+// The lines of a text without its preprocessor lines (a "#" first, and the
+// lines a "\\" at the end of one continues).
+std::vector<std::string> LinesWithoutDirectives(std::string_view text) {
+    std::vector<std::string> lines;
+    bool continues = false;
+    for (const std::string& line : SplitLines(text)) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        const bool directive = continues || (first != std::string::npos && line[first] == '#');
+        const std::size_t last = line.find_last_not_of(" \t\r");
+        continues = directive && last != std::string::npos && line[last] == '\\';
+        if (!directive) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // The characters that splitting keeps in order: everything but blanks, TABs,
-// line ends and the ";" at which a line of several statements is cut.
+// line ends, the ";" at which a line of several statements is cut, and
+// preprocessor lines.
 std::string Skeleton(std::string_view text) {
     std::string kept;
     kept.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
-            kept += c;
+    for (const std::string& line : LinesWithoutDirectives(text)) {
+        for (char c : line) {
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
+                kept += c;
+            }
         }
     }
     return kept;
@@ -50,7 +73,7 @@ struct SourceText {
 
 SourceText SourceSkeleton(std::string_view source) {
     SourceText text;
-    for (const std::string& line : SplitLines(source)) {
+    for (const std::string& line : LinesWithoutDirectives(source)) {
         // The part of the line before its first ";" holds no statement text
         // (no letter or digit: a continuation mark at most).
         const std::size_t semicolon = line.find(';');
@@ -71,7 +94,7 @@ SourceText SourceSkeleton(std::string_view source) {
                 continue;
             }
             text.kept += c;
-            text.optional.push_back(i < head);
+            text.optional.push_back(i < head || c == '&');
         }
     }
     return text;
@@ -129,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (not_text ? "not single-byte text" : "single-byte text"));
     }
     if (result != SPLIT_OK && result != SPLIT_NAME_SPACE_EXHAUSTED &&
-        result != SPLIT_UNIT_FILE_NOT_WRITTEN && result != SPLIT_SOURCE_NOT_TEXT) {
+        result != SPLIT_UNIT_FILE_NOT_WRITTEN && result != SPLIT_UNITS_INCOMPLETE &&
+        result != SPLIT_SOURCE_NOT_TEXT) {
         Finding("result " + std::to_string(result) +
                 " for a readable source and a writable folder");
     }
@@ -164,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++files;
     }
     // Each listed file and the log; a failed unit file may be left behind.
-    if (files != listed.size() + 1 && result == SPLIT_OK) {
+    const bool ran_to_its_end = result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE;
+    if (files != listed.size() + 1 && ran_to_its_end) {
         Finding(std::to_string(files) + " files in the unit folder, the log lists " +
                 std::to_string(listed.size()) + " units");
     }
@@ -172,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Finding("a source refused as not text, but " + std::to_string(files) +
                 " files in the unit folder");
     }
-    if (result != SPLIT_OK) {
+    if (!ran_to_its_end) {
         return 0;
     }
 

@@ -14,6 +14,7 @@ constexpr std::string_view kLogLineEnd = "\n";
 
 bool SplitLog::create(const std::string& path) {
     failed_ = false;
+    broken_split_ = false;
     // A new file of our own under the log's name, never written through a
     // link or into another name of an earlier log.
     file_.reset(platform::replace_with_new_file(path).release());

@@ -48,8 +48,10 @@ NameStem numbered_name_stem(HeaderKind header_kind) {
         return NameStem::bdta;
     case HeaderKind::subroutine:
     case HeaderKind::function:
+    case HeaderKind::module_procedure:
         return NameStem::dupl;
     case HeaderKind::module:
+    case HeaderKind::submodule:
         return NameStem::modl;
     case HeaderKind::main_program:
         break;
@@ -146,8 +148,8 @@ void UnitFileNames::written(const std::string& path) {
     }
 }
 
-bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFileLayout& layout,
-                    SplitLog& log) {
+bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
+                    const UnitFileLayout& layout, SplitLog& log) {
     // A new file of our own, which takes the unit's name only when it is
     // complete: an earlier file of that name, or a link there, is replaced
     // whole and never written through.
@@ -167,25 +169,37 @@ bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFil
         return written;
     };
     TabCarry carry;
-    std::string line;
-    for (;;) {
-        const ScratchFile::Read read = scratch.read_line(line);
-        if (read == ScratchFile::Read::end) {
-            break;
-        }
-        if (read == ScratchFile::Read::failed) {
-            log.write(" Problem reading scratch file");
-            return false;
-        }
+    const auto add = [&](std::string& line) {
         expand_tabs(line, layout.tab_mode, layout.form, carry);
         block += line;
         block += layout.line_end;
-        if (block.size() >= kUnitBlockSize && !write_block()) {
-            log.write(" Problem writing file " + path);
-            return false;
+        return block.size() < kUnitBlockSize || write_block();
+    };
+    const auto add_all = [&](const std::vector<std::string>& fixed_lines) {
+        for (std::string line : fixed_lines) {
+            if (!add(line)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool written = add_all(lines.head);
+    std::string line;
+    for (ScratchFile* scratch : {lines.body, lines.tail}) {
+        while (written && scratch != nullptr) {
+            const ScratchFile::Read read = scratch->read_line(line);
+            if (read == ScratchFile::Read::end) {
+                break;
+            }
+            if (read == ScratchFile::Read::failed) {
+                log.write(" Problem reading scratch file");
+                return false;
+            }
+            written = add(line);
         }
     }
-    if ((!block.empty() && !write_block()) || !unit.commit()) {
+    written = written && add_all(lines.foot);
+    if (!written || (!block.empty() && !write_block()) || !unit.commit()) {
         log.write(" Problem writing file " + path);
         return false;
     }
