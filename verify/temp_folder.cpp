@@ -1,6 +1,7 @@
 #include "verify/temp_folder.h"
 
 #include "platform/path_text.h"
+#include "verify/emergency_stop.h"
 
 #include <filesystem>
 #include <system_error>
@@ -39,11 +40,15 @@ TempFolder::TempFolder(const char* name_prefix) {
     if (mkdtemp(text.data()) != nullptr)
         path_ = text.data();
 #endif
+    // A signal that ends the run at once removes the folder too.
+    if (!path_.empty())
+        RecordTempFolder(path_.c_str());
 }
 
 TempFolder::~TempFolder() {
     if (path_.empty())
         return;
+    ForgetTempFolder(path_.c_str());
     std::error_code error;
     std::filesystem::remove_all(platform::native_path(path_), error);
 }

@@ -3,11 +3,14 @@
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
+#include "platform/safe_files.h"
 #include "verify/find_compiler.h"
 #include "verify/normalise_dump.h"
 #include "verify/run_program.h"
 #include "verify/temp_folder.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -17,6 +20,7 @@ namespace vornel::verify {
 namespace {
 
 constexpr std::string_view kDumpSuffix = ".original";
+constexpr std::size_t kOutputHead = 64 * 1024;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty())
@@ -61,6 +65,28 @@ std::string describe(std::chrono::milliseconds time) {
     return std::to_string(time.count()) + " milliseconds";
 }
 
+// What the compiler printed, at most kOutputHead bytes of it, then a line
+// that says how much more there was: a compiler that prints without end
+// fills neither the memory nor the log.
+std::string read_output_head(const std::string& path) {
+    std::string head;
+    platform::FilePointer file = platform::open_source_file(path);
+    if (!file)
+        return head;
+    head.resize(kOutputHead);
+    head.resize(std::fread(&head[0], 1, head.size(), file.get()));
+    if (head.size() < kOutputHead)
+        return head;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > head.size()) {
+        head.resize(head.rfind('\n') == std::string::npos ? head.size() : head.rfind('\n') + 1);
+        head += "[compiler output cut after " + std::to_string(head.size()) + " of " +
+                std::to_string(size) + " bytes]\n";
+    }
+    return head;
+}
+
 struct Compilation {
     bool ok = false;
     bool timed_out = false;
@@ -85,8 +111,7 @@ Compilation compile(const std::string& compiler, const std::string& folder,
     Compilation result;
     const std::string output_path = folder + platform::kPathSeparator + "compiler.txt";
     ProgramRun run = run_program(arguments, output_path, time_limit);
-    std::string output;
-    platform::read_whole_file(output_path, output);
+    std::string output = read_output_head(output_path);
 #ifdef _WIN32
     // A Windows compiler ends the lines of its messages with CR LF.
     replace_all(output, "\r\n", "\n");

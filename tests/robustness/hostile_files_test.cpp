@@ -6,6 +6,7 @@
 #include "tests/robustness/fortran_samples.h"
 #include "tests/robustness/vornel_process.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
