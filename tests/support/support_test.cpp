@@ -88,6 +88,8 @@ TEST(Process, RunsInItsFolderWithTheEnvironmentGiven) {
                            "\none /elsewhere inherited=1:vornel_test_extra=1\n");
     const ProcessResult reads = run_shell("cat; echo end");
     EXPECT_EQ(reads.out, "end\n") << "standard input reads nothing";
+    options.standard_input = std::string("fed\0in\r\n", 8);
+    EXPECT_EQ(run_shell("cat", options).out, options.standard_input);
 }
 
 TEST(Process, IsKilledAfterItsTimeLimit) {
