@@ -33,6 +33,7 @@ TEST(Files, BytesComeBackExactly) {
     EXPECT_EQ(file_names(folder.path()), (std::vector<std::string>{"f", "sub"}));
 }
 
+#ifndef _WIN32 // links and permission bits are POSIX notions
 TEST(TempFolder, RemovesWhatATestLockedButNothingOutsideIt) {
     const TempFolder outside;
     write_file(outside / "kept", "x");
@@ -53,7 +54,6 @@ TEST(TempFolder, RemovesWhatATestLockedButNothingOutsideIt) {
     fs::permissions(outside / "kept", fs::perms::owner_all);
 }
 
-#ifndef _WIN32
 ProcessResult run_shell(const std::string& script, const ProcessOptions& options = {}) {
     return run_process({"sh", "-c", script}, options);
 }
