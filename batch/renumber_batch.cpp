@@ -4,7 +4,9 @@
 #include "batch/batch_steps.h"
 #include "batch/leading_number.h"
 #include "batch/run_state.h"
+#include "platform/output_registry.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_source_file.h"
 #include "verify/verify_step.h"
@@ -28,6 +30,9 @@ constexpr int kMaxStart = 90000;
 constexpr int kMinIncrement = 1;
 constexpr int kMaxIncrement = 9000;
 
+constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
+constexpr std::string_view kWrittenBeforeText =
+    "Destination file was already written in this run: not written again.";
 // A fault of the batch itself, not of the file.
 constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
@@ -106,29 +111,31 @@ struct RenameFailure {
 };
 
 // After an in-place renumbering: the source becomes base name + ".old" and the
-// engine's base name + ".f$$" takes the source's name.  Neither step replaces
-// a file that is not the source itself.  Where the file system allows it the
-// source first gets ".old" as a second name and the renumbered file is then
-// renamed over the source in one step, so that the source's name holds the
-// old or the complete new text at every moment, even if the process dies in
-// between.  Elsewhere two renames that never replace do the same; when the
-// first fails the second finds the source still there and fails too, so the
-// source stays as it was.  Returns the renames that failed.
+// engine's base name + ".f$$" takes the source's name, so that at every moment
+// the source's name holds the old or the complete new text and the old text
+// is kept, even if the process dies in between.  Nothing is replaced but the
+// source itself.  Where the file system allows it the source first gets
+// ".old" as a second name; where hard links are refused the source is copied
+// to ".old" instead.  Then the renumbered file is renamed over the source in
+// one step.  (An exchange of the two names would leave the old text under
+// ".f$$" alone for a moment, where the next run's scratch file replaces it.)
+// An existing ".old" stops the swap: the source stays as it was.  Returns the
+// renames that failed.
 std::vector<RenameFailure> SwapInPlace(const InPlaceSwap& swap) {
     std::vector<RenameFailure> failures;
-    if (platform::link_no_replace(swap.source, swap.old_copy)) {
-        if (!platform::rename_replacing(swap.renumbered, swap.source)) {
-            // Back to where we started: the source under its own name only.
-            platform::remove_file(swap.old_copy);
-            failures.push_back({swap.renumbered, swap.source});
-        }
+    const bool old_copy_made = platform::link_no_replace(swap.source, swap.old_copy) ||
+                               (!platform::entry_exists(swap.old_copy) &&
+                                platform::copy_to_new_file(swap.source, swap.old_copy));
+    if (!old_copy_made) {
+        failures.push_back({swap.source, swap.old_copy});
+        failures.push_back({swap.renumbered, swap.source});
         return failures;
     }
-    if (platform::entry_exists(swap.old_copy) ||
-        !platform::rename_no_replace(swap.source, swap.old_copy))
-        failures.push_back({swap.source, swap.old_copy});
-    if (!platform::rename_no_replace(swap.renumbered, swap.source))
+    if (!platform::rename_replacing(swap.renumbered, swap.source)) {
+        // Back to where we started: the source under its own name only.
+        platform::remove_file(swap.old_copy);
         failures.push_back({swap.renumbered, swap.source});
+    }
     return failures;
 }
 
@@ -176,6 +183,7 @@ struct RenumberRun {
     verify::VerifySettings verification;
     BatchEngines engines;
     RunOutcome outcome;
+    platform::OutputRegistry outputs; // the renumbered files written into folders
 };
 
 // What the run does after a file.
@@ -233,12 +241,36 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path, int form, 
     return AskToGoOn(run.host, prefix + message.text, message.icon);
 }
 
-// One file of the list: the engine call and what its result asks for.
+AfterFile ReportRefusedFile(RenumberRun& run, const std::string& prefix, std::string_view text) {
+    ++run.outcome.errors;
+    return AskToGoOn(run.host, prefix + std::string(text), MessageIcon::Error);
+}
+
+// One file of the list: the engine call and what its result asks for.  A
+// file renumbered in place is locked from the engine call to the end of its
+// swap, so that a second run on it at the same time stops at once instead of
+// mixing its text in.
 AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
     const platform::PathParts parts = platform::split_path(path);
     in_place = WritesBesideSource(parts);
     const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
     const int form = run.form.ForFile(run.host, parts.extension);
+
+    platform::FileLock lock;
+    if (in_place) {
+        switch (lock.lock(path)) {
+        case platform::FileLock::Result::held_elsewhere:
+            return ReportRefusedFile(run, prefix, kInUseText);
+        case platform::FileLock::Result::failed:
+            return ReportRefusedFile(run, prefix,
+                                     MessageForResult(RENUMBER_SOURCE_NOT_OPENED).text);
+        case platform::FileLock::Result::locked:
+            break;
+        }
+    }
+    const std::string output = destination_folder + parts.file_name();
+    if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
+        return ReportRefusedFile(run, prefix, kWrittenBeforeText);
 
     per_unit = run.options.per_unit;
     const int result =
@@ -246,8 +278,11 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
                              form, run.options.debug_as_comment, run.options.truncate_73_80);
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
-    if (WroteRenumberedFile(result))
+    if (WroteRenumberedFile(result)) {
+        if (!in_place)
+            run.outputs.claim(output);
         run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
+    }
     if (result == RENUMBER_OK)
         return FinishRenumberedFile(run, path, parts, form, prefix);
     return ReportFailedFile(run, path, form, result, prefix);
@@ -275,7 +310,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run_active = true;
     host.EnableActions(false);
 
-    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}};
+    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}, {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
                          MessageButtons::Ok, MessageIcon::Error);

@@ -45,7 +45,13 @@ int main(int argc, char** argv) {
             }
         } else {
             outcome = RunRenumberBatch(host);
-            close_renumbering_log();
+            // The log's last lines reach the disk only now: a failure here
+            // leaves the run's account incomplete.
+            if (!close_renumbering_log()) {
+                std::cerr << "vornel: Open Error for Log File. (the renumbering log could not be "
+                             "written whole)\n";
+                return cli::kExitFailure;
+            }
         }
     } else {
         outcome = RunSplitBatch(host);

@@ -2,18 +2,33 @@
 
 namespace vornel::renumber {
 
-bool OutputFile::create(const std::string& path, std::string_view line_end) {
+bool OutputFile::create(const std::string& path, std::string_view line_end, std::string_view like) {
     close();
-    failed_ = false;
-    line_end_.assign(line_end.data(), line_end.size());
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
+    if (!replacing_.open(path, like)) {
         return false;
     }
+    file_ = replacing_.file();
+    start(line_end);
+    return true;
+}
+
+bool OutputFile::create_at_once(const std::string& path, std::string_view line_end) {
+    close();
+    at_once_ = platform::replace_with_new_file(path);
+    if (!at_once_) {
+        return false;
+    }
+    file_ = at_once_.get();
+    start(line_end);
+    return true;
+}
+
+void OutputFile::start(std::string_view line_end) {
+    failed_ = false;
+    line_end_.assign(line_end.data(), line_end.size());
     // The blocks are this class's buffer: the stream needs none of its own.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     block_.reserve(BLOCK_SIZE + 256);
-    return true;
 }
 
 void OutputFile::write_line(std::string_view text, std::size_t width) {
@@ -53,13 +68,26 @@ bool OutputFile::close() {
         if (std::ferror(file_) != 0) {
             failed_ = true;
         }
-        if (std::fclose(file_) != 0) {
+        if (replacing_.is_open()) {
+            if (failed_) {
+                replacing_.discard();
+            } else if (!replacing_.commit()) {
+                failed_ = true;
+            }
+        } else if (std::fclose(at_once_.release()) != 0) {
             failed_ = true;
         }
         file_ = nullptr;
         block_.clear();
     }
     return !failed_;
+}
+
+void OutputFile::discard() {
+    replacing_.discard();
+    at_once_.reset();
+    file_ = nullptr;
+    block_.clear();
 }
 
 } // namespace vornel::renumber

@@ -55,7 +55,12 @@ int RenumberEngine::run_job(const JobRequest& request) {
     JobProgress progress(&line_hook_);
     try {
         const int result = run_passes(request, progress);
-        log_.flush();
+        // A log that could not be written whole fails the file, so that no
+        // run reports success over an account that is missing.
+        if (!log_.flush() && progress.log_is_started() &&
+            (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR)) {
+            return RENUMBER_LOG_NOT_OPENED;
+        }
         return result;
     } catch (const std::bad_alloc&) {
         log_.flush();
@@ -132,8 +137,11 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     options.fixed_form = request.fixed_form;
     options.debug_lines_as_comments = request.debug_lines_as_comments;
     options.truncate_73_80 = request.truncate_73_80;
-    result = rewrite_pass({source, paths.output, source.first_line_end(), log_}, options, table_,
-                          progress);
+    // The scratch file of an in-place job takes the source's mode and owner,
+    // which it keeps when it takes the source's name.
+    const std::string_view like = request.in_place ? request.source_path : std::string_view();
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, options,
+                          table_, progress);
     if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
         log_.total(table_.label_count);
     }

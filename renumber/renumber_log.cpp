@@ -46,7 +46,7 @@ bool RenumberLog::connect(const std::string& path) {
         return true;
     }
     close();
-    if (!file_.create(path, LOG_LINE_END)) {
+    if (!file_.create_at_once(path, LOG_LINE_END)) {
         return false;
     }
     open_identity_ = platform::file_identity(path);
@@ -54,10 +54,11 @@ bool RenumberLog::connect(const std::string& path) {
     return true;
 }
 
-void RenumberLog::close() {
-    file_.close();
+bool RenumberLog::close() {
+    const bool closed = file_.close();
     open_identity_.reset();
     open_path_.clear();
+    return closed;
 }
 
 void RenumberLog::header(std::string_view source_path) {

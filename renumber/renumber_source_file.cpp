@@ -43,8 +43,8 @@ bool append_to_renumbering_log(const std::vector<std::string>& lines) {
     return default_engine().append_to_log(lines);
 }
 
-void close_renumbering_log() {
-    default_engine().close_log();
+bool close_renumbering_log() {
+    return default_engine().close_log();
 }
 
 } // namespace vornel

@@ -58,7 +58,13 @@ private:
 
 int SplitJob::run(std::string_view source_path_text, std::string_view unit_folder_text,
                   SourceForm form) {
+#ifdef _WIN32
+    // Windows drops trailing blanks of a name when it opens the file.
     source_path_.assign(source_path_text.substr(0, trimmed_length(source_path_text)));
+#else
+    // The name as given: a trailing blank is part of a file name here.
+    source_path_.assign(source_path_text);
+#endif
     std::string unit_folder(unit_folder_text);
     if (!unit_folder.empty() && !platform::ends_with_separator(unit_folder)) {
         unit_folder += platform::kPathSeparator;

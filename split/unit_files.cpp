@@ -2,6 +2,7 @@
 
 #include "fortran/statement_text.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "split/text_operations.h"
 
 #include <cstdio>
@@ -38,10 +39,6 @@ bool is_device_name(std::string_view name) {
            stem[3] >= '1' && stem[3] <= '9';
 }
 #endif
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 } // namespace
 
@@ -151,17 +148,21 @@ void UnitFileNames::written(const std::string& path) {
 
 bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFileLayout& layout,
                     SplitLog& log) {
-    std::unique_ptr<std::FILE, FileCloser> unit(std::fopen(path.c_str(), "wb"));
-    if (!unit) {
+    // A new file of our own, which takes the unit's name only when it is
+    // complete: an earlier file of that name, or a link there, is replaced
+    // whole and never written through.
+    platform::ReplacingFile unit;
+    if (!unit.open(path)) {
         log.write("*** Unable to open final file ***");
         return false;
     }
     // The lines are gathered in blocks written in one call each, most units in
     // a single one; the stream itself then needs no buffer.
-    std::setvbuf(unit.get(), nullptr, _IONBF, 0);
+    std::setvbuf(unit.file(), nullptr, _IONBF, 0);
     std::string block(layout.lead_bytes);
     const auto write_block = [&block, &unit] {
-        const bool written = std::fwrite(block.data(), 1, block.size(), unit.get()) == block.size();
+        const bool written =
+            std::fwrite(block.data(), 1, block.size(), unit.file()) == block.size();
         block.clear();
         return written;
     };
@@ -184,7 +185,7 @@ bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFil
             return false;
         }
     }
-    if ((!block.empty() && !write_block()) || std::fclose(unit.release()) != 0) {
+    if ((!block.empty() && !write_block()) || !unit.commit()) {
         log.write(" Problem writing file " + path);
         return false;
     }

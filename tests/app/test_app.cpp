@@ -628,24 +628,24 @@ void TestApp::perUnitCheckBox() {
     QVERIFY(!Child<QCheckBox>(next, "m_chkPerUnit")->isChecked());
 }
 
-// "DO10I = 1.5" is an assignment that the label scanner takes for a DO
-// statement: with the check box the compiler shows that the renumbered file
+// "GO TO 1" continued by "0" is GO TO 10, which the label scanner misreads:
+// with the check box the compiler shows that the renumbered file
 // is another program, and the source stays in place.
 void TestApp::verifyCheckBox() {
     MessageRecorder messages;
-    const QByteArray source = "      PROGRAM P\n      DO10I = 1.5\n      GO TO 10\n"
-                              "   10 PRINT *, DO10I\n      END\n";
-    WriteFile(Dir() + "/do10i.f", source);
+    const QByteArray source = "      PROGRAM P\n      GO TO 1\n     &0\n"
+                              "    1 PRINT *, 1\n   10 PRINT *, 10\n      END\n";
+    WriteFile(Dir() + "/split.f", source);
     CMainDlg dlg;
-    dlg.OnDropFiles({Dir() + "/do10i.f"});
+    dlg.OnDropFiles({Dir() + "/split.f"});
     Child<QCheckBox>(dlg, "m_chkVerify")->click();
     Child<QPushButton>(dlg, "m_btnRenumber")->click();
-    QCOMPARE(messages.Texts(), (QStringList{"Error: <<do10i.f>>\nVerification failed: the "
+    QCOMPARE(messages.Texts(), (QStringList{"Error: <<split.f>>\nVerification failed: the "
                                             "renumbered program differs from the source.",
                                             "0 Files Completed ! (Error on 1 files)"}));
-    QCOMPARE(ReadFile(Dir() + "/do10i.f"), source);
-    QVERIFY(!QFile::exists(Dir() + "/do10i.old"));
-    QVERIFY(ReadFile(Dir() + "/do10i.f$$").contains("DO100I = 1.5"));
+    QCOMPARE(ReadFile(Dir() + "/split.f"), source);
+    QVERIFY(!QFile::exists(Dir() + "/split.old"));
+    QVERIFY(ReadFile(Dir() + "/split.f$$").contains("GO TO 100\n     &0\n"));
 }
 
 void TestApp::splitRealFiles() {
@@ -868,11 +868,15 @@ void TestApp::startUpPassesArgument() {
     QCOMPARE(app.InitInstance({"talvix", "/2000"}), 0);
     QVERIFY(shown);
     QCOMPARE(fake.max_labels_seen, 2000);
+    // Only Windows reports a missing documents folder; elsewhere the home
+    // folder takes its place (test_app_user).
+#ifdef _WIN32
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (QDir(documents).exists())
-        QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
-    else
+    if (!QDir(documents).exists())
         QCOMPARE(messages.Texts().first(), QStringLiteral("My Documents Folder is not found."));
+#else
+    QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
+#endif
 }
 
 void TestApp::labelLimitFromTheFirstArgument() {

@@ -2,21 +2,61 @@
 // widgets, help links clicked, start-up from another display, the progress of
 // a run, its log and the preview of a renumbering.
 #include "app/accel_spin_box.h"
+#include "app/help_contents.h"
+#include "app/help_window.h"
 #include "app/main_app.h"
 #include "app/main_dlg.h"
+#include "app/single_instance.h"
+#include "app/source_list.h"
 #include "batch/batch_engines.h"
 #include "batch/run_state.h"
 #include "tests/app/app_test_support.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTreeWidget>
 
 using namespace app_test;
 
 namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Starts the application as the desktop does; true when its window was shown.
+// The window is closed again with a click on Quit.
+bool StartApplication(CMainApp& app) {
+    bool shown = false;
+    app.SetShownHook([&](CMainDlg& dlg) {
+        shown = dlg.isVisible();
+        QTest::mouseClick(dlg.findChild<QPushButton*>("m_btnQuit"), Qt::LeftButton);
+    });
+    app.InitInstance({"talvix"});
+    return shown;
+}
 
 // Shows the dialog as the active window, so that focus moves as it does on a
 // desktop when the user clicks or tabs.
@@ -36,6 +76,39 @@ void TypeInto(QWidget* field, const QString& text) {
         QTest::keyClicks(field, text);
 }
 
+// Where a link with this target is drawn in the browser's viewport; a null
+// point when the page has none.
+QPoint LinkPosition(QTextBrowser* browser, const QString& href) {
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != href)
+                continue;
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            return browser->cursorRect(cursor).center();
+        }
+    }
+    return {};
+}
+
+void ClickLink(QTextBrowser* browser, const QString& href) {
+    const QPoint at = LinkPosition(browser, href);
+    QVERIFY2(!at.isNull(), qPrintable(href));
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Takes the URLs that the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
 
 class TestAppUser : public QObject {
@@ -49,6 +122,12 @@ private slots:
     void enterFinishesAFieldOnly();
     void typedStartAndIncrementAreChecked_data();
     void typedStartAndIncrementAreChecked();
+    void helpLinksContentsHistoryAndFind();
+    void helpContentsNesting();
+    void logDeletedBetweenRunsIsWrittenAgain();
+    void unreplacedFileCountsAsError();
+    void startsInHomeWithoutDocuments();
+    void oneCopyPerDisplay();
 
 private:
     QString Dir() const { return temp_->path(); }
@@ -154,6 +233,201 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     TypeInto(edit, "7");
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
     QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
+}
+
+// The help window follows its own links, shows the contents tree of the
+// archive, goes back and forward, finds a word, and gives links to the
+// outside to the desktop.
+void TestAppUser::helpLinksContentsHistoryAndFind() {
+    const QString help_file = QStringLiteral(TALVIX_HELP_FILE);
+    if (!QFile::exists(help_file))
+        QSKIP("Vornel.chm was not built (chmcmd missing)");
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler("https", &desktop, "Open");
+    QDesktopServices::setUrlHandler("chm", &desktop, "Open");
+    MessageRecorder messages;
+    CMainDlg dlg;
+    dlg.LookForHelpFile({QFileInfo(help_file).path()});
+    QVERIFY(ShowActive(dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    auto* window = dlg.findChild<HelpWindow*>();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ChmBrowser* browser = window->Browser();
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+
+    ClickLink(browser, "Options.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Options and controls"));
+    ClickLink(browser, "Function.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    ClickLink(browser, "Renumber.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Renumbering statement labels"));
+    QVERIFY(desktop.opened.isEmpty());
+
+    // Back and Forward, by key.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
+    QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+
+    // The contents tree of the archive; a click shows its page.
+    QTreeWidget* contents = window->Contents();
+    QVERIFY(contents->isVisible());
+    QStringList names;
+    for (int i = 0; i < contents->topLevelItemCount(); ++i)
+        names << contents->topLevelItem(i)->text(0);
+    QCOMPARE(names, (QStringList{"What Vornel does", "Renumbering statement labels",
+                                 "Splitting into program units", "Options and controls"}));
+    QTreeWidgetItem* split = contents->topLevelItem(2);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(split).center());
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Splitting into program units"));
+    QCOMPARE(contents->currentItem()->text(0), split->text(0));
+
+    // Find a word: Ctrl+F, type, Enter.
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(contents->topLevelItem(3)).center());
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    auto* find = Child<QLineEdit>(*window, "helpFind");
+    QVERIFY(find->hasFocus());
+    QTest::keyClicks(find, "Truncate");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Truncate"));
+    QTest::keyClick(find, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(find, "no such word here");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(Child<QLabel>(*window, "helpFindResult")->text(), QStringLiteral("Not found"));
+
+    // A link to the outside goes to the desktop; the page stays.
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(contents->topLevelItem(0)).center());
+    ClickLink(browser, "https://gcc.gnu.org/onlinedocs/gfortran/");
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://gcc.gnu.org/onlinedocs/gfortran/")});
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    QVERIFY(messages.shown.empty());
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("chm");
+}
+
+// Nested lists nest their entries under the entry before them; the
+// sitemap's own properties and entries without a name are not topics.
+void TestAppUser::helpContentsNesting() {
+    const QByteArray sitemap = R"(<HTML><BODY>
+<OBJECT type="text/site properties"><param name="Window Styles" value="0x800025"></OBJECT>
+<UL>
+ <LI><OBJECT type="text/sitemap"><param name="Name" value="A &amp; B"><param name="Local" value="a.htm"></OBJECT>
+ <UL>
+  <LI><object type="text/sitemap"><PARAM NAME="name" VALUE="A1"><param name="Local" value='a1.htm'></object>
+  <UL><LI><OBJECT type="text/sitemap"><param name="Name" value="A1x"></OBJECT></UL>
+  <LI><OBJECT type="text/sitemap"><param name="Name" value="A2"><param name="Local" value=a2.htm></OBJECT>
+ </UL>
+ <LI><OBJECT type="text/sitemap"><param name="Local" value="nameless.htm"></OBJECT>
+ <LI><OBJECT type="text/sitemap"><param name="Name" value="B"><param name="Local" value="b.htm#part"></OBJECT>
+</UL></BODY></HTML>)";
+    const std::vector<HelpTopic> topics = ParseHelpContents(sitemap);
+    QCOMPARE(topics.size(), size_t(2));
+    QCOMPARE(topics[0].name, QStringLiteral("A & B"));
+    QCOMPARE(topics[0].local, QStringLiteral("a.htm"));
+    QCOMPARE(topics[0].children.size(), size_t(2));
+    QCOMPARE(topics[0].children[0].local, QStringLiteral("a1.htm"));
+    QCOMPARE(topics[0].children[0].children.size(), size_t(1));
+    QCOMPARE(topics[0].children[0].children[0].name, QStringLiteral("A1x"));
+    QCOMPARE(topics[0].children[1].local, QStringLiteral("a2.htm"));
+    QCOMPARE(topics[1].local, QStringLiteral("b.htm#part"));
+    QVERIFY(ParseHelpContents("not a sitemap").empty());
+}
+
+// A log deleted between two in-place runs into the same folder is created
+// again by the second run, not written into the deleted file.
+void TestAppUser::logDeletedBetweenRunsIsWrittenAgain() {
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/src"));
+    WriteFile(Dir() + "/src/a.f", kFixedProgram);
+    WriteFile(Dir() + "/src/b.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    auto* renumber = Child<QPushButton>(dlg, "m_btnRenumber");
+    QVERIFY(DropOnList(list, {Dir() + "/src/a.f"}));
+    QTest::mouseClick(renumber, Qt::LeftButton);
+    const QString log = Dir() + "/src/$_ERROR_$.log";
+    QVERIFY(ReadFile(log).contains("a.f"));
+    QVERIFY(QFile::remove(log));
+
+    // The user takes a.f off the list, drops b.f and runs again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(DropOnList(list, {Dir() + "/src/b.f"}));
+    QTest::mouseClick(renumber, Qt::LeftButton);
+    QCOMPARE(messages.Texts(), (QStringList{"1 Files Completed ! (Error on 0 files)",
+                                            "1 Files Completed ! (Error on 0 files)"}));
+    const QByteArray written = ReadFile(log);
+    QVERIFY2(written.contains("b.f"), written.constData());
+    QVERIFY(!written.contains("a.f"));
+}
+
+// A second in-place run finds NAME.old: the file is left as it was and the
+// summary counts it as an error.
+void TestAppUser::unreplacedFileCountsAsError() {
+    MessageRecorder messages;
+    WriteFile(Dir() + "/prog.f", kFixedProgram);
+    WriteFile(Dir() + "/prog.old", "earlier\n");
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"), {Dir() + "/prog.f"}));
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QVERIFY(!messages.shown.empty());
+    QCOMPARE(messages.Texts().last(), QStringLiteral("0 Files Completed ! (Error on 1 files)"));
+    QVERIFY(messages.Texts().first().startsWith("Error : Can't rename from "));
+    QCOMPARE(ReadFile(Dir() + "/prog.f"), kFixedProgram);
+    QCOMPARE(ReadFile(Dir() + "/prog.old"), QByteArray("earlier\n"));
+}
+
+// An account without a documents folder starts in its home folder, without
+// a warning; with one it starts there.
+void TestAppUser::startsInHomeWithoutDocuments() {
+    MessageRecorder messages;
+    ScopedEnvironment home("HOME", QFile::encodeName(Dir()));
+    ScopedEnvironment display("DISPLAY", ":talvix-home-test");
+    CMainApp app;
+    QVERIFY(StartApplication(app));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(QDir::currentPath(), QDir(Dir()).canonicalPath());
+
+    QVERIFY(QDir().mkpath(Dir() + "/Documents"));
+    QVERIFY(StartApplication(app));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(QDir::currentPath(), QDir(Dir() + "/Documents").canonicalPath());
+}
+
+// A start from another display shows its own window; a start from the same
+// display brings the first copy to the front and shows nothing.
+void TestAppUser::oneCopyPerDisplay() {
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    ScopedEnvironment no_wayland("WAYLAND_DISPLAY", "");
+    ScopedEnvironment first_display("DISPLAY", "localhost:" + pid + ".0");
+    SingleInstance first(InstanceName());
+    QVERIFY(first.BecomePrimary());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    {
+        ScopedEnvironment other_display("DISPLAY", ":" + pid + "1");
+        CMainApp second;
+        QVERIFY(StartApplication(second));
+    }
+    {
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", "/run/user/0/wayland-" + pid);
+        CMainApp seat;
+        QVERIFY(StartApplication(seat));
+    }
+    CMainApp same;
+    QVERIFY(!StartApplication(same));
+    QVERIFY(activated.wait(2000));
 }
 
 int main(int argc, char** argv) {

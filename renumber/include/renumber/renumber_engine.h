@@ -49,7 +49,7 @@ public:
     bool append_to_log(const std::vector<std::string>& lines);
 
     // Closes the renumbering log (done when the engine ends too).
-    void close_log() { log_.close(); }
+    bool close_log() { return log_.close(); }
 
     // Called before each line of a job's passes with its line number; a
     // test's way to fault a job at a chosen line.

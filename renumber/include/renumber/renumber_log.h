@@ -40,7 +40,8 @@ public:
 
     void write(std::string_view line) { file_.write_line(line); }
     bool flush() { return file_.flush(); }
-    void close();
+    // False when a write, the flush or the close failed.
+    bool close();
 
     void header(std::string_view source_path);
     void duplicate_label(int line_number);

@@ -39,7 +39,8 @@ bool labels_fit_per_unit(std::string_view source_path, int form, bool debug_line
 // writing failed.
 bool append_to_renumbering_log(const std::vector<std::string>& lines);
 
-// Closes the renumbering log that stays open between jobs (done at exit too).
-void close_renumbering_log();
+// Closes the renumbering log that stays open between jobs (done at exit too);
+// false when its last lines could not be written or the close failed.
+bool close_renumbering_log();
 
 } // namespace vornel

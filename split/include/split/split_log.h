@@ -11,7 +11,8 @@ namespace vornel::split {
 
 class SplitLog {
 public:
-    // Creates the log, replacing a file of that name.
+    // Creates the log as a new file that replaces any entry of that name
+    // but a folder, FIFO or device.
     bool create(const std::string& path);
     bool is_open() const { return file_ != nullptr; }
     void write(std::string_view message);
