@@ -3,8 +3,8 @@
 // in the next line, comment lines inside a statement, TABs.  Each fixture is a
 // small program that gfortran compiles; renumbered plain and per unit, it
 // must compile to the same program.  The scanner rows show the rewritten text.
+#include "support/fortran_compiler.h"
 #include "tests/renumber/renumber_test_support.h"
-#include "tests/support/normalized_tree_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -104,31 +104,20 @@ struct Numbering {
 
 const Numbering NUMBERINGS[] = {{100, 10}, {90000, 1}};
 
-// The tree dump cut into its functions, each made normal on its own: with
-// per-unit numbering two units may use the same new label.
-std::optional<std::vector<std::string>> dump_by_function(const fs::path& source, bool fixed_form,
-                                                         std::string* error) {
-    test_support::CompileOptions options;
-    options.fixed_form = fixed_form;
-    const auto dump = test_support::raw_tree_dump(source, "unit.f", options, error);
-    if (!dump) {
-        return std::nullopt;
-    }
-    std::vector<std::string> functions;
-    size_t from = 0;
-    while (from < dump->size()) {
-        size_t end = dump->find("\n}\n", from);
-        end = end == std::string::npos ? dump->size() : end + 3;
-        functions.push_back(test_support::normalize_tree_dump(dump->substr(from, end - from)));
-        from = end;
-    }
-    return functions;
+// The normalised dump of `source` compiled as unit.f in `folder`; the
+// normaliser numbers labels afresh in each procedure, so that with per-unit
+// numbering two units may use the same new label.
+std::optional<std::string> dump_by_function(const fs::path& source, const fs::path& folder,
+                                            bool fixed_form, std::string* error) {
+    return test_support::normalised_tree_dump(
+        source, folder, "unit.f", {fixed_form ? "-ffixed-form" : "-ffree-form"}, *error);
 }
 
 TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
-    if (!test_support::gfortran_available()) {
+    if (test_support::gfortran_path().empty()) {
         GTEST_SKIP() << "gfortran is not installed";
     }
+    const TempFolder compiled("vornel-gfortran-");
     for (const Program& program : PROGRAMS) {
         const bool fixed = program.form == FIXED_FORM;
         const std::string file_name = fixed ? "t.f" : "t.f90";
@@ -136,7 +125,7 @@ TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
         const fs::path source = source_folder.path() / file_name;
         write_file(source, join_lines(program.lines));
         std::string error;
-        const auto expected = dump_by_function(source, fixed, &error);
+        const auto expected = dump_by_function(source, compiled / "1", fixed, &error);
         ASSERT_TRUE(expected.has_value()) << program.name << ": " << error;
         for (const Numbering& numbering : NUMBERINGS) {
             for (const bool unit_by_unit : {false, true}) {
@@ -155,7 +144,7 @@ TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
                 close_renumbering_log();
                 EXPECT_EQ(result, RENUMBER_OK);
                 const fs::path renumbered = folder.path() / file_name;
-                const auto actual = dump_by_function(renumbered, fixed, &error);
+                const auto actual = dump_by_function(renumbered, compiled / "2", fixed, &error);
                 EXPECT_TRUE(actual.has_value() && *actual == *expected)
                     << error << "renumbered file:\n"
                     << read_file(renumbered);
