@@ -38,7 +38,7 @@ struct ProcessResult {
     bool killed = false;  // killed when kill_after had passed
     std::string out;
     std::string err;   // on a terminal: what the terminal showed, line ends as "\n"
-    std::string error; // why the process could not be started; empty when it was
+    std::string error; // why the process could not be started or waited for; else empty
 };
 
 class Process {
