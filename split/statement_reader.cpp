@@ -168,7 +168,7 @@ ReadStatus StatementReader::read_logical_line(std::string& logical_line) {
 void StatementReader::start_cutting() {
     cut_ = 0;
     const std::size_t leading = logical_.find_first_not_of(' ');
-    statement_indent = leading == npos ? 0 : leading;
+    statement_indent_ = leading == npos ? 0 : leading;
 
     // Later statements of a line go on lines of their own, indented as the
     // line is; in fixed form they must start in the statement field, never
@@ -227,7 +227,7 @@ ReadStatus StatementReader::next_statement(Statement& statement) {
             continue;
         }
         statement.shares_line = !(start == 0 && end == length);
-        statement.text.assign(start > 0 ? statement_indent : 0, ' ');
+        statement.text.assign(start > 0 ? statement_indent_ : 0, ' ');
         statement.text += text;
         statement.single_physical_line = physical_lines_ == 1;
         statement.record.clear();

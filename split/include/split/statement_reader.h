@@ -84,7 +84,7 @@ private:
     std::string first_raw_;      // the line as read when it is a single physical line
     std::size_t first_text_ = 0; // index of its first non-blank character
     std::string later_indent_;   // written in front of its second and later statements
-    std::size_t statement_indent = 0;
+    std::size_t statement_indent_ = 0;
 
     // Work buffers of read_logical_line (a line as read, and as analysed),
     // kept from line to line for their capacity.
