@@ -119,6 +119,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                        "Renumber each program unit separately: every program unit, and each "
                        "procedure contained in one or declared in an interface body, numbers "
                        "its labels from --start on its own; --max-labels counts per unit");
+    renumber
+        ->add_option("-j,--jobs", renumber_options.jobs,
+                     "Files renumbered at once (default: one per processor); messages, the log "
+                     "and every rename still come in list order, as with --jobs 1")
+        ->check(CLI::Range(1, 4096))
+        ->option_text("N");
     AddSafetyOptions(*renumber, renumber_options);
     AddCommonOptions(*renumber, renumber_options);
 

@@ -45,6 +45,16 @@ void OutputFile::write_line(std::string_view text, std::size_t width) {
     }
 }
 
+void OutputFile::write_text(std::string_view text) {
+    if (file_ == nullptr) {
+        return;
+    }
+    block_.append(text.data(), text.size());
+    if (block_.size() >= BLOCK_SIZE) {
+        write_block();
+    }
+}
+
 void OutputFile::write_block() {
     if (!block_.empty() && std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
         failed_ = true;

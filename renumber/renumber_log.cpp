@@ -41,6 +41,11 @@ bool RenumberLog::is_open_log(const std::string& path) const {
     return identity && *identity == *open_identity_;
 }
 
+void RenumberLog::open_in_memory() {
+    close();
+    in_memory_ = true;
+}
+
 bool RenumberLog::connect(const std::string& path) {
     if (is_open_log(path)) {
         return true;
@@ -55,6 +60,7 @@ bool RenumberLog::connect(const std::string& path) {
 }
 
 bool RenumberLog::close() {
+    in_memory_ = false;
     const bool closed = file_.close();
     open_identity_.reset();
     open_path_.clear();

@@ -861,6 +861,7 @@ void TestApp::startUpPassesArgument() {
     bool shown = false;
     app.SetShownHook([&](CMainDlg& dlg) {
         shown = dlg.isVisible() && dlg.windowTitle() == "Talvix";
+        WriteFile(Dir() + "/a.f", kFixedProgram);
         dlg.OnDropFiles({Dir() + "/a.f"});
         dlg.findChild<QPushButton*>("m_btnRenumber")->click();
         dlg.findChild<QPushButton*>("m_btnQuit")->click();

@@ -171,6 +171,7 @@ void TestAppUser::enterFinishesAFieldOnly() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
+    WriteFile(Dir() + "/a.f", kFixedProgram);
     dlg.OnDropFiles({Dir() + "/a.f"});
     QWidget* edit = Child<QWidget>(dlg, field.toLatin1().constData());
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit))
@@ -217,6 +218,7 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
+    WriteFile(Dir() + "/a.f", kFixedProgram);
     dlg.OnDropFiles({Dir() + "/a.f"});
     auto* edit =
         Child<QAbstractSpinBox>(dlg, field.toLatin1().constData())->findChild<QLineEdit*>();

@@ -430,9 +430,12 @@ TEST_F(BadInput, DestinationThatVanishesMidRun) {
     }();
     const fs::path gone = root / "dest.gone";
 
-    const ProcessResult renumber = Run({"renumber", "--yes", "--dest", FolderArgument(dest),
-                                        files[0].string(), files[1].string(), files[2].string()},
-                                       environment);
+    // The destination vanishes when b.f is opened: a moment of a run on one
+    // job (with several, b.f is read before a.f's results are put in place).
+    const ProcessResult renumber =
+        Run({"renumber", "--yes", "--jobs", "1", "--dest", FolderArgument(dest), files[0].string(),
+             files[1].string(), files[2].string()},
+            environment);
     EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "1 Files Completed ! (Error on 2 files)")) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "Error: <<b.f>>\nDesination file cannot be created.") ||

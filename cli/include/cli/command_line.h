@@ -32,6 +32,7 @@ struct ConsoleOptions {
     bool verify = false;     // renumber: compile and compare before a source is replaced
     std::string compiler;    // --compiler; empty: VORNEL_FC, then gfortran on PATH
     int verify_timeout = 60; // seconds per compilation
+    int jobs = 0;            // files worked on at once; 0: one per online processor
 };
 
 struct CommandLine {

@@ -32,6 +32,8 @@ public:
     bool is_open() const { return file_ != nullptr; }
 
     void write_line(std::string_view text) { write_line(text, text.size()); }
+    // Bytes written as they stand, without a line end of their own.
+    void write_text(std::string_view text);
     // The text filled up with blanks to `width` characters when it is shorter.
     void write_line(std::string_view text, std::size_t width);
     // Hands every line written so far to the system.
