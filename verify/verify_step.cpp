@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view kIndent = "    ";
 
-void AddIndented(std::vector<std::string>& lines, std::string_view text) {
+void add_indented(std::vector<std::string>& lines, std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
@@ -64,7 +64,7 @@ VerifyStepOutcome VerifyOrThrow(const VerifySettings& settings, std::string_view
     if (!report.compiler_output.empty()) {
         outcome.log_lines.push_back(std::string(kIndent) + "Compiler output (" + report.compiler +
                                     "):");
-        AddIndented(outcome.log_lines, report.compiler_output);
+        add_indented(outcome.log_lines, report.compiler_output);
     }
     return outcome;
 }
