@@ -5,6 +5,7 @@ namespace vornel::renumber {
 bool OutputFile::create(const std::string& path, std::string_view line_end) {
     close();
     failed_ = false;
+    prefix_.clear();
     line_end_.assign(line_end.data(), line_end.size());
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) {
@@ -19,6 +20,10 @@ bool OutputFile::create(const std::string& path, std::string_view line_end) {
 void OutputFile::write_line(std::string_view text, std::size_t width) {
     if (file_ == nullptr) {
         return;
+    }
+    if (!prefix_.empty()) {
+        block_ += prefix_;
+        prefix_.clear();
     }
     block_.append(text.data(), text.size());
     if (width > text.size()) {

@@ -73,16 +73,28 @@ void RewritePass::rewrite_line(std::string_view text) {
     ++line_number_;
     progress_.enter_line(line_number_);
     table_.enter_line(line_number_);
-    editor_.begin_line(text, line_number_);
+    const FormFeedSplit split = split_form_feeds(text);
+    editor_.begin_line(split.rest, line_number_);
     const WorkingLine& line = editor_.line();
-    const LineKind kind_of_line = line_kind(
-        line, editor_.code_length(), {options_.fixed_form, options_.debug_lines_as_comments});
+    const LineKind kind_of_line = line_kind(line, editor_.code_length(),
+                                            {options_.fixed_form, options_.debug_lines_as_comments},
+                                            !split.form_feeds.empty());
     if (kind_of_line == LineKind::form_feed) {
-        editor_.write_raw_line();
+        output_.write_line(text);
         return;
     }
-    // Comment lines, and blank lines, which the compiler takes for comments,
-    // leave the statement being followed over continuation lines as it is.
+    // Comment and preprocessor lines, and blank lines, which the compiler
+    // takes for comments, leave the statement being followed over
+    // continuation lines as it is.
+    if (kind_of_line == LineKind::preprocessor) {
+        if (editor_.has_held_over()) {
+            editor_.write_held_over_lines();
+        }
+        output_.write_line(text);
+        return;
+    }
+    // The form feeds go back in front of the first line written for this one.
+    output_.start_next_line_with(split.form_feeds);
     if (kind_of_line == LineKind::comment) {
         if (editor_.has_held_over()) {
             editor_.write_held_over_lines();
@@ -125,12 +137,16 @@ void RewritePass::rewrite_line(std::string_view text) {
 
 RewriteFailure RewritePass::rewrite_initial_line(int p) {
     const WorkingLine& line = editor_.line();
-    if (line.at(1) == TAB) {
-        return scanner_.scan_statement(p);
-    }
     int field_from = 1;
     int field_to = LABEL_FIELD_END;
-    if (!options_.fixed_form) {
+    if (options_.fixed_form) {
+        if (line.at(1) == TAB) {
+            return scanner_.scan_statement(p); // no label field
+        }
+        while (p <= editor_.code_length() && line.at(p) == BLANK) {
+            ++p;
+        }
+    } else {
         if (!is_digit(line.at(p))) {
             return scanner_.scan_statement(p);
         }
@@ -139,9 +155,10 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
             ++p;
         }
         field_to = p - 1;
-    }
-    while (p <= editor_.code_length() && line.at(p) == BLANK) {
-        ++p;
+        // Blanks and TABs set the label off from its statement.
+        while (p <= editor_.code_length() && fortran::is_blank_or_tab(line.at(p))) {
+            ++p;
+        }
     }
     const LabelNumber label = read_label_number(line, field_from, field_to);
     if (!label) {

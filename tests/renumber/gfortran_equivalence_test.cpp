@@ -1,10 +1,12 @@
 // The strongest check of a renumbered file: it compiles to the same program as
 // its source.  Both are compiled under the same file name and their tree dumps
-// compared once labels are renamed by order of appearance and line numbers
-// blanked.
+// compared, function by function, once labels are renamed by order of
+// appearance and line numbers blanked.  Every fixture is renumbered with the
+// whole file one numbering space and with each unit numbered on its own.
 #include "tests/renumber/renumber_test_support.h"
 #include "tests/support/normalized_tree_dump.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 namespace vornel::renumber_test {
@@ -23,52 +25,94 @@ struct Numbering {
 };
 
 // Small, large and five-digit numbers: labels shrink, grow and reach 5 digits.
-const Numbering NUMBERINGS[] = {{1, 1}, {100, 10}, {10000, 10}, {90000, 7}};
+const Numbering NUMBERINGS[] = {{1, 1}, {100, 10}, {10000, 10}, {90000, 7}, {90000, 1}};
 
-TEST(GfortranEquivalence, RenumberedFixturesCompileToTheSameProgram) {
+const Fixture FIXTURES[] = {
+    {"references.f", FIXED_FORM, true, {}},
+    {"free_form.f90", FREE_FORM, true, {}},
+    {"tabs.f", FIXED_FORM, true, {}},
+    {"debug_lines.f", FIXED_FORM, true, {"-fd-lines-as-comments"}},
+    {"debug_lines.f", FIXED_FORM, false, {"-fd-lines-as-code"}},
+    {"type_statement.f", FIXED_FORM, true, {"-fdec"}},
+    {"comment_lines.f", FIXED_FORM, true, {"-fd-lines-as-comments"}},
+    {"column_one_letters.f90", FREE_FORM, true, {}},
+    {"tabs_free.f90", FREE_FORM, true, {}},
+    {"preprocessor.F", FIXED_FORM, true, {"-cpp"}},
+    {"form_feed.f90", FREE_FORM, true, {}},
+    {"short_continuation.f90", FREE_FORM, true, {}},
+};
+
+class GfortranEquivalence : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(GfortranEquivalence, RenumberedFixtureCompilesToTheSameProgram) {
     if (!test_support::gfortran_available()) {
         GTEST_SKIP() << "gfortran is not installed";
     }
-    const Fixture fixtures[] = {
-        {"references.f", FIXED_FORM, true, {}},
-        {"free_form.f90", FREE_FORM, true, {}},
-        {"tabs.f", FIXED_FORM, true, {}},
-        {"debug_lines.f", FIXED_FORM, true, {"-fd-lines-as-comments"}},
-        {"debug_lines.f", FIXED_FORM, false, {"-fd-lines-as-code"}},
-        {"type_statement.f", FIXED_FORM, true, {"-fdec"}},
-    };
-    for (const Fixture& fixture : fixtures) {
-        const fs::path source = fs::path(VORNEL_RENUMBER_FIXTURES) / fixture.file;
-        test_support::CompileOptions compile;
-        compile.fixed_form = fixture.form == FIXED_FORM;
-        compile.extra_flags = fixture.flags;
+    const Fixture& fixture = GetParam();
+    const bool fixed = fixture.form == FIXED_FORM;
+    const fs::path source = fs::path(VORNEL_RENUMBER_FIXTURES) / fixture.file;
+    // Free form also at the compiler's default line length, 132.
+    std::vector<test_support::CompileOptions> compiles(1);
+    compiles[0].fixed_form = fixed;
+    compiles[0].extra_flags = fixture.flags;
+    if (!fixed) {
+        compiles.push_back(compiles[0]);
+        compiles[1].extra_flags.push_back("-ffree-line-length-none");
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (const test_support::CompileOptions& compile : compiles) {
         std::string error;
-        const auto expected = test_support::normalized_tree_dump(source, "unit.f", compile, &error);
-        ASSERT_TRUE(expected.has_value()) << error;
+        const auto dump = dump_by_function(source, compile, &error);
+        ASSERT_TRUE(dump.has_value()) << error;
+        expected.push_back(*dump);
+    }
+    for (const bool each_unit : {false, true}) {
         for (const Numbering& numbering : NUMBERINGS) {
             for (const bool truncate : {true, false}) {
+                if (!fixed && !truncate) {
+                    continue; // columns 73 to 80 are a fixed-form matter
+                }
                 SCOPED_TRACE(std::string(fixture.file) + " from " +
                              std::to_string(numbering.start) + " by " +
                              std::to_string(numbering.increment) +
                              (truncate ? ", columns 73-80 cut" : ", columns 73-80 kept") +
-                             (fixture.debug_lines_as_comments ? "" : ", debug lines as code"));
+                             (fixture.debug_lines_as_comments ? "" : ", debug lines as code") +
+                             (each_unit ? ", each unit on its own" : ""));
                 TempFolder folder;
                 max_labels = 1000;
                 in_place = false;
+                per_unit = each_unit;
                 const int result = renumber_source_file(
                     source.string(), folder.destination(), numbering.start, numbering.increment,
                     fixture.form, fixture.debug_lines_as_comments, truncate);
+                per_unit = false;
                 close_renumbering_log();
-                EXPECT_EQ(result, RENUMBER_OK);
-                const auto actual = test_support::normalized_tree_dump(folder.path() / fixture.file,
-                                                                       "unit.f", compile, &error);
-                ASSERT_TRUE(actual.has_value()) << error;
-                EXPECT_TRUE(*actual == *expected) << "renumbered file:\n"
-                                                  << read_file(folder.path() / fixture.file);
+                EXPECT_EQ(result, RENUMBER_OK) << read_file(folder.path() / "$_ERROR_$.log");
+                const fs::path renumbered = folder.path() / fixture.file;
+                for (size_t i = 0; i < compiles.size(); ++i) {
+                    std::string error;
+                    const auto actual = dump_by_function(renumbered, compiles[i], &error);
+                    ASSERT_TRUE(actual.has_value()) << error;
+                    EXPECT_TRUE(*actual == expected[i]) << "renumbered file:\n"
+                                                        << read_file(renumbered);
+                }
             }
         }
     }
 }
+
+std::string fixture_name(const ::testing::TestParamInfo<Fixture>& info) {
+    std::string name = info.param.file;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name + (info.param.debug_lines_as_comments ? "" : "_debug_lines_as_code");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GfortranEquivalence, ::testing::ValuesIn(FIXTURES),
+                         fixture_name);
 
 TEST(TreeDumpNormalisation, RenamesLabelsByFirstAppearanceAndBlanksLines) {
     const std::string dump = "goto __label_000020;\n__label_000010:;\n__label_000020:;\n"

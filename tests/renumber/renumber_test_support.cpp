@@ -92,4 +92,22 @@ RenumberRun renumber_text(std::string_view source, const RenumberOptions& option
     return run;
 }
 
+std::optional<std::vector<std::string>>
+dump_by_function(const fs::path& source, const test_support::CompileOptions& options,
+                 std::string* error) {
+    const auto dump = test_support::raw_tree_dump(source, "unit.f", options, error);
+    if (!dump) {
+        return std::nullopt;
+    }
+    std::vector<std::string> functions;
+    size_t from = 0;
+    while (from < dump->size()) {
+        size_t end = dump->find("\n}\n", from);
+        end = end == std::string::npos ? dump->size() : end + 3;
+        functions.push_back(test_support::normalize_tree_dump(dump->substr(from, end - from)));
+        from = end;
+    }
+    return functions;
+}
+
 } // namespace vornel::renumber_test

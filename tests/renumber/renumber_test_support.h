@@ -2,8 +2,10 @@
 #pragma once
 
 #include "renumber/renumber_source_file.h"
+#include "tests/support/normalized_tree_dump.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,14 @@ struct RenumberRun {
 // closed afterwards.
 RenumberRun renumber_text(std::string_view source, const RenumberOptions& options = {},
                           std::string_view file_name = "t.f");
+
+// The gfortran tree dump of `source` (compiled as "unit.f") cut into its
+// functions, each made normal on its own: labels are local to their
+// procedure, so each procedure's labels are renamed by their own order of
+// appearance, and a file numbered per unit compares equal to its source.
+std::optional<std::vector<std::string>>
+dump_by_function(const fs::path& source, const test_support::CompileOptions& options,
+                 std::string* error);
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(std::string_view text);

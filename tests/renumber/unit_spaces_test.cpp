@@ -23,8 +23,7 @@ public:
     PerUnit& operator=(const PerUnit&) = delete;
 };
 
-UnitSpaces unit_spaces_of(std::string_view source, int form,
-                          bool debug_lines_as_comments = true) {
+UnitSpaces unit_spaces_of(std::string_view source, int form, bool debug_lines_as_comments = true) {
     TempFolder folder;
     const fs::path path = folder.path() / "u.f";
     write_file(path, source);
@@ -246,27 +245,6 @@ TEST(PerUnitProbe, TellsWhetherTheLabelsFitPerUnitAndWritesNothing) {
     EXPECT_FALSE(labels_fit_per_unit(reused.string(), FIXED_FORM, true));
     max_labels = 1000;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
-}
-
-// The tree dump cut into its functions, each made normal on its own: labels
-// are local to their procedure, so each procedure's labels are renamed by
-// their own order of appearance.
-std::optional<std::vector<std::string>>
-dump_by_function(const fs::path& source, const test_support::CompileOptions& options,
-                 std::string* error) {
-    const auto dump = test_support::raw_tree_dump(source, "unit.f", options, error);
-    if (!dump) {
-        return std::nullopt;
-    }
-    std::vector<std::string> functions;
-    size_t from = 0;
-    while (from < dump->size()) {
-        size_t end = dump->find("\n}\n", from);
-        end = end == std::string::npos ? dump->size() : end + 3;
-        functions.push_back(test_support::normalize_tree_dump(dump->substr(from, end - from)));
-        from = end;
-    }
-    return functions;
 }
 
 TEST(PerUnitGfortranEquivalence, UnitsReusingLabelsCompileToTheSameProgram) {
