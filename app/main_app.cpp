@@ -3,7 +3,7 @@
 #include "app/main_dlg.h"
 #include "app/message_box.h"
 #include "app/single_instance.h"
-#include "batch/run_state.h"
+#include "batch/leading_number.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +14,18 @@
 
 namespace vornel::app {
 
+int MaxLabelsFromArgument(std::optional<std::string_view> argument) {
+    constexpr int kWithoutArgument = 1000;
+    constexpr int kForUnreadableArgument = 50;
+    if (!argument)
+        return kWithoutArgument;
+    std::string_view rest = *argument;
+    if (!rest.empty())
+        rest.remove_prefix(1);
+    const int value = LeadingNumber(rest);
+    return value > 0 ? value : kForUnreadableArgument;
+}
+
 bool EnterWorkingFolder(const QString& folder) {
     return !folder.isEmpty() && QDir(folder).exists() && QDir::setCurrent(folder);
 }
@@ -23,17 +35,17 @@ int CMainApp::InitInstance(const QStringList& arguments) {
     if (!instance.BecomePrimary())
         return 0;
 
-    // Only the renumbering run reads the argument.
+    // Only the renumbering runs use the argument.
     std::optional<std::string> first_argument;
     if (arguments.size() > 1)
         first_argument = QFile::encodeName(arguments.at(1)).toStdString();
-    SetFirstProgramArgument(first_argument);
 
     if (!EnterWorkingFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
         ShowMessageBox(nullptr, QStringLiteral("My Documents Folder is not found."), std::nullopt,
                        MessageButtons::Ok, MessageIcon::Warning);
 
     CMainDlg dialog;
+    dialog.SetMaxLabels(MaxLabelsFromArgument(first_argument));
     QObject::connect(&instance, &SingleInstance::activationRequested, &dialog, [&dialog] {
         dialog.setWindowState((dialog.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         dialog.showNormal();

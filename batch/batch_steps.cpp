@@ -88,6 +88,29 @@ void EndRun(BatchHost& host) {
     host.EnableActions(true);
 }
 
+RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome) {
+    if (kind == RunKind::split) {
+        EndRun(host);
+        ShowSummary(host, outcome.files_processed, outcome.errors);
+        return outcome;
+    }
+    switch (outcome.end) {
+    case RunEnd::out_of_memory:
+        run_active = false;
+        host.CloseMainWindow();
+        break;
+    case RunEnd::invalid_options:
+    case RunEnd::missing_destination:
+        EndRun(host);
+        break;
+    default:
+        ShowSummary(host, outcome.files_processed, outcome.errors);
+        EndRun(host);
+        break;
+    }
+    return outcome;
+}
+
 RunForm::RunForm(BatchHost& host) {
     switch (host.FormChoice()) {
     case FormOption::Fixed:

@@ -3,14 +3,18 @@
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
 #include "batch/leading_number.h"
-#include "platform/platform_path.h"
 #include "batch/run_state.h"
-#include "verify/verify_step.h"
+#include "platform/platform_path.h"
+#include "renumber/in_place_paths.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/verify_step.h"
 
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornel {
@@ -23,6 +27,9 @@ constexpr int kMinStart = 1;
 constexpr int kMaxStart = 90000;
 constexpr int kMinIncrement = 1;
 constexpr int kMaxIncrement = 9000;
+
+// A fault of the batch itself, not of the file.
+constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
 struct RenumberOptions {
     bool debug_as_comment;
@@ -81,6 +88,8 @@ ResultMessage MessageForResult(int result) {
         return {"(Warning) Possible Statement Label Conversion Error\n Please check Destination "
                 "File.",
                 MessageIcon::Warning, false};
+    // An engine's internal error (RENUMBER_INTERNAL_ERROR), which the engine
+    // has written into the log, falls here too: an error of that file only.
     default:
         return {"Unknown Error", MessageIcon::Error, true};
     }
@@ -91,6 +100,11 @@ void ReportRenameFailure(BatchHost& host, const std::string& from, const std::st
                      MessageButtons::Ok, MessageIcon::Error);
 }
 
+struct RenameFailure {
+    std::string from;
+    std::string to;
+};
+
 // After an in-place renumbering: the source becomes base name + ".old" and the
 // engine's base name + ".f$$" takes the source's name.  Neither step replaces
 // a file that is not the source itself.  Where the file system allows it the
@@ -99,30 +113,45 @@ void ReportRenameFailure(BatchHost& host, const std::string& from, const std::st
 // old or the complete new text at every moment, even if the process dies in
 // between.  Elsewhere two renames that never replace do the same; when the
 // first fails the second finds the source still there and fails too, so the
-// source stays as it was.
-void PutRenumberedFileInPlace(BatchHost& host, const std::string& source_path,
-                              const platform::PathParts& parts) {
-    const InPlacePaths names = in_place_paths(parts.path());
-    const std::string& old_path = names.old;
-    const std::string& renumbered_path = names.scratch;
-    if (platform::link_no_replace(source_path, old_path)) {
-        if (!platform::rename_replacing(renumbered_path, source_path)) {
+// source stays as it was.  Returns the renames that failed.
+std::vector<RenameFailure> SwapInPlace(const InPlaceSwap& swap) {
+    std::vector<RenameFailure> failures;
+    if (platform::link_no_replace(swap.source, swap.old_copy)) {
+        if (!platform::rename_replacing(swap.renumbered, swap.source)) {
             // Back to where we started: the source under its own name only.
-            platform::remove_file(old_path);
-            ReportRenameFailure(host, renumbered_path, source_path);
+            platform::remove_file(swap.old_copy);
+            failures.push_back({swap.renumbered, swap.source});
         }
-        return;
+        return failures;
     }
-    if (platform::entry_exists(old_path) || !platform::rename_no_replace(source_path, old_path))
-        ReportRenameFailure(host, source_path, old_path);
-    if (!platform::rename_no_replace(renumbered_path, source_path))
-        ReportRenameFailure(host, renumbered_path, source_path);
+    if (platform::entry_exists(swap.old_copy) ||
+        !platform::rename_no_replace(swap.source, swap.old_copy))
+        failures.push_back({swap.source, swap.old_copy});
+    if (!platform::rename_no_replace(swap.renumbered, swap.source))
+        failures.push_back({swap.renumbered, swap.source});
+    return failures;
+}
+
+// The swap between the host's two hooks, then a message for each failed
+// rename; false when the renumbered file did not take the source's place.
+bool PutRenumberedFileInPlace(BatchHost& host, const InPlaceSwap& swap) {
+    host.BeforeInPlaceSwap(swap);
+    const std::vector<RenameFailure> failures = SwapInPlace(swap);
+    host.AfterInPlaceSwap();
+    for (const RenameFailure& failure : failures)
+        ReportRenameFailure(host, failure.from, failure.to);
+    return failures.empty();
+}
+
+InPlaceSwap InPlaceSwapFor(const std::string& source_path) {
+    InPlacePaths names = in_place_paths(source_path);
+    return {source_path, std::move(names.old), std::move(names.scratch)};
 }
 
 // Where the engine has written the renumbered text of the current file.
-std::string RenumberedPath(const platform::PathParts& parts) {
+std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts) {
     if (in_place)
-        return in_place_paths(parts.path()).scratch;
+        return InPlaceSwapFor(source_path).renumbered;
     return destination_folder + parts.file_name();
 }
 
@@ -139,110 +168,149 @@ void AppendToRenumberingLog(const std::vector<std::string>& lines) {
     append_to_renumbering_log(lines);
 }
 
-void StopRun(BatchHost& host, RunEnd end, int files_processed, int errors) {
-    last_run_outcome = {end, files_processed, errors};
-    ShowSummary(host, files_processed, errors);
-    EndRun(host);
+// What a run holds from its start to its end.
+struct RenumberRun {
+    BatchHost& host;
+    RenumberOptions options;
+    RunForm form;
+    verify::VerifySettings verification;
+    BatchEngines engines;
+    RunOutcome outcome;
+};
+
+// What the run does after a file.
+enum class AfterFile { go_on, cancel, out_of_memory };
+
+AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) {
+    return host.ShowMessage(text, kCaption, MessageButtons::OkCancel, icon) == MessageAnswer::Cancel
+               ? AfterFile::cancel
+               : AfterFile::go_on;
+}
+
+AfterFile ReportNoMemory(BatchHost& host) {
+    host.ShowMessage("Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
+                     kCaption, MessageButtons::OkCancel, MessageIcon::Warning);
+    return AfterFile::out_of_memory;
+}
+
+// A file renumbered without complaint: with verification it replaces the
+// source only when both compile to the same program; with a destination
+// folder the outcome is only reported.
+AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
+                               const platform::PathParts& parts, int form,
+                               const std::string& prefix) {
+    bool replace = in_place;
+    if (run.verification.enabled) {
+        const verify::VerifyStepOutcome checked =
+            verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts), form,
+                                         run.options.debug_as_comment);
+        AppendToRenumberingLog(checked.log_lines);
+        replace = replace && checked.may_replace;
+        if (checked.counts_as_error)
+            ++run.outcome.errors;
+        if (!checked.message.empty() &&
+            AskToGoOn(run.host, prefix + checked.message,
+                      checked.warning ? MessageIcon::Warning : MessageIcon::Error) ==
+                AfterFile::cancel)
+            return AfterFile::cancel;
+    }
+    // A file left unreplaced is not done as asked.
+    if (replace && !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path)))
+        ++run.outcome.errors;
+    return AfterFile::go_on;
+}
+
+AfterFile ReportFailedFile(RenumberRun& run, const std::string& path, int form, int result,
+                           const std::string& prefix) {
+    ResultMessage message = MessageForResult(result);
+    if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
+        const std::string hint = run.host.PerUnitHint();
+        if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
+            message.text += "\n" + hint;
+    }
+    if (message.counts_as_error)
+        ++run.outcome.errors;
+    return AskToGoOn(run.host, prefix + message.text, message.icon);
+}
+
+// One file of the list: the engine call and what its result asks for.
+AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
+    const platform::PathParts parts = platform::split_path(path);
+    in_place = WritesBesideSource(parts);
+    const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
+    const int form = run.form.ForFile(run.host, parts.extension);
+
+    per_unit = run.options.per_unit;
+    const int result =
+        run.engines.renumber(path, destination_folder, run.options.start, *run.options.increment,
+                             form, run.options.debug_as_comment, run.options.truncate_73_80);
+    if (result == RENUMBER_NO_MEMORY)
+        return ReportNoMemory(run.host);
+    if (WroteRenumberedFile(result))
+        run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
+    if (result == RENUMBER_OK)
+        return FinishRenumberedFile(run, path, parts, form, prefix);
+    return ReportFailedFile(run, path, form, result, prefix);
+}
+
+// The same, with a fault of the batch itself told apart: only an allocation
+// failure ends the run as lack of memory; any other is an error of this file.
+AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path) {
+    try {
+        return RenumberFile(run, path);
+    } catch (const std::bad_alloc&) {
+        return ReportNoMemory(run.host);
+    } catch (const std::exception&) {
+        ++run.outcome.errors;
+        return AskToGoOn(run.host,
+                         "Error: <<" + platform::split_path(path).file_name() + ">>\n" +
+                             std::string(kInternalErrorText),
+                         MessageIcon::Error);
+    }
 }
 
 } // namespace
 
-void RunRenumberBatch(BatchHost& host) {
+RunOutcome RunRenumberBatch(BatchHost& host) {
     run_active = true;
-    last_run_outcome = RunOutcome{};
     host.EnableActions(false);
 
-    const RenumberOptions options = ReadOptions(host);
-    RunForm run_form(host);
-    if (!OptionsValid(options)) {
-        last_run_outcome.end = RunEnd::invalid_options;
+    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}};
+    if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
                          MessageButtons::Ok, MessageIcon::Error);
-        EndRun(host);
-        return;
+        return FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
     }
-    if (!PrepareDestinationFolder(host, kCaption)) {
-        last_run_outcome.end = RunEnd::missing_destination;
-        EndRun(host);
-        return;
-    }
-    max_labels = MaxLabelsFromFirstArgument();
-    const verify::VerifySettings verification = host.VerifyChoice();
+    if (!PrepareDestinationFolder(host, kCaption))
+        return FinishRun(host, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+    max_labels = host.MaxLabels();
+    run.verification = host.VerifyChoice();
 
-    const RenumberEngine renumber = CurrentBatchEngines().renumber;
-    const PerUnitProbe fits_per_unit = CurrentBatchEngines().fits_per_unit;
     const int count = host.ItemCount();
-    int processed = 0;
-    int errors = 0;
     for (int i = 0; i < count; ++i) {
         // A position left empty by a list replaced during the run holds no file.
         const std::optional<std::string> path = host.ItemText(i);
         if (!path)
             continue;
         host.SelectItem(i);
-        ++processed;
-        const platform::PathParts parts = platform::split_path(*path);
-        in_place = WritesBesideSource(parts);
-        const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
-        const int form = run_form.ForFile(host, parts.extension);
-
-        per_unit = options.per_unit;
-        const int result = renumber(*path, destination_folder, options.start, *options.increment,
-                                    form, options.debug_as_comment, options.truncate_73_80);
-        if (result == RENUMBER_NO_MEMORY) {
-            host.ShowMessage(
-                "Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
-                kCaption, MessageButtons::OkCancel, MessageIcon::Warning);
-            run_active = false;
-            last_run_outcome = {RunEnd::out_of_memory, processed, errors};
-            host.CloseMainWindow();
-            return;
-        }
-        if (WroteRenumberedFile(result))
-            host.FileRenumbered(*path, RenumberedPath(parts), result);
-        if (result == RENUMBER_OK) {
-            // With verification the renumbered file replaces the source only
-            // when both compile to the same program; with a destination
-            // folder the outcome is only reported.
-            bool replace = in_place;
-            if (verification.enabled) {
-                const verify::VerifyStepOutcome checked = verify::VerifyRenumberedFile(
-                    verification, *path, RenumberedPath(parts), form, options.debug_as_comment);
-                AppendToRenumberingLog(checked.log_lines);
-                replace = replace && checked.may_replace;
-                if (checked.counts_as_error)
-                    ++errors;
-                if (!checked.message.empty() &&
-                    host.ShowMessage(prefix + checked.message, kCaption, MessageButtons::OkCancel,
-                                     checked.warning ? MessageIcon::Warning : MessageIcon::Error) ==
-                        MessageAnswer::Cancel) {
-                    StopRun(host, RunEnd::cancelled, processed, errors);
-                    return;
-                }
-            }
-            if (replace)
-                PutRenumberedFileInPlace(host, *path, parts);
-        } else {
-            ResultMessage message = MessageForResult(result);
-            if (result == RENUMBER_DUPLICATE_LABEL && !options.per_unit && fits_per_unit) {
-                const std::string hint = host.PerUnitHint();
-                if (!hint.empty() && fits_per_unit(*path, form, options.debug_as_comment))
-                    message.text += "\n" + hint;
-            }
-            if (message.counts_as_error)
-                ++errors;
-            if (host.ShowMessage(prefix + message.text, kCaption, MessageButtons::OkCancel,
-                                 message.icon) == MessageAnswer::Cancel) {
-                StopRun(host, RunEnd::cancelled, processed, errors);
-                return;
-            }
+        ++run.outcome.files_processed;
+        switch (RenumberFileSafely(run, *path)) {
+        case AfterFile::out_of_memory:
+            run.outcome.end = RunEnd::out_of_memory;
+            return FinishRun(host, RunKind::renumber, run.outcome);
+        case AfterFile::cancel:
+            run.outcome.end = RunEnd::cancelled;
+            return FinishRun(host, RunKind::renumber, run.outcome);
+        case AfterFile::go_on:
+            break;
         }
         if (PumpBetweenFiles(host)) {
-            StopRun(host, RunEnd::interrupted, processed, errors);
-            return;
+            run.outcome.end = RunEnd::interrupted;
+            return FinishRun(host, RunKind::renumber, run.outcome);
         }
     }
-    StopRun(host, RunEnd::completed, processed, errors);
+    run.outcome.end = RunEnd::completed;
+    return FinishRun(host, RunKind::renumber, run.outcome);
 }
 
 } // namespace vornel

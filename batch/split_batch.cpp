@@ -2,10 +2,11 @@
 
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
-#include "platform/platform_path.h"
 #include "batch/run_state.h"
+#include "platform/platform_path.h"
 #include "split/split_source_file.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace vornel {
 namespace {
 
 constexpr std::string_view kCaption = "Split Error";
+// A fault of the batch itself, not of the file.
+constexpr const char* kInternalErrorText = "Internal Error while Splitting this File.";
 
 std::string_view MessageForResult(int result) {
     switch (result) {
@@ -44,28 +47,35 @@ std::string UnitFolderFor(const platform::PathParts& source) {
     return parent + name + platform::kPathSeparator;
 }
 
-// Buttons go back on before the summary shows.
-void EndSplitRun(BatchHost& host, RunEnd end, int files_processed, int errors) {
-    last_run_outcome = {end, files_processed, errors};
-    EndRun(host);
-    ShowSummary(host, files_processed, errors);
+// Splits one file into its unit folder; false with the text of the message
+// when the file failed.  A fault of the batch itself is an error of this file.
+bool SplitFile(BatchHost& host, RunForm& run_form, const std::string& path,
+               const platform::PathParts& parts, const std::string& unit_folder,
+               std::string& failure_text) {
+    try {
+        const int form = run_form.ForFile(host, parts.extension);
+        const int result = CurrentBatchEngines().split(path, unit_folder, form);
+        if (result == SPLIT_OK)
+            return true;
+        failure_text = std::string(MessageForResult(result));
+    } catch (const std::exception&) {
+        failure_text = kInternalErrorText;
+    }
+    return false;
 }
 
 } // namespace
 
-void RunSplitBatch(BatchHost& host) {
+RunOutcome RunSplitBatch(BatchHost& host) {
     run_active = true;
-    last_run_outcome = RunOutcome{};
     host.EnableActions(false);
 
     RunForm run_form(host);
     const int count = host.ItemCount();
     if (!PrepareDestinationFolder(host, kCaption)) {
-        EndSplitRun(host, RunEnd::missing_destination, 0, 0);
-        return;
+        return FinishRun(host, RunKind::split, {RunEnd::missing_destination, 0, 0});
     }
 
-    const SplitEngine split = CurrentBatchEngines().split;
     int processed = 0;
     int errors = 0;
     for (int i = 0; i < count; ++i) {
@@ -83,28 +93,22 @@ void RunSplitBatch(BatchHost& host) {
             platform::MakeDirectoryResult::parent_missing) {
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
-            EndSplitRun(host, RunEnd::folder_not_created, processed, errors);
-            return;
+            return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});
         }
         ++processed;
-        const int form = run_form.ForFile(host, parts.extension);
-
-        const int result = split(*path, unit_folder, form);
-        if (result != SPLIT_OK) {
+        if (std::string failure_text;
+            !SplitFile(host, run_form, *path, parts, unit_folder, failure_text)) {
             ++errors;
-            if (host.ShowMessage(prefix + std::string(MessageForResult(result)), kCaption,
-                                 MessageButtons::OkCancel,
+            if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,
                                  MessageIcon::Error) == MessageAnswer::Cancel) {
-                EndSplitRun(host, RunEnd::cancelled, processed, errors);
-                return;
+                return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
             }
         }
         if (PumpBetweenFiles(host)) {
-            EndSplitRun(host, RunEnd::interrupted, processed, errors);
-            return;
+            return FinishRun(host, RunKind::split, {RunEnd::interrupted, processed, errors});
         }
     }
-    EndSplitRun(host, RunEnd::completed, processed, errors);
+    return FinishRun(host, RunKind::split, {RunEnd::completed, processed, errors});
 }
 
 } // namespace vornel

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Generates Fortran source for the whole-program benchmarks.
 
-  gen_fortran.py tree DIR --files N --mb M   a tree of N files of M MB in all,
-                                             fixed form (.f) and free form (.f90)
-  gen_fortran.py file PATH --mb M [--labels K]
-                                             one fixed-form file of M MB with
-                                             K labels spread over it
+  gen_fortran.py tree DIR --files N --mb M [--fixed-only]
+                                             a tree of N files of M MB in all,
+                                             fixed form (.f) and free form (.f90),
+                                             or fixed form only (as LAPACK is)
+  gen_fortran.py file PATH --mb M [--labels K] [--free]
+                                             one fixed-form (or free-form) file
+                                             of M MB with K labels spread over it
 
 The code is what maintained sources look like: subroutines with DO loops,
 GO TO in its three forms, arithmetic and logical IF, FORMAT statements,
@@ -144,6 +146,8 @@ def main():
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--mb", type=float, default=50)
     parser.add_argument("--labels", type=int, default=0)
+    parser.add_argument("--fixed-only", action="store_true")
+    parser.add_argument("--free", action="store_true")
     args = parser.parse_args()
     rng = random.Random(20261220)
     size = int(args.mb * 1024 * 1024)
@@ -153,7 +157,7 @@ def main():
         for i in range(args.files):
             folder = os.path.join(args.path, "d%02d" % (i // 100))
             os.makedirs(folder, exist_ok=True)
-            free = i % 3 == 2
+            free = i % 3 == 2 and not args.fixed_only
             name = "src%04d%s" % (i, ".f90" if free else ".f")
             # Files of varied size around the mean, at most ~400 labels each.
             target = int(per_file * rng.uniform(0.5, 1.5))
@@ -165,7 +169,7 @@ def main():
         # Spread the labels: one unit in `every` carries six of them.
         units = max(1, size // 700)
         every = max(1, units * 6 // max(1, labels)) if labels else 1
-        total = write_file(args.path, size, False, rng, labels or 99999, every, exact=True)
+        total = write_file(args.path, size, args.free, rng, labels or 99999, every, exact=True)
         print("%s: %.1f MB" % (args.path, total / 1048576))
 
 

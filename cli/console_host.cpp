@@ -1,7 +1,5 @@
 #include "cli/console_host.h"
 
-#include "batch/batch_steps.h"
-#include "platform/platform_path.h"
 #include "cli/interrupt_signal.h"
 
 #include <cctype>
@@ -101,7 +99,6 @@ ConsoleHost::ConsoleHost(ConsoleOptions options, ConsoleTerminal terminal, std::
       diagnostics_(diagnostics), guard_in_place_swap_(guard_in_place_swap) {}
 
 ConsoleHost::~ConsoleHost() {
-    DisarmInPlaceSwapGuard();
     SettleInterruptRequest(); // the run is over: a later press starts afresh
 }
 
@@ -124,15 +121,16 @@ void ConsoleHost::SelectItem(int i) {
     if (terminal_.show_progress) {
         diagnostics_ << '[' << i + 1 << '/' << ItemCount() << "] " << *path << std::endl;
     }
+}
+
+void ConsoleHost::BeforeInPlaceSwap(const InPlaceSwap& swap) {
     if (guard_in_place_swap_) {
-        const platform::PathParts parts = platform::split_path(*path);
-        if (WritesBesideSource(parts)) {
-            const InPlacePaths names = in_place_paths(*path);
-            ArmInPlaceSwapGuard(*path, names.old, names.scratch);
-        } else {
-            DisarmInPlaceSwapGuard();
-        }
+        ArmInPlaceSwapGuard(swap.source, swap.old_copy, swap.renumbered);
     }
+}
+
+void ConsoleHost::AfterInPlaceSwap() {
+    DisarmInPlaceSwapGuard();
 }
 
 std::string ConsoleHost::DestinationText() {
@@ -167,6 +165,10 @@ verify::VerifySettings ConsoleHost::VerifyChoice() {
     return settings;
 }
 
+int ConsoleHost::MaxLabels() {
+    return options_.max_labels;
+}
+
 bool ConsoleHost::PerUnit() {
     return options_.per_unit;
 }
@@ -178,7 +180,6 @@ std::string ConsoleHost::PerUnitHint() {
 MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
                                        std::optional<std::string_view> caption,
                                        MessageButtons buttons, MessageIcon icon) {
-    DisarmInPlaceSwapGuard();
     // The interrupt question carries a warning icon but reports no problem.
     if ((icon == MessageIcon::Error || icon == MessageIcon::Warning) &&
         buttons != MessageButtons::YesNo) {
@@ -227,7 +228,6 @@ MessageAnswer ConsoleHost::Ask(MessageButtons buttons) {
 }
 
 bool ConsoleHost::DispatchPendingEvent() {
-    DisarmInPlaceSwapGuard();
     if (interrupt_taken_ && !interrupt_requested) {
         // The batch cleared the request: the interrupt question was answered No.
         interrupt_taken_ = false;

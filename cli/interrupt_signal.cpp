@@ -18,10 +18,14 @@ namespace {
 // 0: no press outstanding; 1: a press noted; 2: taken, its question pending.
 volatile std::sig_atomic_t presses = 0;
 
-volatile std::sig_atomic_t swap_guard_armed = 0;
-std::string guard_source;
-std::string guard_old_copy;
-std::string guard_renumbered;
+// The names of the swap in progress, read by the handler only while armed.
+struct SwapGuard {
+    volatile std::sig_atomic_t armed = 0;
+    std::string source;
+    std::string old_copy;
+    std::string renumbered;
+};
+SwapGuard swap_guard;
 
 constexpr char kFirstNote[] =
     "\nInterrupt: the run stops after the current file (Ctrl-C again ends at once).\n";
@@ -44,12 +48,12 @@ bool Exists(const char* path) {
 }
 
 void CompleteHalfDoneSwap() {
-    if (!swap_guard_armed) {
+    if (!swap_guard.armed) {
         return;
     }
-    const char* source = guard_source.c_str();
-    const char* renumbered = guard_renumbered.c_str();
-    if (!Exists(source) && Exists(guard_old_copy.c_str()) && Exists(renumbered)) {
+    const char* source = swap_guard.source.c_str();
+    const char* renumbered = swap_guard.renumbered.c_str();
+    if (!Exists(source) && Exists(swap_guard.old_copy.c_str()) && Exists(renumbered)) {
         (void)std::rename(renumbered, source);
     }
 }
@@ -108,17 +112,17 @@ void SettleInterruptRequest() {
 
 void ArmInPlaceSwapGuard(const std::string& source, const std::string& old_copy,
                          const std::string& renumbered) {
-    swap_guard_armed = 0;
+    swap_guard.armed = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    guard_source = source;
-    guard_old_copy = old_copy;
-    guard_renumbered = renumbered;
+    swap_guard.source = source;
+    swap_guard.old_copy = old_copy;
+    swap_guard.renumbered = renumbered;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    swap_guard_armed = 1;
+    swap_guard.armed = 1;
 }
 
 void DisarmInPlaceSwapGuard() {
-    swap_guard_armed = 0;
+    swap_guard.armed = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 

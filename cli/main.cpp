@@ -1,13 +1,14 @@
 // vornel: the console front end of the renumbering and splitting runs.
+#include "batch/diff_preview_host.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
-#include "verify/temp_folder.h"
 #include "cli/command_line.h"
 #include "cli/console_host.h"
-#include "cli/diff_preview_host.h"
+#include "cli/diff_color.h"
 #include "cli/interrupt_signal.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/temp_folder.h"
 
 #include <iostream>
 #include <string>
@@ -24,9 +25,8 @@ int main(int argc, char** argv) {
     cli::InstallInterruptHandler();
     cli::ConsoleHost host(line.options, cli::DetectTerminal(line.options.assume_yes), std::cin,
                           std::cerr, renumbering);
+    RunOutcome outcome;
     if (renumbering) {
-        // The batch reads the label limit from the first program argument, "/N".
-        SetFirstProgramArgument("/" + std::to_string(line.options.max_labels));
         if (line.options.diff) {
             // The engine writes into a private folder, removed after the run.
             verify::TempFolder preview_folder("vornel-preview-");
@@ -34,17 +34,17 @@ int main(int argc, char** argv) {
                 std::cerr << "vornel: no temporary folder for the preview could be created\n";
                 return cli::kExitFailure;
             }
-            cli::DiffPreviewHost preview(host, preview_folder.path(), std::cout,
-                                         cli::DiffColorFor(line.options.color));
-            RunRenumberBatch(preview);
+            DiffPreviewHost preview(
+                host, {preview_folder.path(), cli::DiffColorFor(line.options.color)}, std::cout);
+            outcome = RunRenumberBatch(preview);
             close_renumbering_log();
         } else {
-            RunRenumberBatch(host);
+            outcome = RunRenumberBatch(host);
             close_renumbering_log();
         }
     } else {
-        RunSplitBatch(host);
+        outcome = RunSplitBatch(host);
     }
     std::cerr.flush();
-    return cli::ExitStatusFor(last_run_outcome, host.problem_reported());
+    return cli::ExitStatusFor(outcome, host.problem_reported());
 }

@@ -83,23 +83,23 @@ UnitHeader classify_unit_header(std::string_view statement) {
     UnitHeader header;
     std::size_t keyword_end; // index just past the keyword
     if (starts_with(text, "PROGRAM")) {
-        header.header_kind = HEADER_MAIN_PROGRAM;
+        header.header_kind = HeaderKind::main_program;
         keyword_end = 7;
     } else if (starts_with(text, "MODULE")) {
-        header.header_kind = HEADER_MODULE;
+        header.header_kind = HeaderKind::module;
         keyword_end = 6;
     } else if (std::size_t f = text.find("FUNCTION"); stands_alone_at(text, f)) {
-        header.header_kind = HEADER_FUNCTION;
+        header.header_kind = HeaderKind::function;
         keyword_end = f + 8;
     } else if (std::size_t s = text.find("SUBROUTINE"); stands_alone_at(text, s)) {
-        header.header_kind = HEADER_SUBROUTINE;
+        header.header_kind = HeaderKind::subroutine;
         keyword_end = s + 10;
     } else if (starts_with(text, "BLOCK")) {
         std::size_t data = first_nonblank_from(text, 5);
         if (data == npos || text.compare(data, 4, "DATA") != 0) {
             return {};
         }
-        header.header_kind = HEADER_BLOCK_DATA;
+        header.header_kind = HeaderKind::block_data;
         keyword_end = data + 4;
     } else {
         return {};
@@ -107,8 +107,8 @@ UnitHeader classify_unit_header(std::string_view statement) {
 
     std::size_t name_start = first_nonblank_from(text, keyword_end);
     if (name_start == npos || name_start == keyword_end) {
-        if (header.header_kind != HEADER_BLOCK_DATA) {
-            header.header_kind = HEADER_MAIN_PROGRAM;
+        if (header.header_kind != HeaderKind::block_data) {
+            header.header_kind = HeaderKind::main_program;
         }
         return header;
     }
@@ -123,35 +123,35 @@ UnitHeader classify_unit_header(std::string_view statement) {
     return header;
 }
 
-int classify_end_statement(std::string_view statement) {
+EndCode classify_end_statement(std::string_view statement) {
     if (!first_word_starts_with(statement, 'E')) {
-        return END_OTHER;
+        return EndCode::other;
     }
     const std::string text = normalised(statement, true);
     if (!starts_with(text, "END")) {
-        return END_OTHER;
+        return EndCode::other;
     }
     if (text.size() == 3) {
-        return END_UNIT;
+        return EndCode::unit;
     }
     std::string_view tail(text);
     std::size_t word_start = first_nonblank_from(tail, 3);
     std::string_view word = word_from(tail, 3);
     if (word.size() < 3) {
-        return END_OTHER;
+        return EndCode::other;
     }
     if (word == "MODULE" || word == "BLOCKDATA" || word == "FUNCTION" || word == "PROGRAM" ||
         word == "SUBROUTINE") {
-        return END_UNIT;
+        return EndCode::unit;
     }
     if (word == "INTERFACE") {
-        return END_INTERFACE;
+        return EndCode::interface;
     }
     if (word == "BLOCK") {
         std::string_view next = word_from(tail, word_start + word.size());
-        return next.size() >= 3 && next == "DATA" ? END_UNIT : END_OTHER;
+        return next.size() >= 3 && next == "DATA" ? EndCode::unit : EndCode::other;
     }
-    return END_OTHER;
+    return EndCode::other;
 }
 
 bool is_contains_statement(std::string_view statement) {

@@ -2,10 +2,10 @@
 
 namespace vornel::fortran {
 
-BodyStep step_unit_body(std::string_view statement, int end_code, ScanDepths& depths,
+BodyStep step_unit_body(std::string_view statement, EndCode end_code, ScanDepths& depths,
                         UnitHeader* header) {
     switch (end_code) {
-    case END_UNIT:
+    case EndCode::unit:
         if (depths.contained_depth <= 0 && depths.interface_depth == 0) {
             return BodyStep::unit_end;
         }
@@ -14,7 +14,7 @@ BodyStep step_unit_body(std::string_view statement, int end_code, ScanDepths& de
         }
         depths.header_expected = true;
         return BodyStep::procedure_end;
-    case END_INTERFACE:
+    case EndCode::interface:
         depths.header_expected = false;
         if (depths.interface_depth > 0) {
             --depths.interface_depth;
@@ -35,11 +35,11 @@ BodyStep step_unit_body(std::string_view statement, int end_code, ScanDepths& de
     }
     if (depths.header_expected) {
         UnitHeader classified = classify_unit_header(statement);
-        const int kind = classified.header_kind;
+        const HeaderKind kind = classified.header_kind;
         if (header != nullptr) {
             *header = std::move(classified);
         }
-        if (kind == HEADER_SUBROUTINE || kind == HEADER_FUNCTION) {
+        if (kind == HeaderKind::subroutine || kind == HeaderKind::function) {
             ++depths.contained_depth;
             depths.header_expected = false;
             return BodyStep::procedure_start;

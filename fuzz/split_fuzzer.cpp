@@ -8,8 +8,8 @@
 //    statements set aside, and the mark of a continuation line that holds
 //    nothing before its ";"), and the whole source unless the log says why not.
 #include "fuzz/fuzz_support.h"
+#include "split/split_engine.h"
 #include "split/split_source_file.h"
-#include "split/unit_files.h"
 
 #include <cctype>
 #include <set>
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteWholeFile(source_path, source);
     const std::filesystem::path folder = FreshFolder("prog");
     // Every input starts from the first numbered names.
-    split::numbered_name_counters = {};
+    split::default_split_engine().numbered_names() = {};
 
     const int result = split_source_file(source_path.string(), folder.string() + "/",
                                          free_form ? FREE_FORM : FIXED_FORM);

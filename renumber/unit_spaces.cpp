@@ -76,7 +76,7 @@ bool may_be_header(std::string_view statement) {
 }
 
 bool opens_unit(const fortran::UnitHeader& header) {
-    if (header.header_kind == fortran::HEADER_BLOCK_DATA) {
+    if (header.header_kind == fortran::HeaderKind::block_data) {
         return true;
     }
     // A name that is no name (PROGRAM = 1 assigns to a variable) opens nothing.
@@ -84,7 +84,7 @@ bool opens_unit(const fortran::UnitHeader& header) {
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
         return false;
     }
-    if (header.header_kind == fortran::HEADER_MODULE) {
+    if (header.header_kind == fortran::HeaderKind::module) {
         // MODULE PROCEDURE, MODULE SUBROUTINE and MODULE FUNCTION name module
         // procedures, not modules.
         std::string word = name;
@@ -120,7 +120,8 @@ private:
 };
 
 int UnitTracker::open_top_unit(const fortran::UnitHeader& header, int first_line) {
-    const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
+    const int unit =
+        spaces_.open_unit(static_cast<int>(header.header_kind), header.header_name, first_line);
     open_.assign(1, unit);
     depths_ = fortran::ScanDepths{};
     in_unit_ = true;
@@ -147,7 +148,8 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
         return unit;
     }
     case fortran::BodyStep::procedure_start: {
-        const int unit = spaces_.open_unit(header.header_kind, header.header_name, first_line);
+        const int unit =
+            spaces_.open_unit(static_cast<int>(header.header_kind), header.header_name, first_line);
         open_.push_back(unit);
         return unit;
     }

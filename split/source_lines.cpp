@@ -2,13 +2,16 @@
 
 #include "fortran/line_piece.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace vornel::split {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 16;
+}
+
+SourceLines::SourceLines(std::string text) : buffer_(std::move(text)), at_end_(true) {
+    start();
 }
 
 bool SourceLines::open(const std::string& path) {
@@ -19,57 +22,90 @@ bool SourceLines::open(const std::string& path) {
     file_.reset(std::fopen(path.c_str(), "rb"));
     buffer_.clear();
     pos_ = 0;
-    at_end_ = failed_ = first_line_seen_ = first_line_crlf_ = false;
-    return file_ != nullptr;
+    at_end_ = failed_ = false;
+    if (!file_) {
+        return false;
+    }
+    available(kChunk);
+    start();
+    return true;
+}
+
+void SourceLines::start() {
+    first_line_seen_ = false;
+    first_line_end_ = "\n";
+    line_number_ = 0;
+    encoding_ = fortran::detect_source_encoding(buffer_);
+    pos_ = fortran::byte_order_mark_length(buffer_);
+}
+
+std::string_view SourceLines::byte_order_mark() const {
+    return encoding_ == fortran::SourceEncoding::utf8_with_bom ? fortran::UTF8_BYTE_ORDER_MARK
+                                                               : std::string_view();
+}
+
+// Makes at least `bytes` unread bytes available unless the source ends
+// first; false when fewer are left.
+bool SourceLines::available(std::size_t bytes) {
+    while (buffer_.size() - pos_ < bytes && !at_end_ && !failed_) {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+        const std::size_t kept = buffer_.size();
+        buffer_.resize(kept + kChunk);
+        const std::size_t got = std::fread(&buffer_[kept], 1, kChunk, file_.get());
+        buffer_.resize(kept + got);
+        if (got < kChunk) {
+            if (std::ferror(file_.get())) {
+                failed_ = true;
+            } else if (std::feof(file_.get())) {
+                at_end_ = true;
+            }
+        }
+    }
+    return buffer_.size() - pos_ >= bytes;
+}
+
+SourceLines::Read SourceLines::line_read(std::string_view line_end) {
+    if (!first_line_seen_) {
+        first_line_seen_ = true;
+        first_line_end_ = line_end;
+    }
+    ++line_number_;
+    return Read::line;
 }
 
 SourceLines::Read SourceLines::next(std::string& line) {
     line.clear();
-    if (failed_ || !file_) {
-        return Read::failed;
-    }
     bool got_any = false;
     for (;;) {
-        if (pos_ == buffer_.size()) {
-            if (at_end_) {
-                break;
+        if (!available(1)) {
+            if (failed_) {
+                return Read::failed;
             }
-            buffer_.resize(kChunk);
-            const std::size_t got = std::fread(buffer_.data(), 1, kChunk, file_.get());
-            buffer_.resize(got);
-            pos_ = 0;
-            if (got < kChunk) {
-                if (std::ferror(file_.get())) {
-                    failed_ = true;
-                    return Read::failed;
-                }
-                at_end_ = std::feof(file_.get()) != 0;
-            }
-            if (got == 0) {
-                if (at_end_) {
-                    break;
-                }
-                continue;
-            }
+            break;
         }
         got_any = true;
-        const fortran::LinePiece piece =
-            fortran::take_line_piece(buffer_.data() + pos_, buffer_.size() - pos_, line);
+        const fortran::LinePiece piece = fortran::take_line_piece(
+            buffer_.data() + pos_, buffer_.size() - pos_, line, /*lone_cr_ends_line=*/true);
         pos_ += piece.used;
-        if (piece.ended) {
-            if (!first_line_seen_) {
-                first_line_seen_ = true;
-                first_line_crlf_ = piece.line_end == "\r\n";
-            }
-            return Read::line;
+        if (!piece.ended) {
+            continue;
         }
+        if (piece.line_end == "\r" && available(2) && buffer_.compare(pos_, 2, "\r\n") == 0) {
+            pos_ += 2;
+            return line_read("\r\n");
+        }
+        return line_read(piece.line_end);
     }
     if (!got_any) {
         return Read::end;
     }
     // A last line without its line end.
-    first_line_seen_ = true;
-    return Read::line;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        return line_read("\r");
+    }
+    return line_read("\n");
 }
 
 } // namespace vornel::split

@@ -2,12 +2,15 @@
 
 #include "fortran/characters.h"
 #include "fortran/columns.h"
+#include "fortran/line_kinds.h"
 #include "fortran/statement_text.h"
 
 #include <algorithm>
 
 namespace vornel::split {
 
+using fortran::FIXED_CONTINUATION_COLUMN;
+using fortran::is_digit;
 using fortran::LOGICAL_LINE_LENGTH;
 using fortran::PHYSICAL_LINE_LENGTH;
 using fortran::TAB;
@@ -19,8 +22,24 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
+// A line the reader never takes for a statement: a comment line of the
+// form, or a directive line, whose first character other than a blank or TAB
+// is "#" (a preprocessor line, indented or not) or "$" (a compiler directive
+// of older systems).  The renumbering engine reads only column-1 "#" lines
+// as preprocessor lines; here an indented one must not open a unit either.
+bool is_skipped_line(std::string_view line, SourceForm form) {
+    const bool comment = form == SourceForm::fixed
+                             ? fortran::is_fixed_form_comment_line(line, false)
+                             : fortran::is_free_form_comment_line(line);
+    if (comment) {
+        return true;
+    }
+    for (char c : line) {
+        if (!fortran::is_blank_or_tab(c)) {
+            return c == '#' || c == '$';
+        }
+    }
+    return true;
 }
 
 // The end (exclusive) of a line's text before a "!" comment outside quotes,
@@ -50,8 +69,8 @@ void append_within_capacity(std::string& logical, std::string_view text) {
 } // namespace
 
 StatementReader::StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log,
-                                 SourceForm form)
-    : source_(source), scratch_(scratch), log_(log), form_(form) {}
+                                 SourceForm form, const std::function<void(std::size_t)>* on_line)
+    : source_(source), scratch_(scratch), log_(log), form_(form), on_line_(on_line) {}
 
 bool StatementReader::write_pending() {
     if (!pending_line) {
@@ -64,7 +83,7 @@ bool StatementReader::write_pending() {
     return true;
 }
 
-int StatementReader::read_logical_line(std::string& logical_line) {
+ReadStatus StatementReader::read_logical_line(std::string& logical_line) {
     logical_line.clear();
     physical_lines_ = 0;
     char quote = 0;
@@ -73,19 +92,22 @@ int StatementReader::read_logical_line(std::string& logical_line) {
     for (;;) {
         if (!write_pending()) {
             log_.write(" Problem writing scratch file");
-            return SCRATCH_WRITE_FAILED;
+            return ReadStatus::scratch_write_failed;
         }
         const SourceLines::Read read = source_.next(raw);
         if (read == SourceLines::Read::end) {
             pending_line.reset();
-            return READ_END;
+            return ReadStatus::end;
         }
         if (read == SourceLines::Read::failed) {
             pending_line.reset();
             log_.write(" Problem reading input");
-            return READ_FAILED;
+            return ReadStatus::read_failed;
         }
         ++lines_in_unit;
+        if (on_line_ != nullptr) {
+            (*on_line_)(source_.line_number());
+        }
 
         trim_trailing_blanks(raw);
         if (!raw.empty() && raw.back() == '\r') {
@@ -99,19 +121,12 @@ int StatementReader::read_logical_line(std::string& logical_line) {
 
         // Analysis sees the first 132 columns with every TAB as one blank.
         line.assign(raw, 0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
-        if (measure_tab_width(line, tab_mode) == 0) {
+        if (measure_tab_width(line, tab_mode) == 0 || is_skipped_line(line, form_)) {
             continue;
         }
         tabs_to_blanks(line);
         const std::size_t first = line.find_first_not_of(' ');
-        if (first == npos) {
-            continue;
-        }
         const char lead = line[first];
-        if (lead == '!' || lead == '$' || lead == '#' ||
-            (form_ == SourceForm::fixed && (line[0] == 'C' || line[0] == 'c' || line[0] == '*'))) {
-            continue;
-        }
 
         const bool started_in_string = quote != 0;
         std::size_t end = text_end_before_comment(line, first, quote);
@@ -145,7 +160,7 @@ int StatementReader::read_logical_line(std::string& logical_line) {
         }
         if (!continues) {
             trim_trailing_blanks(logical_line);
-            return READ_OK;
+            return ReadStatus::ok;
         }
     }
 }
@@ -162,18 +177,18 @@ void StatementReader::start_cutting() {
     if (form_ == SourceForm::fixed) {
         const bool tab_led = prefix.find(TAB) != npos && first_text_ < first_raw_.size() &&
                              !is_digit(first_raw_[first_text_]);
-        if (prefix.size() < 6 && !tab_led) {
-            prefix.assign(6, ' ');
+        if (prefix.size() < FIXED_CONTINUATION_COLUMN && !tab_led) {
+            prefix.assign(FIXED_CONTINUATION_COLUMN, ' ');
         }
     }
     later_indent_ = std::move(prefix);
 }
 
-int StatementReader::next_statement(Statement& statement) {
+ReadStatus StatementReader::next_statement(Statement& statement) {
     for (;;) {
         if (!line_in_use_) {
-            const int status = read_logical_line(logical_);
-            if (status != READ_OK) {
+            const ReadStatus status = read_logical_line(logical_);
+            if (status != ReadStatus::ok) {
                 return status;
             }
             line_in_use_ = true;
@@ -225,7 +240,7 @@ int StatementReader::next_statement(Statement& statement) {
                 used_up ? first_raw_.substr(raw_start) : first_raw_.substr(raw_start, end - start);
             trim_trailing_blanks(statement.record);
         }
-        return READ_OK;
+        return ReadStatus::ok;
     }
 }
 

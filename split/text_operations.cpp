@@ -1,13 +1,23 @@
 #include "split/text_operations.h"
 
 #include "fortran/characters.h"
+#include "fortran/columns.h"
+#include "fortran/line_kinds.h"
 #include "fortran/statement_text.h"
 
 #include <algorithm>
 
 namespace vornel::split {
 
+using fortran::FIXED_CODE_END;
+using fortran::FIXED_CONTINUATION_COLUMN;
+using fortran::FIXED_LABEL_FIELD_END;
+using fortran::FREE_LINE_LIMIT;
+using fortran::is_blank_or_tab;
+using fortran::is_digit;
+using fortran::is_nonzero_digit;
 using fortran::TAB;
+using fortran::to_upper;
 using fortran::trim_trailing_blanks;
 using fortran::trimmed_length;
 
@@ -17,17 +27,13 @@ bool holds_tab(std::string_view text) {
     return text.find(TAB) != std::string_view::npos;
 }
 
-bool is_blank_or_tab(char c) {
-    return c == ' ' || c == TAB;
-}
-
 // First index from `from` on of a character that is neither a blank nor a TAB
 // (nor a digit, with `digits_too`); npos when there is none.  (A plain loop:
 // find_first_not_of looks each character up in its set with a call of its own.)
 std::size_t skip_blanks_and_tabs(std::string_view text, std::size_t from, bool digits_too = false) {
     for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
-        if (!is_blank_or_tab(c) && !(digits_too && c >= '0' && c <= '9')) {
+        if (!is_blank_or_tab(c) && !(digits_too && is_digit(c))) {
             return i;
         }
     }
@@ -38,55 +44,23 @@ bool only_tabs_and_blanks(std::string_view text) {
     return skip_blanks_and_tabs(text, 0) == std::string_view::npos;
 }
 
-bool is_nonzero_digit(char c) {
-    return c >= '1' && c <= '9';
-}
-
-// Fixed form: the line continues the statement before it when its column 6,
-// as a compiler reads the label field, holds a character other than blank or
-// zero; a TAB in columns 1 to 6 followed by a digit 1 to 9 puts that digit
-// there.
-bool is_fixed_continuation(std::string_view line) {
-    int column = 0;
-    for (std::size_t i = 0; i < line.size() && column < 6; ++i) {
-        if (line[i] == TAB) {
-            return i + 1 < line.size() && is_nonzero_digit(line[i + 1]);
-        }
-        ++column;
-        if (column == 6) {
-            return line[i] != ' ' && line[i] != '0';
-        }
-    }
-    return false;
-}
-
+// A line that holds something and is a comment line of its form (the
+// splitting engine reads debug lines as code).
 bool is_comment_line(std::string_view line, SourceForm form) {
-    if (form == SourceForm::fixed && !line.empty() &&
-        (line[0] == 'C' || line[0] == 'c' || line[0] == '*' || line[0] == '!')) {
-        return true;
-    }
-    std::size_t first = skip_blanks_and_tabs(line, 0);
-    if (first == std::string_view::npos || line[first] != '!') {
-        return false;
-    }
-    // In fixed form a "!" in column 6 after blanks marks a continuation line.
-    return form != SourceForm::fixed || first != 5 || holds_tab(line.substr(0, first));
+    return form == SourceForm::fixed ? fortran::is_fixed_form_comment_line(line, false)
+                                     : fortran::is_free_form_comment_line(line);
 }
 
 // True when the statement text from `start` is FORMAT followed by "(", in
 // any letter case, blanks and TABs allowed between.
 bool is_format_statement(std::string_view line, std::size_t start) {
     start = skip_blanks_and_tabs(line, start, true);
-    if (start == std::string_view::npos || line.size() - start < 6) {
+    static constexpr std::string_view kFormat = "FORMAT";
+    if (start == std::string_view::npos || line.size() - start < kFormat.size()) {
         return false;
     }
-    static constexpr std::string_view kFormat = "FORMAT";
     for (std::size_t i = 0; i < kFormat.size(); ++i) {
-        char c = line[start + i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (c != kFormat[i]) {
+        if (to_upper(line[start + i]) != kFormat[i]) {
             return false;
         }
     }
@@ -105,9 +79,10 @@ struct Widened {
 Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& carry, bool exact,
               bool keep_text) {
     const bool fixed = form == SourceForm::fixed;
-    const int limit = fixed ? 72 : EXPANDED_LINE_LIMIT;
+    const int limit = fixed ? FIXED_CODE_END : FREE_LINE_LIMIT;
     const bool comment_line = is_comment_line(line, form);
-    const bool continuation = fixed ? is_fixed_continuation(line) : carry.continues;
+    const bool continuation =
+        fixed ? fortran::is_fixed_form_continuation_line(line) : carry.continues;
 
     Widened result;
     if (keep_text) {
@@ -128,9 +103,12 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
         if (c == TAB) {
             const int column = used + 1;
             int stop;
-            if (label_field && compiler_used < 6) {
+            if (label_field && compiler_used < FIXED_CONTINUATION_COLUMN) {
+                // A TAB in the label field ends it: the next character stands
+                // in column 7, or in column 6 when it is a continuation digit.
                 const bool digit_next = i + 1 < line.size() && is_nonzero_digit(line[i + 1]);
-                stop = std::max(digit_next ? 5 : 6, used);
+                stop =
+                    std::max(digit_next ? FIXED_LABEL_FIELD_END : FIXED_CONTINUATION_COLUMN, used);
                 compiler_used = stop;
                 label_field = false;
             } else if ((quote != 0 || in_format) && !in_comment) {
@@ -154,7 +132,7 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
         if (!comment_line && compiler_used <= limit && used > limit) {
             result.crosses_limit = true;
         }
-        if (label_field && compiler_used >= 6) {
+        if (label_field && compiler_used >= FIXED_CONTINUATION_COLUMN) {
             label_field = false;
         }
         if (in_comment) {
@@ -167,7 +145,7 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
             if (c == quote) {
                 quote = 0;
             }
-        } else if (fixed && compiler_used <= 6) {
+        } else if (fixed && compiler_used <= FIXED_CONTINUATION_COLUMN) {
             // label and continuation columns hold no quotes or comments
         } else if (c == '\'' || c == '"') {
             quote = c;
@@ -189,9 +167,9 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
 int tab_stop(int column, int tab_mode) {
     switch (tab_mode) {
     case TAB_MODE_THREE:
-        return std::max(6, 3 * (column / 3) + 3);
+        return std::max(FIXED_CONTINUATION_COLUMN, 3 * (column / 3) + 3);
     case TAB_MODE_TWO:
-        return std::max(6, 2 * (column / 2) + 2);
+        return std::max(FIXED_CONTINUATION_COLUMN, 2 * (column / 2) + 2);
     default:
         return column;
     }

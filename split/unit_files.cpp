@@ -1,29 +1,22 @@
 #include "split/unit_files.h"
 
 #include "fortran/statement_text.h"
-#include "fortran/unit_classifiers.h"
-
 #include "platform/platform_path.h"
 #include "split/text_operations.h"
-#include "fortran/unit_classifiers.h"
 
 #include <cstdio>
 #include <memory>
 
 namespace vornel::split {
 
-using fortran::HEADER_BLOCK_DATA;
-using fortran::HEADER_FUNCTION;
-using fortran::HEADER_MODULE;
-using fortran::HEADER_SUBROUTINE;
+using fortran::HeaderKind;
 using fortran::trimmed_length;
-
-std::array<int, 4> numbered_name_counters{};
 
 namespace {
 
+// Indexed by NameStem.
 constexpr std::array<std::string_view, 4> kStems = {"main0000", "bdta0000", "dupl0000", "modl0000"};
-constexpr int kDuplicateStem = 2;
+static_assert(kStems.size() == static_cast<std::size_t>(NameStem::count));
 constexpr std::size_t kUnitBlockSize = 1 << 16;
 
 #ifdef _WIN32
@@ -52,24 +45,25 @@ struct FileCloser {
 
 } // namespace
 
-int numbered_name_stem(int header_kind) {
+NameStem numbered_name_stem(HeaderKind header_kind) {
     switch (header_kind) {
-    case HEADER_BLOCK_DATA:
-        return 1;
-    case HEADER_SUBROUTINE:
-    case HEADER_FUNCTION:
-        return kDuplicateStem;
-    case HEADER_MODULE:
-        return 3;
-    default:
-        return 0;
+    case HeaderKind::block_data:
+        return NameStem::bdta;
+    case HeaderKind::subroutine:
+    case HeaderKind::function:
+        return NameStem::dupl;
+    case HeaderKind::module:
+        return NameStem::modl;
+    case HeaderKind::main_program:
+        break;
     }
+    return NameStem::main;
 }
 
-std::string make_numbered_name(int header_kind, std::string_view unit_folder,
-                               std::string_view extension, bool& exhausted) {
-    const int stem = numbered_name_stem(header_kind);
-    int candidate = ++numbered_name_counters[static_cast<std::size_t>(stem)];
+std::string NumberedNames::make_numbered_name(HeaderKind header_kind, std::string_view unit_folder,
+                                              std::string_view extension, bool& exhausted) {
+    const NameStem stem = numbered_name_stem(header_kind);
+    int candidate = ++counter(stem);
     for (; candidate <= NUMBERED_NAME_LIMIT; ++candidate) {
         char digits[12];
         std::snprintf(digits, sizeof digits, "%04d", candidate);
@@ -110,13 +104,13 @@ bool is_ordinary_file_name(std::string_view name) {
     return true;
 }
 
-UnitFileNames::UnitFileNames(std::string unit_folder, std::string extension,
-                             std::string source_path, std::string log_path)
-    : folder_(std::move(unit_folder)), extension_(std::move(extension)),
+UnitFileNames::UnitFileNames(NumberedNames& numbered, std::string unit_folder,
+                             std::string extension, std::string source_path, std::string log_path)
+    : numbered_(numbered), folder_(std::move(unit_folder)), extension_(std::move(extension)),
       source_(platform::file_identity(source_path)), log_(platform::file_identity(log_path)) {}
 
-std::string UnitFileNames::numbered_path(int header_kind, bool& exhausted) const {
-    std::string name = make_numbered_name(header_kind, folder_, extension_, exhausted);
+std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted) const {
+    std::string name = numbered_.make_numbered_name(header_kind, folder_, extension_, exhausted);
     return exhausted ? std::string() : folder_ + name + extension_;
 }
 
@@ -128,7 +122,7 @@ bool UnitFileNames::taken(const std::string& path) const {
     return id == source_ || id == log_ || written_.count(*id) != 0;
 }
 
-std::string UnitFileNames::make_unit_file_name(int header_kind, std::string_view unit_name,
+std::string UnitFileNames::make_unit_file_name(HeaderKind header_kind, std::string_view unit_name,
                                                bool& exhausted) {
     exhausted = false;
     const std::string_view name = unit_name.substr(0, trimmed_length(unit_name));
@@ -144,7 +138,7 @@ std::string UnitFileNames::make_unit_file_name(int header_kind, std::string_view
         }
     }
     if (taken(path)) {
-        path = numbered_path(HEADER_SUBROUTINE, exhausted);
+        path = numbered_path(HeaderKind::subroutine, exhausted);
     }
     return path;
 }
@@ -155,8 +149,8 @@ void UnitFileNames::written(const std::string& path) {
     }
 }
 
-bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode, SourceForm form,
-                    std::string_view line_end, SplitLog& log) {
+bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFileLayout& layout,
+                    SplitLog& log) {
     std::unique_ptr<std::FILE, FileCloser> unit(std::fopen(path.c_str(), "wb"));
     if (!unit) {
         log.write("*** Unable to open final file ***");
@@ -165,7 +159,7 @@ bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode,
     // The lines are gathered in blocks written in one call each, most units in
     // a single one; the stream itself then needs no buffer.
     std::setvbuf(unit.get(), nullptr, _IONBF, 0);
-    std::string block;
+    std::string block(layout.lead_bytes);
     const auto write_block = [&block, &unit] {
         const bool written = std::fwrite(block.data(), 1, block.size(), unit.get()) == block.size();
         block.clear();
@@ -182,9 +176,9 @@ bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode,
             log.write(" Problem reading scratch file");
             return false;
         }
-        expand_tabs(line, tab_mode, form, carry);
+        expand_tabs(line, layout.tab_mode, layout.form, carry);
         block += line;
-        block += line_end;
+        block += layout.line_end;
         if (block.size() >= kUnitBlockSize && !write_block()) {
             log.write(" Problem writing file " + path);
             return false;

@@ -1,45 +1,40 @@
 #include "split/unit_scanner.h"
 
-#include "fortran/unit_classifiers.h"
-#include "fortran/unit_depth.h"
-
-
 namespace vornel::split {
 
 using fortran::BodyStep;
-using fortran::HEADER_MAIN_PROGRAM;
-using fortran::ScanDepths;
-using fortran::UnitHeader;
 using fortran::classify_end_statement;
 using fortran::classify_unit_header;
+using fortran::ScanDepths;
 using fortran::step_unit_body;
+using fortran::UnitHeader;
 
 UnitStart read_unit_header(StatementReader& reader) {
     Statement statement;
     UnitStart start;
     start.status = reader.next_statement(statement);
-    if (start.status == READ_OK) {
+    if (start.status == ReadStatus::ok) {
         UnitHeader header = classify_unit_header(statement.text);
         reader.emit_statement(statement); // a failure is logged; the unit goes on
         start.kind = header.header_kind;
         start.name = std::move(header.header_name);
-    } else if (start.status < 0) {
-        start.kind = reader.lines_in_unit > 0 ? UNIT_TRAILING_LINES : HEADER_MAIN_PROGRAM;
+    } else if (start.status == ReadStatus::end) {
+        start.trailing_lines = reader.lines_in_unit > 0;
     }
     return start;
 }
 
-int scan_unit_body(StatementReader& reader, SplitLog& log, ScanDepths& depths) {
+ScanResult scan_unit_body(StatementReader& reader, SplitLog& log, ScanDepths& depths) {
     depths = ScanDepths{};
     Statement statement;
-    while (reader.next_statement(statement) == READ_OK) {
-        const int end_code = classify_end_statement(statement.text);
+    while (reader.next_statement(statement) == ReadStatus::ok) {
+        const fortran::EndCode end_code = classify_end_statement(statement.text);
         if (!reader.emit_statement(statement)) {
-            return SCAN_END_MISSING;
+            return ScanResult::end_missing;
         }
         switch (step_unit_body(statement.text, end_code, depths)) {
         case BodyStep::unit_end:
-            return SCAN_END_FOUND;
+            return ScanResult::end_found;
         case BodyStep::stray_interface_end:
             log.write(" END INTERFACE out of place");
             break;
@@ -47,10 +42,10 @@ int scan_unit_body(StatementReader& reader, SplitLog& log, ScanDepths& depths) {
             break;
         }
     }
-    return SCAN_END_MISSING;
+    return ScanResult::end_missing;
 }
 
-int scan_unit_body(StatementReader& reader, SplitLog& log) {
+ScanResult scan_unit_body(StatementReader& reader, SplitLog& log) {
     ScanDepths depths;
     return scan_unit_body(reader, log, depths);
 }

@@ -2,8 +2,8 @@
 // with contained procedures and interface blocks, subroutines, functions,
 // unnamed main programs, ";" lines, "&" continuations and TAB lines.  The
 // time per byte should not grow with the size of the source.
+#include "split/split_engine.h"
 #include "split/split_source_file.h"
-#include "split/unit_files.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -81,7 +81,7 @@ void run_split(benchmark::State& state, const std::string& text, int units) {
         state.PauseTiming();
         fs::remove_all(root / "units");
         fs::create_directories(root / "units");
-        vornel::split::numbered_name_counters = {};
+        vornel::split::default_split_engine().numbered_names() = {};
         state.ResumeTiming();
         const int result = vornel::split_source_file(source.string(), folder, vornel::FREE_FORM);
         if (result != vornel::SPLIT_OK && result != vornel::SPLIT_NAME_SPACE_EXHAUSTED) {

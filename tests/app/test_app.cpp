@@ -234,6 +234,7 @@ private slots:
     void singleInstance();
     void workingFolder();
     void startUpPassesArgument();
+    void labelLimitFromTheFirstArgument();
     void startUpTime();
 
 private:
@@ -1023,7 +1024,19 @@ void TestApp::startUpPassesArgument() {
         QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
     else
         QCOMPARE(messages.Texts().first(), QStringLiteral("My Documents Folder is not found."));
-    SetFirstProgramArgument(std::nullopt);
+}
+
+void TestApp::labelLimitFromTheFirstArgument() {
+    const struct {
+        std::optional<std::string_view> argument;
+        int max_labels;
+    } cases[] = {
+        {std::nullopt, 1000}, {"/2000", 2000}, {"-2000", 2000}, {"/0", 50},
+        {"/abc", 50},         {"/", 50},       {"", 50},        {"2000", 50},
+        {"/-7", 50},          {"/30x", 30},    {"/ 25", 25},
+    };
+    for (const auto& c : cases)
+        QCOMPARE(MaxLabelsFromArgument(c.argument), c.max_labels);
 }
 
 void TestApp::startUpTime() {

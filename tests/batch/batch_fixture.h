@@ -21,8 +21,6 @@ protected:
         run_active = false;
         interrupt_requested = false;
         destination_folder = "garbage from an earlier run";
-        last_run_outcome = RunOutcome{};
-        SetFirstProgramArgument(std::nullopt);
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name) {
@@ -37,7 +35,6 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
-        SetFirstProgramArgument(std::nullopt);
     }
 
     FakeEngines& engines() { return fakes.engines(); }
@@ -60,6 +57,7 @@ protected:
     }
 
     RecordingHost host;
+    RunOutcome outcome; // of the last run
     FakeEnginesInstalled fakes;
     std::filesystem::path root;
 };

@@ -45,25 +45,6 @@ TEST(FormForFile, FixedOnlyForTheThreeFixedExtensions) {
     }
 }
 
-TEST(MaxLabelsArgument, FirstCharacterSkippedRestReadAsNumber) {
-    const struct {
-        std::optional<std::string> argument;
-        int max_labels;
-    } cases[] = {
-        {std::nullopt, 1000}, {"/2000", 2000}, {"-2000", 2000}, {"/0", 50},
-        {"/abc", 50},         {"/", 50},       {"", 50},        {"2000", 50},
-        {"/-7", 50},          {"/30x", 30},    {"/ 25", 25},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.argument.value_or("(none)"));
-        SetFirstProgramArgument(c.argument);
-        EXPECT_EQ(MaxLabelsFromFirstArgument(), c.max_labels);
-        // Read again at every run: the same argument gives the same number.
-        EXPECT_EQ(MaxLabelsFromFirstArgument(), c.max_labels);
-    }
-    SetFirstProgramArgument(std::nullopt);
-}
-
 TEST(SummaryText, CompletedFilesLessErrors) {
     EXPECT_EQ(SummaryText(0, 0), "0 Files Completed ! (Error on 0 files)");
     EXPECT_EQ(SummaryText(5, 2), "3 Files Completed ! (Error on 2 files)");

@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(RealRenumberTest, InPlaceRenamesTheSourceToOld) {
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
     EXPECT_EQ(host.messages[0].text, "1 Files Completed ! (Error on 0 files)");
     EXPECT_EQ(read_file(src + "prog.old"), kProgram);
@@ -58,16 +58,16 @@ TEST_F(RealRenumberTest, InPlaceRenamesTheSourceToOld) {
 }
 
 TEST_F(RealRenumberTest, SecondInPlaceRunLeavesTheSourceAsItWas) {
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     const std::string after_first = read_file(source);
     host.messages.clear();
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text,
               "Error : Can't rename from " + source + " to " + src + "prog.old.");
     EXPECT_EQ(host.messages[1].text,
               "Error : Can't rename from " + src + "prog.f$$ to " + source + ".");
-    EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(host.messages[2].text, "0 Files Completed ! (Error on 1 files)");
     EXPECT_EQ(read_file(source), after_first);
     EXPECT_EQ(read_file(src + "prog.old"), kProgram);
     EXPECT_EQ(read_file(src + "prog.f$$"), after_first); // renumbering again changes nothing
@@ -83,7 +83,7 @@ TEST_F(RealRenumberTest, PossibleConversionErrorLeavesTheNewTextBesideTheSource)
                                  "   10 CONTINUE\n"
                                  "      END\n";
     write_file(source, doubtful);
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\n(Warning) Possible Statement Label "
                                      "Conversion Error\n Please check Destination File.");
@@ -101,7 +101,7 @@ TEST_F(RealRenumberTest, SourceFolderUnderAnotherSpellingIsInPlace) {
         std::filesystem::remove(src + "prog.old");
         host.messages.clear();
         host.destination = destination;
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
         EXPECT_EQ(read_file(src + "prog.old"), kProgram);
         EXPECT_NE(read_file(source), kProgram);
@@ -111,7 +111,7 @@ TEST_F(RealRenumberTest, SourceFolderUnderAnotherSpellingIsInPlace) {
 
 TEST_F(RealRenumberTest, DestinationFolderReceivesTheFileAndTheLog) {
     host.destination = out;
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
     EXPECT_EQ(read_file(source), kProgram);
     EXPECT_EQ(entries(src), std::vector<std::string>{"prog.f"});
@@ -122,7 +122,7 @@ TEST_F(RealRenumberTest, DestinationFolderReceivesTheFileAndTheLog) {
 TEST_F(RealRenumberTest, DestinationThatIsAFileIsLeftToTheEngine) {
     write_file(path("plain"), "not a folder");
     host.destination = path("plain");
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Renumber Error"));
     EXPECT_EQ(host.messages[0].text.rfind("Error: <<prog.f>>\n", 0), 0u) << host.messages[0].text;
@@ -132,10 +132,10 @@ TEST_F(RealRenumberTest, DestinationThatIsAFileIsLeftToTheEngine) {
 }
 
 TEST_F(RealRenumberTest, EngineResultsReachTheUser) {
-    SetFirstProgramArgument("/2");
+    host.max_labels = 2;
     host.items = {src + "missing.f", source};
     host.destination = out;
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text, "Error: <<missing.f>>\nSource file cannot be opened.");
     EXPECT_EQ(host.messages[1].text, "Error: <<prog.f>>\nAbort due to excess of Statement Labels "
@@ -158,7 +158,7 @@ TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
     host.destination = out;
 
     // A host without a hint: the messages as they always were.
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text, "Error: <<reused.f>>" + refused);
     EXPECT_EQ(host.messages[1].text, "Error: <<twice.f>>" + refused);
@@ -166,7 +166,7 @@ TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
     // With one: only the file that per-unit numbering would accept gets it.
     host.messages.clear();
     host.per_unit_hint = "Try per unit.";
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text, "Error: <<reused.f>>" + refused + "\nTry per unit.");
     EXPECT_EQ(host.messages[1].text, "Error: <<twice.f>>" + refused);
@@ -175,7 +175,7 @@ TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
     // With the option the reused labels are renumbered, each unit from the start.
     host.messages.clear();
     host.per_unit = true;
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Error: <<twice.f>>" + refused);
     EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");

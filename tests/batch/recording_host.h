@@ -28,6 +28,7 @@ public:
     FormOption form = FormOption::Auto;
     bool debug_as_comment = true;
     bool truncate_73_80 = true;
+    int max_labels = kDefaultMaxLabels;
     bool per_unit = false;
     std::string per_unit_hint; // empty: the host offers no hint
 
@@ -38,7 +39,8 @@ public:
 
     std::vector<ShownMessage> messages;
     std::vector<int> selected;
-    std::vector<std::string> trace; // "enable 0", "enable 1", "message <text>", "close"
+    // "enable 0", "enable 1", "message <text>", "close", "swap <source>", "swapped"
+    std::vector<std::string> trace;
     int close_calls = 0;
 
     int ItemCount() override { return int(items.size()); }
@@ -54,6 +56,7 @@ public:
     FormOption FormChoice() override { return form; }
     bool DebugAsComment() override { return debug_as_comment; }
     bool Truncate73to80() override { return truncate_73_80; }
+    int MaxLabels() override { return max_labels; }
     bool PerUnit() override { return per_unit; }
     std::string PerUnitHint() override { return per_unit_hint; }
 
@@ -87,6 +90,11 @@ public:
         ++close_calls;
         trace.push_back("close");
     }
+
+    void BeforeInPlaceSwap(const InPlaceSwap& swap) override {
+        trace.push_back("swap " + swap.source);
+    }
+    void AfterInPlaceSwap() override { trace.push_back("swapped"); }
 
     const ShownMessage& last_message() const { return messages.back(); }
 };

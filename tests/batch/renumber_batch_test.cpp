@@ -1,7 +1,10 @@
 #include "batch/renumber_batch.h"
 #include "batch_fixture.h"
 
+#include <functional>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 namespace vornel::testing {
 namespace {
@@ -40,7 +43,7 @@ TEST_F(RenumberBatchTest, InvalidStartOrIncrementTouchesNoFile) {
         host.items = {path("prog.f")};
         host.start = c.start;
         host.increment = c.increment;
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         ASSERT_EQ(host.messages.size(), 1u); // no summary
         EXPECT_EQ(host.messages[0].text, "Invalid Start No. or Increment No.!");
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Error Information"));
@@ -50,7 +53,7 @@ TEST_F(RenumberBatchTest, InvalidStartOrIncrementTouchesNoFile) {
         EXPECT_TRUE(host.selected.empty());
         EXPECT_FALSE(run_active);
         EXPECT_EQ(host.trace.back(), "enable 1");
-        EXPECT_EQ(last_run_outcome.end, RunEnd::invalid_options);
+        EXPECT_EQ(outcome.end, RunEnd::invalid_options);
     }
 }
 
@@ -69,7 +72,7 @@ TEST_F(RenumberBatchTest, BoundaryAndAtoiStyleOptionsAreAccepted) {
         host.items = {path("prog.f")};
         host.start = c.start;
         host.increment = c.increment;
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         ASSERT_EQ(engines().renumber_calls.size(), 1u);
         EXPECT_EQ(engines().renumber_calls[0].start, c.start_passed);
         EXPECT_EQ(engines().renumber_calls[0].increment, c.increment);
@@ -79,7 +82,7 @@ TEST_F(RenumberBatchTest, BoundaryAndAtoiStyleOptionsAreAccepted) {
 TEST_F(RenumberBatchTest, MissingDestinationEndsWithoutSummary) {
     host.items = {path("prog.f")};
     host.destination = "  " + path("missing") + "  ";
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
               "Destination Folder (" + path("missing") + "/) does not exist !");
@@ -89,7 +92,7 @@ TEST_F(RenumberBatchTest, MissingDestinationEndsWithoutSummary) {
     EXPECT_FALSE(run_active);
     EXPECT_EQ(host.trace, (std::vector<std::string>{"enable 0", "message " + host.messages[0].text,
                                                     "enable 1"}));
-    EXPECT_EQ(last_run_outcome.end, RunEnd::missing_destination);
+    EXPECT_EQ(outcome.end, RunEnd::missing_destination);
 }
 
 TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
@@ -99,10 +102,10 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
     host.increment = 5;
     host.debug_as_comment = false;
     host.truncate_73_80 = true;
-    SetFirstProgramArgument("/2000");
+    host.max_labels = 2000;
     bool active_during_call = false;
     engines().after_call = [&] { active_during_call = run_active; };
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(engines().renumber_calls.size(), 2u);
     for (const RenumberCall& call : engines().renumber_calls) {
         SCOPED_TRACE(call.source_path);
@@ -122,9 +125,9 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
     EXPECT_EQ(host.trace.front(), "enable 0");
     EXPECT_EQ(host.trace.back(), "enable 1");
     EXPECT_FALSE(run_active);
-    EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
-    EXPECT_EQ(last_run_outcome.files_processed, 2);
-    EXPECT_EQ(last_run_outcome.errors, 0);
+    EXPECT_EQ(outcome.end, RunEnd::completed);
+    EXPECT_EQ(outcome.files_processed, 2);
+    EXPECT_EQ(outcome.errors, 0);
 }
 
 TEST_F(RenumberBatchTest, PerUnitIsReadOnceAndSetBeforeEveryCall) {
@@ -138,11 +141,11 @@ TEST_F(RenumberBatchTest, PerUnitIsReadOnceAndSetBeforeEveryCall) {
         host.per_unit = !host.per_unit; // changed during the run: no effect
     };
     engines().result = [](const std::string&) { return RENUMBER_DUPLICATE_LABEL; };
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
     seen.clear();
     host.per_unit = false;
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(seen, (std::vector<bool>{false, false}));
     // Engines without a per-unit probe give no hint.
     EXPECT_EQ(host.messages[host.messages.size() - 2].text,
@@ -151,22 +154,16 @@ TEST_F(RenumberBatchTest, PerUnitIsReadOnceAndSetBeforeEveryCall) {
     per_unit = false;
 }
 
-TEST_F(RenumberBatchTest, MaxLabelsComesFromTheFirstArgumentAtEveryRun) {
+TEST_F(RenumberBatchTest, MaxLabelsComesFromTheHostAtEveryRun) {
     host.items = {path("prog.f")};
-    const struct {
-        std::optional<std::string> argument;
-        int max_labels;
-    } cases[] = {{std::nullopt, 1000}, {"/2000", 2000}, {"2000", 50}, {"/abc", 50}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.argument.value_or("(none)"));
-        SetFirstProgramArgument(c.argument);
-        for (int run = 0; run < 2; ++run) {
-            engines().renumber_calls.clear();
-            max_labels = 7; // whatever an earlier run or another caller left
-            RunRenumberBatch(host);
-            ASSERT_EQ(engines().renumber_calls.size(), 1u);
-            EXPECT_EQ(engines().renumber_calls[0].max_labels, c.max_labels);
-        }
+    for (int limit : {1000, 2000, 1}) {
+        SCOPED_TRACE(limit);
+        host.max_labels = limit;
+        engines().renumber_calls.clear();
+        max_labels = 7; // whatever an earlier run or another caller left
+        outcome = RunRenumberBatch(host);
+        ASSERT_EQ(engines().renumber_calls.size(), 1u);
+        EXPECT_EQ(engines().renumber_calls[0].max_labels, limit);
     }
 }
 
@@ -194,7 +191,7 @@ TEST_F(RenumberBatchTest, FormFixedAtStartOrFollowingTheExtension) {
         host.items = {path("a.for"), path("b.f90"), path("c.F77")};
         host.form = c.at_start;
         engines().after_call = [&] { host.form = c.after_first; };
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         std::vector<int> forms;
         for (const RenumberCall& call : engines().renumber_calls)
             forms.push_back(call.form);
@@ -212,7 +209,7 @@ TEST_F(RenumberBatchTest, AutoAtStartThenFixedBeforeAnyFileDecidesByExtension) {
     } switching;
     switching.items = {path("a.f90"), path("b.f")};
     switching.destination = out;
-    RunRenumberBatch(switching);
+    outcome = RunRenumberBatch(switching);
     ASSERT_EQ(engines().renumber_calls.size(), 2u);
     EXPECT_EQ(engines().renumber_calls[0].form, FREE_FORM);
     EXPECT_EQ(engines().renumber_calls[1].form, FIXED_FORM);
@@ -253,7 +250,7 @@ TEST_F(RenumberBatchTest, EachResultGivesItsMessage) {
         engines().result = [&](const std::string& p) {
             return p == path("src/prog.f") ? row.result : 0;
         };
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         ASSERT_EQ(host.messages.size(), 2u);
         const ShownMessage& shown = host.messages[0];
         EXPECT_EQ(shown.text, "Error: <<prog.f>>\n" + row.text);
@@ -266,16 +263,16 @@ TEST_F(RenumberBatchTest, EachResultGivesItsMessage) {
         EXPECT_EQ(host.messages[1].text, row.counts_as_error
                                              ? "1 Files Completed ! (Error on 1 files)"
                                              : "2 Files Completed ! (Error on 0 files)");
-        EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
-        EXPECT_EQ(last_run_outcome.errors, errors);
+        EXPECT_EQ(outcome.end, RunEnd::completed);
+        EXPECT_EQ(outcome.errors, errors);
     }
 }
 
 TEST_F(RenumberBatchTest, MaxLabelsInForceIsStatedInTheLimitMessage) {
-    SetFirstProgramArgument("/250");
+    host.max_labels = 250;
     host.items = {path("prog.f")};
     engines().result = [](const std::string&) { return RENUMBER_TOO_MANY_LABELS; };
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\nAbort due to excess of Statement Labels "
                                      "over Max. Allowable Number (250).");
 }
@@ -286,23 +283,23 @@ TEST_F(RenumberBatchTest, CancelStopsWithTheCurrentFileCounted) {
         return p == path("two.f") ? RENUMBER_DUPLICATE_LABEL : 0;
     };
     host.answers = {MessageAnswer::Cancel};
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(engines().renumber_calls.size(), 2u); // the third file is not touched
     EXPECT_EQ(host.selected, (std::vector<int>{0, 1}));
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");
     EXPECT_FALSE(run_active);
     EXPECT_EQ(host.trace.back(), "enable 1");
-    EXPECT_EQ(last_run_outcome.end, RunEnd::cancelled);
-    EXPECT_EQ(last_run_outcome.files_processed, 2);
-    EXPECT_EQ(last_run_outcome.errors, 1);
+    EXPECT_EQ(outcome.end, RunEnd::cancelled);
+    EXPECT_EQ(outcome.files_processed, 2);
+    EXPECT_EQ(outcome.errors, 1);
 }
 
 TEST_F(RenumberBatchTest, CancelOnAWarningCountsNoError) {
     host.items = {path("one.f"), path("two.f")};
     engines().result = [](const std::string&) { return RENUMBER_POSSIBLE_CONVERSION_ERROR; };
     host.answers = {MessageAnswer::Cancel};
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(engines().renumber_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
 }
@@ -319,7 +316,7 @@ TEST_F(RenumberBatchTest, OutOfMemoryEndsTheApplicationWhateverTheAnswer) {
             return p == path("two.f") ? RENUMBER_NO_MEMORY : RENUMBER_UNDEFINED_LABEL;
         };
         host.answers = {MessageAnswer::Ok, answer};
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         EXPECT_EQ(engines().renumber_calls.size(), 2u);
         ASSERT_EQ(host.messages.size(), 2u); // no summary
         const ShownMessage& shown = host.messages[1];
@@ -332,9 +329,52 @@ TEST_F(RenumberBatchTest, OutOfMemoryEndsTheApplicationWhateverTheAnswer) {
         EXPECT_FALSE(run_active);
         EXPECT_EQ(host.trace.back(), "close"); // no EndRun: the actions stay disabled
         EXPECT_EQ(std::count(host.trace.begin(), host.trace.end(), "enable 1"), 0);
-        EXPECT_EQ(last_run_outcome.end, RunEnd::out_of_memory);
-        EXPECT_EQ(last_run_outcome.files_processed, 2);
-        EXPECT_EQ(last_run_outcome.errors, 1);
+        EXPECT_EQ(outcome.end, RunEnd::out_of_memory);
+        EXPECT_EQ(outcome.files_processed, 2);
+        EXPECT_EQ(outcome.errors, 1);
+    }
+}
+
+// Only lack of memory ends the run and closes the window; an engine's fault
+// of its own, an unknown code or an exception in the batch is an error of
+// that file, and the next file follows.
+TEST_F(RenumberBatchTest, FaultsOtherThanMemoryAreErrorsOfTheirFile) {
+    const struct {
+        const char* name;
+        std::function<int()> fault;
+        std::string text;
+        RunEnd end;
+        int calls;
+    } cases[] = {
+        {"internal error code", [] { return RENUMBER_INTERNAL_ERROR; }, "Unknown Error",
+         RunEnd::completed, 3},
+        {"unknown code", [] { return -99; }, "Unknown Error", RunEnd::completed, 3},
+        {"exception", []() -> int { throw std::runtime_error("broken invariant"); },
+         "Internal Error while Renumbering this File.", RunEnd::completed, 3},
+        {"allocation failure", []() -> int { throw std::bad_alloc(); },
+         "Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
+         RunEnd::out_of_memory, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.messages.clear();
+        host.close_calls = 0;
+        engines().renumber_calls.clear();
+        host.items = {path("one.f"), path("two.f"), path("three.f")};
+        engines().result = [&](const std::string& p) {
+            return p == path("two.f") ? c.fault() : RENUMBER_OK;
+        };
+        outcome = RunRenumberBatch(host);
+        EXPECT_EQ(int(engines().renumber_calls.size()), c.calls);
+        ASSERT_FALSE(host.messages.empty());
+        const std::string expected =
+            c.end == RunEnd::out_of_memory ? c.text : "Error: <<two.f>>\n" + c.text;
+        EXPECT_EQ(host.messages[0].text, expected);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(host.close_calls, c.end == RunEnd::out_of_memory ? 1 : 0);
+        if (c.end == RunEnd::completed) {
+            EXPECT_EQ(host.last_message().text, "2 Files Completed ! (Error on 1 files)");
+        }
     }
 }
 
@@ -346,7 +386,7 @@ TEST_F(RenumberBatchTest, RunActiveIsClearedBeforeTheWindowCloses) {
     closing.destination = out;
     closing.items = {path("one.f")};
     engines().result = [](const std::string&) { return RENUMBER_NO_MEMORY; };
-    RunRenumberBatch(closing);
+    outcome = RunRenumberBatch(closing);
     EXPECT_FALSE(closing.active_at_close);
 }
 
@@ -356,15 +396,15 @@ TEST_F(RenumberBatchTest, InterruptConfirmedStopsAfterTheCurrentFile) {
         if (engines().renumber_calls.size() == 2)
             host.pending_events.push_back([] { interrupt_requested = true; });
     };
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(engines().renumber_calls.size(), 2u);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Interrupted by User.\nAre you sure to abort ?");
     EXPECT_EQ(host.messages[1].text, "2 Files Completed ! (Error on 0 files)");
     EXPECT_FALSE(interrupt_requested);
     EXPECT_FALSE(run_active);
-    EXPECT_EQ(last_run_outcome.end, RunEnd::interrupted);
-    EXPECT_EQ(last_run_outcome.files_processed, 2);
+    EXPECT_EQ(outcome.end, RunEnd::interrupted);
+    EXPECT_EQ(outcome.files_processed, 2);
 }
 
 TEST_F(RenumberBatchTest, InterruptRefusedGoesOnWithTheNextFile) {
@@ -374,44 +414,44 @@ TEST_F(RenumberBatchTest, InterruptRefusedGoesOnWithTheNextFile) {
             host.pending_events.push_back([] { interrupt_requested = true; });
     };
     host.answers = {MessageAnswer::No};
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(engines().renumber_calls.size(), 5u);
     EXPECT_EQ(host.last_message().text, "5 Files Completed ! (Error on 0 files)");
-    EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+    EXPECT_EQ(outcome.end, RunEnd::completed);
 }
 
 TEST_F(RenumberBatchTest, InterruptAfterTheLastFileStillAsks) {
     host.items = {path("1.f")};
     engines().after_call = [] { interrupt_requested = true; };
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
-    EXPECT_EQ(last_run_outcome.end, RunEnd::interrupted);
+    EXPECT_EQ(outcome.end, RunEnd::interrupted);
     EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 0 files)");
 }
 
 TEST_F(RenumberBatchTest, EmptyListShowsAZeroSummary) {
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_TRUE(engines().renumber_calls.empty());
     EXPECT_EQ(summaries(), std::vector<std::string>{"0 Files Completed ! (Error on 0 files)"});
-    EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+    EXPECT_EQ(outcome.end, RunEnd::completed);
 }
 
 TEST_F(RenumberBatchTest, PositionWithoutAnEntryIsSkippedUncounted) {
     host.items = {path("one.f"), std::nullopt, path("three.f")};
     engines().result = [](const std::string&) { return RENUMBER_SOURCE_NOT_OPENED; };
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(engines().renumber_calls.size(), 2u);
     EXPECT_EQ(engines().renumber_calls[1].source_path, path("three.f"));
     EXPECT_EQ(host.selected, (std::vector<int>{0, 2}));
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 2 files)");
-    EXPECT_EQ(last_run_outcome.files_processed, 2);
+    EXPECT_EQ(outcome.files_processed, 2);
 }
 
 TEST_F(RenumberBatchTest, ListShortenedDuringTheRunEndsItsFiles) {
     host.items = {path("one.f"), path("two.f"), path("three.f")};
     engines().after_call = [&] { host.items.resize(1); };
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(engines().renumber_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
 }
@@ -439,7 +479,7 @@ TEST_F(RenumberBatchTest, InPlaceWhenTheDestinationIsTheSourceFolderOnDisk) {
         host.destination = c.destination;
         host.items = {src + "prog.f"};
         engines().result = [](const std::string&) { return RENUMBER_UNDEFINED_LABEL; };
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         ASSERT_EQ(engines().renumber_calls.size(), 1u);
         EXPECT_EQ(engines().renumber_calls[0].in_place, c.in_place);
     }
@@ -464,7 +504,7 @@ protected:
 TEST_F(InPlaceRenameTest, SourceBecomesOldAndTheNewTextTakesItsName) {
     write_file(src + "prog.for", "source");
     host.items = {src + "prog.for"};
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(read_file(src + "prog.for"), "renumbered source");
     EXPECT_EQ(read_file(src + "prog.old"), "source");
     EXPECT_FALSE(std::filesystem::exists(src + "prog.f$$"));
@@ -475,9 +515,9 @@ TEST_F(InPlaceRenameTest, SourceBecomesOldAndTheNewTextTakesItsName) {
 TEST_F(InPlaceRenameTest, SecondRunFailsBothRenamesAndLeavesTheSource) {
     write_file(src + "prog.f", "source");
     host.items = {src + "prog.f"};
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     host.messages.clear();
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
     const std::string source = src + "prog.f";
     EXPECT_EQ(host.messages[0].text,
@@ -489,26 +529,53 @@ TEST_F(InPlaceRenameTest, SecondRunFailsBothRenamesAndLeavesTheSource) {
         EXPECT_EQ(host.messages[i].buttons, MessageButtons::Ok);
         EXPECT_EQ(host.messages[i].icon, MessageIcon::Error);
     }
-    EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 0 files)");
+    // The file was left unreplaced: it is not done as asked.
+    EXPECT_EQ(host.messages[2].text, "0 Files Completed ! (Error on 1 files)");
     EXPECT_EQ(read_file(source), "renumbered source");
     EXPECT_EQ(read_file(src + "prog.old"), "source");
     EXPECT_EQ(read_file(src + "prog.f$$"), "renumbered renumbered source");
-    EXPECT_EQ(last_run_outcome.errors, 0);
+    EXPECT_EQ(outcome.errors, 1);
 }
 
 TEST_F(InPlaceRenameTest, TwoSourcesOfOneBaseNameInOneRun) {
     write_file(src + "a.f", "first");
     write_file(src + "a.for", "second");
     host.items = {src + "a.f", src + "a.for"};
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text,
               "Error : Can't rename from " + src + "a.for to " + src + "a.old.");
-    EXPECT_EQ(host.messages[2].text, "2 Files Completed ! (Error on 0 files)");
+    EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 1 files)");
     EXPECT_EQ(read_file(src + "a.f"), "renumbered first");
     EXPECT_EQ(read_file(src + "a.old"), "first");
     EXPECT_EQ(read_file(src + "a.for"), "second");
     EXPECT_EQ(read_file(src + "a.f$$"), "renumbered second");
+}
+
+// The host hears of each swap just before and just after it, with nothing
+// in between, and the rename messages follow the second hook.
+TEST_F(InPlaceRenameTest, HooksEncloseEverySwapAndNothingElse) {
+    write_file(src + "prog.f", "source");
+    write_file(src + "other.f", "other");
+    host.items = {src + "prog.f", src + "other.f", src + "prog.f"};
+    engines().result = [this](const std::string& p) {
+        return p == src + "other.f" ? RENUMBER_UNDEFINED_LABEL : RENUMBER_OK;
+    };
+    outcome = RunRenumberBatch(host);
+    std::vector<std::string> swaps;
+    for (const std::string& step : host.trace) {
+        if (step.rfind("swap", 0) == 0 || step.rfind("message Error :", 0) == 0)
+            swaps.push_back(step);
+    }
+    const std::string source = src + "prog.f";
+    EXPECT_EQ(swaps, (std::vector<std::string>{
+                         "swap " + source,
+                         "swapped",
+                         "swap " + source,
+                         "swapped",
+                         "message Error : Can't rename from " + source + " to " + src + "prog.old.",
+                         "message Error : Can't rename from " + src + "prog.f$$ to " + source + ".",
+                     }));
 }
 
 TEST_F(InPlaceRenameTest, OnlyResultZeroRenames) {
@@ -519,7 +586,7 @@ TEST_F(InPlaceRenameTest, OnlyResultZeroRenames) {
         std::filesystem::remove(src + "prog.f$$");
         engines().result = [result](const std::string&) { return result; };
         host.items = {src + "prog.f"};
-        RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host);
         EXPECT_EQ(read_file(src + "prog.f"), "source");
         EXPECT_EQ(read_file(src + "prog.f$$"), "renumbered source");
         EXPECT_FALSE(std::filesystem::exists(src + "prog.old"));
@@ -530,7 +597,7 @@ TEST_F(InPlaceRenameTest, DestinationFolderElsewhereRenamesNothing) {
     write_file(src + "prog.f", "source");
     host.destination = out;
     host.items = {src + "prog.f"};
-    RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host);
     EXPECT_EQ(read_file(src + "prog.f"), "source");
     EXPECT_FALSE(std::filesystem::exists(src + "prog.old"));
 }

@@ -34,7 +34,7 @@ TEST_F(SplitBatchTest, UnitFolderInTheDestinationOrBesideTheSource) {
         engines().split_calls.clear();
         host.destination = c.destination;
         host.items = {src + "prog.f90"};
-        RunSplitBatch(host);
+        outcome = RunSplitBatch(host);
         ASSERT_EQ(engines().split_calls.size(), 1u);
         EXPECT_EQ(engines().split_calls[0].unit_folder, c.unit_folder);
         EXPECT_TRUE(std::filesystem::is_directory(c.unit_folder));
@@ -51,9 +51,9 @@ TEST_F(SplitBatchTest, FileNameWithoutBaseNameNeverSplitsIntoTheSourceFolder) {
     write_file(src + ".f", "      END\n");
     host.items = {src + ".f"};
     host.destination = out;
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     host.destination = "";
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     ASSERT_EQ(engines().split_calls.size(), 2u);
     EXPECT_EQ(engines().split_calls[0].unit_folder, out + ".f/");
     EXPECT_TRUE(std::filesystem::is_directory(out + ".f"));
@@ -65,8 +65,8 @@ TEST_F(SplitBatchTest, ExistingUnitFolderIsUsedAgain) {
     host.items = {src + "prog.f", path("other/prog.for")};
     host.destination = out;
     folder("other");
-    RunSplitBatch(host);
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     ASSERT_EQ(engines().split_calls.size(), 4u);
     for (const SplitCall& call : engines().split_calls)
         EXPECT_EQ(call.unit_folder, out + "prog/");
@@ -77,7 +77,7 @@ TEST_F(SplitBatchTest, ExistingUnitFolderIsUsedAgain) {
 TEST_F(SplitBatchTest, MissingDestinationIsFollowedByAZeroSummary) {
     host.items = {src + "prog.f"};
     host.destination = path("missing");
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     EXPECT_TRUE(engines().split_calls.empty());
     EXPECT_TRUE(host.selected.empty());
     const std::string missing_text =
@@ -88,7 +88,7 @@ TEST_F(SplitBatchTest, MissingDestinationIsFollowedByAZeroSummary) {
     EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
     EXPECT_EQ(host.messages[0].icon, MessageIcon::None);
     EXPECT_FALSE(run_active);
-    EXPECT_EQ(last_run_outcome.end, RunEnd::missing_destination);
+    EXPECT_EQ(outcome.end, RunEnd::missing_destination);
 }
 
 TEST_F(SplitBatchTest, ButtonsAreEnabledBeforeTheSummary) {
@@ -104,7 +104,7 @@ TEST_F(SplitBatchTest, ButtonsAreEnabledBeforeTheSummary) {
     } summary_host;
     summary_host.active = &active_at_summary;
     summary_host.items = host.items;
-    RunSplitBatch(summary_host);
+    outcome = RunSplitBatch(summary_host);
     EXPECT_FALSE(active_at_summary);
     ASSERT_GE(summary_host.trace.size(), 2u);
     EXPECT_EQ(summary_host.trace[summary_host.trace.size() - 2], "enable 1");
@@ -133,7 +133,7 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
         engines().result = [&](const std::string& p) {
             return p == src + "prog.f" ? row.result : 0;
         };
-        RunSplitBatch(host);
+        outcome = RunSplitBatch(host);
         ASSERT_EQ(host.messages.size(), 2u);
         EXPECT_EQ(host.messages[0].text, std::string("Error: prog.f :\n") + row.text);
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
@@ -142,7 +142,7 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
         EXPECT_EQ(engines().split_calls.size(), 2u);
         EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");
         EXPECT_EQ(host.close_calls, 0); // no result ends the application
-        EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
+        EXPECT_EQ(outcome.end, RunEnd::completed);
     }
 }
 
@@ -150,12 +150,12 @@ TEST_F(SplitBatchTest, CancelStopsWithTheCurrentFileCounted) {
     host.items = {src + "one.f", src + "two.f"};
     engines().result = [](const std::string&) { return SPLIT_SOURCE_NOT_OPENED; };
     host.answers = {MessageAnswer::Cancel};
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     EXPECT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 1 files)");
-    EXPECT_EQ(last_run_outcome.end, RunEnd::cancelled);
-    EXPECT_EQ(last_run_outcome.files_processed, 1);
-    EXPECT_EQ(last_run_outcome.errors, 1);
+    EXPECT_EQ(outcome.end, RunEnd::cancelled);
+    EXPECT_EQ(outcome.files_processed, 1);
+    EXPECT_EQ(outcome.errors, 1);
 }
 
 TEST_F(SplitBatchTest, InterruptConfirmedAfterTheFirstOfFour) {
@@ -164,10 +164,10 @@ TEST_F(SplitBatchTest, InterruptConfirmedAfterTheFirstOfFour) {
         if (engines().split_calls.size() == 1)
             host.pending_events.push_back([] { interrupt_requested = true; });
     };
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     EXPECT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
-    EXPECT_EQ(last_run_outcome.end, RunEnd::interrupted);
+    EXPECT_EQ(outcome.end, RunEnd::interrupted);
     EXPECT_FALSE(interrupt_requested);
 }
 
@@ -175,7 +175,7 @@ TEST_F(SplitBatchTest, VanishedDestinationStopsAtTheNextFile) {
     host.items = {src + "a.f", src + "b.f", src + "c.f"};
     host.destination = out;
     engines().after_call = [&] { std::filesystem::remove_all(root / "out"); };
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     EXPECT_EQ(engines().split_calls.size(), 1u);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Unable to make Destination Folder.");
@@ -185,8 +185,8 @@ TEST_F(SplitBatchTest, VanishedDestinationStopsAtTheNextFile) {
     EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 0 files)");
     EXPECT_EQ(host.selected, (std::vector<int>{0, 1}));
     EXPECT_FALSE(run_active);
-    EXPECT_EQ(last_run_outcome.end, RunEnd::folder_not_created);
-    EXPECT_EQ(last_run_outcome.files_processed, 1);
+    EXPECT_EQ(outcome.end, RunEnd::folder_not_created);
+    EXPECT_EQ(outcome.files_processed, 1);
 }
 
 TEST_F(SplitBatchTest, FolderThatCannotBeMadeForAnotherReasonIsLeftToTheEngine) {
@@ -194,17 +194,17 @@ TEST_F(SplitBatchTest, FolderThatCannotBeMadeForAnotherReasonIsLeftToTheEngine) 
     write_file(src + "prog", "not a folder");
     host.items = {src + "prog.f"};
     engines().result = [](const std::string&) { return SPLIT_LOG_NOT_CREATED; };
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     ASSERT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "Error: prog.f :\nLog file cannot be created.");
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 1 files)");
 }
 
 TEST_F(SplitBatchTest, EmptyListAndSkippedPositions) {
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 0 files)");
     host.items = {std::nullopt, src + "b.f", std::nullopt};
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     ASSERT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.selected, std::vector<int>{1});
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
@@ -213,9 +213,9 @@ TEST_F(SplitBatchTest, EmptyListAndSkippedPositions) {
 TEST_F(SplitBatchTest, FormReadOnceAndByExtensionUnderAuto) {
     host.items = {src + "a.f90", src + "b.FOR"};
     host.form = FormOption::Fixed;
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     host.form = FormOption::Auto;
-    RunSplitBatch(host);
+    outcome = RunSplitBatch(host);
     ASSERT_EQ(engines().split_calls.size(), 4u);
     EXPECT_EQ(engines().split_calls[0].form, FIXED_FORM);
     EXPECT_EQ(engines().split_calls[1].form, FIXED_FORM);

@@ -63,9 +63,9 @@ protected:
         std::ostringstream output;
         ConsoleHost host(options_, terminal, input, output, false);
         if (split) {
-            RunSplitBatch(host);
+            outcome_ = RunSplitBatch(host);
         } else {
-            RunRenumberBatch(host);
+            outcome_ = RunRenumberBatch(host);
         }
         problem_reported_ = host.problem_reported();
         return output.str();
@@ -74,6 +74,7 @@ protected:
     Script script_;
     ConsoleOptions options_;
     bool problem_reported_ = false;
+    RunOutcome outcome_;
 };
 
 TEST_F(ConsoleBatchTest, WithoutATerminalEveryFailureIsPassedWithOK) {
@@ -84,8 +85,8 @@ TEST_F(ConsoleBatchTest, WithoutATerminalEveryFailureIsPassedWithOK) {
                      "Statement Label in Source Program.\n-> OK\n"
                      "Renumber Error: Error: <<four.f>>\nSource file cannot be opened.\n-> OK\n"
                      "Vornel: 3 Files Completed ! (Error on 2 files)\n");
-    EXPECT_EQ(last_run_outcome.end, RunEnd::completed);
-    EXPECT_EQ(ExitStatusFor(last_run_outcome, problem_reported_), 1);
+    EXPECT_EQ(outcome_.end, RunEnd::completed);
+    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 1);
 }
 
 TEST_F(ConsoleBatchTest, OnATerminalCancelStopsTheRun) {
@@ -95,7 +96,7 @@ TEST_F(ConsoleBatchTest, OnATerminalCancelStopsTheRun) {
     EXPECT_NE(shown.find("[2/5] a/two.f\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Vornel: 1 Files Completed ! (Error on 1 files)\n"), std::string::npos)
         << shown;
-    EXPECT_EQ(last_run_outcome.end, RunEnd::cancelled);
+    EXPECT_EQ(outcome_.end, RunEnd::cancelled);
 }
 
 TEST_F(ConsoleBatchTest, CtrlCIsAskedAboutAfterTheCurrentFile) {
@@ -127,15 +128,15 @@ TEST_F(ConsoleBatchTest, CtrlCIsAskedAboutAfterTheCurrentFile) {
                   std::string::npos)
             << shown;
         EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
-        EXPECT_EQ(last_run_outcome.end, c.end);
-        EXPECT_EQ(ExitStatusFor(last_run_outcome, problem_reported_),
+        EXPECT_EQ(outcome_.end, c.end);
+        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_),
                   c.end == RunEnd::completed ? 0 : 1);
     }
     // A refused interrupt is settled: one more press is a first press again.
     script_ = Script{};
     script_.interrupt_at_call = 0;
     Run(false, ConsoleTerminal{}, "");
-    EXPECT_EQ(last_run_outcome.end, RunEnd::interrupted);
+    EXPECT_EQ(outcome_.end, RunEnd::interrupted);
 }
 
 TEST_F(ConsoleBatchTest, AWarningMakesTheStatusAFailure) {
@@ -143,8 +144,8 @@ TEST_F(ConsoleBatchTest, AWarningMakesTheStatusAFailure) {
     options_.files = {"a/one.f"};
     const std::string shown = Run(false, ConsoleTerminal{}, "");
     EXPECT_NE(shown.find("(Warning) Possible Statement Label Conversion Error"), std::string::npos);
-    EXPECT_EQ(last_run_outcome.errors, 0);
-    EXPECT_EQ(ExitStatusFor(last_run_outcome, problem_reported_), 1);
+    EXPECT_EQ(outcome_.errors, 0);
+    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 1);
 }
 
 TEST_F(ConsoleBatchTest, OptionsRefusedByTheBatchGiveStatusTwo) {
@@ -161,7 +162,7 @@ TEST_F(ConsoleBatchTest, OptionsRefusedByTheBatchGiveStatusTwo) {
         EXPECT_EQ(Run(false, ConsoleTerminal{}, ""),
                   "Error Information: Invalid Start No. or Increment No.!\n");
         EXPECT_TRUE(script_.calls.empty());
-        EXPECT_EQ(ExitStatusFor(last_run_outcome, problem_reported_), 2);
+        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 2);
     }
 }
 

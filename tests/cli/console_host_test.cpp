@@ -173,6 +173,40 @@ TEST_F(SwapGuardTest, SecondCtrlCCompletesAHalfDoneSwap) {
     EXPECT_FALSE(std::filesystem::exists(Path("prog.f$$")));
 }
 
+// The console host arms the guard in the batch's swap hooks only: selecting
+// the file arms nothing, and after AfterInPlaceSwap the same half-done state
+// is left as it is.
+TEST_F(SwapGuardTest, ArmedOnlyBetweenTheSwapHooks) {
+    enum Step { selected, before_swap, after_swap };
+    for (Step step : {selected, before_swap, after_swap}) {
+        SCOPED_TRACE(step);
+        const std::string source = Path("prog.f");
+        std::filesystem::remove(source);
+        test::WriteFile(Path("prog.old"), "old text\n");
+        test::WriteFile(Path("prog.f$$"), "new text\n");
+        EXPECT_EXIT(
+            {
+                InstallInterruptHandler();
+                ConsoleOptions options;
+                options.files = {source};
+                std::istringstream answers;
+                std::ostringstream shown;
+                ConsoleHost host(options, ConsoleTerminal{}, answers, shown, true);
+                host.SelectItem(0);
+                if (step != selected)
+                    host.BeforeInPlaceSwap({source, Path("prog.old"), Path("prog.f$$")});
+                if (step == after_swap)
+                    host.AfterInPlaceSwap();
+                std::raise(SIGINT);
+                std::raise(SIGINT);
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGINT), "Interrupted");
+        EXPECT_EQ(std::filesystem::exists(source), step == before_swap);
+        EXPECT_EQ(std::filesystem::exists(Path("prog.f$$")), step != before_swap);
+    }
+}
+
 TEST_F(SwapGuardTest, SecondCtrlCLeavesAnUntouchedSourceAlone) {
     const std::string source = Path("prog.f");
     test::WriteFile(source, "source\n");

@@ -8,43 +8,43 @@ using namespace vornel::fortran;
 
 struct HeaderCase {
     const char* statement;
-    int kind;
+    HeaderKind kind;
     const char* name;
 };
 
 TEST(ClassifyUnitHeader, KindAndNameOfEachHeaderForm) {
     const HeaderCase cases[] = {
-        {"PROGRAM MAIN", HEADER_MAIN_PROGRAM, "MAIN"},
-        {"      program Main", HEADER_MAIN_PROGRAM, "Main"},
-        {"PROGRAMMAIN", HEADER_MAIN_PROGRAM, ""},
-        {"PROGRAM", HEADER_MAIN_PROGRAM, ""},
-        {"SUBROUTINE", HEADER_MAIN_PROGRAM, ""},
-        {"SUBROUTINEX(A)", HEADER_MAIN_PROGRAM, ""},
-        {"RECURSIVE SUBROUTINE Solve(a, b)", HEADER_SUBROUTINE, "Solve"},
-        {"INTEGER FUNCTION F(X)", HEADER_FUNCTION, "F"},
-        {"FUNCTION F(X) RESULT(Y)", HEADER_FUNCTION, "F"},
-        {"REAL*8 FUNCTION Dot(n)", HEADER_FUNCTION, "Dot"},
-        {"pure elemental real function sq(x)", HEADER_FUNCTION, "sq"},
-        {"CHARACTER*(*)FUNCTION F(X)", HEADER_MAIN_PROGRAM, ""},
-        {"SUBROUTINE FUNCTION_X", HEADER_MAIN_PROGRAM, ""},
-        {"BLOCK DATA", HEADER_BLOCK_DATA, ""},
-        {"BLOCKDATA", HEADER_BLOCK_DATA, ""},
-        {"BLOCK DATA INIT", HEADER_BLOCK_DATA, "INIT"},
-        {"BLOCKDATA INIT", HEADER_BLOCK_DATA, "INIT"},
-        {"BLOCK X", HEADER_MAIN_PROGRAM, ""},
-        {"MODULE Geometry", HEADER_MODULE, "Geometry"},
-        {"MODULE PROCEDURE FOO", HEADER_MODULE, "PROCEDURE"},
-        {"10 SUBROUTINE X", HEADER_SUBROUTINE, "X"},
-        {"10 PROGRAM P", HEADER_MAIN_PROGRAM, ""},
-        {"SUBROUTINE A$B", HEADER_SUBROUTINE, "A"},
-        {"SUBROUTINE 9X", HEADER_SUBROUTINE, "9X"},
-        {"SUBROUTINE .HIDDEN", HEADER_SUBROUTINE, ".HIDDEN"},
-        {"SUBROUTINE ABCDEFGHIJKLMNOPQRSTUVWXYZ_1234567890", HEADER_SUBROUTINE,
+        {"PROGRAM MAIN", HeaderKind::main_program, "MAIN"},
+        {"      program Main", HeaderKind::main_program, "Main"},
+        {"PROGRAMMAIN", HeaderKind::main_program, ""},
+        {"PROGRAM", HeaderKind::main_program, ""},
+        {"SUBROUTINE", HeaderKind::main_program, ""},
+        {"SUBROUTINEX(A)", HeaderKind::main_program, ""},
+        {"RECURSIVE SUBROUTINE Solve(a, b)", HeaderKind::subroutine, "Solve"},
+        {"INTEGER FUNCTION F(X)", HeaderKind::function, "F"},
+        {"FUNCTION F(X) RESULT(Y)", HeaderKind::function, "F"},
+        {"REAL*8 FUNCTION Dot(n)", HeaderKind::function, "Dot"},
+        {"pure elemental real function sq(x)", HeaderKind::function, "sq"},
+        {"CHARACTER*(*)FUNCTION F(X)", HeaderKind::main_program, ""},
+        {"SUBROUTINE FUNCTION_X", HeaderKind::main_program, ""},
+        {"BLOCK DATA", HeaderKind::block_data, ""},
+        {"BLOCKDATA", HeaderKind::block_data, ""},
+        {"BLOCK DATA INIT", HeaderKind::block_data, "INIT"},
+        {"BLOCKDATA INIT", HeaderKind::block_data, "INIT"},
+        {"BLOCK X", HeaderKind::main_program, ""},
+        {"MODULE Geometry", HeaderKind::module, "Geometry"},
+        {"MODULE PROCEDURE FOO", HeaderKind::module, "PROCEDURE"},
+        {"10 SUBROUTINE X", HeaderKind::subroutine, "X"},
+        {"10 PROGRAM P", HeaderKind::main_program, ""},
+        {"SUBROUTINE A$B", HeaderKind::subroutine, "A"},
+        {"SUBROUTINE 9X", HeaderKind::subroutine, "9X"},
+        {"SUBROUTINE .HIDDEN", HeaderKind::subroutine, ".HIDDEN"},
+        {"SUBROUTINE ABCDEFGHIJKLMNOPQRSTUVWXYZ_1234567890", HeaderKind::subroutine,
          "ABCDEFGHIJKLMNOPQRSTUVWXYZ_1234"},
-        {"PRINT *, ' FUNCTION F'", HEADER_FUNCTION, "F"},
-        {"PRINT *, ' function f'", HEADER_MAIN_PROGRAM, ""},
-        {"X = 1", HEADER_MAIN_PROGRAM, ""},
-        {"", HEADER_MAIN_PROGRAM, ""},
+        {"PRINT *, ' FUNCTION F'", HeaderKind::function, "F"},
+        {"PRINT *, ' function f'", HeaderKind::main_program, ""},
+        {"X = 1", HeaderKind::main_program, ""},
+        {"", HeaderKind::main_program, ""},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -54,40 +54,45 @@ TEST(ClassifyUnitHeader, KindAndNameOfEachHeaderForm) {
     }
 }
 
+struct EndCase {
+    const char* statement;
+    EndCode code;
+};
+
 struct CodeCase {
     const char* statement;
     int code;
 };
 
 TEST(ClassifyEndStatement, EndsOfUnitsAndInterfacesOnly) {
-    const CodeCase cases[] = {
-        {"END", END_UNIT},
-        {"end", END_UNIT},
-        {"100 END", END_UNIT},
-        {"      END PROGRAM MAIN", END_UNIT},
-        {"END SUBROUTINE", END_UNIT},
-        {"ENDSUBROUTINE", END_UNIT},
-        {"END FUNCTION F", END_UNIT},
-        {"END MODULE", END_UNIT},
-        {"END BLOCK DATA", END_UNIT},
-        {"END BLOCKDATA INIT", END_UNIT},
-        {"END INTERFACE", END_INTERFACE},
-        {"ENDINTERFACE", END_INTERFACE},
-        {"END IF", END_OTHER},
-        {"ENDDO", END_OTHER},
-        {"END DO", END_OTHER},
-        {"END SELECT", END_OTHER},
-        {"END TYPE", END_OTHER},
-        {"END BLOCK", END_OTHER},
-        {"END BLOCK DAT", END_OTHER},
-        {"ENDING = 1", END_OTHER},
-        {"END = 5", END_OTHER},
-        {"ENDSUBROUTINEFOO", END_OTHER},
-        {"E N D", END_OTHER},
-        {"ENDFILE 10", END_OTHER},
-        {"", END_OTHER},
+    const EndCase cases[] = {
+        {"END", EndCode::unit},
+        {"end", EndCode::unit},
+        {"100 END", EndCode::unit},
+        {"      END PROGRAM MAIN", EndCode::unit},
+        {"END SUBROUTINE", EndCode::unit},
+        {"ENDSUBROUTINE", EndCode::unit},
+        {"END FUNCTION F", EndCode::unit},
+        {"END MODULE", EndCode::unit},
+        {"END BLOCK DATA", EndCode::unit},
+        {"END BLOCKDATA INIT", EndCode::unit},
+        {"END INTERFACE", EndCode::interface},
+        {"ENDINTERFACE", EndCode::interface},
+        {"END IF", EndCode::other},
+        {"ENDDO", EndCode::other},
+        {"END DO", EndCode::other},
+        {"END SELECT", EndCode::other},
+        {"END TYPE", EndCode::other},
+        {"END BLOCK", EndCode::other},
+        {"END BLOCK DAT", EndCode::other},
+        {"ENDING = 1", EndCode::other},
+        {"END = 5", EndCode::other},
+        {"ENDSUBROUTINEFOO", EndCode::other},
+        {"E N D", EndCode::other},
+        {"ENDFILE 10", EndCode::other},
+        {"", EndCode::other},
     };
-    for (const CodeCase& c : cases) {
+    for (const EndCase& c : cases) {
         SCOPED_TRACE(c.statement);
         EXPECT_EQ(classify_end_statement(c.statement), c.code);
     }

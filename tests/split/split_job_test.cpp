@@ -1,5 +1,5 @@
+#include "split/split_engine.h"
 #include "split/split_source_file.h"
-#include "split/unit_files.h"
 #include "tests/split/split_test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@ using namespace vornel::split_test;
 class SplitJob : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = split::numbered_name_counters;
-        split::numbered_name_counters = {};
+        saved = split::default_split_engine().numbered_names();
+        split::default_split_engine().numbered_names() = {};
         fs::create_directories(units_path());
     }
-    void TearDown() override { split::numbered_name_counters = saved; }
+    void TearDown() override { split::default_split_engine().numbered_names() = saved; }
 
     fs::path units_path() const { return root.path() / "prog"; }
     std::string units() const { return (units_path() / "").string(); }
@@ -36,7 +36,7 @@ protected:
     }
     std::string unit_text(const std::string& file) const { return read_file(units_path() / file); }
 
-    std::array<int, 4> saved{};
+    split::NumberedNames saved;
     TempFolder root;
     fs::path source;
 };

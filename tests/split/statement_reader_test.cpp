@@ -21,7 +21,7 @@ struct Delivered {
 
 struct ReaderRun {
     std::vector<Delivered> statements;
-    int last_status = READ_OK;
+    ReadStatus last_status = ReadStatus::ok;
     std::vector<std::string> scratch_lines;
 };
 
@@ -40,7 +40,7 @@ ReaderRun read_all(const TempFolder& folder, const std::string& source_text, Sou
 
     ReaderRun run;
     Statement statement;
-    while ((run.last_status = reader.next_statement(statement)) == READ_OK) {
+    while ((run.last_status = reader.next_statement(statement)) == ReadStatus::ok) {
         run.statements.push_back({statement.text, statement.shares_line});
         EXPECT_TRUE(reader.emit_statement(statement));
     }
@@ -156,7 +156,7 @@ TEST(StatementReader, StatementsAndScratchLines) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         ReaderRun run = read_all(folder, c.source, c.form);
-        EXPECT_EQ(run.last_status, READ_END);
+        EXPECT_EQ(run.last_status, ReadStatus::end);
         ASSERT_EQ(run.statements.size(), c.statements.size());
         for (std::size_t i = 0; i < c.statements.size(); ++i) {
             EXPECT_EQ(run.statements[i].text, c.statements[i].text) << i;
@@ -171,7 +171,7 @@ TEST(StatementReader, SourceEndingInsideAContinuedStatement) {
     TempFolder folder;
     ReaderRun run = read_all(folder, "X = 1\nCALL F(A, &\n  B, &\n", FREE_FORM);
     ASSERT_EQ(run.statements.size(), 1u);
-    EXPECT_EQ(run.last_status, READ_END);
+    EXPECT_EQ(run.last_status, ReadStatus::end);
     EXPECT_EQ(run.scratch_lines, (std::vector<std::string>{"X = 1", "CALL F(A, &", "  B, &"}));
 }
 

@@ -10,27 +10,27 @@ using namespace vornel::split;
 using namespace vornel::fortran;
 using namespace vornel::split_test;
 
-// The counters are process-wide; each test starts them where it needs them.
-class NumberedNames : public ::testing::Test {
+// Each test starts with fresh counters.
+class NumberedNamesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = numbered_name_counters;
-        numbered_name_counters = {};
+    std::string make_numbered_name(HeaderKind kind, const std::string& unit_folder,
+                                   const std::string& extension, bool& exhausted) {
+        return names.make_numbered_name(kind, unit_folder, extension, exhausted);
     }
-    void TearDown() override { numbered_name_counters = saved; }
-    std::array<int, 4> saved{};
+    NumberedNames names;
+    std::array<int, 4>& numbered_name_counters = names.counters;
     TempFolder folder;
 };
 
-TEST_F(NumberedNames, EachStemCountsOnItsOwn) {
+TEST_F(NumberedNamesTest, EachStemCountsOnItsOwn) {
     struct NameCase {
-        int kind;
+        HeaderKind kind;
         const char* name;
     };
     const NameCase cases[] = {
-        {HEADER_MAIN_PROGRAM, "main0001"}, {HEADER_MAIN_PROGRAM, "main0002"},
-        {HEADER_BLOCK_DATA, "bdta0001"},   {HEADER_SUBROUTINE, "dupl0001"},
-        {HEADER_FUNCTION, "dupl0002"},     {HEADER_MODULE, "modl0001"},
+        {HeaderKind::main_program, "main0001"}, {HeaderKind::main_program, "main0002"},
+        {HeaderKind::block_data, "bdta0001"},   {HeaderKind::subroutine, "dupl0001"},
+        {HeaderKind::function, "dupl0002"},     {HeaderKind::module, "modl0001"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,35 +40,36 @@ TEST_F(NumberedNames, EachStemCountsOnItsOwn) {
     }
 }
 
-TEST_F(NumberedNames, ProbingStepsOverFilesWithoutMovingTheCounterFurther) {
+TEST_F(NumberedNamesTest, ProbingStepsOverFilesWithoutMovingTheCounterFurther) {
     for (const char* taken : {"main0001.f", "main0002.f", "main0003.f"}) {
         write_file(folder.path() / taken, "");
     }
     bool exhausted = false;
-    EXPECT_EQ(make_numbered_name(HEADER_MAIN_PROGRAM, folder.folder(), ".f", exhausted),
+    EXPECT_EQ(make_numbered_name(HeaderKind::main_program, folder.folder(), ".f", exhausted),
               "main0004");
     write_file(folder.path() / "main0004.f", "");
     EXPECT_EQ(numbered_name_counters[0], 1);
     // The next call starts at 2 and probes on to the first free number.
-    EXPECT_EQ(make_numbered_name(HEADER_MAIN_PROGRAM, folder.folder(), ".f", exhausted),
+    EXPECT_EQ(make_numbered_name(HeaderKind::main_program, folder.folder(), ".f", exhausted),
               "main0005");
     EXPECT_EQ(numbered_name_counters[0], 2);
     // A file of another extension does not take the name.
-    EXPECT_EQ(make_numbered_name(HEADER_MAIN_PROGRAM, folder.folder(), ".f90", exhausted),
+    EXPECT_EQ(make_numbered_name(HeaderKind::main_program, folder.folder(), ".f90", exhausted),
               "main0003");
 }
 
-TEST_F(NumberedNames, NameSpaceEndsAt9999) {
+TEST_F(NumberedNamesTest, NameSpaceEndsAt9999) {
     numbered_name_counters[1] = 9998;
     bool exhausted = true;
-    EXPECT_EQ(make_numbered_name(HEADER_BLOCK_DATA, folder.folder(), ".f", exhausted), "bdta9999");
+    EXPECT_EQ(make_numbered_name(HeaderKind::block_data, folder.folder(), ".f", exhausted),
+              "bdta9999");
     EXPECT_FALSE(exhausted);
-    EXPECT_EQ(make_numbered_name(HEADER_BLOCK_DATA, folder.folder(), ".f", exhausted), "");
+    EXPECT_EQ(make_numbered_name(HeaderKind::block_data, folder.folder(), ".f", exhausted), "");
     EXPECT_TRUE(exhausted);
 
     numbered_name_counters[0] = 9998;
     write_file(folder.path() / "main9999.f", "");
-    EXPECT_EQ(make_numbered_name(HEADER_MAIN_PROGRAM, folder.folder(), ".f", exhausted), "");
+    EXPECT_EQ(make_numbered_name(HeaderKind::main_program, folder.folder(), ".f", exhausted), "");
     EXPECT_TRUE(exhausted);
 }
 

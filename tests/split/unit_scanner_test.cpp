@@ -13,9 +13,9 @@ using namespace vornel::fortran;
 using namespace vornel::split_test;
 
 struct ScannedUnit {
-    int kind;
+    HeaderKind kind;
     std::string name;
-    int scan_result;
+    ScanResult scan_result;
     ScanDepths depths;
 };
 
@@ -35,10 +35,10 @@ std::vector<ScannedUnit> scan_all(const std::string& text, std::string* log_text
     for (;;) {
         reader.lines_in_unit = 0;
         UnitStart start = read_unit_header(reader);
-        if (start.status != READ_OK) {
+        if (start.status != ReadStatus::ok) {
             break;
         }
-        ScannedUnit unit{start.kind, start.name, 0, {}};
+        ScannedUnit unit{start.kind, start.name, ScanResult::end_missing, {}};
         unit.scan_result = scan_unit_body(reader, log, unit.depths);
         units.push_back(unit);
         scratch.clear();
@@ -76,25 +76,25 @@ TEST(UnitScanner, ContainedProceduresAndInterfaceBodiesDoNotEndTheUnit) {
                              "end\n";
     const std::vector<ScannedUnit> units = scan_all(text);
     ASSERT_EQ(units.size(), 2u);
-    EXPECT_EQ(units[0].kind, HEADER_MODULE);
+    EXPECT_EQ(units[0].kind, HeaderKind::module);
     EXPECT_EQ(units[0].name, "m");
-    EXPECT_EQ(units[0].scan_result, SCAN_END_FOUND);
+    EXPECT_EQ(units[0].scan_result, ScanResult::end_found);
     EXPECT_EQ(units[0].depths.interface_depth, 0);
     EXPECT_EQ(units[0].depths.contained_depth, 0);
-    EXPECT_EQ(units[1].kind, HEADER_MAIN_PROGRAM);
+    EXPECT_EQ(units[1].kind, HeaderKind::main_program);
     EXPECT_EQ(units[1].name, "main");
 }
 
 TEST(UnitScanner, SourceEndingInsideAnInterfaceLeavesTheNextJobAtZero) {
     const std::vector<ScannedUnit> cut = scan_all("module m\ninterface\nsubroutine s\n");
     ASSERT_EQ(cut.size(), 1u);
-    EXPECT_EQ(cut[0].scan_result, SCAN_END_MISSING);
+    EXPECT_EQ(cut[0].scan_result, ScanResult::end_missing);
     EXPECT_EQ(cut[0].depths.interface_depth, 1);
     EXPECT_EQ(cut[0].depths.contained_depth, 1);
 
     const std::vector<ScannedUnit> next = scan_all("subroutine t\nend\n");
     ASSERT_EQ(next.size(), 1u);
-    EXPECT_EQ(next[0].scan_result, SCAN_END_FOUND);
+    EXPECT_EQ(next[0].scan_result, ScanResult::end_found);
 }
 
 TEST(UnitScanner, StrayEndInterfaceIsLoggedAndTheScanGoesOn) {
@@ -102,7 +102,7 @@ TEST(UnitScanner, StrayEndInterfaceIsLoggedAndTheScanGoesOn) {
     const std::vector<ScannedUnit> units =
         scan_all("subroutine s\nend interface\nx = 1\nend\n", &log);
     ASSERT_EQ(units.size(), 1u);
-    EXPECT_EQ(units[0].scan_result, SCAN_END_FOUND);
+    EXPECT_EQ(units[0].scan_result, ScanResult::end_found);
     EXPECT_EQ(log, "  END INTERFACE out of place\n");
 }
 

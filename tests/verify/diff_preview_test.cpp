@@ -1,4 +1,4 @@
-#include "cli/diff_preview.h"
+#include "batch/diff_preview.h"
 #include "tests/verify/verify_test_files.h"
 
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vornel::cli {
+namespace vornel {
 using namespace verify_test;
 
 namespace {
@@ -146,4 +146,4 @@ TEST_F(DiffPreviewTest, Colour) {
 }
 
 } // namespace
-} // namespace vornel::cli
+} // namespace vornel

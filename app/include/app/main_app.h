@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 namespace vornel::app {
 
@@ -26,6 +28,12 @@ private:
     ShownHook shown_hook_;
     QString instance_name_;
 };
+
+// The label limit of the renumbering runs from the program's first argument:
+// 1000 without one; otherwise the argument less its first character read as a
+// decimal number, 50 when that gives 0 or less ("/2000" gives 2000; "/0",
+// "/abc", "/" and "2000" give 50).
+int MaxLabelsFromArgument(std::optional<std::string_view> argument);
 
 // Makes the folder the current directory; false when it is empty or missing.
 bool EnterWorkingFolder(const QString& folder);

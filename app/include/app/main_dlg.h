@@ -38,6 +38,7 @@ public:
     FormOption FormChoice() override;
     bool DebugAsComment() override;
     bool Truncate73to80() override;
+    int MaxLabels() override { return max_labels_; }
     bool PerUnit() override;
     std::string PerUnitHint() override;
     verify::VerifySettings VerifyChoice() override;
@@ -67,6 +68,9 @@ public:
     QString HelpTopic() const { return help_topic; }
     bool ListPlaceholder() const { return list_placeholder; }
 
+    // The label limit of every renumbering run, from the program's arguments.
+    void SetMaxLabels(int max_labels) { max_labels_ = max_labels; }
+
     // Fills the list from the chosen files (the file selection's result).
     void SetChosenFiles(const QStringList& paths);
 
@@ -90,6 +94,7 @@ private:
     // No file added by the user yet, or the Delete key emptied the list.
     bool list_placeholder = true;
     bool help_found = true;
+    int max_labels_ = kDefaultMaxLabels;
     QString help_topic;
 };
 

@@ -9,14 +9,12 @@
 namespace vornel {
 
 using RenumberEngine = int (*)(std::string_view source_path, std::string_view destination_folder,
-                               int start, int increment, int form,
-                               bool debug_lines_as_comments, bool truncate_73_80);
-using SplitEngine = int (*)(std::string_view source_path, std::string_view unit_folder,
-                            int form);
+                               int start, int increment, int form, bool debug_lines_as_comments,
+                               bool truncate_73_80);
+using SplitEngine = int (*)(std::string_view source_path, std::string_view unit_folder, int form);
 // Whether a file's labels would be accepted with each program unit numbered
 // on its own (labels_fit_per_unit).
-using PerUnitProbe = bool (*)(std::string_view source_path, int form,
-                              bool debug_lines_as_comments);
+using PerUnitProbe = bool (*)(std::string_view source_path, int form, bool debug_lines_as_comments);
 
 struct BatchEngines {
     RenumberEngine renumber;

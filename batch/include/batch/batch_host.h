@@ -15,6 +15,14 @@ enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageIcon { None, Error, Warning, Information };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
+// The names of an in-place swap: the renumbered file takes the source's name
+// and the previous text stays under old_copy.
+struct InPlaceSwap {
+    std::string source;
+    std::string old_copy;
+    std::string renumbered;
+};
+
 class BatchHost {
 public:
     virtual ~BatchHost() = default;
@@ -32,6 +40,8 @@ public:
     virtual FormOption FormChoice() = 0;
     virtual bool DebugAsComment() = 0;
     virtual bool Truncate73to80() = 0;
+    // The most statement labels one file may hold; read once per renumbering run.
+    virtual int MaxLabels() { return kDefaultMaxLabels; }
     // State of "Renumber each program unit separately"; false for a host
     // without that choice.
     virtual bool PerUnit() { return false; }
@@ -59,6 +69,13 @@ public:
     // renaming: the source's path and where the renumbered text lies.
     virtual void FileRenumbered(std::string_view /*source_path*/,
                                 std::string_view /*renumbered_path*/, int /*result*/) {}
+    // Told just before the renumbered file takes the source's name and just
+    // after, whatever the swap's outcome; the batch calls nothing else of the
+    // host in between, and both are called for every swap.
+    virtual void BeforeInPlaceSwap(const InPlaceSwap& /*swap*/) {}
+    virtual void AfterInPlaceSwap() {}
+
+    static constexpr int kDefaultMaxLabels = 1000;
 };
 
 } // namespace vornel

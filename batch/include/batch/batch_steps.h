@@ -2,6 +2,7 @@
 #pragma once
 
 #include "batch/batch_host.h"
+#include "batch/run_state.h"
 #include "platform/platform_path.h"
 #include "renumber/renumber_source_file.h"
 
@@ -25,6 +26,15 @@ bool PumpBetweenFiles(BatchHost& host);
 
 // Clears run_active and interrupt_requested and enables the actions again.
 void EndRun(BatchHost& host);
+
+enum class RunKind { renumber, split };
+
+// Everything a run does once it stops, for either kind, and its outcome back.
+// A renumbering run shows its summary before the actions come back on, and
+// none when it refused its options or destination; after running out of
+// memory it only clears run_active and closes the main window.  A splitting
+// run turns the actions back on first and always shows its summary.
+RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome);
 
 // The form of a run.  Fixed or Free is read once, when the run starts; while
 // Auto is chosen each file's form follows its extension, and a Fixed or Free

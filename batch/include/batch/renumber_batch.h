@@ -1,10 +1,11 @@
 #pragma once
 
 #include "batch/batch_host.h"
+#include "batch/run_state.h"
 
 namespace vornel {
 
-// Renumbers every file of the host's source list.
-void RunRenumberBatch(BatchHost& host);
+// Renumbers every file of the host's source list; returns how the run ended.
+RunOutcome RunRenumberBatch(BatchHost& host);
 
 } // namespace vornel

@@ -27,8 +27,7 @@ class ConsoleHost : public BatchHost {
 public:
     // `answers` supplies the replies to questions, `diagnostics` receives
     // messages, questions and progress.  With `guard_in_place_swap` an abrupt
-    // end during a file renumbered in place completes its swap (see
-    // ArmInPlaceSwapGuard).
+    // end during an in-place swap completes it (see ArmInPlaceSwapGuard).
     ConsoleHost(ConsoleOptions options, ConsoleTerminal terminal, std::istream& answers,
                 std::ostream& diagnostics, bool guard_in_place_swap);
     ~ConsoleHost() override;
@@ -44,6 +43,7 @@ public:
     FormOption FormChoice() override;
     bool DebugAsComment() override;
     bool Truncate73to80() override;
+    int MaxLabels() override;
     bool PerUnit() override;
     std::string PerUnitHint() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
@@ -52,6 +52,9 @@ public:
     void EnableActions(bool on) override;
     void CloseMainWindow() override;
     verify::VerifySettings VerifyChoice() override;
+    // The Ctrl-C guard is armed for the swap and for nothing else.
+    void BeforeInPlaceSwap(const InPlaceSwap& swap) override;
+    void AfterInPlaceSwap() override;
 
     // True once the batch asked to end the application (result -10).
     bool close_requested() const { return close_requested_; }

@@ -12,24 +12,28 @@
 
 namespace vornel::fortran {
 
-// header_kind values.  HEADER_MAIN_PROGRAM with a blank name means "no header".
-inline constexpr int HEADER_MAIN_PROGRAM = 0;
-inline constexpr int HEADER_BLOCK_DATA = 1;
-inline constexpr int HEADER_SUBROUTINE = 2;
-inline constexpr int HEADER_FUNCTION = 3;
-inline constexpr int HEADER_MODULE = 4;
+// What a header opens.  main_program with a blank name means "no header".
+// The values are the kind numbers the logs and per-unit tables show.
+enum class HeaderKind {
+    main_program = 0,
+    block_data = 1,
+    subroutine = 2,
+    function = 3,
+    module = 4
+};
 
-// end_code values.
-inline constexpr int END_OTHER = 0;
-inline constexpr int END_UNIT = 1;         // END of a program unit or subprogram
-inline constexpr int END_INTERFACE = 2;    // END INTERFACE
-inline constexpr int END_NOT_EMITTED = -1; // the statement could not be copied
+// What an END statement closes.
+enum class EndCode {
+    other,     // no END of a unit or interface block
+    unit,      // END of a program unit or subprogram
+    interface, // END INTERFACE
+};
 
 inline constexpr std::string_view NAME_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890_";
 inline constexpr std::size_t HEADER_NAME_LENGTH = 31;
 
 struct UnitHeader {
-    int header_kind = HEADER_MAIN_PROGRAM;
+    HeaderKind header_kind = HeaderKind::main_program;
     std::string header_name; // letter case of the source, at most 31 characters; empty when none
 };
 
@@ -40,8 +44,8 @@ struct UnitHeader {
 // when it is the first statement of a unit.
 UnitHeader classify_unit_header(std::string_view statement);
 
-// END_UNIT, END_INTERFACE or END_OTHER; a leading label is ignored.
-int classify_end_statement(std::string_view statement);
+// A leading label is ignored.
+EndCode classify_end_statement(std::string_view statement);
 
 // True for CONTAINS (label ignored).
 bool is_contains_statement(std::string_view statement);

@@ -32,7 +32,7 @@ enum class BodyStep {
 // whose END class is `end_code` (classify_end_statement).  Where a header
 // could stand (`depths.header_expected` on entry) the statement is classified
 // as one and, when `header` is given, the result is left there.
-BodyStep step_unit_body(std::string_view statement, int end_code, ScanDepths& depths,
+BodyStep step_unit_body(std::string_view statement, EndCode end_code, ScanDepths& depths,
                         UnitHeader* header = nullptr);
 
 } // namespace vornel::fortran

@@ -1,39 +1,59 @@
-// Physical lines of a source file, read whole whatever their length or
-// content (NUL bytes included).  A line ends at LF; a CR right before the LF
-// is not part of the line.
+// Physical lines of a source, from a file or from text in memory, read whole
+// whatever their length or content (NUL bytes included).  A line ends at LF,
+// CR LF or a lone CR (old Macintosh files); CR CR LF, as a text written twice
+// through a CR LF translation has, is one line end.  A UTF-8 byte-order mark
+// before the first line is not part of that line; text that is no
+// single-byte source (UTF-16, UTF-32) is recognised when it is opened.
 #pragma once
 
+#include "fortran/source_encoding.h"
+
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vornel::split {
 
 class SourceLines {
 public:
+    SourceLines() = default;
+    // Lines of text in memory.
+    explicit SourceLines(std::string text);
+
     // Fails for a missing or unreadable file and for a folder.
     bool open(const std::string& path);
 
     enum class Read { line, end, failed };
     Read next(std::string& line);
 
-    // Line end of the first line: "\r\n" when it ended in CR LF, else "\n".
-    std::string_view first_line_end() const { return first_line_crlf_ ? "\r\n" : "\n"; }
+    // Line end of the first line: "\n", "\r\n" or "\r".
+    std::string_view first_line_end() const { return first_line_end_; }
+    // Physical lines read so far.
+    std::size_t line_number() const { return line_number_; }
+
+    fortran::SourceEncoding encoding() const { return encoding_; }
+    // The byte-order mark the source began with ("" when none).
+    std::string_view byte_order_mark() const;
 
 private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    void start();
+    bool available(std::size_t bytes);
+    Read line_read(std::string_view line_end);
 
     std::unique_ptr<std::FILE, Closer> file_;
-    std::vector<char> buffer_;
+    std::string buffer_;
     std::size_t pos_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
     bool first_line_seen_ = false;
-    bool first_line_crlf_ = false;
+    std::string_view first_line_end_ = "\n";
+    std::size_t line_number_ = 0;
+    fortran::SourceEncoding encoding_ = fortran::SourceEncoding::single_byte;
 };
 
 } // namespace vornel::split

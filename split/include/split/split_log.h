@@ -13,6 +13,7 @@ class SplitLog {
 public:
     // Creates the log, replacing a file of that name.
     bool create(const std::string& path);
+    bool is_open() const { return file_ != nullptr; }
     void write(std::string_view message);
     // Closes the log; false when any line could not be written or the close failed.
     bool close();

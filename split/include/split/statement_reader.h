@@ -15,6 +15,8 @@
 #include "split/split_log.h"
 #include "split/text_operations.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,11 +25,13 @@ namespace vornel::split {
 using fortran::LOGICAL_LINE_LENGTH;
 using fortran::PHYSICAL_LINE_LENGTH;
 
-// Reader status.
-inline constexpr int READ_OK = 0;
-inline constexpr int READ_END = -1;
-inline constexpr int READ_FAILED = 1;
-inline constexpr int SCRATCH_WRITE_FAILED = 2;
+// What a call of the reader delivered.
+enum class ReadStatus {
+    ok,                   // a statement or logical line
+    end,                  // the source has ended
+    read_failed,          // reading the source failed
+    scratch_write_failed, // writing the scratch file failed
+};
 
 struct Statement {
     std::string text;         // at most LOGICAL_LINE_LENGTH characters, no trailing blanks
@@ -42,10 +46,12 @@ struct Statement {
 
 class StatementReader {
 public:
-    StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log, SourceForm form);
+    // `on_line`, when given, is called with the number of each physical line read.
+    StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log, SourceForm form,
+                    const std::function<void(std::size_t)>* on_line = nullptr);
 
-    int read_logical_line(std::string& logical_line);
-    int next_statement(Statement& statement);
+    ReadStatus read_logical_line(std::string& logical_line);
+    ReadStatus next_statement(Statement& statement);
 
     // Writes what the statement contributes to the scratch file (see
     // Statement::record); false, logged, when writing failed.
@@ -53,6 +59,8 @@ public:
 
     // Physical lines read since the job last set it to zero.
     int lines_in_unit = 0;
+    // Physical lines read from the source so far.
+    std::size_t line_number() const { return source_.line_number(); }
     // Tab convention of the unit being read, raised by measure_tab_width.
     int tab_mode = TAB_MODE_THREE;
     // Last physical line read and not yet written, as read (no CR, TABs kept).
@@ -66,6 +74,7 @@ private:
     ScratchFile& scratch_;
     SplitLog& log_;
     SourceForm form_;
+    const std::function<void(std::size_t)>* on_line_;
 
     // The logical line being cut into statements.
     bool line_in_use_ = false;

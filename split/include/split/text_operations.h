@@ -4,7 +4,7 @@
 // unit files (widening TABs to those stops).
 #pragma once
 
-#include "fortran/characters.h"
+#include "fortran/columns.h"
 #include "fortran/source_form.h"
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 namespace vornel::split {
 
 // Width limit for a line whose TABs are widened.
-inline constexpr int EXPANDED_LINE_LIMIT = 132;
+inline constexpr int EXPANDED_LINE_LIMIT = static_cast<int>(fortran::PHYSICAL_LINE_LENGTH);
 
 // Tab conventions of a program unit: stops every 3 columns, every 2 columns,
 // or one blank per TAB.

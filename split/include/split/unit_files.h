@@ -6,8 +6,9 @@
 // written under a "dupl" numbered name.
 #pragma once
 
-#include "platform/platform_path.h"
 #include "fortran/source_form.h"
+#include "fortran/unit_classifiers.h"
+#include "platform/platform_path.h"
 #include "split/scratch_file.h"
 #include "split/split_log.h"
 
@@ -21,20 +22,27 @@
 
 namespace vornel::split {
 
-// One counter per stem ("main0000", "bdta0000", "dupl0000", "modl0000"),
-// kept for the life of the process.
-extern std::array<int, 4> numbered_name_counters;
-
 inline constexpr int NUMBERED_NAME_LIMIT = 9999;
 
-// The stem index of a header kind.
-int numbered_name_stem(int header_kind);
+// The stems of numbered names; `count` is the number of stems.
+enum class NameStem { main, bdta, dupl, modl, count };
 
-// Next free numbered name (eight characters) of the kind's stem: no file of
-// that name plus `extension` exists in `unit_folder`.  Sets `exhausted` and
-// returns "" when numbers up to 9999 are used up.
-std::string make_numbered_name(int header_kind, std::string_view unit_folder,
-                               std::string_view extension, bool& exhausted);
+// The stem of a header kind.
+NameStem numbered_name_stem(fortran::HeaderKind header_kind);
+
+// The numbered-name counters of an engine, one per stem, kept from one job to
+// the next so that unnamed units of later jobs continue the numbering.
+struct NumberedNames {
+    std::array<int, static_cast<std::size_t>(NameStem::count)> counters{};
+
+    int& counter(NameStem stem) { return counters[static_cast<std::size_t>(stem)]; }
+
+    // Next free numbered name (eight characters) of the kind's stem: no file
+    // of that name plus `extension` exists in `unit_folder`.  Sets
+    // `exhausted` and returns "" when numbers up to 9999 are used up.
+    std::string make_numbered_name(fortran::HeaderKind header_kind, std::string_view unit_folder,
+                                   std::string_view extension, bool& exhausted);
+};
 
 // True when a unit's name can be used as a file name on the host: it does not
 // begin with a dot or a path separator and holds no control character; on
@@ -44,12 +52,13 @@ bool is_ordinary_file_name(std::string_view name);
 // The unit file paths of one job.
 class UnitFileNames {
 public:
-    UnitFileNames(std::string unit_folder, std::string extension, std::string source_path,
-                  std::string log_path);
+    UnitFileNames(NumberedNames& numbered, std::string unit_folder, std::string extension,
+                  std::string source_path, std::string log_path);
 
     // The path for a unit of that kind and name; `exhausted` is set when a
     // numbered name was needed and none was free.
-    std::string make_unit_file_name(int header_kind, std::string_view unit_name, bool& exhausted);
+    std::string make_unit_file_name(fortran::HeaderKind header_kind, std::string_view unit_name,
+                                    bool& exhausted);
 
     // Records a unit file written by this job.
     void written(const std::string& path);
@@ -62,8 +71,9 @@ private:
     };
 
     bool taken(const std::string& path) const;
-    std::string numbered_path(int header_kind, bool& exhausted) const;
+    std::string numbered_path(fortran::HeaderKind header_kind, bool& exhausted) const;
 
+    NumberedNames& numbered_;
     std::string folder_;
     std::string extension_;
     // The files no unit may be written over: the source, the log and every
@@ -75,10 +85,20 @@ private:
     std::unordered_set<platform::FileIdentity, IdentityHash> written_;
 };
 
+// How a unit file is written: its lines' form, TAB convention and line end,
+// and the bytes it begins with (the source's byte-order mark, for the first
+// unit file of a source that has one).
+struct UnitFileLayout {
+    SourceForm form = SourceForm::free;
+    int tab_mode = 1;
+    std::string_view line_end = "\n";
+    std::string_view lead_bytes;
+};
+
 // Writes the scratch file's lines (the caller has rewound it) to the unit
 // file with their trailing blanks removed and their TABs widened under
 // `tab_mode`, each ended with `line_end`.  Logs its own failure lines.
-bool copy_unit_file(const std::string& path, ScratchFile& scratch, int tab_mode, SourceForm form,
-                    std::string_view line_end, SplitLog& log);
+bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFileLayout& layout,
+                    SplitLog& log);
 
 } // namespace vornel::split

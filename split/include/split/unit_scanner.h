@@ -5,32 +5,31 @@
 // file once.
 #pragma once
 
-#include "split/split_log.h"
-#include "split/statement_reader.h"
 #include "fortran/unit_classifiers.h"
 #include "fortran/unit_depth.h"
+#include "split/split_log.h"
+#include "split/statement_reader.h"
 
 #include <string>
-#include <string_view>
 
 namespace vornel::split {
 
-// read_unit_header's kind when the source ended after lines of no unit.
-inline constexpr int UNIT_TRAILING_LINES = -1;
-
 struct UnitStart {
-    int kind = 0;         // UNIT_TRAILING_LINES or a header_kind
-    std::string name;     // empty when the unit has none
-    int status = READ_OK; // the reader's status; 0 when a statement was read
+    fortran::HeaderKind kind = fortran::HeaderKind::main_program;
+    std::string name;                   // empty when the unit has none
+    ReadStatus status = ReadStatus::ok; // ok when a statement was read
+    bool trailing_lines = false;        // the source ended after lines of no unit
 };
 
 UnitStart read_unit_header(StatementReader& reader);
 
-inline constexpr int SCAN_END_FOUND = 0;
-inline constexpr int SCAN_END_MISSING = 1; // source ended, or reading or emitting failed
+enum class ScanResult {
+    end_found,
+    end_missing, // the source ended, or reading or emitting failed
+};
 
 // `depths` holds the scan state when the call returns.
-int scan_unit_body(StatementReader& reader, SplitLog& log, fortran::ScanDepths& depths);
-int scan_unit_body(StatementReader& reader, SplitLog& log);
+ScanResult scan_unit_body(StatementReader& reader, SplitLog& log, fortran::ScanDepths& depths);
+ScanResult scan_unit_body(StatementReader& reader, SplitLog& log);
 
 } // namespace vornel::split

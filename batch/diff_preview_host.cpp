@@ -1,19 +1,12 @@
-#include "cli/diff_preview_host.h"
+#include "batch/diff_preview_host.h"
 
 #include "platform/read_whole_file.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <stdio.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <ostream>
 #include <system_error>
 
-namespace vornel::cli {
+namespace vornel {
 namespace {
 
 std::string_view Trimmed(std::string_view text) {
@@ -26,21 +19,21 @@ std::string_view Trimmed(std::string_view text) {
 
 } // namespace
 
-DiffPreviewHost::DiffPreviewHost(BatchHost& console, std::string preview_folder, std::ostream& out,
-                                 DiffColor color)
-    : console_(console), preview_folder_(std::move(preview_folder)), out_(out), color_(color) {}
+DiffPreviewHost::DiffPreviewHost(BatchHost& front_end, DiffPreviewSettings settings,
+                                 std::ostream& out)
+    : front_end_(front_end), settings_(std::move(settings)), out_(out) {}
 
 std::string DiffPreviewHost::DestinationText() {
     // A destination the real run would refuse, or could not write into, is
     // handed on so that the preview fails as that run would.
-    const std::string typed = console_.DestinationText();
+    const std::string typed = front_end_.DestinationText();
     const std::string_view folder = Trimmed(typed);
     if (!folder.empty()) {
         std::error_code error;
         if (!std::filesystem::is_directory(std::string(folder), error))
             return typed;
     }
-    return preview_folder_;
+    return settings_.preview_folder;
 }
 
 void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
@@ -50,25 +43,8 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
     if (!platform::read_whole_file(source_path, before) ||
         !platform::read_whole_file(renumbered_path, after))
         return;
-    out_ << UnifiedDiff(before, after, DiffLabel(source_path), color_);
+    out_ << UnifiedDiff(before, after, DiffLabel(source_path), settings_.color);
     out_.flush();
-}
-
-DiffColor DiffColorFor(ColorChoice choice) {
-    switch (choice) {
-    case ColorChoice::always:
-        return DiffColor::always;
-    case ColorChoice::never:
-        return DiffColor::never;
-    case ColorChoice::automatic:
-        break;
-    }
-#ifdef _WIN32
-    const bool terminal = _isatty(_fileno(stdout)) != 0;
-#else
-    const bool terminal = isatty(STDOUT_FILENO) != 0;
-#endif
-    return terminal ? DiffColor::always : DiffColor::never;
 }
 
 std::string DiffLabel(std::string_view path) {
@@ -85,4 +61,4 @@ std::string DiffLabel(std::string_view path) {
     return relative.generic_string();
 }
 
-} // namespace vornel::cli
+} // namespace vornel

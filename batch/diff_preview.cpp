@@ -1,11 +1,11 @@
-#include "cli/diff_preview.h"
+#include "batch/diff_preview.h"
 
 #include <algorithm>
 #include <dtl/dtl.hpp>
 #include <unordered_map>
 #include <vector>
 
-namespace vornel::cli {
+namespace vornel {
 namespace {
 
 constexpr std::string_view kNoNewline = "\\ No newline at end of file";
@@ -290,4 +290,4 @@ std::string UnifiedDiff(std::string_view old_text, std::string_view new_text, st
     return writer.Take();
 }
 
-} // namespace vornel::cli
+} // namespace vornel

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vornel::cli {
+namespace vornel {
 
 inline constexpr int kDiffContextLines = 3;
 
@@ -21,4 +21,4 @@ enum class DiffColor { never, always };
 std::string UnifiedDiff(std::string_view old_text, std::string_view new_text, std::string_view path,
                         DiffColor color = DiffColor::never);
 
-} // namespace vornel::cli
+} // namespace vornel

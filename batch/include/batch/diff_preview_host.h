@@ -1,0 +1,60 @@
+// The batch host of a renumbering preview: another front end's host with one
+// change.  The engine writes into a private temporary folder instead of the
+// user's folders, and after each job the changes are written to a stream as a
+// unified diff; the source, its folder and the current directory stay as they
+// are.  The console's `--diff` and the dialog's "Preview..." both run it.
+#pragma once
+
+#include "batch/batch_host.h"
+#include "batch/diff_preview.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace vornel {
+
+struct DiffPreviewSettings {
+    // An existing private folder (without a trailing separator) that the
+    // caller removes after the run, once the renumbering log is closed.
+    std::string preview_folder;
+    DiffColor color = DiffColor::never;
+};
+
+class DiffPreviewHost : public BatchHost {
+public:
+    DiffPreviewHost(BatchHost& front_end, DiffPreviewSettings settings, std::ostream& out);
+
+    int ItemCount() override { return front_end_.ItemCount(); }
+    std::optional<std::string> ItemText(int i) override { return front_end_.ItemText(i); }
+    void SelectItem(int i) override { front_end_.SelectItem(i); }
+    std::string DestinationText() override;
+    std::string StartText() override { return front_end_.StartText(); }
+    std::optional<int> IncrementValue() override { return front_end_.IncrementValue(); }
+    FormOption FormChoice() override { return front_end_.FormChoice(); }
+    bool DebugAsComment() override { return front_end_.DebugAsComment(); }
+    bool Truncate73to80() override { return front_end_.Truncate73to80(); }
+    int MaxLabels() override { return front_end_.MaxLabels(); }
+    bool PerUnit() override { return front_end_.PerUnit(); }
+    std::string PerUnitHint() override { return front_end_.PerUnitHint(); }
+    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
+                              MessageButtons buttons, MessageIcon icon) override {
+        return front_end_.ShowMessage(text, caption, buttons, icon);
+    }
+    bool DispatchPendingEvent() override { return front_end_.DispatchPendingEvent(); }
+    void EnableActions(bool on) override { front_end_.EnableActions(on); }
+    void CloseMainWindow() override { front_end_.CloseMainWindow(); }
+    verify::VerifySettings VerifyChoice() override { return front_end_.VerifyChoice(); }
+    void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+                        int result) override;
+
+private:
+    BatchHost& front_end_;
+    DiffPreviewSettings settings_;
+    std::ostream& out_;
+};
+
+// The name a file goes by in the diff headers: a path below the current
+// directory relative to it, any other path as given.
+std::string DiffLabel(std::string_view path);
+
+} // namespace vornel

@@ -1,0 +1,206 @@
+// The engine as an object: engines that share nothing, line ends of every
+// kind, encodings, and faults of the engine told apart from lack of memory.
+#include "split/source_lines.h"
+#include "split/split_engine.h"
+#include "tests/split/split_test_files.h"
+
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vornel;
+using namespace vornel::split;
+using namespace vornel::split_test;
+
+// Every file of a folder with its text, in name order; the folder's own path
+// (in the log) reads "FOLDER/".
+std::vector<std::pair<std::string, std::string>> folder_contents(const fs::path& folder) {
+    const std::string path = (folder / "").string();
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const std::string& name : file_names(folder)) {
+        std::string text = read_file(folder / name);
+        for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+            text.replace(at, path.size(), "FOLDER/");
+        }
+        contents.emplace_back(name, text);
+    }
+    return contents;
+}
+
+// A source of `units` units, half of them unnamed, so that the counters matter.
+std::string many_units(int units, const std::string& tag) {
+    std::string text;
+    for (int i = 0; i < units; ++i) {
+        text += i % 2 == 0 ? "x = " + std::to_string(i) + "\nend\n"
+                           : "subroutine " + tag + std::to_string(i) + "\nend\n";
+    }
+    return text;
+}
+
+TEST(SplitEngine, EnginesOnTwoThreadsWriteWhatSequentialRunsWrite) {
+    TempFolder root;
+    const std::string sources[] = {many_units(400, "a"), many_units(300, "b")};
+    for (int i = 0; i < 2; ++i) {
+        write_file(root.path() / ("s" + std::to_string(i) + ".f90"), sources[i]);
+        for (const char* run : {"seq", "par"}) {
+            fs::create_directories(root.path() / run / std::to_string(i));
+        }
+    }
+    const auto split_twice = [&](SplitEngine& engine, int i, const char* run) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const fs::path folder = root.path() / run / std::to_string(i) / std::to_string(pass);
+            fs::create_directories(folder);
+            EXPECT_EQ(engine.split_source_file(
+                          (root.path() / ("s" + std::to_string(i) + ".f90")).string(),
+                          (folder / "").string(), SourceForm::free),
+                      SPLIT_OK);
+        }
+    };
+    {
+        SplitEngine first, second;
+        split_twice(first, 0, "seq");
+        split_twice(second, 1, "seq");
+    }
+    {
+        SplitEngine first, second;
+        std::thread a([&] { split_twice(first, 0, "par"); });
+        std::thread b([&] { split_twice(second, 1, "par"); });
+        a.join();
+        b.join();
+    }
+    for (int i = 0; i < 2; ++i) {
+        for (const char* pass : {"0", "1"}) {
+            SCOPED_TRACE(std::to_string(i) + "/" + pass);
+            const auto sequential = folder_contents(root.path() / "seq" / std::to_string(i) / pass);
+            EXPECT_EQ(folder_contents(root.path() / "par" / std::to_string(i) / pass), sequential);
+            EXPECT_GT(sequential.size(), 100u);
+        }
+    }
+    // The second job of an engine went on counting where its first stopped.
+    EXPECT_TRUE(fs::exists(root.path() / "seq" / "0" / "1" / "main0201.f90"));
+}
+
+TEST(SourceLines, EveryLineEndInMemory) {
+    struct LineEndCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+        std::string first_line_end;
+    };
+    const LineEndCase cases[] = {
+        {"LF", "a\nb\n", {"a", "b"}, "\n"},
+        {"CR LF", "a\r\nb", {"a", "b"}, "\r\n"},
+        {"lone CR", "a\rb\r\rc\r", {"a", "b", "", "c"}, "\r"},
+        {"CR CR LF is one line end", "a\r\r\nb\r\r\n", {"a", "b"}, "\r\n"},
+        {"NUL kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}, "\n"},
+    };
+    for (const LineEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceLines source(c.text);
+        std::vector<std::string> lines;
+        std::string line;
+        while (source.next(line) == SourceLines::Read::line) {
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(source.first_line_end(), c.first_line_end);
+        EXPECT_EQ(source.line_number(), c.lines.size());
+    }
+}
+
+// A split of a file in the source's folder, through an engine of its own.
+class EngineJob : public ::testing::Test {
+protected:
+    int split(const std::string& text, const std::string& name = "prog.f90",
+              SourceForm form = SourceForm::free) {
+        source = root.path() / name;
+        write_file(source, text);
+        fs::create_directories(units_path());
+        return engine.split_source_file(source.string(), (units_path() / "").string(), form);
+    }
+    fs::path units_path() const { return root.path() / "prog"; }
+    std::string unit(const std::string& file) const { return (units_path() / file).string(); }
+    std::string log() const { return read_file(units_path() / "prog.log"); }
+    std::string unit_text(const std::string& file) const { return read_file(units_path() / file); }
+
+    TempFolder root;
+    fs::path source;
+    SplitEngine engine;
+};
+
+// Fault: a file with old Macintosh line ends was one line, one unit.
+TEST_F(EngineJob, LoneCarriageReturnsEndLines) {
+    ASSERT_EQ(split("      subroutine a\r      x = 1\r      end\rC next\r      subroutine b\r"
+                    "      end\r",
+                    "prog.f", SourceForm::fixed),
+              SPLIT_OK);
+    EXPECT_EQ(log(),
+              " " + unit("a.f") + "\n " + unit("b.f") + "\n *** Sucessfully Completed ***\n");
+    EXPECT_EQ(unit_text("a.f"), "      subroutine a\r      x = 1\r      end\r");
+    EXPECT_EQ(unit_text("b.f"), "C next\r      subroutine b\r      end\r");
+}
+
+TEST_F(EngineJob, ByteOrderMarkIsSkippedForReadingAndKeptInTheFirstUnit) {
+    const std::string bom = "\xEF\xBB\xBF";
+    ASSERT_EQ(split(bom + "C a comment, not a statement\n      subroutine a\n      end\n"
+                          "      subroutine b\n      end\n",
+                    "prog.f", SourceForm::fixed),
+              SPLIT_OK);
+    EXPECT_EQ(unit_text("a.f"),
+              bom + "C a comment, not a statement\n      subroutine a\n      end\n");
+    EXPECT_EQ(unit_text("b.f"), "      subroutine b\n      end\n");
+
+    // The first line's header is read past the mark.
+    ASSERT_EQ(split(bom + "module m\nend module\n"), SPLIT_OK);
+    EXPECT_EQ(unit_text("m.f90"), bom + "module m\nend module\n");
+}
+
+TEST_F(EngineJob, WideTextIsRefusedAndLeftAsItIs) {
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("e\0n\0d\0\n\0", 8);
+    const std::string utf16_without_mark = std::string("e\0n\0d\0\n\0", 8);
+    for (const std::string& text : {utf16, utf16_without_mark}) {
+        EXPECT_EQ(split(text), SPLIT_SOURCE_NOT_TEXT);
+        EXPECT_EQ(read_file(source), text);
+        EXPECT_EQ(log(), " *** " + source.string() +
+                             " : not single-byte text (UTF-16 or UTF-32); nothing split ***\n");
+        EXPECT_EQ(file_names(units_path()), std::vector<std::string>{"prog.log"});
+    }
+}
+
+TEST(SplitEngineFaults, OnlyLackOfMemoryIsReportedAsSuch) {
+    TempFolder root;
+    write_file(root.path() / "prog.f90", "subroutine a\nend\nsubroutine b\nx = 1\nend\n");
+    const std::string units = (root.path() / "").string();
+    {
+        SplitEngine engine([](std::size_t line) {
+            if (line == 4) {
+                throw std::logic_error("broken invariant");
+            }
+        });
+        EXPECT_EQ(
+            engine.split_source_file((root.path() / "prog.f90").string(), units, SourceForm::free),
+            SPLIT_INTERNAL_ERROR);
+        EXPECT_EQ(read_file(root.path() / "prog.log"),
+                  " " + units + "a.f90\n *** Internal error at line 4 of " +
+                      (root.path() / "prog.f90").string() + ": broken invariant ***\n");
+    }
+    {
+        SplitEngine engine([](std::size_t line) {
+            if (line == 4) {
+                throw std::bad_alloc();
+            }
+        });
+        EXPECT_EQ(
+            engine.split_source_file((root.path() / "prog.f90").string(), units, SourceForm::free),
+            SPLIT_UNIT_FILE_NOT_WRITTEN);
+        EXPECT_EQ(read_file(root.path() / "prog.log"),
+                  " " + units + "a.f90\n *** " + units + "b.f90 : Unable to write ***\n");
+    }
+}
+
+} // namespace
