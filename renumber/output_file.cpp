@@ -54,6 +54,8 @@ bool OutputFile::flush() {
 
 bool OutputFile::close() {
     if (file_ != nullptr) {
+        block_ += prefix_; // bytes meant for a line that never came are kept
+        prefix_.clear();
         flush();
         if (std::ferror(file_) != 0) {
             failed_ = true;

@@ -126,6 +126,9 @@ int per_unit_label_pass(const JobRequest& request) {
         if (opened != RENUMBER_OK) {
             return opened;
         }
+        if (source.encoding() == fortran::SourceEncoding::not_single_byte) {
+            return RENUMBER_NOT_SINGLE_BYTE_TEXT;
+        }
         UnitSpaces spaces;
         if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
                               spaces) ||

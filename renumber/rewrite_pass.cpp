@@ -47,6 +47,9 @@ int RewritePass::run() {
         files_.log.comparison_table(table_);
         return renumber_status_;
     }
+    if (files_.source.has_byte_order_mark()) {
+        output_.start_next_line_with(fortran::UTF8_BYTE_ORDER_MARK);
+    }
     std::string text;
     for (;;) {
         const ReadResult read = files_.source.read_source_line(text);

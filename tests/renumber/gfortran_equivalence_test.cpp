@@ -40,6 +40,8 @@ const Fixture FIXTURES[] = {
     {"preprocessor.F", FIXED_FORM, true, {"-cpp"}},
     {"form_feed.f90", FREE_FORM, true, {}},
     {"short_continuation.f90", FREE_FORM, true, {}},
+    {"byte_order_mark.f", FIXED_FORM, true, {}},
+    {"byte_order_mark.f90", FREE_FORM, true, {}},
 };
 
 class GfortranEquivalence : public ::testing::TestWithParam<Fixture> {};
