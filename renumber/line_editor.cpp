@@ -87,6 +87,14 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     const std::string field = label_field_text(result.value);
     const bool overflow = result.value >= LABEL_OVERFLOW_VALUE;
     save_sequence_field();
+    // The label field of a debug line is columns 2 to 5, also when a TAB ends
+    // it: a longer number would push the TAB out of columns 1 to 6.
+    const bool debug_line = line_.at(1) == 'D' || line_.at(1) == 'd';
+    if (mode == PlacementMode::label_field && debug_line &&
+        result.value >= DEBUG_LABEL_OVERFLOW_VALUE) {
+        result.failure = RewriteFailure::debug_column_overflow;
+        return result;
+    }
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) == TAB) {
         // The number goes to the start of the field, so that a longer one
         // does not push the TAB out of columns 1 to 6.
@@ -105,12 +113,7 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     last_rewrite_position_ = first_digit;
 
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) != TAB) {
-        const bool debug_line = line_.at(1) == 'D' || line_.at(1) == 'd';
         if (debug_line) {
-            if (result.value >= DEBUG_LABEL_OVERFLOW_VALUE) {
-                result.failure = RewriteFailure::debug_column_overflow;
-                return result;
-            }
             line_.put(2, std::string_view(field).substr(1));
         } else {
             line_.put(1, field);
