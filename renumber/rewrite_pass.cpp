@@ -133,7 +133,7 @@ void RewritePass::rewrite_line(std::string_view text) {
         return;
     }
     if (options_.fixed_form) {
-        editor_.cut_long_line(statement_start);
+        editor_.cut_long_line(statement_start, kind.continuation);
     }
     editor_.write_line();
 }

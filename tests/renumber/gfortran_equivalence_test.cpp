@@ -42,6 +42,7 @@ const Fixture FIXTURES[] = {
     {"short_continuation.f90", FREE_FORM, true, {}},
     {"byte_order_mark.f", FIXED_FORM, true, {}},
     {"byte_order_mark.f90", FREE_FORM, true, {}},
+    {"constants_at_column_72.f", FIXED_FORM, true, {}},
 };
 
 class GfortranEquivalence : public ::testing::TestWithParam<Fixture> {};
@@ -105,12 +106,15 @@ TEST_P(GfortranEquivalence, RenumberedFixtureCompilesToTheSameProgram) {
 
 std::string fixture_name(const ::testing::TestParamInfo<Fixture>& info) {
     std::string name = info.param.file;
+    for (const std::string& flag : info.param.flags) {
+        name += flag;
+    }
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) {
             c = '_';
         }
     }
-    return name + (info.param.debug_lines_as_comments ? "" : "_debug_lines_as_code");
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GfortranEquivalence, ::testing::ValuesIn(FIXTURES),

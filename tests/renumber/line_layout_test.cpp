@@ -1,6 +1,7 @@
 // How renumbered lines are laid out where a number no longer fits as it
 // stood: a debug line's four-column label field, a fixed-form line grown past
 // column 72 with a constant at its end, a free-form line grown past 132.
+#include "renumber/statement_constants.h"
 #include "tests/renumber/renumber_test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,62 @@ TEST(DebugLineField, ALabelBeforeATabGetsNoMoreThanFourColumns) {
                       std::string::npos);
         }
     }
+}
+
+TEST(StatementConstants, CharacterAndHollerithConstantsAndTheComment) {
+    struct Case {
+        const char* text;
+        renumber::OpenConstant open; // left open by the line before
+        std::string spans;           // "first-last" of each constant
+        int comment;
+    };
+    const Case cases[] = {
+        {"CALL F('A''B', 2)", {}, "8-13 ", -1},  {"X = 5HAB!CD ! note", {}, "5-11 ", 13},
+        {"DATA A/2*4HABCD/", {}, "10-15 ", -1},  {"FORMAT(1X,5HHELLO,I5)", {}, "11-17 ", -1},
+        {"X1H = 2.5H0 + Y ! c", {}, "", 17},     {"IF (A .EQ. 2HXY) GO TO 10", {}, "12-15 ", -1},
+        {"AB', 'C'", {'\'', 0}, "0-3 6-8 ", -1}, {"CDE, 1", {0, 3}, "0-3 ", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        renumber::WorkingLine line;
+        line.assign(c.text);
+        const renumber::ConstantScan scan = renumber::scan_constants(line, 1, line.size(), c.open);
+        std::string spans;
+        for (const renumber::ConstantSpan& span : scan.constants) {
+            spans += std::to_string(span.first) + "-" + std::to_string(span.last) + " ";
+        }
+        EXPECT_EQ(spans, c.spans);
+        EXPECT_EQ(scan.comment_start, c.comment);
+    }
+    renumber::WorkingLine line;
+    line.assign("PRINT *, 'open 4HABCD");
+    const renumber::ConstantScan scan = renumber::scan_constants(line, 1, 72);
+    EXPECT_EQ(scan.open_after(72).quote, '\'');
+    line.assign("X = 9HABCD");
+    EXPECT_EQ(renumber::scan_constants(line, 1, 12).open_after(12).hollerith_left, 3);
+}
+
+TEST(CutLongLine, LinesEndingInsideAConstantKeepItsText) {
+    // A line that ends inside a constant continued on the next line: the
+    // compiler fills it with blanks to column 72, so a grown line carries its
+    // last columns to the continuation line and a shrunk one keeps the
+    // constant where it stood.
+    const std::string open = "      CALL S(*10, 'AB";
+    const std::string source = join_lines({open, "     +CD')", "   10 END"});
+    RenumberOptions grow;
+    grow.start = 90000;
+    RenumberRun run = renumber_text(source, grow);
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    const std::string grown = "      CALL S(*90000, 'AB";
+    EXPECT_EQ(run.output, join_lines({grown + std::string(72 - grown.size(), ' '), "     +   CD')",
+                                      "90000 END"}));
+
+    RenumberOptions shrink;
+    shrink.start = 1;
+    shrink.increment = 1;
+    run = renumber_text(source, shrink);
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(run.output, join_lines({"      CALL S(*1,  'AB", "     +CD')", "    1 END"}));
 }
 
 } // namespace
