@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <memory>
 #include <utility>
@@ -64,6 +65,12 @@ void AccelSpinBox::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if ((key == Qt::Key_Up || key == Qt::Key_Down) && !event->isAutoRepeat())
         StartHold();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        KeepTypedText([&] { QSpinBox::keyPressEvent(event); });
+        // Enter finishes the field and goes no further.
+        event->accept();
+        return;
+    }
     QSpinBox::keyPressEvent(event);
 }
 
@@ -86,7 +93,19 @@ void AccelSpinBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void AccelSpinBox::focusOutEvent(QFocusEvent* event) {
     EndHold();
-    QSpinBox::focusOutEvent(event);
+    KeepTypedText([&] { QSpinBox::focusOutEvent(event); });
+}
+
+// QSpinBox puts back the last valid number when the field is left with a
+// text out of range or empty; the text stays, so that the run that reads it
+// refuses it as the user typed it.
+void AccelSpinBox::KeepTypedText(const std::function<void()>& finish) {
+    QString typed = lineEdit()->text();
+    int position = 0;
+    const bool acceptable = validate(typed, position) == QValidator::Acceptable;
+    finish();
+    if (!acceptable && lineEdit()->text() != typed)
+        lineEdit()->setText(typed);
 }
 
 } // namespace vornel::app

@@ -356,6 +356,16 @@ bool CMainDlg::HandleListKey(int key) {
     }
 }
 
+// Enter finishes the field it is typed in; a run starts only from its button
+// (a focused button takes Enter and Space itself).
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_listSource && event->type() == QEvent::KeyPress && !run_active) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -134,8 +134,8 @@ public:
         : old_lines_(old_lines), new_lines_(new_lines), color_(color) {}
 
     void Header(std::string_view path) {
-        Colored(kBold, "--- a/" + std::string(path));
-        Colored(kBold, "+++ b/" + std::string(path));
+        Colored(kBold, "--- " + DiffHeaderName("a/", path));
+        Colored(kBold, "+++ " + DiffHeaderName("b/", path));
     }
 
     // steps[begin, end) make one hunk.
@@ -245,6 +245,36 @@ private:
 };
 
 } // namespace
+
+std::string DiffHeaderName(std::string_view prefix, std::string_view path) {
+    // The characters that C writes with a letter after the backslash.
+    constexpr std::string_view kEscaped = "\a\b\t\n\v\f\r\"\\";
+    constexpr std::string_view kLetters = "abtnvfr\"\\";
+    const std::string name = std::string(prefix) + std::string(path);
+    const auto is_control = [](unsigned char byte) { return byte < 0x20 || byte == 0x7f; };
+    const bool plain = std::none_of(name.begin(), name.end(), [&](char c) {
+        return is_control(static_cast<unsigned char>(c)) || c == '"' || c == '\\';
+    });
+    if (plain)
+        return name.find(' ') == std::string::npos ? name : name + '\t';
+    std::string quoted = "\"";
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (const std::size_t at = kEscaped.find(c); at != std::string_view::npos) {
+            quoted += '\\';
+            quoted += kLetters[at];
+        } else if (is_control(byte)) {
+            quoted += '\\';
+            quoted += static_cast<char>('0' + (byte >> 6));
+            quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+            quoted += static_cast<char>('0' + (byte & 7));
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
 
 std::string UnifiedDiff(std::string_view old_text, std::string_view new_text, std::string_view path,
                         DiffColor color) {

@@ -1,5 +1,6 @@
 #include "batch/diff_preview_host.h"
 
+#include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 
 #include <filesystem>
@@ -40,11 +41,23 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
                                      int) {
     std::string before;
     std::string after;
-    if (!platform::read_whole_file(source_path, before) ||
-        !platform::read_whole_file(renumbered_path, after))
+    const bool source_read = platform::read_whole_file(source_path, before);
+    if (!source_read || !platform::read_whole_file(renumbered_path, after)) {
+        // Without both texts there is no diff; saying nothing would pass the
+        // file off as unchanged.
+        read_failed_ = true;
+        const platform::PathParts parts = platform::split_path(source_path);
+        front_end_.ShowMessage("Error: <<" + parts.file_name() + ">>\n" +
+                                   (source_read ? "The renumbered text cannot be read."
+                                                : "Source file cannot be read."),
+                               "Preview Error", MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
+    if (output_failed_)
         return;
     out_ << UnifiedDiff(before, after, DiffLabel(source_path), settings_.color);
     out_.flush();
+    output_failed_ = !out_;
 }
 
 std::string DiffLabel(std::string_view path) {

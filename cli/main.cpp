@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
                 host, {preview_folder.path(), cli::DiffColorFor(line.options.color)}, std::cout);
             outcome = RunRenumberBatch(preview);
             close_renumbering_log();
+            std::cout.flush();
+            if (preview.output_failed() || !std::cout) {
+                std::cerr << "vornel: the diff could not be written to standard output\n";
+                return cli::kExitFailure;
+            }
         } else {
             outcome = RunRenumberBatch(host);
             close_renumbering_log();

@@ -5,12 +5,11 @@
 #include "batch/run_state.h"
 #include "fake_engines.h"
 #include "recording_host.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <random>
-#include <sstream>
 #include <string>
 
 namespace vornel::testing {
@@ -21,20 +20,6 @@ protected:
         run_active = false;
         interrupt_requested = false;
         destination_folder = "garbage from an earlier run";
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/')
-                c = '_';
-        }
-        root = std::filesystem::temp_directory_path() /
-               ("vornel_batch_" + std::to_string(std::random_device{}()) + "_" + name);
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     FakeEngines& engines() { return fakes.engines(); }
@@ -47,19 +32,15 @@ protected:
     std::string path(const std::string& relative) const { return (root / relative).string(); }
 
     static void write_file(const std::string& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
+        test_support::write_file(file, text);
     }
-    static std::string read_file(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read_file(const std::string& file) { return test_support::read_file(file); }
 
     RecordingHost host;
     RunOutcome outcome; // of the last run
     FakeEnginesInstalled fakes;
-    std::filesystem::path root;
+    test_support::TempFolder temp{"vornel-batch-"};
+    const std::filesystem::path root = temp.path();
 };
 
 } // namespace vornel::testing

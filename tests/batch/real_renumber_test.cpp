@@ -1,7 +1,7 @@
 // The renumber batch over the real engine and real files.
 #include "batch/renumber_batch.h"
 #include "real_engine_fixture.h"
-#include "tests/support/normalized_tree_dump.h"
+#include "support/fortran_compiler.h"
 
 #include <algorithm>
 
@@ -46,13 +46,14 @@ TEST_F(RealRenumberTest, InPlaceRenamesTheSourceToOld) {
     EXPECT_NE(read_file(path("$_ERROR_$.log")).find("*** Successfully Completed ***"),
               std::string::npos);
 
-    if (!test_support::gfortran_available())
+    if (test_support::gfortran_path().empty())
         GTEST_SKIP() << "gfortran not found";
     std::string error;
-    const auto before =
-        test_support::normalized_tree_dump(src + "prog.old", "prog.f", true, &error);
+    const auto before = test_support::normalised_tree_dump(src + "prog.old", root / "compiled1",
+                                                           "prog.f", {"-ffixed-form"}, error);
     ASSERT_TRUE(before) << error;
-    const auto after = test_support::normalized_tree_dump(source, "prog.f", true, &error);
+    const auto after = test_support::normalised_tree_dump(source, root / "compiled2", "prog.f",
+                                                          {"-ffixed-form"}, error);
     ASSERT_TRUE(after) << error;
     EXPECT_EQ(*before, *after);
 }

@@ -1,49 +1,26 @@
-// A uniquely named folder under the system's temporary directory, removed
-// with everything in it when the test ends.
+// The console tests' temporary folder and file helpers: the shared ones, with
+// paths given and taken as texts, as the console's own interfaces take them.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include "support/files.h"
+#include "support/temp_folder.h"
+
 #include <string>
 
 namespace vornel::cli::test {
 
-class TempFolder {
+class TempFolder : public test_support::TempFolder {
 public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = std::filesystem::temp_directory_path() /
-                ("vornel_cli_" + std::to_string(std::random_device{}()) + "_" +
-                 std::to_string(now) + "_" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    TempFolder() : test_support::TempFolder("vornel-cli-") {}
+    std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
 inline void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
+    test_support::write_file(path, text);
 }
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test_support::read_file(path);
 }
 
 } // namespace vornel::cli::test

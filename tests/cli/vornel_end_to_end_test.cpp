@@ -1,8 +1,8 @@
 // Runs the built vornel binary on temporary files and checks what it prints,
 // its exit status and every file it leaves.
-#include "verify/verify_renumbering.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
+#include "verify/verify_renumbering.h"
 
 #include <chrono>
 #include <csignal>
@@ -327,11 +327,10 @@ TEST(VornelEndToEnd, SplitOfBadInputLosesNothing) {
 // its answer; Cancel stops the run and leaves the files after it alone.
 TEST(VornelEndToEnd, AsksOnATerminal) {
     TempFolder folder;
-    TempFolder output;
     WriteFile(folder / "good.f", kFixedProgram);
     WriteFile(folder / "later.f", kFixedProgram);
     VornelProcess process({"renumber", "good.f", "missing.f", "later.f"}, folder.path().string(),
-                          output.path().string(), true);
+                          true);
     EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "maybe\n"));
     EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n"));
     const VornelResult result = process.Wait();
@@ -347,8 +346,7 @@ TEST(VornelEndToEnd, AsksOnATerminal) {
     EXPECT_FALSE(fs::exists(folder / "later.old"));
 
     // --yes takes the first choice even on a terminal.
-    VornelProcess yes({"renumber", "--yes", "missing.f", "later.f"}, folder.path().string(),
-                      output.path().string(), true);
+    VornelProcess yes({"renumber", "--yes", "missing.f", "later.f"}, folder.path().string(), true);
     const VornelResult yes_result = yes.Wait();
     EXPECT_TRUE(Contains(yes_result.err, "Source file cannot be opened.\n-> OK\n"))
         << yes_result.err;
@@ -399,8 +397,8 @@ protected:
     std::unique_ptr<VornelProcess> StartRun(bool on_terminal = false) {
         std::vector<std::string> arguments = {"renumber"};
         arguments.insert(arguments.end(), names_.begin(), names_.end());
-        auto process = std::make_unique<VornelProcess>(arguments, folder_.path().string(),
-                                                       output_.path().string(), on_terminal);
+        auto process =
+            std::make_unique<VornelProcess>(arguments, folder_.path().string(), on_terminal);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!fs::exists(folder_.path() / "$_ERROR_$.log") &&
                std::chrono::steady_clock::now() < deadline) {
@@ -421,7 +419,6 @@ protected:
     }
 
     TempFolder folder_;
-    TempFolder output_;
     std::string source_;
     std::vector<std::string> names_;
 };

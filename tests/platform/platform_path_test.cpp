@@ -1,11 +1,12 @@
 #include "platform/platform_path.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace vornel::platform;
@@ -43,17 +44,10 @@ TEST(SplitPath, PartsJoinBackToThePath) {
 
 class PlatformFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("vornel_platform_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "sub");
-    }
-    void TearDown() override { fs::remove_all(root); }
-    void write(const fs::path& p, const char* text) { std::ofstream(p) << text; }
-    fs::path root;
+    void SetUp() override { fs::create_directories(root / "sub"); }
+    void write(const fs::path& p, const char* text) { vornel::test_support::write_file(p, text); }
+    vornel::test_support::TempFolder temp{"vornel-platform-"};
+    const fs::path root = temp.path();
 };
 
 TEST_F(PlatformFiles, SameDirectoryFollowsTheDiskNotTheSpelling) {
@@ -127,4 +121,3 @@ TEST_F(PlatformFiles, SecondNameThenReplacingRenameKeepsTheNameFilled) {
 }
 
 } // namespace
-

@@ -1,13 +1,16 @@
 // The strongest check of a renumbered file: it compiles to the same program as
-// its source.  Both are compiled under the same file name and their tree dumps
-// compared, function by function, once labels are renamed by order of
-// appearance and line numbers blanked.  Every fixture is renumbered with the
-// whole file one numbering space and with each unit numbered on its own.
+// its source.  Both are compiled under the same file name, each in a folder of
+// its own, and their tree dumps compared through the normaliser that
+// `--verify` uses (compiler names and line numbers set aside, labels numbered
+// afresh in each procedure).  Every fixture is renumbered with the whole file
+// one numbering space and with each unit numbered on its own.
+#include "support/fortran_compiler.h"
 #include "tests/renumber/renumber_test_support.h"
-#include "tests/support/normalized_tree_dump.h"
+
+#include <gtest/gtest.h>
 
 #include <cctype>
-#include <gtest/gtest.h>
+#include <optional>
 
 namespace vornel::renumber_test {
 namespace {
@@ -48,24 +51,25 @@ const Fixture FIXTURES[] = {
 class GfortranEquivalence : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(GfortranEquivalence, RenumberedFixtureCompilesToTheSameProgram) {
-    if (!test_support::gfortran_available()) {
+    if (test_support::gfortran_path().empty()) {
         GTEST_SKIP() << "gfortran is not installed";
     }
     const Fixture& fixture = GetParam();
     const bool fixed = fixture.form == FIXED_FORM;
     const fs::path source = fs::path(VORNEL_RENUMBER_FIXTURES) / fixture.file;
-    // Free form also at the compiler's default line length, 132.
-    std::vector<test_support::CompileOptions> compiles(1);
-    compiles[0].fixed_form = fixed;
-    compiles[0].extra_flags = fixture.flags;
+    // Free form at the compiler's default line length, 132, and without a limit.
+    std::vector<std::vector<std::string>> compiles(1, {fixed ? "-ffixed-form" : "-ffree-form"});
+    compiles[0].insert(compiles[0].end(), fixture.flags.begin(), fixture.flags.end());
     if (!fixed) {
         compiles.push_back(compiles[0]);
-        compiles[1].extra_flags.push_back("-ffree-line-length-none");
+        compiles[1].push_back("-ffree-line-length-none");
     }
-    std::vector<std::vector<std::string>> expected;
-    for (const test_support::CompileOptions& compile : compiles) {
+    const TempFolder compiled("vornel-gfortran-");
+    std::vector<std::string> expected;
+    for (const std::vector<std::string>& flags : compiles) {
         std::string error;
-        const auto dump = dump_by_function(source, compile, &error);
+        const auto dump =
+            test_support::normalised_tree_dump(source, compiled / "1", "unit.f", flags, error);
         ASSERT_TRUE(dump.has_value()) << error;
         expected.push_back(*dump);
     }
@@ -94,7 +98,8 @@ TEST_P(GfortranEquivalence, RenumberedFixtureCompilesToTheSameProgram) {
                 const fs::path renumbered = folder.path() / fixture.file;
                 for (size_t i = 0; i < compiles.size(); ++i) {
                     std::string error;
-                    const auto actual = dump_by_function(renumbered, compiles[i], &error);
+                    const auto actual = test_support::normalised_tree_dump(
+                        renumbered, compiled / "2", "unit.f", compiles[i], error);
                     ASSERT_TRUE(actual.has_value()) << error;
                     EXPECT_TRUE(*actual == expected[i]) << "renumbered file:\n"
                                                         << read_file(renumbered);
@@ -119,14 +124,6 @@ std::string fixture_name(const ::testing::TestParamInfo<Fixture>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GfortranEquivalence, ::testing::ValuesIn(FIXTURES),
                          fixture_name);
-
-TEST(TreeDumpNormalisation, RenamesLabelsByFirstAppearanceAndBlanksLines) {
-    const std::string dump = "goto __label_000020;\n__label_000010:;\n__label_000020:;\n"
-                             "D.4321 = 1;\ndt_parm.1.common.line = 12;\nAt line 7 of file";
-    EXPECT_EQ(test_support::normalize_tree_dump(dump),
-              "goto __label_1;\n__label_2:;\n__label_1:;\n"
-              "D.1 = 1;\ndt_parm.1.common.line = ?;\nAt line ? of file");
-}
 
 } // namespace
 } // namespace vornel::renumber_test

@@ -1,50 +1,6 @@
 #include "tests/renumber/renumber_test_support.h"
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <random>
-#include <sstream>
-
 namespace vornel::renumber_test {
-
-TempFolder::TempFolder() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device seed;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        fs::path candidate =
-            fs::temp_directory_path() / ("vornel-renumber-test-" + std::to_string(seed()) + "-" +
-                                         std::to_string(counter++) + "-" + std::to_string(stamp));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) {
-            path_ = candidate;
-        }
-    }
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) {
-        fs::remove_all(path_, ec);
-    }
-}
-
-std::string TempFolder::destination() const {
-    return path_.string() + "/";
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
 
 std::string join_lines(const std::vector<std::string>& lines) {
     std::string text;
@@ -90,24 +46,6 @@ RenumberRun renumber_text(std::string_view source, const RenumberOptions& option
     }
     run.log = read_file(out / "$_ERROR_$.log");
     return run;
-}
-
-std::optional<std::vector<std::string>>
-dump_by_function(const fs::path& source, const test_support::CompileOptions& options,
-                 std::string* error) {
-    const auto dump = test_support::raw_tree_dump(source, "unit.f", options, error);
-    if (!dump) {
-        return std::nullopt;
-    }
-    std::vector<std::string> functions;
-    size_t from = 0;
-    while (from < dump->size()) {
-        size_t end = dump->find("\n}\n", from);
-        end = end == std::string::npos ? dump->size() : end + 3;
-        functions.push_back(test_support::normalize_tree_dump(dump->substr(from, end - from)));
-        from = end;
-    }
-    return functions;
 }
 
 } // namespace vornel::renumber_test

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "renumber/renumber_source_file.h"
-#include "tests/support/normalized_tree_dump.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,23 +14,10 @@ namespace vornel::renumber_test {
 
 namespace fs = std::filesystem;
 
-// A unique folder under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-    // The folder as a destination text: with its trailing separator.
-    std::string destination() const;
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& path);
-void write_file(const fs::path& path, std::string_view text);
 // Lines joined, each ended with LF.
 std::string join_lines(const std::vector<std::string>& lines);
 
@@ -55,14 +42,6 @@ struct RenumberRun {
 // closed afterwards.
 RenumberRun renumber_text(std::string_view source, const RenumberOptions& options = {},
                           std::string_view file_name = "t.f");
-
-// The gfortran tree dump of `source` (compiled as "unit.f") cut into its
-// functions, each made normal on its own: labels are local to their
-// procedure, so each procedure's labels are renamed by their own order of
-// appearance, and a file numbered per unit compares equal to its source.
-std::optional<std::vector<std::string>>
-dump_by_function(const fs::path& source, const test_support::CompileOptions& options,
-                 std::string* error);
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> split_lines(std::string_view text);

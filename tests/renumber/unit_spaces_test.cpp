@@ -3,8 +3,8 @@
 // gfortran equivalence of files whose units reuse each other's labels.
 #include "renumber/source_reader.h"
 #include "renumber/unit_spaces.h"
+#include "support/fortran_compiler.h"
 #include "tests/renumber/renumber_test_support.h"
-#include "tests/support/normalized_tree_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -247,8 +247,17 @@ TEST(PerUnitProbe, TellsWhetherTheLabelsFitPerUnitAndWritesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
+// The normalised dump of `source` compiled as unit.f in `folder`; the
+// normaliser numbers labels afresh in each procedure, as labels are local to
+// their procedure.
+std::optional<std::string> dump_by_function(const fs::path& source, const fs::path& folder,
+                                            bool fixed_form, std::string* error) {
+    return test_support::normalised_tree_dump(
+        source, folder, "unit.f", {fixed_form ? "-ffixed-form" : "-ffree-form"}, *error);
+}
+
 TEST(PerUnitGfortranEquivalence, UnitsReusingLabelsCompileToTheSameProgram) {
-    if (!test_support::gfortran_available()) {
+    if (test_support::gfortran_path().empty()) {
         GTEST_SKIP() << "gfortran is not installed";
     }
     struct Fixture {
@@ -266,12 +275,12 @@ TEST(PerUnitGfortranEquivalence, UnitsReusingLabelsCompileToTheSameProgram) {
     };
     const Numbering numberings[] = {{1, 1}, {100, 10}, {10000, 10}, {90000, 7}};
     PerUnit on;
+    const TempFolder compiled("vornel-gfortran-");
     for (const Fixture& fixture : fixtures) {
         const fs::path source = fs::path(VORNEL_RENUMBER_FIXTURES) / fixture.file;
-        test_support::CompileOptions compile;
-        compile.fixed_form = fixture.form == FIXED_FORM;
+        const bool fixed_form = fixture.form == FIXED_FORM;
         std::string error;
-        const auto expected = dump_by_function(source, compile, &error);
+        const auto expected = dump_by_function(source, compiled / "1", fixed_form, &error);
         ASSERT_TRUE(expected.has_value()) << error;
         for (const Numbering& numbering : numberings) {
             SCOPED_TRACE(std::string(fixture.file) + " from " + std::to_string(numbering.start) +
@@ -285,7 +294,7 @@ TEST(PerUnitGfortranEquivalence, UnitsReusingLabelsCompileToTheSameProgram) {
             close_renumbering_log();
             EXPECT_EQ(result, RENUMBER_OK);
             const fs::path renumbered = folder.path() / fixture.file;
-            const auto actual = dump_by_function(renumbered, compile, &error);
+            const auto actual = dump_by_function(renumbered, compiled / "2", fixed_form, &error);
             ASSERT_TRUE(actual.has_value()) << error;
             EXPECT_TRUE(*actual == *expected) << "renumbered file:\n" << read_file(renumbered);
 

@@ -3,6 +3,10 @@
 // SIGKILL sent after a delay.  Also the small file helpers of these tests.
 #pragma once
 
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,12 +14,8 @@
 
 namespace vornel::robustness {
 
-struct ProcessResult {
-    int exit_status = -1; // -1 when the child did not exit normally
-    int signal = 0;       // the signal that ended it, 0 when it exited
-    std::string out;
-    std::string err;
-};
+// exit_status (-1 when the child did not exit normally), signal, out, err.
+using ProcessResult = test_support::ProcessResult;
 
 struct ProcessOptions {
     std::filesystem::path working_directory; // empty: the test's own
@@ -32,22 +32,15 @@ ProcessResult RunVornel(const std::vector<std::string>& arguments,
 std::vector<std::string> FaultEnvironment(const std::string& fault_plan,
                                           const std::filesystem::path& trace_file = {});
 
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+using test_support::TempFolder;
 
-private:
-    std::filesystem::path path_;
-};
-
-std::optional<std::string> ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& contents);
+// The file's bytes, or nullopt when it is not a readable regular file.
+inline std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    return test_support::read_file_if_exists(path);
+}
+inline void WriteFile(const std::filesystem::path& path, const std::string& contents) {
+    test_support::write_file(path, contents);
+}
 
 // "" when both texts are equal, else where they first differ, briefly (the
 // texts of these tests run to megabytes).

@@ -3,10 +3,10 @@
 // define the same global symbols and compile every procedure to the same tree
 // as the source compiled whole.
 #include "split/split_source_file.h"
+#include "support/fortran_compiler.h"
 #include "tests/split/split_test_files.h"
-#include "tests/support/normalized_tree_dump.h"
+#include "verify/normalise_dump.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -24,10 +24,6 @@ struct Program {
     std::map<std::string, std::string> procedures; // signature line -> normalised body
 };
 
-std::string shell_quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size())) {
@@ -35,17 +31,14 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
     }
 }
 
-bool is_identifier_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// What differs only because units are compiled apart: the compiler numbers
-// its temporaries (dt_parm.3, D.1234) through the whole file, declares a
-// module variable of another file "extern", and, compiling a whole file,
+// What differs only because units are compiled apart: the compiler declares
+// a module variable of another file "extern", and, compiling a whole file,
 // lists the members of a common block of one unit among the declarations of
-// others ("static integer(kind=4) j [value-expr: blk.j];").  These are made
-// alike here.
-std::string compiled_apart(const std::string& body) {
+// others ("static integer(kind=4) j [value-expr: blk.j];").  These lines are
+// dropped; the verifier's normaliser then sets aside the compiler's own names
+// (dt_parm.3, D.1234, labels), which it numbers per function, and the path of
+// the file compiled.
+std::string compiled_apart(const std::string& body, const fs::path& compiled_path) {
     std::string kept;
     std::istringstream lines(body);
     std::string line;
@@ -59,54 +52,22 @@ std::string compiled_apart(const std::string& body) {
         }
         kept += line + "\n";
     }
-    std::map<std::string, int> numbers;
-    std::string out;
-    for (std::size_t i = 0; i < kept.size();) {
-        if (is_identifier_char(kept[i]) && (i == 0 || !is_identifier_char(kept[i - 1])) &&
-            !(kept[i] >= '0' && kept[i] <= '9')) {
-            std::size_t end = i;
-            while (end < kept.size() && is_identifier_char(kept[end])) {
-                ++end;
-            }
-            std::size_t digits = end + 1;
-            while (digits < kept.size() && kept[digits] >= '0' && kept[digits] <= '9') {
-                ++digits;
-            }
-            if (end < kept.size() && kept[end] == '.' && digits > end + 1 &&
-                (digits == kept.size() || !is_identifier_char(kept[digits]))) {
-                const std::string name = kept.substr(i, digits - i);
-                const int number =
-                    numbers.try_emplace(name, static_cast<int>(numbers.size())).first->second;
-                out += kept.substr(i, end - i) + ".#" + std::to_string(number);
-                i = digits;
-                continue;
-            }
-            out += kept.substr(i, end - i);
-            i = end;
-            continue;
-        }
-        out += kept[i++];
-    }
-    return test_support::normalize_tree_dump(out);
+    return verify::normalise_dump(kept, compiled_path.string());
 }
 
 // Compiles `file` inside `folder` and adds what it defines to `program`.
 bool compile_into(const fs::path& folder, const std::string& file, Program& program,
                   std::string& error) {
-    const fs::path messages = folder / (file + ".messages");
-    const std::string command = "cd " + shell_quoted(folder) +
-                                " && gfortran -c -w -fdump-tree-original " + shell_quoted(file) +
-                                " > " + shell_quoted(messages) + " 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        error = file + ":\n" + read_file(messages);
+    const test_support::FortranCompilation compiled =
+        test_support::compile_fortran(folder, file, {"-w"});
+    if (!compiled.ok) {
+        error = file + ":\n" + compiled.messages;
         return false;
     }
     const std::string object = fs::path(file).stem().string() + ".o";
     const fs::path symbols = folder / (file + ".symbols");
-    const std::string nm =
-        "nm --defined-only -g " + shell_quoted(folder / object) + " > " + shell_quoted(symbols);
-    if (std::system(nm.c_str()) != 0) {
-        error = "nm failed on " + object;
+    if (!test_support::run_tool({"nm", "--defined-only", "-g", (folder / object).string()}, symbols,
+                                error)) {
         return false;
     }
     std::istringstream nm_lines(read_file(symbols));
@@ -115,16 +76,7 @@ bool compile_into(const fs::path& folder, const std::string& file, Program& prog
         program.symbols.insert(type + " " + name);
     }
 
-    std::string dump;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(file + ".", 0) == 0 && name.size() > 10 &&
-            name.compare(name.size() - 10, 10, "t.original") == 0) {
-            dump = read_file(entry.path());
-        }
-    }
-    replace_all(dump, file, "SOURCE");
-    std::istringstream lines(dump);
+    std::istringstream lines(compiled.dump);
     std::string line, signature, body;
     bool inside = false;
     while (std::getline(lines, line)) {
@@ -135,7 +87,7 @@ bool compile_into(const fs::path& folder, const std::string& file, Program& prog
             body += line + "\n";
             if (line == "}") {
                 inside = false;
-                program.procedures[signature] = compiled_apart(body);
+                program.procedures[signature] = compiled_apart(body, compiled.compiled_path);
             }
         } else if (!line.empty()) {
             signature = line;
@@ -189,7 +141,7 @@ void PrintTo(const EquivalenceCase& c, std::ostream* out) {
 class GfortranEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
 
 TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
-    if (!test_support::gfortran_available()) {
+    if (test_support::gfortran_path().empty()) {
         GTEST_SKIP() << "gfortran not installed";
     }
     const EquivalenceCase& c = GetParam();

@@ -1,11 +1,11 @@
 #include "batch/diff_preview.h"
+#include "support/temp_folder.h"
 #include "tests/verify/verify_test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -54,17 +54,9 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 class DiffPreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("vornel-diff-test-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(root_ / "tree" / "src");
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(root_, error);
-    }
-    fs::path root_;
+    void SetUp() override { fs::create_directories(root_ / "tree" / "src"); }
+    vornel::test_support::TempFolder temp_{"vornel-diff-test-"};
+    const fs::path root_ = temp_.path();
 };
 
 struct DiffCase {

@@ -1,4 +1,6 @@
 // `vornel renumber --diff` and `--verify`, run as a user runs them.
+#include "support/process.h"
+#include "support/temp_folder.h"
 #include "tests/verify/verify_test_files.h"
 
 #include <chrono>
@@ -7,10 +9,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -53,38 +53,32 @@ const char* const kProgram = R"(      PROGRAM T
 class SafeInPlaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("vornel-safe-test-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(root_ / "work" / "src");
         fs::create_directories(root_ / "tmp");
         fs::create_directories(root_ / "out");
     }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(root_, error);
-    }
 
     fs::path work() const { return root_ / "work"; }
 
-    // Runs vornel in the work folder with a private TMPDIR; `environment` is
-    // put in front of the command ("VAR=value ...").
+    // Runs vornel in the work folder with a private TMPDIR; `arguments` and
+    // `environment` ("VAR=value ...") are written as for the shell, with Quoted.
     VornelRun Vornel(const std::string& arguments, const std::string& environment = "") {
-        const fs::path out = root_ / "stdout";
-        const fs::path err = root_ / "stderr";
-        const std::string command =
-            "cd " + Quoted(work().string()) + " && TMPDIR=" + Quoted((root_ / "tmp").string()) +
-            " " + environment + " " + Quoted(VORNEL_EXECUTABLE) + " " + arguments +
-            " < /dev/null > " + Quoted(out.string()) + " 2> " + Quoted(err.string());
+        vornel::test_support::ProcessOptions options;
+        options.working_folder = work();
+        options.environment = ShellWords(environment);
+        options.environment.insert(options.environment.begin(),
+                                   "TMPDIR=" + (root_ / "tmp").string());
+        const vornel::test_support::ProcessResult result =
+            vornel::test_support::run_vornel(ShellWords(arguments), options);
         VornelRun run;
-        const int status = std::system(command.c_str());
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
+        run.status = result.exit_status;
+        run.out = result.out;
+        run.err = result.error.empty() ? result.err : result.error;
         return run;
     }
 
-    fs::path root_;
+    vornel::test_support::TempFolder temp_{"vornel-safe-test-"};
+    const fs::path root_ = temp_.path();
 };
 
 TEST_F(SafeInPlaceTest, PreviewShowsWhatARealRunWritesAndChangesNothing) {

@@ -1,5 +1,6 @@
-#include "verify/verify_renumbering.h"
+#include "support/temp_folder.h"
 #include "tests/verify/verify_test_files.h"
+#include "verify/verify_renumbering.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -23,9 +23,6 @@ namespace {
 class VerifyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("vornel-verify-test-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(root_ / "src");
         fs::create_directories(root_ / "tmp");
         const char* old_tmpdir = std::getenv("TMPDIR");
@@ -44,26 +41,25 @@ protected:
             unsetenv("TMPDIR");
         if (saved_fc_)
             setenv("VORNEL_FC", saved_fc_->c_str(), 1);
-        std::error_code error;
-        fs::remove_all(root_, error);
     }
 
     std::string write(const std::string& name, const std::string& text) {
         fs::path path = root_ / "src" / name;
-        std::ofstream(path, std::ios::binary) << text;
+        WriteFile(path, text);
         return path.string();
     }
 
     std::string fake_compiler(const std::string& script) {
         fs::path path = root_ / "fake-fc";
-        std::ofstream(path) << "#!/bin/sh\n" << script;
+        WriteFile(path, "#!/bin/sh\n" + script);
         fs::permissions(path, fs::perms::owner_all);
         return path.string();
     }
 
     bool temp_folders_left() const { return !fs::is_empty(root_ / "tmp"); }
 
-    fs::path root_;
+    test_support::TempFolder temp_{"vornel-verify-test-"};
+    const fs::path root_ = temp_.path();
     std::optional<std::string> saved_tmpdir_;
     std::optional<std::string> saved_fc_;
 };

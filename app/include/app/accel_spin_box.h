@@ -1,5 +1,6 @@
 // A spin box that wraps around at both ends of its range and counts faster
-// the longer an arrow is held, by steps given as (seconds held, amount).
+// the longer an arrow is held, by steps given as (seconds held, amount).  A
+// text out of range or empty stays in the field as typed.
 #pragma once
 
 #include <QSpinBox>
@@ -39,6 +40,7 @@ protected:
 
 private:
     void StartHold();
+    void KeepTypedText(const std::function<void()>& finish);
     void EndHold() { holding_ = false; }
 
     std::array<SpinAccel, 3> accel_{{{0, 1}, {0, 1}, {0, 1}}};

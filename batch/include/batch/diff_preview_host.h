@@ -47,10 +47,18 @@ public:
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
 
+    // True once a file's diff could not be made because the source or its
+    // renumbered text could not be read; the front end was shown a message.
+    bool read_failed() const { return read_failed_; }
+    // True once the stream refused a diff (a full disk, a closed pipe).
+    bool output_failed() const { return output_failed_; }
+
 private:
     BatchHost& front_end_;
     DiffPreviewSettings settings_;
     std::ostream& out_;
+    bool read_failed_ = false;
+    bool output_failed_ = false;
 };
 
 // The name a file goes by in the diff headers: a path below the current

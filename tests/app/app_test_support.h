@@ -1,0 +1,182 @@
+// Helpers of the dialog tests: message boxes recorded and answered, children
+// found by name, files written and read, drops and modal dialogs driven as the
+// platform drives them, and fake engines that record the files they are given.
+#pragma once
+
+#include "app/message_box.h"
+#include "batch/batch_host.h"
+#include "batch/run_state.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace app_test {
+
+using namespace vornel;
+using namespace vornel::app;
+
+struct ShownMessage {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Records every message box and answers it from a queue (OK, or Yes, by default).
+class MessageRecorder {
+public:
+    MessageRecorder() {
+        SetMessageBoxHook([this](QMessageBox& box) {
+            shown.push_back({box.text(), box.windowTitle(), box.icon(), box.standardButtons()});
+            if (on_message)
+                on_message(box);
+            if (!answers.empty()) {
+                const MessageAnswer answer = answers.front();
+                answers.pop_front();
+                return answer;
+            }
+            return (box.standardButtons() & QMessageBox::Yes) ? MessageAnswer::Yes
+                                                              : MessageAnswer::Ok;
+        });
+    }
+    ~MessageRecorder() { SetMessageBoxHook(nullptr); }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const ShownMessage& message : shown)
+            texts << message.text;
+        return texts;
+    }
+
+    std::vector<ShownMessage> shown;
+    std::deque<MessageAnswer> answers;
+    std::function<void(QMessageBox&)> on_message;
+};
+
+template <typename T> inline T* Child(QWidget& parent, const char* name) {
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no child %s", name);
+    return child;
+}
+
+inline QStringList ListTexts(QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+inline QString NativePath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+inline void WriteFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Output of the program built from a Fortran source; empty when it fails to build.
+inline QByteArray CompileAndRun(const QString& compiler, const QString& source) {
+    const QString program = source + ".exe";
+    QProcess build;
+    build.start(compiler, {"-o", program, source});
+    if (!build.waitForFinished(60000) || build.exitCode() != 0)
+        return {};
+    QProcess run;
+    run.start(program, {});
+    if (!run.waitForFinished(10000))
+        return {};
+    return run.readAllStandardOutput();
+}
+
+// Drops local files onto the list the way the platform's drag and drop does.
+inline bool DropOnList(QListWidget* list, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QWidget* target = list->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Runs `act` on the next modal dialog of type T once it is shown.
+template <typename T> inline void OnNextModal(std::function<void(T*)> act) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(dialog);
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Fake engines: count the files they were given and may act during a file.
+struct FakeEngineState {
+    QStringList files;
+    std::function<void()> during_file;
+    int max_labels_seen = 0;
+};
+inline FakeEngineState fake;
+
+inline int FakeRenumber(std::string_view path, std::string_view, int, int, int, bool, bool) {
+    fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    fake.max_labels_seen = max_labels;
+    if (fake.during_file)
+        fake.during_file();
+    return 0;
+}
+
+inline int FakeSplit(std::string_view path, std::string_view, int) {
+    fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    if (fake.during_file)
+        fake.during_file();
+    return 0;
+}
+
+// A fixed-form program with labels 10, 20 and 30 and references to them.
+inline const QByteArray kFixedProgram = "      PROGRAM MAIN\n"
+                                        "      I = 0\n"
+                                        "   10 I = I + 1\n"
+                                        "      IF (I .LT. 3) GO TO 10\n"
+                                        "      WRITE (*, 20) I\n"
+                                        "   20 FORMAT (I5)\n"
+                                        "      GO TO 30\n"
+                                        "   30 CONTINUE\n"
+                                        "      CALL SUB\n"
+                                        "      END\n"
+                                        "      SUBROUTINE SUB\n"
+                                        "      RETURN\n"
+                                        "      END\n";
+
+} // namespace app_test
