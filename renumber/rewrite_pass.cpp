@@ -1,5 +1,6 @@
 #include "renumber/rewrite_pass.h"
 
+#include "renumber/free_form_continuation.h"
 #include "renumber/label_table.h"
 #include "renumber/line_kind.h"
 #include "renumber/output_file.h"
@@ -77,7 +78,8 @@ void RewritePass::rewrite_line(std::string_view text) {
     progress_.enter_line(line_number_);
     table_.enter_line(line_number_);
     const FormFeedSplit split = split_form_feeds(text);
-    editor_.begin_line(split.rest, line_number_);
+    const std::string_view source_text = split.rest;
+    editor_.begin_line(source_text, line_number_);
     const WorkingLine& line = editor_.line();
     const LineKind kind_of_line = line_kind(line, editor_.code_length(),
                                             {options_.fixed_form, options_.debug_lines_as_comments},
@@ -134,6 +136,14 @@ void RewritePass::rewrite_line(std::string_view text) {
     }
     if (options_.fixed_form) {
         editor_.cut_long_line(statement_start, kind.continuation);
+    } else if (editor_.code_length() > FREE_LINE_LIMIT && code_fits_free_form_line(source_text)) {
+        // Grown past what a compiler reads by default: continued with "&".
+        // A line that was longer in the source stays whole.
+        for (const std::string& piece :
+             free_form_pieces(line.first_columns(editor_.code_length()))) {
+            output_.write_line(piece);
+        }
+        return;
     }
     editor_.write_line();
 }

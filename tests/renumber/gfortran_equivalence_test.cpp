@@ -46,6 +46,7 @@ const Fixture FIXTURES[] = {
     {"byte_order_mark.f", FIXED_FORM, true, {}},
     {"byte_order_mark.f90", FREE_FORM, true, {}},
     {"constants_at_column_72.f", FIXED_FORM, true, {}},
+    {"long_lines.f90", FREE_FORM, true, {}},
 };
 
 class GfortranEquivalence : public ::testing::TestWithParam<Fixture> {};

@@ -92,5 +92,33 @@ TEST(CutLongLine, LinesEndingInsideAConstantKeepItsText) {
     EXPECT_EQ(run.output, join_lines({"      CALL S(*1,  'AB", "     +CD')", "    1 END"}));
 }
 
+TEST(FreeFormLongLine, GrownPast132ItGoesOnWithAmpersands) {
+    const std::string condition = "if (" + std::string(112, 'a') + " > 0) goto 10";
+    ASSERT_EQ(condition.size(), 129u);
+    RenumberOptions options;
+    options.form = FREE_FORM;
+    options.start = 90000;
+    RenumberRun run =
+        renumber_text(join_lines({"  " + condition, "10 continue"}), options, "t.f90");
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(run.output, join_lines({"  if (" + std::string(112, 'a') + " > 0) goto &", "  &90000",
+                                      "90000 continue"}));
+
+    // Already longer than 132 in the source: the line stays whole.
+    const std::string longer = "  x = " + std::string(130, 'b') + "; goto 10";
+    run = renumber_text(join_lines({longer, "10 continue"}), options, "t.f90");
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(split_lines(run.output).at(0), "  x = " + std::string(130, 'b') + "; goto 90000");
+
+    // A character constant at the end goes whole to the next line.
+    const std::string text = "'" + std::string(40, 'c') + "'";
+    const std::string print = "  print 10, " + std::string(76, 'k') + ", " + text;
+    ASSERT_EQ(print.size(), 132u);
+    run = renumber_text(join_lines({print, "10 format (a)"}), options, "t.f90");
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(split_lines(run.output).at(0), "  print 90000, " + std::string(76, 'k') + ", &");
+    EXPECT_EQ(split_lines(run.output).at(1), "  &" + text);
+}
+
 } // namespace
 } // namespace vornel::renumber_test
