@@ -29,4 +29,16 @@ std::optional<QByteArray> ChmArchive::Object(const QString& path) const {
     return data;
 }
 
+QStringList ChmArchive::FilePaths() const {
+    QStringList paths;
+    if (!file_)
+        return paths;
+    const auto collect = [](chmFile*, chmUnitInfo* info, void* context) -> int {
+        static_cast<QStringList*>(context)->append(QString::fromUtf8(info->path));
+        return CHM_ENUMERATOR_CONTINUE;
+    };
+    chm_enumerate(file_.get(), CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collect, &paths);
+    return paths;
+}
+
 } // namespace vornel::app

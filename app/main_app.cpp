@@ -30,6 +30,21 @@ bool EnterWorkingFolder(const QString& folder) {
     return !folder.isEmpty() && QDir(folder).exists() && QDir::setCurrent(folder);
 }
 
+// The documents folder is the working folder.  On Windows its absence is
+// reported; elsewhere it is the XDG one, which many accounts do not have, and
+// the home folder takes its place without a word.
+void EnterStartFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (EnterWorkingFolder(documents))
+        return;
+#ifdef _WIN32
+    ShowMessageBox(nullptr, QStringLiteral("My Documents Folder is not found."), std::nullopt,
+                   MessageButtons::Ok, MessageIcon::Warning);
+#else
+    EnterWorkingFolder(QDir::homePath());
+#endif
+}
+
 int CMainApp::InitInstance(const QStringList& arguments) {
     SingleInstance instance(instance_name_.isEmpty() ? InstanceName() : instance_name_);
     if (!instance.BecomePrimary())
@@ -40,9 +55,7 @@ int CMainApp::InitInstance(const QStringList& arguments) {
     if (arguments.size() > 1)
         first_argument = QFile::encodeName(arguments.at(1)).toStdString();
 
-    if (!EnterWorkingFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
-        ShowMessageBox(nullptr, QStringLiteral("My Documents Folder is not found."), std::nullopt,
-                       MessageButtons::Ok, MessageIcon::Warning);
+    EnterStartFolder();
 
     CMainDlg dialog;
     dialog.SetMaxLabels(MaxLabelsFromArgument(first_argument));

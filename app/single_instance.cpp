@@ -1,5 +1,6 @@
 #include "app/single_instance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
 #include <utility>
@@ -12,7 +13,28 @@ QString InstanceName() {
         user = qEnvironmentVariable("USERNAME");
     if (user.isEmpty())
         user = QDir::home().dirName();
-    return QStringLiteral("Talvix-") + user;
+    QString name = QStringLiteral("Talvix-") + user;
+#ifndef _WIN32
+    // Each X display and Wayland seat of the user has a copy of its own.
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const QString display = qEnvironmentVariable(variable);
+        if (!display.isEmpty())
+            name += '-' + display;
+    }
+#endif
+    // A socket name is a file name: separators and other signs become '_',
+    // and a name too long for a socket path is shortened to its hash.
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber() && c != '-' && c != '.' && c != '_')
+            c = '_';
+    }
+    constexpr qsizetype kMaxNameLength = 64;
+    if (name.size() > kMaxNameLength) {
+        name = QStringLiteral("Talvix-") +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex());
+    }
+    return name;
 }
 
 SingleInstance::SingleInstance(QString name, QObject* parent)

@@ -3,8 +3,12 @@
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
 #include "batch/leading_number.h"
+#include "batch/renumbering_ahead.h"
 #include "batch/run_state.h"
+#include "batch/staged_renumbering.h"
+#include "platform/output_registry.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_source_file.h"
 #include "verify/verify_step.h"
@@ -28,6 +32,9 @@ constexpr int kMaxStart = 90000;
 constexpr int kMinIncrement = 1;
 constexpr int kMaxIncrement = 9000;
 
+constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
+constexpr std::string_view kWrittenBeforeText =
+    "Destination file was already written in this run: not written again.";
 // A fault of the batch itself, not of the file.
 constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
@@ -109,29 +116,31 @@ struct RenameFailure {
 };
 
 // After an in-place renumbering: the source becomes base name + ".old" and the
-// engine's base name + ".f$$" takes the source's name.  Neither step replaces
-// a file that is not the source itself.  Where the file system allows it the
-// source first gets ".old" as a second name and the renumbered file is then
-// renamed over the source in one step, so that the source's name holds the
-// old or the complete new text at every moment, even if the process dies in
-// between.  Elsewhere two renames that never replace do the same; when the
-// first fails the second finds the source still there and fails too, so the
-// source stays as it was.  Returns the renames that failed.
+// engine's base name + ".f$$" takes the source's name, so that at every moment
+// the source's name holds the old or the complete new text and the old text
+// is kept, even if the process dies in between.  Nothing is replaced but the
+// source itself.  Where the file system allows it the source first gets
+// ".old" as a second name; where hard links are refused the source is copied
+// to ".old" instead.  Then the renumbered file is renamed over the source in
+// one step.  (An exchange of the two names would leave the old text under
+// ".f$$" alone for a moment, where the next run's scratch file replaces it.)
+// An existing ".old" stops the swap: the source stays as it was.  Returns the
+// renames that failed.
 std::vector<RenameFailure> SwapInPlace(const InPlaceSwap& swap) {
     std::vector<RenameFailure> failures;
-    if (platform::link_no_replace(swap.source, swap.old_copy)) {
-        if (!platform::rename_replacing(swap.renumbered, swap.source)) {
-            // Back to where we started: the source under its own name only.
-            platform::remove_file(swap.old_copy);
-            failures.push_back({swap.renumbered, swap.source});
-        }
+    const bool old_copy_made = platform::link_no_replace(swap.source, swap.old_copy) ||
+                               (!platform::entry_exists(swap.old_copy) &&
+                                platform::copy_to_new_file(swap.source, swap.old_copy));
+    if (!old_copy_made) {
+        failures.push_back({swap.source, swap.old_copy});
+        failures.push_back({swap.renumbered, swap.source});
         return failures;
     }
-    if (platform::entry_exists(swap.old_copy) ||
-        !platform::rename_no_replace(swap.source, swap.old_copy))
-        failures.push_back({swap.source, swap.old_copy});
-    if (!platform::rename_no_replace(swap.renumbered, swap.source))
+    if (!platform::rename_replacing(swap.renumbered, swap.source)) {
+        // Back to where we started: the source under its own name only.
+        platform::remove_file(swap.old_copy);
         failures.push_back({swap.renumbered, swap.source});
+    }
     return failures;
 }
 
@@ -158,13 +167,6 @@ std::string RenumberedPath(const std::string& source_path, const platform::PathP
     return destination_folder + parts.file_name();
 }
 
-// The results after which the engine has written the whole renumbered file.
-bool WroteRenumberedFile(int result) {
-    return result == RENUMBER_OK || result == RENUMBER_LABEL_OVERFLOW ||
-           result == RENUMBER_DEBUG_COLUMN_OVERFLOW || result == RENUMBER_UNDEFINED_LABEL ||
-           result == RENUMBER_POSSIBLE_CONVERSION_ERROR;
-}
-
 // The batch's own lines after the job's lines in the renumbering log, which
 // is still open; nothing when no log is open.
 void AppendToRenumberingLog(const std::vector<std::string>& lines) {
@@ -179,6 +181,7 @@ struct RenumberRun {
     verify::VerifySettings verification;
     BatchEngines engines;
     RunOutcome outcome;
+    platform::OutputRegistry outputs; // the renumbered files written into folders
 };
 
 // What the run does after a file.
@@ -201,12 +204,14 @@ AfterFile ReportNoMemory(BatchHost& host) {
 // folder the outcome is only reported.
 AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const platform::PathParts& parts, int form,
-                               const std::string& prefix) {
+                               const std::string& prefix, StagedRenumbering* staged) {
     bool replace = in_place;
     if (run.verification.enabled) {
         const verify::VerifyStepOutcome checked =
-            verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts), form,
-                                         run.options.debug_as_comment);
+            staged != nullptr && staged->verified
+                ? *staged->verified
+                : verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts),
+                                               form, run.options.debug_as_comment);
         AppendToRenumberingLog(checked.log_lines);
         replace = replace && checked.may_replace;
         if (checked.counts_as_error)
@@ -236,31 +241,81 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path, int form, 
     return AskToGoOn(run.host, prefix + message.text, message.icon);
 }
 
-// One file of the list: the engine call and what its result asks for.
-AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
+// What a job renumbered ahead did, taken over at its turn: its log lines go
+// into the log as the job would have written them, its renumbered file where
+// the job would have put it.
+int TakeOverStagedJob(StagedRenumbering& staged) {
+    staged.taken_over = true;
+    if (staged.log_written && !continue_renumbering_log(staged.log_path, staged.log_text)) {
+        DiscardStagedRenumbering(staged);
+        return RENUMBER_LOG_NOT_OPENED;
+    }
+    if (!staged.in_place && WroteRenumberedFile(staged.result) &&
+        !platform::rename_replacing(staged.staged_output, staged.output_path)) {
+        DiscardStagedRenumbering(staged);
+        return RENUMBER_OUTPUT_NOT_CREATED;
+    }
+    return staged.result;
+}
+
+AfterFile ReportRefusedFile(RenumberRun& run, const std::string& prefix, std::string_view text) {
+    ++run.outcome.errors;
+    return AskToGoOn(run.host, prefix + std::string(text), MessageIcon::Error);
+}
+
+// One file of the list: the engine call, or the job done ahead of its turn,
+// and what its result asks for.  A file renumbered in place is locked from
+// the engine call (or the taking over of its job) to the end of its swap, so
+// that a second run on it at the same time stops at once instead of mixing
+// its text in.
+AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     const platform::PathParts parts = platform::split_path(path);
-    in_place = WritesBesideSource(parts);
+    in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts);
     const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
-    const int form = run.form.ForFile(run.host, parts.extension);
+    const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
+
+    platform::FileLock lock;
+    if (in_place) {
+        switch (lock.lock(path)) {
+        case platform::FileLock::Result::held_elsewhere:
+            return ReportRefusedFile(run, prefix, kInUseText);
+        case platform::FileLock::Result::failed:
+            return ReportRefusedFile(run, prefix,
+                                     MessageForResult(RENUMBER_SOURCE_NOT_OPENED).text);
+        case platform::FileLock::Result::locked:
+            break;
+        }
+    }
+    const std::string output = destination_folder + parts.file_name();
+    if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
+        return ReportRefusedFile(run, prefix, kWrittenBeforeText);
 
     per_unit = run.options.per_unit;
+    if (staged != nullptr && staged->at_turn)
+        staged = nullptr;
     const int result =
-        run.engines.renumber(path, destination_folder, run.options.start, *run.options.increment,
-                             form, run.options.debug_as_comment, run.options.truncate_73_80);
+        staged != nullptr
+            ? TakeOverStagedJob(*staged)
+            : run.engines.renumber(path, destination_folder, run.options.start,
+                                   *run.options.increment, form, run.options.debug_as_comment,
+                                   run.options.truncate_73_80);
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
-    if (WroteRenumberedFile(result))
+    if (WroteRenumberedFile(result)) {
+        if (!in_place)
+            run.outputs.claim(output);
         run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
+    }
     if (result == RENUMBER_OK)
-        return FinishRenumberedFile(run, path, parts, form, prefix);
+        return FinishRenumberedFile(run, path, parts, form, prefix, staged);
     return ReportFailedFile(run, path, form, result, prefix);
 }
 
 // The same, with a fault of the batch itself told apart: only an allocation
 // failure ends the run as lack of memory; any other is an error of this file.
-AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path) {
+AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     try {
-        return RenumberFile(run, path);
+        return RenumberFile(run, path, staged);
     } catch (const std::bad_alloc&) {
         return ReportNoMemory(run.host);
     } catch (const std::exception&) {
@@ -278,7 +333,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run_active = true;
     host.EnableActions(false);
 
-    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}};
+    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}, {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
                          MessageButtons::Ok, MessageIcon::Error);
@@ -289,15 +344,36 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     max_labels = host.MaxLabels();
     run.verification = host.VerifyChoice();
 
+    // With several jobs, the files after the current one are renumbered
+    // ahead, each by an engine of its own; the real engines only.
+    std::unique_ptr<RenumberingAhead> ahead;
+    if (host.Jobs() > 1 && host.ItemCount() > 1 && run.engines.renumber == &renumber_source_file) {
+        StagingSettings settings{destination_folder,
+                                 run.options.start,
+                                 *run.options.increment,
+                                 run.options.debug_as_comment,
+                                 run.options.truncate_73_80,
+                                 run.options.per_unit,
+                                 max_labels,
+                                 run.verification};
+        ahead = std::make_unique<RenumberingAhead>(
+            host, std::move(settings), host.Jobs(),
+            [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });
+    }
+
     const int count = host.ItemCount();
     for (int i = 0; i < count; ++i) {
         // A position left empty by a list replaced during the run holds no file.
-        const std::optional<std::string> path = host.ItemText(i);
+        const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
         if (!path)
             continue;
         host.SelectItem(i);
         ++run.outcome.files_processed;
-        switch (RenumberFileSafely(run, *path)) {
+        StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
+        const AfterFile after = RenumberFileSafely(run, *path, staged);
+        if (staged != nullptr && !staged->taken_over)
+            DiscardStagedRenumbering(*staged);
+        switch (after) {
         case AfterFile::out_of_memory:
             run.outcome.end = RunEnd::out_of_memory;
             return FinishRun(host, RunKind::renumber, run.outcome);

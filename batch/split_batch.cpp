@@ -3,19 +3,26 @@
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
 #include "batch/run_state.h"
+#include "platform/output_registry.h"
 #include "platform/platform_path.h"
 #include "split/split_source_file.h"
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vornel {
 
 namespace {
 
 constexpr std::string_view kCaption = "Split Error";
+constexpr std::string_view kHoldsTheSourceText =
+    "Unit folder would be the source's own folder or one above it: nothing written.";
+constexpr std::string_view kWrittenBeforeText =
+    "Unit folder was already written in this run: not written again.";
 // A fault of the batch itself, not of the file.
 constexpr const char* kInternalErrorText = "Internal Error while Splitting this File.";
 
@@ -31,20 +38,51 @@ std::string_view MessageForResult(int result) {
         return "Name space exhausted.";
     case SPLIT_UNIT_FILE_NOT_WRITTEN:
         return "Unable to write Destination file.";
+    case SPLIT_UNITS_INCOMPLETE:
+        return "Units incomplete or out of place: see the split log.";
     default:
         return "Conversion Error.";
     }
 }
 
-// The folder that receives a source's units: named after its base name, in the
+// The name of a source's unit folder: its base name, or, where that would be
+// no folder of its own (a base name of dots only, which names the folder
+// itself or the one above, or a file without an extension, whose base name
+// is the file itself), the whole file name with ".units".
+std::string UnitFolderName(const platform::PathParts& source) {
+    const bool only_dots = source.base_name.find_first_not_of('.') == std::string::npos;
+    if (only_dots || source.extension.empty())
+        return source.file_name() + ".units";
+    return source.base_name;
+}
+
+// The folder that receives a source's units: named after it, in the
 // destination folder, or beside the source when there is none or it is the
-// source's own folder.  A file name that is all extension (".f") names the
-// folder whole, so that the units never land in the source's own folder among
-// other files they could replace.
+// source's own folder.
 std::string UnitFolderFor(const platform::PathParts& source) {
     const std::string parent = WritesBesideSource(source) ? source.folder() : destination_folder;
-    const std::string name = source.base_name.empty() ? source.file_name() : source.base_name;
-    return parent + name + platform::kPathSeparator;
+    return parent + UnitFolderName(source) + platform::kPathSeparator;
+}
+
+// True when the existing folder is the source's own folder or one above it,
+// where units and log would land among the user's files.
+bool HoldsTheSource(const std::string& unit_folder, const platform::PathParts& source) {
+    const std::optional<platform::FileIdentity> unit = platform::file_identity(unit_folder);
+    if (!unit)
+        return false;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(
+        std::filesystem::path(source.folder().empty() ? "." : source.folder()), error);
+    if (error)
+        return false;
+    folder = folder.lexically_normal();
+    for (;;) {
+        if (platform::file_identity(folder.string()) == unit)
+            return true;
+        if (!folder.has_relative_path())
+            return false;
+        folder = folder.parent_path();
+    }
 }
 
 // Splits one file into its unit folder; false with the text of the message
@@ -78,6 +116,7 @@ RunOutcome RunSplitBatch(BatchHost& host) {
 
     int processed = 0;
     int errors = 0;
+    platform::OutputRegistry outputs; // the unit folders written into
     for (int i = 0; i < count; ++i) {
         // A position left empty by a list replaced during the run holds no file.
         const std::optional<std::string> path = host.ItemText(i);
@@ -88,6 +127,22 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
         const std::string unit_folder = UnitFolderFor(parts);
+        // A unit folder holding the source, or one that an earlier file of
+        // the run has written, is not written into.
+        if (HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {
+            ++processed;
+            ++errors;
+            const std::string_view text =
+                outputs.contains(unit_folder) ? kWrittenBeforeText : kHoldsTheSourceText;
+            if (host.ShowMessage(prefix + std::string(text), kCaption, MessageButtons::OkCancel,
+                                 MessageIcon::Error) == MessageAnswer::Cancel) {
+                return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
+            }
+            if (PumpBetweenFiles(host)) {
+                return FinishRun(host, RunKind::split, {RunEnd::interrupted, processed, errors});
+            }
+            continue;
+        }
         // Only a missing parent stops the run; an existing folder is used as it is.
         if (platform::make_directory(unit_folder) ==
             platform::MakeDirectoryResult::parent_missing) {
@@ -96,6 +151,7 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});
         }
         ++processed;
+        outputs.claim(unit_folder);
         if (std::string failure_text;
             !SplitFile(host, run_form, *path, parts, unit_folder, failure_text)) {
             ++errors;

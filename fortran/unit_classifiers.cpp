@@ -75,6 +75,33 @@ bool first_word_starts_with(std::string_view statement, char letter) {
 
 } // namespace
 
+namespace {
+
+// The first occurrence of `keyword` from `from` that is a whole word: at the
+// start of the text or after a blank, and followed by no name character.
+std::size_t find_keyword(std::string_view text, std::string_view keyword, std::size_t from = 0) {
+    for (std::size_t at = text.find(keyword, from); at != npos; at = text.find(keyword, at + 1)) {
+        const std::size_t after = at + keyword.size();
+        if (stands_alone_at(text, at) && (after == text.size() || !is_name_char(text[after]))) {
+            return at;
+        }
+    }
+    return npos;
+}
+
+// The end (exclusive) of the parenthesised parent of SUBMODULE (parent) name,
+// which begins at the first non-blank from `from`; npos when there is none.
+std::size_t parent_end(std::string_view text, std::size_t from) {
+    const std::size_t open = first_nonblank_from(text, from);
+    if (open == npos || text[open] != '(') {
+        return npos;
+    }
+    const std::size_t close = text.find(')', open);
+    return close == npos ? npos : close + 1;
+}
+
+} // namespace
+
 UnitHeader classify_unit_header(std::string_view statement) {
     const std::string source_case = left_adjusted(statement);
     std::string text = source_case;
@@ -82,16 +109,29 @@ UnitHeader classify_unit_header(std::string_view statement) {
 
     UnitHeader header;
     std::size_t keyword_end; // index just past the keyword
+    bool name_may_follow_directly = false;
+    // MODULE before a procedure header is a prefix of that header (a
+    // separate module procedure, Fortran 2008), not a module.
+    const bool module_prefix =
+        starts_with(text, "MODULE ") &&
+        (find_keyword(text, "FUNCTION", 7) != npos || find_keyword(text, "SUBROUTINE", 7) != npos);
     if (starts_with(text, "PROGRAM")) {
         header.header_kind = HeaderKind::main_program;
         keyword_end = 7;
-    } else if (starts_with(text, "MODULE")) {
+    } else if (starts_with(text, "SUBMODULE") && parent_end(text, 9) != npos) {
+        header.header_kind = HeaderKind::submodule;
+        keyword_end = parent_end(text, 9);
+        name_may_follow_directly = true;
+    } else if (starts_with(text, "MODULE ") && word_from(text, 7) == "PROCEDURE") {
+        header.header_kind = HeaderKind::module_procedure;
+        keyword_end = text.find("PROCEDURE") + 9;
+    } else if (starts_with(text, "MODULE") && !module_prefix) {
         header.header_kind = HeaderKind::module;
         keyword_end = 6;
-    } else if (std::size_t f = text.find("FUNCTION"); stands_alone_at(text, f)) {
+    } else if (std::size_t f = find_keyword(text, "FUNCTION"); f != npos) {
         header.header_kind = HeaderKind::function;
         keyword_end = f + 8;
-    } else if (std::size_t s = text.find("SUBROUTINE"); stands_alone_at(text, s)) {
+    } else if (std::size_t s = find_keyword(text, "SUBROUTINE"); s != npos) {
         header.header_kind = HeaderKind::subroutine;
         keyword_end = s + 10;
     } else if (starts_with(text, "BLOCK")) {
@@ -106,7 +146,7 @@ UnitHeader classify_unit_header(std::string_view statement) {
     }
 
     std::size_t name_start = first_nonblank_from(text, keyword_end);
-    if (name_start == npos || name_start == keyword_end) {
+    if (name_start == npos || (name_start == keyword_end && !name_may_follow_directly)) {
         if (header.header_kind != HeaderKind::block_data) {
             header.header_kind = HeaderKind::main_program;
         }
@@ -123,13 +163,63 @@ UnitHeader classify_unit_header(std::string_view statement) {
     return header;
 }
 
-EndCode classify_end_statement(std::string_view statement) {
+namespace {
+
+// The words after END that end a program unit or subprogram.
+constexpr std::string_view UNIT_END_WORDS[] = {"MODULE",     "BLOCKDATA", "FUNCTION", "PROGRAM",
+                                               "SUBROUTINE", "SUBMODULE", "PROCEDURE"};
+
+// Fixed form, where blanks do not count: the END statement with its blanks
+// taken out, as in E N D, ENDSUBROUTINEX or END SUBROUTINE X.
+EndCode classify_squeezed_end(std::string_view text) {
+    std::string squeezed;
+    for (char c : text) {
+        if (c != ' ') {
+            squeezed += c;
+        }
+    }
+    if (!starts_with(squeezed, "END")) {
+        return EndCode::other;
+    }
+    std::string_view rest = std::string_view(squeezed).substr(3);
+    if (rest.empty()) {
+        return EndCode::unit;
+    }
+    const auto all_name_chars = [](std::string_view name) {
+        for (char c : name) {
+            if (!is_name_char(c)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::string_view word : UNIT_END_WORDS) {
+        if (starts_with(rest, word) && all_name_chars(rest.substr(word.size()))) {
+            return EndCode::unit;
+        }
+    }
+    if (starts_with(rest, "BLOCK") && starts_with(rest.substr(5), "DATA") &&
+        all_name_chars(rest.substr(9))) {
+        return EndCode::unit;
+    }
+    if (starts_with(rest, "INTERFACE")) {
+        return EndCode::interface;
+    }
+    return EndCode::other;
+}
+
+} // namespace
+
+EndCode classify_end_statement(std::string_view statement, SourceForm form) {
     if (!first_word_starts_with(statement, 'E')) {
         return EndCode::other;
     }
     const std::string text = normalised(statement, true);
+    const auto squeezed_or_other = [&] {
+        return form == SourceForm::fixed ? classify_squeezed_end(text) : EndCode::other;
+    };
     if (!starts_with(text, "END")) {
-        return EndCode::other;
+        return squeezed_or_other();
     }
     if (text.size() == 3) {
         return EndCode::unit;
@@ -138,20 +228,23 @@ EndCode classify_end_statement(std::string_view statement) {
     std::size_t word_start = first_nonblank_from(tail, 3);
     std::string_view word = word_from(tail, 3);
     if (word.size() < 3) {
-        return EndCode::other;
+        return squeezed_or_other();
     }
-    if (word == "MODULE" || word == "BLOCKDATA" || word == "FUNCTION" || word == "PROGRAM" ||
-        word == "SUBROUTINE") {
-        return EndCode::unit;
+    for (std::string_view unit_word : UNIT_END_WORDS) {
+        if (word == unit_word) {
+            return EndCode::unit;
+        }
     }
     if (word == "INTERFACE") {
         return EndCode::interface;
     }
     if (word == "BLOCK") {
         std::string_view next = word_from(tail, word_start + word.size());
-        return next.size() >= 3 && next == "DATA" ? EndCode::unit : EndCode::other;
+        if (next.size() >= 3 && next == "DATA") {
+            return EndCode::unit;
+        }
     }
-    return EndCode::other;
+    return squeezed_or_other();
 }
 
 bool is_contains_statement(std::string_view statement) {

@@ -39,7 +39,11 @@ BodyStep step_unit_body(std::string_view statement, EndCode end_code, ScanDepths
         if (header != nullptr) {
             *header = std::move(classified);
         }
-        if (kind == HeaderKind::subroutine || kind == HeaderKind::function) {
+        // MODULE PROCEDURE opens a procedure body only outside an interface
+        // block; inside one it lists the procedures of a generic name.
+        const bool procedure_body =
+            kind == HeaderKind::module_procedure && depths.interface_depth == 0;
+        if (kind == HeaderKind::subroutine || kind == HeaderKind::function || procedure_body) {
             ++depths.contained_depth;
             depths.header_expected = false;
             return BodyStep::procedure_start;

@@ -48,7 +48,7 @@ inline JobOptions DecodeOptions(const std::uint8_t* data) {
 
 // A folder of this process's own under the temporary folder, removed at exit.
 inline const std::filesystem::path& WorkFolder() {
-    static const std::filesystem::path folder = [] {
+    static const std::filesystem::path kFolder = [] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vornel-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -61,7 +61,7 @@ inline const std::filesystem::path& WorkFolder() {
         });
         return std::filesystem::path(pattern);
     }();
-    return folder;
+    return kFolder;
 }
 
 // An empty folder of that name inside the work folder.

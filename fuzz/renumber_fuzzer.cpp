@@ -2,7 +2,9 @@
 // from the first bytes.  Beyond "no crash" it checks that
 //  - the result is one of the codes a sound file can give (the files are all
 //    there and writable, so -1, -2, -6 and -10 are faults);
-//  - a renumbered file is written exactly when the code says one is;
+//  - a renumbered file is written exactly when the code says one is, and a
+//    source is refused as not single-byte text only when the shared encoding
+//    rule says so;
 //  - no line is lost: the renumbered file has at least as many lines as the
 //    source, and every line without a digit comes out as it went in (cut as
 //    the options say) and in order;
@@ -12,6 +14,7 @@
 //    0 and renumbered again with the same options comes back unchanged; blanks and, with columns
 //    73-80 cut, the columns after 72 are set aside, since a comment written long or a long marker
 //    line is cut by the second run.
+#include "fortran/source_encoding.h"
 #include "fuzz/fuzz_support.h"
 #include "renumber/renumber_source_file.h"
 
@@ -203,6 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckLinesKept(source, *renumbered, options);
         break;
+    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
+        if (fortran::detect_source_encoding(source) != fortran::SourceEncoding::not_single_byte) {
+            Finding("single-byte text refused as not single-byte");
+        }
+        [[fallthrough]];
     case RENUMBER_DUPLICATE_LABEL:
     case RENUMBER_TOO_MANY_LABELS:
         if (renumbered) {

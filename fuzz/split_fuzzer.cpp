@@ -2,11 +2,17 @@
 // the first byte.  Beyond "no crash" it checks that
 //  - the result is one of the codes a sound file can give (the source, the
 //    scratch file and the folder are all fine, so -1, -2 and -3 are faults);
+//  - a source is refused as not single-byte text exactly when the shared
+//    encoding rule says so, and then only the log is written;
 //  - the log lists every unit file in the folder, each once;
 //  - the unit files, concatenated in the order of the log, give back the
 //    source from its start (blanks, TABs, line ends and the ";" between
-//    statements set aside, and the mark of a continuation line that holds
-//    nothing before its ";"), and the whole source unless the log says why not.
+//    statements set aside, the mark of a continuation line that holds
+//    nothing before its ";", an "&" that a cut between two units leaves
+//    with nothing to join, and preprocessor lines, which a unit file repeats
+//    from earlier in its source), and the whole source unless the log says
+//    why not.
+#include "fortran/source_encoding.h"
 #include "fuzz/fuzz_support.h"
 #include "split/split_engine.h"
 #include "split/split_source_file.h"
@@ -22,14 +28,34 @@ namespace {
 using namespace vornel;
 using namespace vornel::fuzz;
 
+// The lines of a text without its preprocessor lines (a "#" first, and the
+// lines a "\\" at the end of one continues).
+std::vector<std::string> LinesWithoutDirectives(std::string_view text) {
+    std::vector<std::string> lines;
+    bool continues = false;
+    for (const std::string& line : SplitLines(text)) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        const bool directive = continues || (first != std::string::npos && line[first] == '#');
+        const std::size_t last = line.find_last_not_of(" \t\r");
+        continues = directive && last != std::string::npos && line[last] == '\\';
+        if (!directive) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // The characters that splitting keeps in order: everything but blanks, TABs,
-// line ends and the ";" at which a line of several statements is cut.
+// line ends, the ";" at which a line of several statements is cut, and
+// preprocessor lines.
 std::string Skeleton(std::string_view text) {
     std::string kept;
     kept.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
-            kept += c;
+    for (const std::string& line : LinesWithoutDirectives(text)) {
+        for (char c : line) {
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') {
+                kept += c;
+            }
         }
     }
     return kept;
@@ -45,9 +71,9 @@ struct SourceText {
     std::vector<bool> optional;
 };
 
-SourceText SourceSkeleton(std::string_view source, bool free_form) {
+SourceText SourceSkeleton(std::string_view source) {
     SourceText text;
-    for (const std::string& line : SplitLines(source)) {
+    for (const std::string& line : LinesWithoutDirectives(source)) {
         // The part of the line before its first ";" holds no statement text
         // (no letter or digit: a continuation mark at most).
         const std::size_t semicolon = line.find(';');
@@ -68,7 +94,7 @@ SourceText SourceSkeleton(std::string_view source, bool free_form) {
                 continue;
             }
             text.kept += c;
-            text.optional.push_back(i < head);
+            text.optional.push_back(i < head || c == '&');
         }
     }
     return text;
@@ -117,8 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int result = split_source_file(source_path.string(), folder.string() + "/",
                                          free_form ? FREE_FORM : FIXED_FORM);
+    // The engine reads a first chunk larger than any input here: it decides
+    // on the whole source.
+    const bool not_text =
+        fortran::detect_source_encoding(source) == fortran::SourceEncoding::not_single_byte;
+    if (not_text != (result == SPLIT_SOURCE_NOT_TEXT)) {
+        Finding("result " + std::to_string(result) + " for a source that is " +
+                (not_text ? "not single-byte text" : "single-byte text"));
+    }
     if (result != SPLIT_OK && result != SPLIT_NAME_SPACE_EXHAUSTED &&
-        result != SPLIT_UNIT_FILE_NOT_WRITTEN) {
+        result != SPLIT_UNIT_FILE_NOT_WRITTEN && result != SPLIT_UNITS_INCOMPLETE &&
+        result != SPLIT_SOURCE_NOT_TEXT) {
         Finding("result " + std::to_string(result) +
                 " for a readable source and a writable folder");
     }
@@ -153,16 +188,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++files;
     }
     // Each listed file and the log; a failed unit file may be left behind.
-    if (files != listed.size() + 1 && result == SPLIT_OK) {
+    const bool ran_to_its_end = result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE;
+    if (files != listed.size() + 1 && ran_to_its_end) {
         Finding(std::to_string(files) + " files in the unit folder, the log lists " +
                 std::to_string(listed.size()) + " units");
     }
-    if (result != SPLIT_OK) {
+    if (result == SPLIT_SOURCE_NOT_TEXT && files != 1) {
+        Finding("a source refused as not text, but " + std::to_string(files) +
+                " files in the unit folder");
+    }
+    if (!ran_to_its_end) {
         return 0;
     }
 
     const std::string from_units = Skeleton(units);
-    const SourceText from_source = SourceSkeleton(source, free_form);
+    const SourceText from_source = SourceSkeleton(source);
     const Match match = MatchUnits(from_units, from_source);
     if (match.units < from_units.size()) {
         Finding("the unit files differ from the source after " + std::to_string(match.units) +

@@ -2,19 +2,34 @@
 
 namespace vornel::renumber {
 
-bool OutputFile::create(const std::string& path, std::string_view line_end) {
+bool OutputFile::create(const std::string& path, std::string_view line_end, std::string_view like) {
     close();
+    if (!replacing_.open(path, like)) {
+        return false;
+    }
+    file_ = replacing_.file();
+    start(line_end);
+    return true;
+}
+
+bool OutputFile::create_at_once(const std::string& path, std::string_view line_end) {
+    close();
+    at_once_ = platform::replace_with_new_file(path);
+    if (!at_once_) {
+        return false;
+    }
+    file_ = at_once_.get();
+    start(line_end);
+    return true;
+}
+
+void OutputFile::start(std::string_view line_end) {
     failed_ = false;
     prefix_.clear();
     line_end_.assign(line_end.data(), line_end.size());
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-        return false;
-    }
     // The blocks are this class's buffer: the stream needs none of its own.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     block_.reserve(BLOCK_SIZE + 256);
-    return true;
 }
 
 void OutputFile::write_line(std::string_view text, std::size_t width) {
@@ -30,6 +45,16 @@ void OutputFile::write_line(std::string_view text, std::size_t width) {
         block_.append(width - text.size(), ' ');
     }
     block_ += line_end_;
+    if (block_.size() >= BLOCK_SIZE) {
+        write_block();
+    }
+}
+
+void OutputFile::write_text(std::string_view text) {
+    if (file_ == nullptr) {
+        return;
+    }
+    block_.append(text.data(), text.size());
     if (block_.size() >= BLOCK_SIZE) {
         write_block();
     }
@@ -60,13 +85,26 @@ bool OutputFile::close() {
         if (std::ferror(file_) != 0) {
             failed_ = true;
         }
-        if (std::fclose(file_) != 0) {
+        if (replacing_.is_open()) {
+            if (failed_) {
+                replacing_.discard();
+            } else if (!replacing_.commit()) {
+                failed_ = true;
+            }
+        } else if (std::fclose(at_once_.release()) != 0) {
             failed_ = true;
         }
         file_ = nullptr;
         block_.clear();
     }
     return !failed_;
+}
+
+void OutputFile::discard() {
+    replacing_.discard();
+    at_once_.reset();
+    file_ = nullptr;
+    block_.clear();
 }
 
 } // namespace vornel::renumber

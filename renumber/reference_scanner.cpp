@@ -16,6 +16,15 @@ bool is_letter_code(char c) {
     return static_cast<unsigned char>(c) > 64;
 }
 
+// A blank or a TAB separates words in statement text, in either form.
+bool is_white(char c) {
+    return c == BLANK || c == TAB;
+}
+
+bool is_name_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
+}
+
 // Follows character constants: true when c opens, closes or lies inside one
 // (a doubled quote closes the constant and opens it again).
 bool within_text(char c, char& quote) {
@@ -32,18 +41,47 @@ bool within_text(char c, char& quote) {
     return false;
 }
 
+// A "=" that assigns, not one of "==", "/=", "<=", ">=" or "=>".
+bool assigns(const WorkingLine& line, int column) {
+    const char before = line.at(column - 1);
+    const char after = line.at(column + 1);
+    return before != '=' && before != '/' && before != '<' && before != '>' && after != '=' &&
+           after != '>';
+}
+
+// True when `text` is the beginning of a keyword (and not yet all of one
+// followed by its next character).
+bool begins_a_keyword(std::string_view text) {
+    for (const Keyword& keyword : KEYWORDS) {
+        if (keyword.text.size() >= text.size() && keyword.text.compare(0, text.size(), text) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ReferenceScanner::ReferenceScanner(LineEditor& editor, bool fixed_form)
     : editor_(editor), fixed_form_(fixed_form) {}
 
 void ReferenceScanner::reset() {
-    pending_keyword_ = 0;
+    follow_ = Follow::none;
+    keyword_prefix_.clear();
     paren_depth_ = 0;
     arith_label_count_ = 1;
-    after_if_pending_ = false;
     call_depth_ = 0;
     call_item_fresh_ = false;
+    list_depth_ = 0;
+    list_item_ = 0;
+    item_name_.clear();
+    item_equals_ = false;
+    item_decided_ = false;
+    shape_depth_ = 0;
+    statement_rewritten_ = false;
+    is_do_ = false;
+    do_undecided_ = false;
+    open_quote_ = 0;
     end_ = 0;
     next_statement_ = 0;
     line_stopped_ = false;
@@ -58,6 +96,7 @@ void ReferenceScanner::find_statement_end(int from) {
     const std::string& text = line.text();
     const int text_end = std::min(code_length, line.size());
     char quote = 0;
+    bool stopped = false;
     for (int column = std::max(from, 1); column <= text_end; ++column) {
         const char c = text[static_cast<size_t>(column - 1)];
         if (within_text(c, quote)) {
@@ -68,12 +107,15 @@ void ReferenceScanner::find_statement_end(int from) {
             if (c == ';') {
                 next_statement_ = column + 1;
             }
+            stopped = true;
             break;
         }
     }
+    // A constant still open at the end of the line goes on in the next one.
+    open_quote_ = stopped ? 0 : quote;
     if (!fixed_form_ && next_statement_ == 0) {
         int last = end_;
-        while (last >= from && line.at(last) == BLANK) {
+        while (last >= from && is_white(line.at(last))) {
             --last;
         }
         if (last >= from && line.at(last) == '&') {
@@ -82,14 +124,47 @@ void ReferenceScanner::find_statement_end(int from) {
     }
 }
 
-int ReferenceScanner::first_non_blank(int from, int to) const {
+int ReferenceScanner::first_non_white(int from, int to) const {
     const WorkingLine& line = line_of(editor_);
     for (int column = from; column <= to; ++column) {
-        if (line.at(column) != BLANK) {
+        if (!is_white(line.at(column))) {
             return column;
         }
     }
     return -1;
+}
+
+LabelNumber ReferenceScanner::label_in(int from, int to) const {
+    const WorkingLine& line = line_of(editor_);
+    for (int column = from; column <= to; ++column) {
+        if (is_digit(line.at(column))) {
+            return read_label_number(line, column, to);
+        }
+    }
+    return {};
+}
+
+ReferenceScanner::Shape ReferenceScanner::shape_of(int from, int to) {
+    const WorkingLine& line = line_of(editor_);
+    Shape shape;
+    char quote = 0;
+    for (int column = from; column <= to; ++column) {
+        const char c = line.at(column);
+        if (within_text(c, quote)) {
+            continue;
+        }
+        if (c == '(') {
+            ++shape_depth_;
+        } else if (c == ')') {
+            shape_depth_ = std::max(0, shape_depth_ - 1);
+        } else if (shape_depth_ == 0 && c == '=' && shape.assignment < 0 && assigns(line, column)) {
+            shape.assignment = column;
+        } else if (shape_depth_ == 0 && c == ',') {
+            shape.comma = true;
+            shape.comma_after = shape.assignment >= 0;
+        }
+    }
+    return shape;
 }
 
 RewriteFailure ReferenceScanner::rewrite(const LabelNumber& label, int& resume, int& delta) {
@@ -101,20 +176,27 @@ RewriteFailure ReferenceScanner::rewrite(const LabelNumber& label, int& resume, 
         next_statement_ += delta;
     }
     resume = label.span_end + delta + 1;
+    statement_rewritten_ = true;
     if (result.undefined) {
-        pending_keyword_ = 0;
+        follow_ = Follow::none;
     }
     return result.failure;
 }
 
 void ReferenceScanner::conversion_doubt() {
     editor_.mark_conversion_doubt(true);
-    pending_keyword_ = 0;
+    follow_ = Follow::none;
     line_stopped_ = true;
 }
 
 RewriteFailure ReferenceScanner::scan_statement(int p) {
     line_stopped_ = false;
+    // A fixed-form line whose first character is "!" is a comment line, also
+    // when it is indented: the statement being followed goes on after it.
+    const int first = first_non_white(p, editor_.code_length());
+    if (first > 0 && line_of(editor_).at(first) == '!') {
+        return RewriteFailure::none;
+    }
     int start = p;
     for (;;) {
         find_statement_end(start);
@@ -127,56 +209,113 @@ RewriteFailure ReferenceScanner::scan_statement(int p) {
 }
 
 RewriteFailure ReferenceScanner::scan_one(int p) {
+    follow_ = Follow::none;
+    keyword_prefix_.clear();
     paren_depth_ = 0;
-    after_if_pending_ = false;
-    pending_keyword_ = 0;
+    shape_depth_ = 0;
+    statement_rewritten_ = false;
+    is_do_ = false;
+    do_undecided_ = false;
     const WorkingLine& line = line_of(editor_);
-    while (p <= end_ && line.at(p) == BLANK) {
+    while (p <= end_ && is_white(line.at(p))) {
         ++p;
+    }
+    // A construct name before the statement ("outer: do 10 i = 1, n").
+    if (p <= end_ && is_name_char(line.at(p)) && !is_digit(line.at(p))) {
+        int column = p;
+        while (column <= end_ &&
+               (is_name_char(line.at(column)) || (fixed_form_ && is_white(line.at(column))))) {
+            ++column;
+        }
+        while (column <= end_ && is_white(line.at(column))) {
+            ++column;
+        }
+        if (line.at(column) == ':' && line.at(column + 1) != ':') {
+            p = column + 1;
+            while (p <= end_ && is_white(line.at(p))) {
+                ++p;
+            }
+        }
     }
     if (p > end_ || KEYWORD_INITIALS.find(to_upper(line.at(p))) == std::string_view::npos) {
         return RewriteFailure::none;
     }
-    char buffer[KEYWORD_BUFFER_SIZE];
-    int taken = 0;
-    for (int column = p; taken < KEYWORD_BUFFER_SIZE; ++column) {
-        const char c = column <= end_ ? line.at(column) : BLANK;
-        if (c == BLANK && column <= end_) {
-            continue;
+    return dispatch(p);
+}
+
+RewriteFailure ReferenceScanner::dispatch(int p) {
+    const WorkingLine& line = line_of(editor_);
+    // The keyword's characters: those of earlier lines, then this line's,
+    // blanks and TABs squeezed out, letters in capitals.
+    std::string buffer = keyword_prefix_;
+    std::vector<int> columns(buffer.size(), 0);
+    for (int column = p; column <= end_ && buffer.size() < KEYWORD_BUFFER_SIZE; ++column) {
+        const char c = line.at(column);
+        if (!is_white(c)) {
+            buffer += to_upper(c);
+            columns.push_back(column);
         }
-        buffer[taken++] = to_upper(c);
     }
-    const std::string_view squeezed(buffer, KEYWORD_BUFFER_SIZE);
-    int index = 0;
+    const size_t taken = buffer.size();
+    const size_t from_earlier = keyword_prefix_.size();
+    keyword_prefix_.clear();
+    buffer.resize(KEYWORD_BUFFER_SIZE, BLANK);
     const Keyword* keyword = nullptr;
     for (const Keyword& candidate : KEYWORDS) {
-        ++index;
-        if (candidate.text[0] == squeezed[0] &&
-            squeezed.compare(0, candidate.text.size(), candidate.text) == 0) {
+        if (buffer.compare(0, candidate.text.size(), candidate.text) == 0) {
             keyword = &candidate;
             break;
         }
     }
+    const size_t m = keyword != nullptr ? keyword->text.size() : 0;
+    // The line ends inside the keyword, or right after it: what decides the
+    // statement comes on the next line, when that continues it.
+    const bool ends_early =
+        taken < KEYWORD_BUFFER_SIZE &&
+        (keyword != nullptr ? taken <= m : begins_a_keyword(buffer.substr(0, taken)));
+    if (ends_early) {
+        keyword_prefix_ = buffer.substr(0, taken);
+        follow_ = Follow::keyword;
+        return RewriteFailure::none;
+    }
     if (keyword == nullptr) {
         return RewriteFailure::none;
     }
-    pending_keyword_ = index;
-    const int m = static_cast<int>(keyword->text.size());
-    const int cur = p + m;
+    // The column after the keyword, and the column of its "(" (0 when the
+    // keyword ended on an earlier line).
+    const int cur = m > from_earlier ? columns[m - 1] + 1 : p;
+    const int open = m > from_earlier && keyword->text.back() == '(' ? columns[m - 1] : 0;
     const char next = buffer[m];
-    switch (keyword->kind) {
-    case KeywordKind::control_list:
-        return control_list(cur);
-    case KeywordKind::if_condition: {
-        const int open = find_char(1, line, cur - 1, end_, '(');
-        if (open < 0) {
-            pending_keyword_ = 0;
-            return RewriteFailure::none;
+    if (keyword->kind == KeywordKind::if_condition) {
+        follow_ = Follow::if_condition;
+        if (open == 0) {
+            paren_depth_ = 1;
+            return condition_scan(cur);
         }
         return condition_scan(open);
     }
+    // An assignment is no keyword statement: GOTOS(10) = 7, PRINT10 = 5, and
+    // DO10I = 1.5, which is a DO only when a top-level comma follows the "=".
+    const Shape shape = shape_of(p, end_);
+    is_do_ = keyword->kind == KeywordKind::label_before_equals;
+    if (shape.assignment >= 0 && !(is_do_ && shape.comma_after)) {
+        do_undecided_ = is_do_ && is_digit(next);
+        follow_ = do_undecided_ ? Follow::shape : Follow::none;
+        return RewriteFailure::none;
+    }
+    follow_ = Follow::shape;
+    switch (keyword->kind) {
+    case KeywordKind::control_list: {
+        list_depth_ = 1;
+        list_item_ = 0;
+        item_name_.clear();
+        item_equals_ = false;
+        item_decided_ = false;
+        follow_ = Follow::control_list;
+        return control_list(open == 0 ? cur : open + 1);
+    }
     case KeywordKind::label_before_equals:
-        return label_before_equals(cur, next);
+        return do_statement(cur, next, shape);
     case KeywordKind::go_to:
         return go_to_statement(cur, next);
     case KeywordKind::label_before_t:
@@ -185,12 +324,14 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
         return label_before(cur, next, ',');
     case KeywordKind::call_arguments:
         return call_arguments(cur, false);
+    case KeywordKind::if_condition:
+        break;
     }
     return RewriteFailure::none;
 }
 
 RewriteFailure ReferenceScanner::single_label(int from, int to) {
-    const LabelNumber label = read_label_number(line_of(editor_), from, to);
+    const LabelNumber label = label_in(from, to);
     if (!label) {
         conversion_doubt();
         return RewriteFailure::none;
@@ -200,16 +341,17 @@ RewriteFailure ReferenceScanner::single_label(int from, int to) {
     return rewrite(label, resume, delta);
 }
 
-RewriteFailure ReferenceScanner::label_before_equals(int cur, char next) {
+RewriteFailure ReferenceScanner::do_statement(int cur, char next, const Shape& shape) {
     if (!is_digit(next)) {
-        return RewriteFailure::none; // DO WHILE, DO I = 1, N
+        return RewriteFailure::none; // DO WHILE, DO I = 1, N, DO CONCURRENT
     }
-    const int equals = find_char(1, line_of(editor_), cur, end_, '=');
-    if (equals < 0) {
-        conversion_doubt();
-        return RewriteFailure::none;
+    if (shape.assignment >= 0) {
+        return single_label(cur, shape.assignment); // DO 10 I = 1, N
     }
-    return single_label(cur, equals);
+    // DO 10, DO 10 WHILE (...), or a loop control that follows on the next
+    // line; should that turn out to be an assignment (DO 10 I / = 1.5), the
+    // continuation raises a doubt.
+    return single_label(cur, end_);
 }
 
 RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end) {
@@ -219,6 +361,15 @@ RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end
     int to = find_char(1, line_of(editor_), cur, end_, range_end);
     if (to < 0) {
         to = end_;
+    }
+    const LabelNumber label = label_in(cur, to);
+    if (label) {
+        // Only the label stands before the comma: PRINT 1_'(I3)', 5 has a
+        // character format with a kind, PRINT 2.IP.8 a format expression.
+        const int after = first_non_white(label.span_end + 1, end_);
+        if (after > 0 && to_upper(line_of(editor_).at(after)) != range_end) {
+            return RewriteFailure::none;
+        }
     }
     return single_label(cur, to);
 }
@@ -240,22 +391,29 @@ int first_quote(const WorkingLine& line, int from, int to) {
 RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
     if (is_digit(next)) {
         const RewriteFailure failure = go_to_labels(cur, end_);
-        pending_keyword_ = 0; // nothing of an unconditional GO TO is left for the next line
+        if (follow_ != Follow::none) {
+            follow_ = Follow::shape; // nothing of an unconditional GO TO is left for the next line
+        }
         return failure;
-    }
-    if (next == BLANK) {
-        return RewriteFailure::none; // the label or the list is on the next line
     }
     const WorkingLine& line = line_of(editor_);
     const int open = find_char(1, line, cur, end_, '(');
     if (open < 0 || first_quote(line, cur, open) >= 0) {
-        pending_keyword_ = 0; // assigned GO TO without a list, or no GO TO at all
+        // An assigned GO TO whose list may follow on the next line, or no GO
+        // TO at all.
+        follow_ =
+            open < 0 && first_quote(line, cur, end_) < 0 ? Follow::go_to_await_list : Follow::none;
         return RewriteFailure::none;
     }
-    const int close = find_char(1, line, open + 1, end_, ')');
-    const RewriteFailure failure = go_to_labels(open, close < 0 ? end_ : close);
-    if (close >= 0) {
-        pending_keyword_ = 0; // the list is complete on this line
+    return go_to_list(open);
+}
+
+RewriteFailure ReferenceScanner::go_to_list(int from) {
+    const int close = find_char(1, line_of(editor_), from, end_, ')');
+    follow_ = Follow::go_to_list;
+    const RewriteFailure failure = go_to_labels(from, close < 0 ? end_ : close);
+    if (close >= 0 && follow_ != Follow::none) {
+        follow_ = Follow::shape; // the list is complete on this line
     }
     return failure;
 }
@@ -268,7 +426,7 @@ RewriteFailure ReferenceScanner::go_to_labels(int from, int to) {
         to = quote - 1;
     }
     for (;;) {
-        const LabelNumber label = read_label_number(line_of(editor_), from, to);
+        const LabelNumber label = label_in(from, to);
         if (!label) {
             return RewriteFailure::none;
         }
@@ -301,9 +459,9 @@ RewriteFailure ReferenceScanner::condition_scan(int from) {
 }
 
 RewriteFailure ReferenceScanner::after_condition(int q) {
-    const int next = first_non_blank(q + 1, end_);
+    const int next = first_non_white(q + 1, end_);
     if (next < 0) {
-        after_if_pending_ = true;
+        follow_ = Follow::after_if;
         return RewriteFailure::none;
     }
     const char c = line_of(editor_).at(next);
@@ -312,15 +470,16 @@ RewriteFailure ReferenceScanner::after_condition(int q) {
     }
     if (is_digit(c)) {
         arith_label_count_ = 1;
+        follow_ = Follow::arithmetic_if;
         return arithmetic_if_labels(next);
     }
-    pending_keyword_ = 0;
+    follow_ = Follow::none;
     return RewriteFailure::none;
 }
 
 RewriteFailure ReferenceScanner::arithmetic_if_labels(int from) {
     while (arith_label_count_ <= 3) {
-        const LabelNumber label = read_label_number(line_of(editor_), from, end_);
+        const LabelNumber label = label_in(from, end_);
         if (!label) {
             return RewriteFailure::none; // the labels go on in the next line
         }
@@ -331,108 +490,118 @@ RewriteFailure ReferenceScanner::arithmetic_if_labels(int from) {
         }
         ++arith_label_count_;
     }
-    pending_keyword_ = 0;
+    if (follow_ != Follow::none) {
+        follow_ = Follow::shape;
+    }
     return RewriteFailure::none;
 }
 
-RewriteFailure ReferenceScanner::control_list(int cur) {
+RewriteFailure ReferenceScanner::control_list(int from) {
+    // The items of the list at its own parenthesis level, followed from line
+    // to line; character constants (doubled quotes included) are stepped over.
     const WorkingLine& line = line_of(editor_);
-    const int open = find_char(1, line, cur - 1, end_, '(');
-    if (open < 0) {
-        conversion_doubt();
-        return RewriteFailure::none;
-    }
-    // The items of the list at its own parenthesis level; character constants
-    // (doubled quotes included) are stepped over.
-    struct Item {
-        int from;
-        int to;
-        int equals; // the item's own "=", -1 when it has none
-    };
-    std::vector<Item> items;
-    auto add_item = [&items](const Item& item) { items.push_back(item); };
-    int depth = 1;
     char quote = 0;
-    int item_from = open + 1;
-    int equals = -1;
-    bool closed = false;
-    for (int column = open + 1; column <= end_; ++column) {
+    int item_from = from;
+    for (int column = from; column <= end_; ++column) {
         const char c = line.at(column);
         if (within_text(c, quote)) {
             continue;
         }
+        const bool closes = c == ')' && list_depth_ == 1;
         if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) {
-                add_item({item_from, column - 1, equals});
-                closed = true;
-                break;
+            ++list_depth_;
+        } else if (c == ')' && !closes) {
+            --list_depth_;
+        } else if (closes || (list_depth_ == 1 && c == ',')) {
+            int delta = 0;
+            const RewriteFailure failure = control_item(item_from, column - 1, true, delta);
+            if (failure != RewriteFailure::none) {
+                return failure;
             }
-        } else if (depth == 1 && c == ',') {
-            add_item({item_from, column - 1, equals});
+            column += delta;
+            if (closes) {
+                list_depth_ = 0;
+                if (follow_ != Follow::none) {
+                    follow_ = Follow::shape;
+                    shape_depth_ = 0;
+                    shape_of(column + 1, end_);
+                }
+                return RewriteFailure::none;
+            }
+            ++list_item_;
+            item_name_.clear();
+            item_equals_ = false;
+            item_decided_ = false;
             item_from = column + 1;
-            equals = -1;
-        } else if (depth == 1 && c == '=' && equals < 0) {
-            equals = column;
-        }
-    }
-    if (!closed) {
-        conversion_doubt();
-        return RewriteFailure::none;
-    }
-    int shift = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Item& item = items[i];
-        const int from = item.from + shift;
-        const int to = item.to + shift;
-        int value_from = -1;
-        if (item.equals >= 0) {
-            const int at = item.equals + shift;
-            std::string name;
-            for (int column = from; column < at; ++column) {
-                if (line.at(column) != BLANK) {
-                    name += to_upper(line.at(column));
+        } else if (list_depth_ == 1 && c == '=' && !item_equals_ && assigns(line, column)) {
+            for (int name = item_from; name < column; ++name) {
+                if (!is_white(line.at(name))) {
+                    item_name_ += to_upper(line.at(name));
                 }
             }
-            if (name == "ERR" || name == "END" || name == "EOR" || name == "FMT") {
-                value_from = first_non_blank(at + 1, to);
-            }
-        } else if (i == 1) {
-            value_from = first_non_blank(from, to); // the format of READ (5, 100)
+            item_equals_ = true;
+            item_from = column + 1;
         }
-        if (value_from < 0 || !is_digit(line.at(value_from))) {
-            continue;
-        }
-        const LabelNumber label = read_label_number(line, value_from, to);
-        if (!label) {
-            continue;
-        }
-        int resume = 0;
-        int delta = 0;
-        const RewriteFailure failure = rewrite(label, resume, delta);
-        if (failure != RewriteFailure::none) {
-            return failure;
-        }
-        shift += delta;
     }
-    pending_keyword_ = 0;
-    return RewriteFailure::none;
+    // The list goes on in the next line.
+    int delta = 0;
+    return control_item(item_from, end_, false, delta);
+}
+
+RewriteFailure ReferenceScanner::control_item(int from, int to, bool complete, int& delta) {
+    delta = 0;
+    const WorkingLine& line = line_of(editor_);
+    if (!item_equals_ && !complete) {
+        // The item's name may end on the next line, before its "=".
+        for (int name = from; name <= to; ++name) {
+            if (!is_white(line.at(name))) {
+                item_name_ += to_upper(line.at(name));
+            }
+        }
+    }
+    if (item_decided_) {
+        return RewriteFailure::none;
+    }
+    // The format of READ (5, 100) and the labels of ERR=, END=, EOR=, FMT=.
+    const bool label_item = item_equals_ ? item_name_ == "ERR" || item_name_ == "END" ||
+                                               item_name_ == "EOR" || item_name_ == "FMT"
+                                         : list_item_ == 1;
+    if (!label_item) {
+        return RewriteFailure::none;
+    }
+    const int value = first_non_white(from, to);
+    if (value < 0) {
+        return RewriteFailure::none; // the value is on the next line
+    }
+    if (!item_equals_ && !complete && !is_digit(line.at(value))) {
+        return RewriteFailure::none; // a name, which a "=" may still follow
+    }
+    item_decided_ = true;
+    if (!is_digit(line.at(value))) {
+        return RewriteFailure::none;
+    }
+    const LabelNumber label = read_label_number(line, value, to);
+    // Only a number stands in the item: 1_'(I3)' is a character format.
+    if (!label || first_non_white(label.span_end + 1, to) > 0) {
+        return RewriteFailure::none;
+    }
+    int resume = 0;
+    return rewrite(label, resume, delta);
 }
 
 RewriteFailure ReferenceScanner::alternate_return(int from, int to, int& delta) {
     delta = 0;
     const WorkingLine& line = line_of(editor_);
-    const int mark = first_non_blank(from, to);
+    const int mark = first_non_white(from, to);
     if (mark < 0 || (line.at(mark) != '*' && line.at(mark) != '&')) {
         return RewriteFailure::none;
     }
-    const int digits = first_non_blank(mark + 1, to);
+    const int digits = first_non_white(mark + 1, to);
     if (digits < 0 || !is_digit(line.at(digits))) {
         return RewriteFailure::none;
     }
     for (int column = digits; column <= to; ++column) {
-        if (!is_digit(line.at(column)) && line.at(column) != BLANK) {
+        if (!is_digit(line.at(column)) && !is_white(line.at(column))) {
             return RewriteFailure::none; // *10 + 1 is no label
         }
     }
@@ -451,13 +620,15 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
     if (!continued) {
         const int open = find_char(1, line, from, end_, '(');
         if (open < 0) {
-            pending_keyword_ = 0;
+            // CALL SUB, whose argument list may begin on the next line.
+            follow_ = Follow::call_await_list;
             return RewriteFailure::none;
         }
         call_depth_ = 1;
         item_from = open + 1;
         fresh = true;
     }
+    follow_ = Follow::call_arguments;
     char quote = 0;
     for (int column = item_from; column <= end_; ++column) {
         const char c = line.at(column);
@@ -479,7 +650,7 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
             }
             column += delta;
             if (c == ')') {
-                pending_keyword_ = 0;
+                follow_ = Follow::none;
                 return RewriteFailure::none;
             }
             item_from = column + 1;
@@ -488,7 +659,7 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
     }
     // The list goes on in the next line.
     int delta = 0;
-    const bool blank_rest = first_non_blank(item_from, end_) < 0;
+    const bool blank_rest = first_non_white(item_from, end_) < 0;
     if (fresh && !blank_rest) {
         const RewriteFailure failure = alternate_return(item_from, end_, delta);
         if (failure != RewriteFailure::none) {
@@ -499,35 +670,113 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
     return RewriteFailure::none;
 }
 
+bool ReferenceScanner::skip_rest_of_constant(int& p) {
+    const WorkingLine& line = line_of(editor_);
+    const int code_length = editor_.code_length();
+    for (int column = p; column <= code_length; ++column) {
+        if (line.at(column) != open_quote_) {
+            continue;
+        }
+        if (line.at(column + 1) == open_quote_) {
+            ++column; // a doubled quote inside the constant
+            continue;
+        }
+        open_quote_ = 0;
+        p = column + 1;
+        return true;
+    }
+    return false;
+}
+
 RewriteFailure ReferenceScanner::continue_statement(int p) {
     line_stopped_ = false;
+    // The line may begin inside a character constant of the line before; its
+    // text is no statement text (PRINT *, 'abc / +; GO TO 10').
+    if (open_quote_ != 0 && !skip_rest_of_constant(p)) {
+        return RewriteFailure::none;
+    }
     find_statement_end(p);
+    // A label was read from a statement that this line turns into an
+    // assignment (DO 10 I / = 1.5), or an assignment such as DO10I = 1 turns
+    // into a DO by a comma here: either reading may be wrong.
+    if (follow_ != Follow::none) {
+        const Shape shape = shape_of(p, end_);
+        const bool becomes_assignment =
+            statement_rewritten_ && shape.assignment >= 0 && !(is_do_ && shape.comma_after) &&
+            follow_ != Follow::control_list && follow_ != Follow::call_arguments &&
+            follow_ != Follow::if_condition;
+        if (becomes_assignment || (do_undecided_ && shape.comma)) {
+            conversion_doubt();
+            return RewriteFailure::none;
+        }
+    }
     RewriteFailure failure = RewriteFailure::none;
-    if (after_if_pending_) {
-        const int q = first_non_blank(p, end_);
+    const WorkingLine& line = line_of(editor_);
+    switch (follow_) {
+    case Follow::keyword: {
+        const int q = first_non_white(p, end_);
+        if (q > 0) {
+            failure = dispatch(q);
+        }
+        break;
+    }
+    case Follow::after_if: {
+        const int q = first_non_white(p, end_);
         if (q >= 0) {
-            after_if_pending_ = false;
-            if (is_letter_code(line_of(editor_).at(q))) {
+            if (is_letter_code(line.at(q))) {
                 failure = scan_one(q);
             } else {
                 arith_label_count_ = 1;
+                follow_ = Follow::arithmetic_if;
                 failure = arithmetic_if_labels(p);
             }
         }
-    } else if (pending_keyword_ == IF_KEYWORD && paren_depth_ > 0) {
+        break;
+    }
+    case Follow::if_condition:
         failure = condition_scan(p);
-    } else if (pending_keyword_ == IF_KEYWORD) {
+        break;
+    case Follow::arithmetic_if:
         failure = arithmetic_if_labels(p);
-    } else if (pending_keyword_ == GO_TO_KEYWORD) {
-        const int close = find_char(1, line_of(editor_), p, end_, ')');
+        break;
+    case Follow::go_to_list: {
+        const int close = find_char(1, line, p, end_, ')');
         failure = go_to_labels(p, close < 0 ? end_ : close);
-        if (close >= 0) {
-            pending_keyword_ = 0;
+        if (close >= 0 && follow_ != Follow::none) {
+            follow_ = Follow::shape;
         }
-    } else if (pending_keyword_ == CALL_KEYWORD) {
+        break;
+    }
+    case Follow::go_to_await_list: {
+        const int q = first_non_white(p, end_);
+        if (q > 0 && (line.at(q) == '(' || line.at(q) == ',')) {
+            const int open = find_char(1, line, q, end_, '(');
+            if (open > 0 && first_quote(line, q, open) < 0) {
+                failure = go_to_list(open);
+            }
+        } else if (q > 0) {
+            follow_ = Follow::shape;
+        }
+        break;
+    }
+    case Follow::call_await_list: {
+        const int q = first_non_white(p, end_);
+        if (q > 0 && line.at(q) == '(') {
+            failure = call_arguments(q, false);
+        } else if (q > 0) {
+            follow_ = Follow::none;
+        }
+        break;
+    }
+    case Follow::call_arguments:
         failure = call_arguments(p, true);
-    } else {
-        pending_keyword_ = 0;
+        break;
+    case Follow::control_list:
+        failure = control_list(p);
+        break;
+    case Follow::shape:
+    case Follow::none:
+        break;
     }
     if (failure != RewriteFailure::none || line_stopped_ || next_statement_ == 0) {
         return failure;

@@ -28,6 +28,8 @@ int RenumberEngine::renumber_source_file(std::string_view source_path,
     request.max_labels = settings.max_labels;
     request.in_place = settings.in_place;
     request.per_unit = settings.per_unit;
+    request.log_in_memory = settings.log_in_memory;
+    request.output_path = settings.output_path;
     return run_job(request);
 }
 
@@ -51,11 +53,24 @@ bool RenumberEngine::append_to_log(const std::vector<std::string>& lines) {
     return log_.flush();
 }
 
+bool RenumberEngine::continue_log(const std::string& log_path, std::string_view text) {
+    if (!log_.connect(log_path)) {
+        return false;
+    }
+    log_.write_text(text);
+    return log_.flush();
+}
+
 int RenumberEngine::run_job(const JobRequest& request) {
     JobProgress progress(&line_hook_);
     try {
         const int result = run_passes(request, progress);
-        log_.flush();
+        // A log that could not be written whole fails the file, so that no
+        // run reports success over an account that is missing.
+        if (!log_.flush() && progress.log_is_started() &&
+            (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR)) {
+            return RENUMBER_LOG_NOT_OPENED;
+        }
         return result;
     } catch (const std::bad_alloc&) {
         log_.flush();
@@ -94,10 +109,9 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
         platform::same_file(paths.output, source_path)) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
-    if (platform::same_file(paths.log, source_path)) {
-        return RENUMBER_LOG_NOT_OPENED;
-    }
-    if (!log_.connect(paths.log)) {
+    if (request.log_in_memory) {
+        log_.open_in_memory();
+    } else if (platform::same_file(paths.log, source_path) || !log_.connect(paths.log)) {
         return RENUMBER_LOG_NOT_OPENED;
     }
     log_.header(request.source_path);
@@ -136,8 +150,11 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     options.fixed_form = request.fixed_form;
     options.debug_lines_as_comments = request.debug_lines_as_comments;
     options.truncate_73_80 = request.truncate_73_80;
-    result = rewrite_pass({source, paths.output, source.first_line_end(), log_}, options, table_,
-                          progress);
+    // The scratch file of an in-place job takes the source's mode and owner,
+    // which it keeps when it takes the source's name.
+    const std::string_view like = request.in_place ? request.source_path : std::string_view();
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, options,
+                          table_, progress);
     if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
         log_.total(table_.label_count);
     }

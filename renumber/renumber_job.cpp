@@ -38,6 +38,9 @@ JobPaths job_paths(const JobRequest& request) {
         paths.output = std::string(request.destination_folder) + parts.file_name();
         paths.log = std::string(request.destination_folder) + LOG_FILE_NAME;
     }
+    if (!request.output_path.empty()) {
+        paths.output = std::string(request.output_path);
+    }
     return paths;
 }
 

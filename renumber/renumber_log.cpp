@@ -41,12 +41,17 @@ bool RenumberLog::is_open_log(const std::string& path) const {
     return identity && *identity == *open_identity_;
 }
 
+void RenumberLog::open_in_memory() {
+    close();
+    in_memory_ = true;
+}
+
 bool RenumberLog::connect(const std::string& path) {
     if (is_open_log(path)) {
         return true;
     }
     close();
-    if (!file_.create(path, LOG_LINE_END)) {
+    if (!file_.create_at_once(path, LOG_LINE_END)) {
         return false;
     }
     open_identity_ = platform::file_identity(path);
@@ -54,10 +59,12 @@ bool RenumberLog::connect(const std::string& path) {
     return true;
 }
 
-void RenumberLog::close() {
-    file_.close();
+bool RenumberLog::close() {
+    in_memory_ = false;
+    const bool closed = file_.close();
     open_identity_.reset();
     open_path_.clear();
+    return closed;
 }
 
 void RenumberLog::header(std::string_view source_path) {

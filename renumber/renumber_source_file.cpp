@@ -43,8 +43,12 @@ bool append_to_renumbering_log(const std::vector<std::string>& lines) {
     return default_engine().append_to_log(lines);
 }
 
-void close_renumbering_log() {
-    default_engine().close_log();
+bool continue_renumbering_log(const std::string& log_path, std::string_view text) {
+    return default_engine().continue_log(log_path, text);
+}
+
+bool close_renumbering_log() {
+    return default_engine().close_log();
 }
 
 } // namespace vornel

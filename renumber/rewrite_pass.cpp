@@ -43,7 +43,7 @@ private:
 int RewritePass::run() {
     renumber_status_ = RENUMBER_OK;
     scanner_.reset();
-    if (!output_.create(files_.output_path, files_.line_end)) {
+    if (!output_.create(files_.output_path, files_.line_end, files_.output_like)) {
         renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
         files_.log.comparison_table(table_);
         return renumber_status_;
@@ -59,6 +59,7 @@ int RewritePass::run() {
         }
         if (read == ReadResult::failure) {
             renumber_status_ = RENUMBER_SOURCE_NOT_OPENED;
+            output_.discard(); // a renumbered text without the rest of its source
             break;
         }
         rewrite_line(text);

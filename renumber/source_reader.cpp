@@ -1,6 +1,7 @@
 #include "renumber/source_reader.h"
 
 #include "fortran/line_piece.h"
+#include "platform/safe_files.h"
 
 namespace vornel::renumber {
 
@@ -28,7 +29,8 @@ void SourceReader::read_head() {
 bool SourceReader::open(const std::string& path) {
     close();
     from_memory_ = false;
-    file_ = std::fopen(path.c_str(), "rb");
+    // Only a regular file is a source, and opening one never waits.
+    file_ = platform::open_source_file(path).release();
     if (file_ == nullptr) {
         return false;
     }

@@ -1,8 +1,7 @@
 #include "split/source_lines.h"
 
 #include "fortran/line_piece.h"
-
-#include <filesystem>
+#include "platform/safe_files.h"
 
 namespace vornel::split {
 
@@ -15,11 +14,8 @@ SourceLines::SourceLines(std::string text) : buffer_(std::move(text)), at_end_(t
 }
 
 bool SourceLines::open(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
-        return false;
-    }
-    file_.reset(std::fopen(path.c_str(), "rb"));
+    // Only a regular file is a source, and opening one never waits.
+    file_.reset(platform::open_source_file(path).release());
     buffer_.clear();
     pos_ = 0;
     at_end_ = failed_ = false;

@@ -4,6 +4,7 @@
 
 #include "fortran/statement_text.h"
 #include "platform/platform_path.h"
+#include "split/preprocessor_lines.h"
 #include "split/scratch_file.h"
 #include "split/source_lines.h"
 #include "split/split_log.h"
@@ -13,7 +14,10 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vornel::split {
 
@@ -44,21 +48,32 @@ public:
     int report_internal_error(const char* what);
 
 private:
+    struct FinishedUnit;
     int split_units(SourceForm form, const std::string& unit_folder,
                     const platform::PathParts& parts, const std::string& log_path);
+    bool write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
+                    std::vector<std::string> closers);
 
     NumberedNames& numbered_;
     const SplitEngine::LineObserver& observer_;
     std::string source_path_;
     SourceLines source_;
-    ScratchFile scratch_;
+    ScratchFile scratch_;  // the reader writes the unit being read here
+    ScratchFile finished_; // the last unit read, until it is written
+    UnitFileNames* names_ = nullptr;
     SplitLog log_;
     std::string current_unit_;
 };
 
 int SplitJob::run(std::string_view source_path_text, std::string_view unit_folder_text,
                   SourceForm form) {
+#ifdef _WIN32
+    // Windows drops trailing blanks of a name when it opens the file.
     source_path_.assign(source_path_text.substr(0, trimmed_length(source_path_text)));
+#else
+    // The name as given: a trailing blank is part of a file name here.
+    source_path_.assign(source_path_text);
+#endif
     std::string unit_folder(unit_folder_text);
     if (!unit_folder.empty() && !platform::ends_with_separator(unit_folder)) {
         unit_folder += platform::kPathSeparator;
@@ -86,25 +101,83 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
     return split_units(form, unit_folder, parts, log_path);
 }
 
+// A unit read to its END and not yet written: what follows it decides
+// whether the lines after its END go with it.
+struct SplitJob::FinishedUnit {
+    std::string path;
+    int tab_mode = TAB_MODE_THREE;
+    std::vector<std::string> head;
+    std::vector<std::string> closers; // for the conditionals open at its END
+};
+
+bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
+                          std::vector<std::string> closers) {
+    UnitFileLines lines;
+    lines.head = std::move(unit.head);
+    lines.body = &finished_;
+    lines.tail = tail;
+    lines.foot = std::move(closers);
+    layout.tab_mode = unit.tab_mode;
+    layout.line_end = source_.first_line_end();
+    if (!finished_.rewind() || (tail != nullptr && !tail->rewind()) ||
+        !copy_unit_file(unit.path, lines, layout, log_)) {
+        log_.write("*** " + unit.path + " : Unable to write ***");
+        return false;
+    }
+    // The byte-order mark goes where it was: at the start of the first unit.
+    layout.lead_bytes = {};
+    names_->written(unit.path);
+    log_.write(unit.path);
+    finished_.clear();
+    return true;
+}
+
 int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
                           const platform::PathParts& parts, const std::string& log_path) {
+    if (!finished_.create()) {
+        log_.write("*** Unable to open scratch file ***");
+        return SPLIT_SCRATCH_NOT_CREATED;
+    }
     StatementReader reader(source_, scratch_, log_, form, observer_ ? &observer_ : nullptr);
     UnitFileNames names(numbered_, unit_folder, parts.extension, source_path_, log_path);
+    names_ = &names;
     UnitFileLayout layout;
     layout.form = form;
-    // The byte-order mark goes where it was: at the start of the first unit.
     layout.lead_bytes = source_.byte_order_mark();
+    std::optional<FinishedUnit> finished;
     for (;;) {
         reader.lines_in_unit = 0;
         reader.tab_mode = TAB_MODE_THREE;
-        const UnitStart start = read_unit_header(reader);
-        if (start.trailing_lines) {
-            log_.write("*** Trailing comments removed ***");
-            break;
+        // A unit file that starts inside conditionals, or after definitions,
+        // repeats them first.
+        const PreprocessorLines& preprocessor = reader.preprocessor();
+        std::vector<std::string> head = preprocessor.definitions();
+        for (std::string& opener : preprocessor.openers()) {
+            head.push_back(std::move(opener));
         }
+        const std::size_t directives_before = preprocessor.directive_count();
+
+        const UnitStart start = read_unit_header(reader, log_, form);
         if (start.status != ReadStatus::ok) {
+            // Preprocessor lines after the last END (a closing #endif) go
+            // with the last unit, and so do the comments among them.
+            const bool keep_trailing = start.trailing_lines && finished &&
+                                       preprocessor.directive_count() > directives_before;
+            if (finished && !write_unit(*finished, layout, keep_trailing ? &scratch_ : nullptr,
+                                        keep_trailing ? preprocessor.closers()
+                                                      : std::move(finished->closers))) {
+                return SPLIT_UNIT_FILE_NOT_WRITTEN;
+            }
+            if (start.trailing_lines && !keep_trailing) {
+                log_.write("*** Trailing comments removed ***");
+            }
             break;
         }
+        if (finished && !write_unit(*finished, layout, nullptr, std::move(finished->closers))) {
+            return SPLIT_UNIT_FILE_NOT_WRITTEN;
+        }
+        finished.reset();
+
         bool exhausted = false;
         const std::string path = names.make_unit_file_name(start.kind, start.name, exhausted);
         if (exhausted) {
@@ -112,23 +185,19 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
             return SPLIT_NAME_SPACE_EXHAUSTED;
         }
         current_unit_ = path;
-        if (scan_unit_body(reader, log_) == ScanResult::end_missing) {
+        fortran::ScanDepths depths = start.depths;
+        if (!start.closed &&
+            scan_unit_body(reader, log_, form, depths) == ScanResult::end_missing) {
             log_.write("*** " + path + " : Missing END statement ***");
         }
-        layout.tab_mode = reader.tab_mode;
-        layout.line_end = source_.first_line_end();
-        if (!scratch_.rewind() || !copy_unit_file(path, scratch_, layout, log_)) {
-            log_.write("*** " + path + " : Unable to write ***");
-            return SPLIT_UNIT_FILE_NOT_WRITTEN;
-        }
-        layout.lead_bytes = {};
-        names.written(path);
-        log_.write(path);
-        current_unit_.clear();
+        reader.in_unit = false;
+        finished = FinishedUnit{path, reader.tab_mode, std::move(head), preprocessor.closers()};
+        // The unit's lines wait in finished_ while the reader goes on.
+        std::swap(scratch_, finished_);
         scratch_.clear();
     }
     log_.write("*** Sucessfully Completed ***");
-    return SPLIT_OK;
+    return log_.reported_broken_split() ? SPLIT_UNITS_INCOMPLETE : SPLIT_OK;
 }
 
 int SplitJob::report_no_memory() {

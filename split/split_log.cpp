@@ -1,5 +1,7 @@
 #include "split/split_log.h"
 
+#include "platform/safe_files.h"
+
 namespace vornel::split {
 
 namespace {
@@ -12,7 +14,10 @@ constexpr std::string_view kLogLineEnd = "\n";
 
 bool SplitLog::create(const std::string& path) {
     failed_ = false;
-    file_.reset(std::fopen(path.c_str(), "wb"));
+    broken_split_ = false;
+    // A new file of our own under the log's name, never written through a
+    // link or into another name of an earlier log.
+    file_.reset(platform::replace_with_new_file(path).release());
     return file_ != nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "fortran/statement_text.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "split/text_operations.h"
 
 #include <cstdio>
@@ -39,10 +40,6 @@ bool is_device_name(std::string_view name) {
 }
 #endif
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 NameStem numbered_name_stem(HeaderKind header_kind) {
@@ -51,8 +48,10 @@ NameStem numbered_name_stem(HeaderKind header_kind) {
         return NameStem::bdta;
     case HeaderKind::subroutine:
     case HeaderKind::function:
+    case HeaderKind::module_procedure:
         return NameStem::dupl;
     case HeaderKind::module:
+    case HeaderKind::submodule:
         return NameStem::modl;
     case HeaderKind::main_program:
         break;
@@ -149,42 +148,58 @@ void UnitFileNames::written(const std::string& path) {
     }
 }
 
-bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFileLayout& layout,
-                    SplitLog& log) {
-    std::unique_ptr<std::FILE, FileCloser> unit(std::fopen(path.c_str(), "wb"));
-    if (!unit) {
+bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
+                    const UnitFileLayout& layout, SplitLog& log) {
+    // A new file of our own, which takes the unit's name only when it is
+    // complete: an earlier file of that name, or a link there, is replaced
+    // whole and never written through.
+    platform::ReplacingFile unit;
+    if (!unit.open(path)) {
         log.write("*** Unable to open final file ***");
         return false;
     }
     // The lines are gathered in blocks written in one call each, most units in
     // a single one; the stream itself then needs no buffer.
-    std::setvbuf(unit.get(), nullptr, _IONBF, 0);
+    std::setvbuf(unit.file(), nullptr, _IONBF, 0);
     std::string block(layout.lead_bytes);
     const auto write_block = [&block, &unit] {
-        const bool written = std::fwrite(block.data(), 1, block.size(), unit.get()) == block.size();
+        const bool written =
+            std::fwrite(block.data(), 1, block.size(), unit.file()) == block.size();
         block.clear();
         return written;
     };
     TabCarry carry;
-    std::string line;
-    for (;;) {
-        const ScratchFile::Read read = scratch.read_line(line);
-        if (read == ScratchFile::Read::end) {
-            break;
-        }
-        if (read == ScratchFile::Read::failed) {
-            log.write(" Problem reading scratch file");
-            return false;
-        }
+    const auto add = [&](std::string& line) {
         expand_tabs(line, layout.tab_mode, layout.form, carry);
         block += line;
         block += layout.line_end;
-        if (block.size() >= kUnitBlockSize && !write_block()) {
-            log.write(" Problem writing file " + path);
-            return false;
+        return block.size() < kUnitBlockSize || write_block();
+    };
+    const auto add_all = [&](const std::vector<std::string>& fixed_lines) {
+        for (std::string line : fixed_lines) {
+            if (!add(line)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool written = add_all(lines.head);
+    std::string line;
+    for (ScratchFile* scratch : {lines.body, lines.tail}) {
+        while (written && scratch != nullptr) {
+            const ScratchFile::Read read = scratch->read_line(line);
+            if (read == ScratchFile::Read::end) {
+                break;
+            }
+            if (read == ScratchFile::Read::failed) {
+                log.write(" Problem reading scratch file");
+                return false;
+            }
+            written = add(line);
         }
     }
-    if ((!block.empty() && !write_block()) || std::fclose(unit.release()) != 0) {
+    written = written && add_all(lines.foot);
+    if (!written || (!block.empty() && !write_block()) || !unit.commit()) {
         log.write(" Problem writing file " + path);
         return false;
     }

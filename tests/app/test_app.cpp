@@ -145,15 +145,15 @@ void TestApp::startState() {
         for (QAction* item : menu->menu()->actions())
             menu_texts << "  " + item->text();
     }
-    QCOMPARE(menu_texts, (QStringList{"File (&F)", "  Open (&O)", "  Exit (&X)", "Help",
-                                      "  About (&A)", "  Usage (&U)"}));
+    QCOMPARE(menu_texts, (QStringList{"File (&F)", "  Open (&O)", "  Preview...", "  Open Log",
+                                      "  Exit (&X)", "Help", "  About (&A)", "  Usage (&U)"}));
 
     // Tab runs through the controls in the form's order.
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList chain;
     QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
-    for (QWidget* w = first; chain.size() < 16; w = w->nextInFocusChain()) {
+    for (QWidget* w = first; chain.size() < 17; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
             w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
             chain << w->objectName();
@@ -161,7 +161,8 @@ void TestApp::startState() {
     QCOMPARE(chain, (QStringList{"m_btnSource", "m_listSource", "m_btnDestination", "m_editDest",
                                  "m_radioAuto", "m_radioFixed", "m_radioFree", "m_spinStart",
                                  "m_spinIncrement", "m_chkDebug", "m_chkTruncate", "m_chkPerUnit",
-                                 "m_chkVerify", "m_btnRenumber", "m_btnSplit", "m_btnQuit"}));
+                                 "m_chkVerify", "m_btnRenumber", "m_btnPreview", "m_btnSplit",
+                                 "m_btnQuit"}));
 }
 
 void TestApp::toolTips_data() {
@@ -628,24 +629,24 @@ void TestApp::perUnitCheckBox() {
     QVERIFY(!Child<QCheckBox>(next, "m_chkPerUnit")->isChecked());
 }
 
-// "DO10I = 1.5" is an assignment that the label scanner takes for a DO
-// statement: with the check box the compiler shows that the renumbered file
+// "GO TO 1" continued by "0" is GO TO 10, which the label scanner misreads:
+// with the check box the compiler shows that the renumbered file
 // is another program, and the source stays in place.
 void TestApp::verifyCheckBox() {
     MessageRecorder messages;
-    const QByteArray source = "      PROGRAM P\n      DO10I = 1.5\n      GO TO 10\n"
-                              "   10 PRINT *, DO10I\n      END\n";
-    WriteFile(Dir() + "/do10i.f", source);
+    const QByteArray source = "      PROGRAM P\n      GO TO 1\n     &0\n"
+                              "    1 PRINT *, 1\n   10 PRINT *, 10\n      END\n";
+    WriteFile(Dir() + "/split.f", source);
     CMainDlg dlg;
-    dlg.OnDropFiles({Dir() + "/do10i.f"});
+    dlg.OnDropFiles({Dir() + "/split.f"});
     Child<QCheckBox>(dlg, "m_chkVerify")->click();
     Child<QPushButton>(dlg, "m_btnRenumber")->click();
-    QCOMPARE(messages.Texts(), (QStringList{"Error: <<do10i.f>>\nVerification failed: the "
+    QCOMPARE(messages.Texts(), (QStringList{"Error: <<split.f>>\nVerification failed: the "
                                             "renumbered program differs from the source.",
                                             "0 Files Completed ! (Error on 1 files)"}));
-    QCOMPARE(ReadFile(Dir() + "/do10i.f"), source);
-    QVERIFY(!QFile::exists(Dir() + "/do10i.old"));
-    QVERIFY(ReadFile(Dir() + "/do10i.f$$").contains("DO100I = 1.5"));
+    QCOMPARE(ReadFile(Dir() + "/split.f"), source);
+    QVERIFY(!QFile::exists(Dir() + "/split.old"));
+    QVERIFY(ReadFile(Dir() + "/split.f$$").contains("GO TO 100\n     &0\n"));
 }
 
 void TestApp::splitRealFiles() {
@@ -861,6 +862,7 @@ void TestApp::startUpPassesArgument() {
     bool shown = false;
     app.SetShownHook([&](CMainDlg& dlg) {
         shown = dlg.isVisible() && dlg.windowTitle() == "Talvix";
+        WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
         dlg.OnDropFiles({Dir() + "/a.f"});
         dlg.findChild<QPushButton*>("m_btnRenumber")->click();
         dlg.findChild<QPushButton*>("m_btnQuit")->click();
@@ -868,11 +870,15 @@ void TestApp::startUpPassesArgument() {
     QCOMPARE(app.InitInstance({"talvix", "/2000"}), 0);
     QVERIFY(shown);
     QCOMPARE(fake.max_labels_seen, 2000);
+    // Only Windows reports a missing documents folder; elsewhere the home
+    // folder takes its place (test_app_user).
+#ifdef _WIN32
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (QDir(documents).exists())
-        QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
-    else
+    if (!QDir(documents).exists())
         QCOMPARE(messages.Texts().first(), QStringLiteral("My Documents Folder is not found."));
+#else
+    QVERIFY(!messages.Texts().contains("My Documents Folder is not found."));
+#endif
 }
 
 void TestApp::labelLimitFromTheFirstArgument() {

@@ -2,21 +2,68 @@
 // widgets, help links clicked, start-up from another display, the progress of
 // a run, its log and the preview of a renumbering.
 #include "app/accel_spin_box.h"
+#include "app/app_icon.h"
+#include "app/help_contents.h"
+#include "app/help_window.h"
 #include "app/main_app.h"
 #include "app/main_dlg.h"
+#include "app/preview_window.h"
+#include "app/single_instance.h"
+#include "app/source_list.h"
 #include "batch/batch_engines.h"
 #include "batch/run_state.h"
 #include "tests/app/app_test_support.h"
 
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTreeWidget>
 
 using namespace app_test;
 
 namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Starts the application as the desktop does; true when its window was shown.
+// The window is closed again with a click on Quit.
+bool StartApplication(CMainApp& app) {
+    bool shown = false;
+    app.SetShownHook([&](CMainDlg& dlg) {
+        shown = dlg.isVisible();
+        QTest::mouseClick(dlg.findChild<QPushButton*>("m_btnQuit"), Qt::LeftButton);
+    });
+    app.InitInstance({"talvix"});
+    return shown;
+}
 
 // Shows the dialog as the active window, so that focus moves as it does on a
 // desktop when the user clicks or tabs.
@@ -36,6 +83,73 @@ void TypeInto(QWidget* field, const QString& text) {
         QTest::keyClicks(field, text);
 }
 
+// Where a link with this target is drawn in the browser's viewport; a null
+// point when the page has none.
+QPoint LinkPosition(QTextBrowser* browser, const QString& href) {
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != href)
+                continue;
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            return browser->cursorRect(cursor).center();
+        }
+    }
+    return {};
+}
+
+void ClickLink(QTextBrowser* browser, const QString& href) {
+    const QPoint at = LinkPosition(browser, href);
+    QVERIFY2(!at.isNull(), qPrintable(href));
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Takes the URLs that the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Opens a menu of the bar with its Alt mnemonic and clicks one of its items.
+void ClickMenuItem(QWidget& window, Qt::Key mnemonic, QAction* item) {
+    QTest::keyClick(&window, mnemonic, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QVERIFY(item->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+// Every file below a folder with its content.
+QMap<QString, QByteArray> Snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path] = ReadFile(path);
+    }
+    return files;
+}
+
 } // namespace
 
 class TestAppUser : public QObject {
@@ -49,6 +163,16 @@ private slots:
     void enterFinishesAFieldOnly();
     void typedStartAndIncrementAreChecked_data();
     void typedStartAndIncrementAreChecked();
+    void helpLinksContentsHistoryAndFind();
+    void helpContentsNesting();
+    void logDeletedBetweenRunsIsWrittenAgain();
+    void unreplacedFileCountsAsError();
+    void startsInHomeWithoutDocuments();
+    void progressBetweenFiles();
+    void logAtHand();
+    void previewShowsTheDiffAndWritesNothing();
+    void iconAtEverySize();
+    void oneCopyPerDisplay();
 
 private:
     QString Dir() const { return temp_->path(); }
@@ -92,6 +216,7 @@ void TestAppUser::enterFinishesAFieldOnly() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
+    WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
     QWidget* edit = Child<QWidget>(dlg, field.toLatin1().constData());
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit))
@@ -138,6 +263,7 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
+    WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
     auto* edit =
         Child<QAbstractSpinBox>(dlg, field.toLatin1().constData())->findChild<QLineEdit*>();
@@ -154,6 +280,343 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     TypeInto(edit, "7");
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
     QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
+}
+
+// The help window follows its own links, shows the contents tree of the
+// archive, goes back and forward, finds a word, and gives links to the
+// outside to the desktop.
+void TestAppUser::helpLinksContentsHistoryAndFind() {
+    const QString help_file = QStringLiteral(TALVIX_HELP_FILE);
+    if (!QFile::exists(help_file))
+        QSKIP("Vornel.chm was not built (chmcmd missing)");
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler("https", &desktop, "Open");
+    QDesktopServices::setUrlHandler("chm", &desktop, "Open");
+    MessageRecorder messages;
+    CMainDlg dlg;
+    dlg.LookForHelpFile({QFileInfo(help_file).path()});
+    QVERIFY(ShowActive(dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    auto* window = dlg.findChild<HelpWindow*>();
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ChmBrowser* browser = window->Browser();
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+
+    ClickLink(browser, "Options.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Options and controls"));
+    ClickLink(browser, "Function.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    ClickLink(browser, "Renumber.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Renumbering statement labels"));
+    QVERIFY(desktop.opened.isEmpty());
+
+    // Back and Forward, by key.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
+    QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+
+    // The contents tree of the archive; a click shows its page.
+    QTreeWidget* contents = window->Contents();
+    QVERIFY(contents->isVisible());
+    QStringList names;
+    for (int i = 0; i < contents->topLevelItemCount(); ++i)
+        names << contents->topLevelItem(i)->text(0);
+    QCOMPARE(names, (QStringList{"What Vornel does", "Renumbering statement labels",
+                                 "Splitting into program units", "Options and controls"}));
+    QTreeWidgetItem* split = contents->topLevelItem(2);
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(split).center());
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Splitting into program units"));
+    QCOMPARE(contents->currentItem()->text(0), split->text(0));
+
+    // Find a word: Ctrl+F, type, Enter.
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(contents->topLevelItem(3)).center());
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    auto* find = Child<QLineEdit>(*window, "helpFind");
+    QVERIFY(find->hasFocus());
+    QTest::keyClicks(find, "Truncate");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(browser->textCursor().selectedText(), QStringLiteral("Truncate"));
+    QTest::keyClick(find, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(find, "no such word here");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(Child<QLabel>(*window, "helpFindResult")->text(), QStringLiteral("Not found"));
+
+    // A link to the outside goes to the desktop; the page stays.
+    QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
+                      contents->visualItemRect(contents->topLevelItem(0)).center());
+    ClickLink(browser, "https://gcc.gnu.org/onlinedocs/gfortran/");
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://gcc.gnu.org/onlinedocs/gfortran/")});
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    QVERIFY(messages.shown.empty());
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("chm");
+}
+
+// Nested lists nest their entries under the entry before them; the
+// sitemap's own properties and entries without a name are not topics.
+void TestAppUser::helpContentsNesting() {
+    const QByteArray sitemap = R"(<HTML><BODY>
+<OBJECT type="text/site properties"><param name="Window Styles" value="0x800025"></OBJECT>
+<UL>
+ <LI><OBJECT type="text/sitemap"><param name="Name" value="A &amp; B"><param name="Local" value="a.htm"></OBJECT>
+ <UL>
+  <LI><object type="text/sitemap"><PARAM NAME="name" VALUE="A1"><param name="Local" value='a1.htm'></object>
+  <UL><LI><OBJECT type="text/sitemap"><param name="Name" value="A1x"></OBJECT></UL>
+  <LI><OBJECT type="text/sitemap"><param name="Name" value="A2"><param name="Local" value=a2.htm></OBJECT>
+ </UL>
+ <LI><OBJECT type="text/sitemap"><param name="Local" value="nameless.htm"></OBJECT>
+ <LI><OBJECT type="text/sitemap"><param name="Name" value="B"><param name="Local" value="b.htm#part"></OBJECT>
+</UL></BODY></HTML>)";
+    const std::vector<HelpTopic> topics = ParseHelpContents(sitemap);
+    QCOMPARE(topics.size(), size_t(2));
+    QCOMPARE(topics[0].name, QStringLiteral("A & B"));
+    QCOMPARE(topics[0].local, QStringLiteral("a.htm"));
+    QCOMPARE(topics[0].children.size(), size_t(2));
+    QCOMPARE(topics[0].children[0].local, QStringLiteral("a1.htm"));
+    QCOMPARE(topics[0].children[0].children.size(), size_t(1));
+    QCOMPARE(topics[0].children[0].children[0].name, QStringLiteral("A1x"));
+    QCOMPARE(topics[0].children[1].local, QStringLiteral("a2.htm"));
+    QCOMPARE(topics[1].local, QStringLiteral("b.htm#part"));
+    QVERIFY(ParseHelpContents("not a sitemap").empty());
+}
+
+// A log deleted between two in-place runs into the same folder is created
+// again by the second run, not written into the deleted file.
+void TestAppUser::logDeletedBetweenRunsIsWrittenAgain() {
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/src"));
+    WriteFile(Dir() + "/src/a.f", kFixedProgram);
+    WriteFile(Dir() + "/src/b.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    auto* renumber = Child<QPushButton>(dlg, "m_btnRenumber");
+    QVERIFY(DropOnList(list, {Dir() + "/src/a.f"}));
+    QTest::mouseClick(renumber, Qt::LeftButton);
+    const QString log = Dir() + "/src/$_ERROR_$.log";
+    QVERIFY(ReadFile(log).contains("a.f"));
+    QVERIFY(QFile::remove(log));
+
+    // The user takes a.f off the list, drops b.f and runs again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QTest::keyClick(list, Qt::Key_Delete);
+    QVERIFY(DropOnList(list, {Dir() + "/src/b.f"}));
+    QTest::mouseClick(renumber, Qt::LeftButton);
+    QCOMPARE(messages.Texts(), (QStringList{"1 Files Completed ! (Error on 0 files)",
+                                            "1 Files Completed ! (Error on 0 files)"}));
+    const QByteArray written = ReadFile(log);
+    QVERIFY2(written.contains("b.f"), written.constData());
+    QVERIFY(!written.contains("a.f"));
+}
+
+// A second in-place run finds NAME.old: the file is left as it was and the
+// summary counts it as an error.
+void TestAppUser::unreplacedFileCountsAsError() {
+    MessageRecorder messages;
+    WriteFile(Dir() + "/prog.f", kFixedProgram);
+    WriteFile(Dir() + "/prog.old", "earlier\n");
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"), {Dir() + "/prog.f"}));
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QVERIFY(!messages.shown.empty());
+    QCOMPARE(messages.Texts().last(), QStringLiteral("0 Files Completed ! (Error on 1 files)"));
+    QVERIFY(messages.Texts().first().startsWith("Error : Can't rename from "));
+    QCOMPARE(ReadFile(Dir() + "/prog.f"), kFixedProgram);
+    QCOMPARE(ReadFile(Dir() + "/prog.old"), QByteArray("earlier\n"));
+}
+
+// An account without a documents folder starts in its home folder, without
+// a warning; with one it starts there.
+void TestAppUser::startsInHomeWithoutDocuments() {
+    MessageRecorder messages;
+    ScopedEnvironment home("HOME", QFile::encodeName(Dir()));
+    ScopedEnvironment display("DISPLAY", ":talvix-home-test");
+    CMainApp app;
+    QVERIFY(StartApplication(app));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(QDir::currentPath(), QDir(Dir()).canonicalPath());
+
+    QVERIFY(QDir().mkpath(Dir() + "/Documents"));
+    QVERIFY(StartApplication(app));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(QDir::currentPath(), QDir(Dir() + "/Documents").canonicalPath());
+}
+
+// A start from another display shows its own window; a start from the same
+// display brings the first copy to the front and shows nothing.
+void TestAppUser::oneCopyPerDisplay() {
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    ScopedEnvironment no_wayland("WAYLAND_DISPLAY", "");
+    ScopedEnvironment first_display("DISPLAY", "localhost:" + pid + ".0");
+    SingleInstance first(InstanceName());
+    QVERIFY(first.BecomePrimary());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    {
+        ScopedEnvironment other_display("DISPLAY", ":" + pid + "1");
+        CMainApp second;
+        QVERIFY(StartApplication(second));
+    }
+    {
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", "/run/user/0/wayland-" + pid);
+        CMainApp seat;
+        QVERIFY(StartApplication(seat));
+    }
+    CMainApp same;
+    QVERIFY(!StartApplication(same));
+    QVERIFY(activated.wait(2000));
+}
+
+// During a run the bar and "File k of n" follow the files, and both are
+// painted before each file is processed.
+void TestAppUser::progressBetweenFiles() {
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"),
+                       {Dir() + "/one.f", Dir() + "/two.f", Dir() + "/three.f"}));
+    auto* label = Child<QLabel>(dlg, "m_labelProgress");
+    auto* bar = Child<QProgressBar>(dlg, "m_progress");
+    PaintCounter label_paints(label);
+    PaintCounter bar_paints(bar);
+    QStringList seen;
+    int painted_files = 0;
+    int last_label_paints = 0;
+    fake.during_file = [&] {
+        seen << QStringLiteral("%1 %2/%3").arg(label->text()).arg(bar->value()).arg(bar->maximum());
+        if (label_paints.count > last_label_paints && bar_paints.count > 0)
+            ++painted_files;
+        last_label_paints = label_paints.count;
+    };
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnSplit"), Qt::LeftButton);
+    // The list is sorted: one, three, two.
+    QCOMPARE(seen, (QStringList{"File 1 of 3: one.f 0/3", "File 2 of 3: three.f 1/3",
+                                "File 3 of 3: two.f 2/3"}));
+    QCOMPARE(painted_files, 3);
+    QCOMPARE(messages.Texts(), QStringList{"3 Files Completed ! (Error on 0 files)"});
+    QVERIFY(label->text().isEmpty());
+}
+
+// After a renumbering run the summary's second line names the log, and
+// File -> Open Log opens it.
+void TestAppUser::logAtHand() {
+    MessageRecorder messages;
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "Open");
+    const QString out = Dir() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    WriteFile(Dir() + "/prog.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QVERIFY(!dlg.findChild<QAction*>("actionOpenLog")->isEnabled());
+    QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"), {Dir() + "/prog.f"}));
+    TypeInto(Child<QLineEdit>(dlg, "m_editDest"), out);
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QCOMPARE(messages.Texts(), QStringList{"1 Files Completed ! (Error on 0 files)"});
+    const QString log = NativePath(QDir(out).absoluteFilePath("$_ERROR_$.log"));
+    QCOMPARE(messages.shown[0].detail, "Log: " + log);
+    QCOMPARE(dlg.LogPath(), log);
+
+    ClickMenuItem(dlg, Qt::Key_F, dlg.findChild<QAction*>("actionOpenLog"));
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(log)});
+
+    // In place the log lies in the current folder; a split run's summary
+    // keeps its one line.
+    messages.shown.clear();
+    Child<QLineEdit>(dlg, "m_editDest")->clear();
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QCOMPARE(messages.shown.back().detail,
+             "Log: " + NativePath(QDir(Dir()).absoluteFilePath("$_ERROR_$.log")));
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnSplit"), Qt::LeftButton);
+    QCOMPARE(messages.shown.back().text, QStringLiteral("1 Files Completed ! (Error on 0 files)"));
+    QVERIFY(messages.shown.back().detail.isEmpty());
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+// Preview shows the unified diff of the selected file, or of every file, in
+// a window with coloured lines, and writes nothing anywhere.
+void TestAppUser::previewShowsTheDiffAndWritesNothing() {
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/src"));
+    QVERIFY(QDir().mkpath(Dir() + "/work"));
+    WriteFile(Dir() + "/src/a.f", kFixedProgram);
+    WriteFile(Dir() + "/src/b.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    auto* preview = Child<QPushButton>(dlg, "m_btnPreview");
+    QVERIFY(!preview->isEnabled());
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    QVERIFY(DropOnList(list, {Dir() + "/src/b.f", Dir() + "/src/a.f"}));
+    QDir::setCurrent(Dir() + "/work");
+    TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), "500");
+    const QMap<QString, QByteArray> before = Snapshot(Dir());
+
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    auto* window = dlg.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    const QString all = window->Text()->toPlainText();
+    const QString a = NativePath(Dir() + "/src/a.f");
+    const QString b = NativePath(Dir() + "/src/b.f");
+    QVERIFY2(all.contains("--- a/" + a + "\n+++ b/" + a + "\n@@ "), qPrintable(all));
+    QVERIFY(all.contains("--- a/" + b));
+    QVERIFY(all.indexOf("a/" + a) < all.indexOf("a/" + b));
+    QVERIFY2(all.contains("\n-   10 I = I + 1\n-      IF (I .LT. 3) GO TO 10\n"), qPrintable(all));
+    QVERIFY(all.contains("\n+  500 I = I + 1\n+      IF (I .LT. 3) GO TO 500\n"));
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("2 Files Completed ! (Error on 0 files)"));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(Snapshot(Dir()), before);
+
+    // Added lines green, removed lines red, over the whole line.
+    for (QTextBlock block = window->Text()->document()->begin(); block.isValid();
+         block = block.next()) {
+        const QString line = block.text();
+        const QColor background = block.blockFormat().background().color();
+        if (line.startsWith("+") && !line.startsWith("+++"))
+            QVERIFY2(background.green() > background.red(), qPrintable(line));
+        else if (line.startsWith("-") && !line.startsWith("---"))
+            QVERIFY2(background.red() > background.green(), qPrintable(line));
+    }
+
+    // With b.f selected, only b.f; from the File menu this time.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    ClickMenuItem(dlg, Qt::Key_F, dlg.findChild<QAction*>("actionPreview"));
+    const QString one = window->Text()->toPlainText();
+    QVERIFY(one.startsWith("--- a/" + b));
+    QVERIFY(!one.contains(a));
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("1 Files Completed ! (Error on 0 files)"));
+    QCOMPARE(dlg.findChildren<PreviewWindow*>().size(), 1);
+    QCOMPARE(Snapshot(Dir()), before);
+    QVERIFY(!dlg.findChild<QAction*>("actionOpenLog")->isEnabled());
+}
+
+// The window icon holds a picture drawn for each usual size, and the
+// scalable icon is a drawing of the same page.
+void TestAppUser::iconAtEverySize() {
+    const QList<QSize> sizes = AppIcon().availableSizes();
+    for (int size : kAppIconSizes)
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QFile svg(QStringLiteral(TALVIX_SOURCE_DIR "/app/icons/talvix.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    QVERIFY(drawing.contains("viewBox=\"0 0 128 128\""));
+    QVERIFY(drawing.contains("#f08a24"));
 }
 
 int main(int argc, char** argv) {

@@ -75,11 +75,12 @@ TEST_F(RealRenumberTest, SecondInPlaceRunLeavesTheSourceAsItWas) {
 }
 
 TEST_F(RealRenumberTest, PossibleConversionErrorLeavesTheNewTextBesideTheSource) {
-    // The DO's "=" is on the continuation line: its label cannot be read on the first.
+    // The DO's comma is on the continuation line: the first line alone reads
+    // as an assignment to DO10I.
     const std::string doubtful = "      PROGRAM P\n"
                                  "      K = 0\n"
-                                 "      DO10\n"
-                                 "     &I = 1, 3\n"
+                                 "      DO10I = 1\n"
+                                 "     &, 3\n"
                                  "         K = K + I\n"
                                  "   10 CONTINUE\n"
                                  "      END\n";

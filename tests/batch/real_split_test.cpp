@@ -72,14 +72,14 @@ TEST_F(RealSplitTest, FileNamedOnlyByItsExtensionWritesNothingBesideIt) {
     write_file(src + ".f", kUnits);
     host.items = {src + ".f"};
     outcome = RunSplitBatch(host);
-    ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[0].text, "Error: .f :\nLog file cannot be created.");
-    EXPECT_EQ(entries(src), (std::vector<std::string>{".f", "prog.f"}));
+    ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
+    EXPECT_EQ(entries(src), (std::vector<std::string>{".f", ".f.units", "prog.f"}));
+    EXPECT_EQ(entries(src + ".f.units").size(), 4u); // three units and the log
     host.messages.clear();
     host.destination = out;
     outcome = RunSplitBatch(host);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
-    EXPECT_EQ(entries(out + ".f").size(), 4u); // three units and the log
+    EXPECT_EQ(entries(out + ".f.units").size(), 4u);
 }
 
 TEST_F(RealSplitTest, MissingSourceIsReportedAndTheRunGoesOn) {

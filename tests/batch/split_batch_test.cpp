@@ -46,32 +46,69 @@ TEST_F(SplitBatchTest, UnitFolderInTheDestinationOrBesideTheSource) {
     }
 }
 
-TEST_F(SplitBatchTest, FileNameWithoutBaseNameNeverSplitsIntoTheSourceFolder) {
-    // Units of "/src/.f" must not go into /src/ itself, beside other sources.
-    write_file(src + ".f", "      END\n");
-    host.items = {src + ".f"};
-    host.destination = out;
-    outcome = RunSplitBatch(host);
-    host.destination = "";
-    outcome = RunSplitBatch(host);
-    ASSERT_EQ(engines().split_calls.size(), 2u);
-    EXPECT_EQ(engines().split_calls[0].unit_folder, out + ".f/");
-    EXPECT_TRUE(std::filesystem::is_directory(out + ".f"));
-    // Beside the source that name is the source itself: the engine finds no folder there.
-    EXPECT_EQ(engines().split_calls[1].unit_folder, src + ".f/");
+// Names that would give no folder of their own: dots only (the folder
+// itself or the one above) or no extension (the file itself).
+TEST_F(SplitBatchTest, NamesWithoutAUsableBaseNameGetAFolderOfTheirOwn) {
+    const struct {
+        const char* name;
+        const char* folder;
+    } cases[] = {
+        {".f", ".f.units/"},         {"..f90", "..f90.units/"},
+        {"...f90", "...f90.units/"}, {"makefile", "makefile.units/"},
+        {"prog.f", "prog/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(src + c.name, "      END\n");
+        host.items = {src + c.name};
+        for (const std::string& destination : {out, std::string()}) {
+            host.destination = destination;
+            engines().split_calls.clear();
+            outcome = RunSplitBatch(host);
+            ASSERT_EQ(engines().split_calls.size(), 1u);
+            const std::string parent = destination.empty() ? src : out;
+            EXPECT_EQ(engines().split_calls[0].unit_folder, parent + c.folder);
+            EXPECT_TRUE(std::filesystem::is_directory(parent + c.folder));
+        }
+    }
 }
 
-TEST_F(SplitBatchTest, ExistingUnitFolderIsUsedAgain) {
+// An existing folder is used again by a later run; within one run a second
+// source with the same unit folder is an error and is not split.
+TEST_F(SplitBatchTest, UnitFolderIsWrittenOncePerRun) {
     host.items = {src + "prog.f", path("other/prog.for")};
     host.destination = out;
     folder("other");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        engines().split_calls.clear();
+        host.messages.clear();
+        outcome = RunSplitBatch(host);
+        ASSERT_EQ(engines().split_calls.size(), 1u);
+        EXPECT_EQ(engines().split_calls[0].unit_folder, out + "prog/");
+        EXPECT_EQ(engines().split_calls[0].form, FIXED_FORM);
+        ASSERT_EQ(host.messages.size(), 2u);
+        EXPECT_EQ(host.messages[0].text, "Error: prog.for :\nUnit folder was already written in "
+                                         "this run: not written again.");
+        EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 1 files)");
+    }
+}
+
+// A destination that makes the unit folder the source's own folder, or one
+// above it, is refused for that file.
+TEST_F(SplitBatchTest, UnitFolderThatHoldsTheSourceIsRefused) {
+    const std::string solver = folder("solver");
+    write_file(solver + "solver.f90", "end\n");
+    folder("solver/solver"); // solver/solver.f90 beside a folder of its base name: fine
+    host.items = {solver + "solver.f90", path("solver/solver/solver.f90")};
+    write_file(path("solver/solver/solver.f90"), "end\n");
+    host.destination = root.string();
     outcome = RunSplitBatch(host);
-    outcome = RunSplitBatch(host);
-    ASSERT_EQ(engines().split_calls.size(), 4u);
-    for (const SplitCall& call : engines().split_calls)
-        EXPECT_EQ(call.unit_folder, out + "prog/");
-    EXPECT_EQ(engines().split_calls[0].form, FIXED_FORM);
-    EXPECT_EQ(host.last_message().text, "2 Files Completed ! (Error on 0 files)");
+    ASSERT_EQ(engines().split_calls.size(), 0u);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[0].text, "Error: solver.f90 :\nUnit folder would be the source's own "
+                                     "folder or one above it: nothing written.");
+    EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 2 files)");
 }
 
 TEST_F(SplitBatchTest, MissingDestinationIsFollowedByAZeroSummary) {

@@ -5,6 +5,7 @@
 namespace {
 
 using namespace vornel::fortran;
+using vornel::SourceForm;
 
 struct HeaderCase {
     const char* statement;
@@ -26,21 +27,35 @@ TEST(ClassifyUnitHeader, KindAndNameOfEachHeaderForm) {
         {"REAL*8 FUNCTION Dot(n)", HeaderKind::function, "Dot"},
         {"pure elemental real function sq(x)", HeaderKind::function, "sq"},
         {"CHARACTER*(*)FUNCTION F(X)", HeaderKind::main_program, ""},
-        {"SUBROUTINE FUNCTION_X", HeaderKind::main_program, ""},
+        // A keyword counts as a whole word only.
+        {"SUBROUTINE FUNCTION_X", HeaderKind::subroutine, "FUNCTION_X"},
+        {"subroutine function1()", HeaderKind::subroutine, "function1"},
+        {"integer function subroutines(x)", HeaderKind::function, "subroutines"},
+        {"MODULE FUNCTIONS", HeaderKind::module, "FUNCTIONS"},
         {"BLOCK DATA", HeaderKind::block_data, ""},
         {"BLOCKDATA", HeaderKind::block_data, ""},
         {"BLOCK DATA INIT", HeaderKind::block_data, "INIT"},
         {"BLOCKDATA INIT", HeaderKind::block_data, "INIT"},
         {"BLOCK X", HeaderKind::main_program, ""},
         {"MODULE Geometry", HeaderKind::module, "Geometry"},
-        {"MODULE PROCEDURE FOO", HeaderKind::module, "PROCEDURE"},
+        // Separate module procedures and submodules (Fortran 2008).
+        {"MODULE PROCEDURE FOO", HeaderKind::module_procedure, "FOO"},
+        {"module subroutine s(x)", HeaderKind::subroutine, "s"},
+        {"MODULE PURE FUNCTION F(X)", HeaderKind::function, "F"},
+        {"recursive module subroutine r", HeaderKind::subroutine, "r"},
+        {"SUBMODULE (parent) child", HeaderKind::submodule, "child"},
+        {"submodule(p:q)r", HeaderKind::submodule, "r"},
+        {"SUBMODULE X", HeaderKind::main_program, ""},
         {"10 SUBROUTINE X", HeaderKind::subroutine, "X"},
         {"10 PROGRAM P", HeaderKind::main_program, ""},
         {"SUBROUTINE A$B", HeaderKind::subroutine, "A"},
         {"SUBROUTINE 9X", HeaderKind::subroutine, "9X"},
         {"SUBROUTINE .HIDDEN", HeaderKind::subroutine, ".HIDDEN"},
         {"SUBROUTINE ABCDEFGHIJKLMNOPQRSTUVWXYZ_1234567890", HeaderKind::subroutine,
-         "ABCDEFGHIJKLMNOPQRSTUVWXYZ_1234"},
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ_1234567890"},
+        // Names are kept up to 63 characters, the longest Fortran allows.
+        {"SUBROUTINE N123456789N123456789N123456789N123456789N123456789N123456789N123456789",
+         HeaderKind::subroutine, "N123456789N123456789N123456789N123456789N123456789N123456789N12"},
         {"PRINT *, ' FUNCTION F'", HeaderKind::function, "F"},
         {"PRINT *, ' function f'", HeaderKind::main_program, ""},
         {"X = 1", HeaderKind::main_program, ""},
@@ -57,6 +72,7 @@ TEST(ClassifyUnitHeader, KindAndNameOfEachHeaderForm) {
 struct EndCase {
     const char* statement;
     EndCode code;
+    SourceForm form = SourceForm::free;
 };
 
 struct CodeCase {
@@ -89,12 +105,26 @@ TEST(ClassifyEndStatement, EndsOfUnitsAndInterfacesOnly) {
         {"END = 5", EndCode::other},
         {"ENDSUBROUTINEFOO", EndCode::other},
         {"E N D", EndCode::other},
+        // In fixed form blanks do not count.
+        {"E N D", EndCode::unit, SourceForm::fixed},
+        {"ENDSUBROUTINEFOO", EndCode::unit, SourceForm::fixed},
+        {"END SUBROUTINE F OO", EndCode::unit, SourceForm::fixed},
+        {"END PROGRAMMAIN", EndCode::unit, SourceForm::fixed},
+        {"E ND INTER FACE", EndCode::interface, SourceForm::fixed},
+        {"END I F", EndCode::other, SourceForm::fixed},
+        {"END DO", EndCode::other, SourceForm::fixed},
+        {"ENDFILE 10", EndCode::other, SourceForm::fixed},
+        {"END = 5", EndCode::other, SourceForm::fixed},
+        {"ENDFUNCTIONX = 1", EndCode::other, SourceForm::fixed},
+        // Fortran 2008 ENDs.
+        {"END SUBMODULE child", EndCode::unit},
+        {"end procedure p", EndCode::unit},
         {"ENDFILE 10", EndCode::other},
         {"", EndCode::other},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.statement);
-        EXPECT_EQ(classify_end_statement(c.statement), c.code);
+        EXPECT_EQ(classify_end_statement(c.statement, c.form), c.code);
     }
 }
 

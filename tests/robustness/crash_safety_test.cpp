@@ -142,17 +142,20 @@ TEST_F(CrashSafety, KilledInPlaceRunLeavesEverySourceSafe) {
         ++steps;
         renames += line.rfind("rename\t", 0) == 0;
     }
-    ASSERT_EQ(renames, 2 * static_cast<int>(files.size()));
+    // Per file: the finished scratch file takes its ".f$$" name, the source
+    // gets its ".old" name, the renumbered file takes the source's name; and
+    // once the new log takes its name.
+    ASSERT_EQ(renames, 3 * static_cast<int>(files.size()) + 1);
 
-    // Kill points: after each first and second rename of a spread of files,
-    // and after steps picked at random over the whole run.
+    // Kill points: after each rename of a spread of files, and after steps
+    // picked at random over the whole run.
     std::mt19937 random(20261220);
     std::vector<std::string> points;
-    for (int r = 1; r <= renames; r += std::max(1, renames / 24)) {
+    for (int r = 1; r <= renames; r += std::max(1, renames / 36)) {
         points.push_back("kill:rename:" + std::to_string(r) + ":*");
     }
     std::uniform_int_distribution<int> any_step(1, steps);
-    while (points.size() < 44) {
+    while (points.size() < 56) {
         points.push_back("kill:any:" + std::to_string(any_step(random)) + ":*");
     }
     for (const std::string& point : points) {
@@ -174,6 +177,51 @@ TEST_F(CrashSafety, KilledInPlaceRunLeavesEverySourceSafe) {
         const double at = moment(random);
         RunInPlace({}, at);
         ExpectEverySourceSafe("after " + std::to_string(at) + " s");
+    }
+}
+
+// Where hard links are refused the swap copies the source to ".old" before
+// the renumbered file is renamed over it: killed at every rename and at any
+// other step, every source is still whole under its name.
+TEST_F(CrashSafety, FallbackSwapWithoutHardLinksLeavesEverySourceSafe) {
+    std::vector<std::string> no_links = FaultEnvironment("");
+    no_links.push_back("VORNEL_FAULT_NO_LINKS=1");
+    Lay();
+    const ProcessResult clean = RunInPlace(no_links);
+    ASSERT_EQ(clean.exit_status, 0) << clean.err;
+    ExpectEverySourceSafe("never");
+    for (const SourceFile& file : files) {
+        ASSERT_EQ(ReadFile(file.path), file.renumbered) << file.path;
+    }
+
+    const fs::path trace = root / "trace";
+    Lay();
+    std::vector<std::string> traced = FaultEnvironment("", trace);
+    traced.push_back("VORNEL_FAULT_NO_LINKS=1");
+    ASSERT_EQ(RunInPlace(traced).exit_status, 0);
+    std::istringstream in(ReadFile(trace).value_or(""));
+    int steps = 0;
+    int renames = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++steps;
+        renames += line.rfind("rename\t", 0) == 0;
+    }
+    std::mt19937 random(20261221);
+    std::vector<std::string> points;
+    for (int r = 1; r <= renames; ++r) {
+        points.push_back("kill:rename:" + std::to_string(r) + ":*");
+    }
+    std::uniform_int_distribution<int> any_step(1, steps);
+    while (points.size() < static_cast<std::size_t>(renames) + 24) {
+        points.push_back("kill:any:" + std::to_string(any_step(random)) + ":*");
+    }
+    for (const std::string& point : points) {
+        Lay();
+        std::vector<std::string> environment = FaultEnvironment(point);
+        environment.push_back("VORNEL_FAULT_NO_LINKS=1");
+        const ProcessResult result = RunInPlace(environment);
+        ASSERT_EQ(result.signal, SIGKILL) << point << "\n" << result.err;
+        ExpectEverySourceSafe("without hard links at " + point);
     }
 }
 

@@ -12,6 +12,8 @@
 //     KIND    open, read, write, close, rename, mkdir or any
 //     N       counts the calls of that kind whose path matches PATTERN (fnmatch)
 //   VORNEL_FAULT_TRACE=FILE  appends "KIND<TAB>PATH" for every call seen.
+//   VORNEL_FAULT_NO_LINKS=1  every hard link is refused (EPERM), as on file
+//                            systems without them or under protected links.
 //
 // Paths are those given to open/fopen (for reads, writes and closes the path
 // the descriptor was opened with).  Stdio streams opened through fopen are
@@ -51,6 +53,7 @@ struct Plan {
     char pattern[1024] = "*";
     char vanish[4096] = "";
     int trace_fd = -1;
+    bool no_links = false;
     bool ready = false;
 };
 
@@ -73,6 +76,7 @@ using fclose_fn = int (*)(FILE*);
 using fopen_fn = FILE* (*)(const char*, const char*);
 using tmpfile_fn = FILE* (*)();
 using fileno_fn = int (*)(FILE*);
+using fdopen_fn = FILE* (*)(int, const char*);
 using rename_fn = int (*)(const char*, const char*);
 using renameat_fn = int (*)(int, const char*, int, const char*);
 using renameat2_fn = int (*)(int, const char*, int, const char*, unsigned);
@@ -89,6 +93,9 @@ void setup() {
     if (const char* trace = getenv("VORNEL_FAULT_TRACE")) {
         plan.trace_fd =
             real<open_fn>("open")(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    if (const char* no_links = getenv("VORNEL_FAULT_NO_LINKS")) {
+        plan.no_links = strcmp(no_links, "1") == 0;
     }
     if (const char* vanish = getenv("VORNEL_FAULT_VANISH")) {
         snprintf(plan.vanish, sizeof plan.vanish, "%s", vanish);
@@ -461,6 +468,14 @@ FILE* tmpfile64() {
     return checked_tmpfile();
 }
 
+// A stream over a descriptor opened here is a cookie stream too.
+FILE* fdopen(int fd, const char* mode) {
+    if (path_of(fd) == nullptr) {
+        return real<fdopen_fn>("fdopen")(fd, mode);
+    }
+    return wrap(fd, mode);
+}
+
 int fileno(FILE* stream) {
     int fd = cookie_fd(stream);
     return fd >= 0 ? fd : real<fileno_fn>("fileno")(stream);
@@ -511,6 +526,11 @@ int renameat2(int, const char* from, int, const char* to, unsigned flags) {
 
 int link(const char* from, const char* to) {
     Step step = before(kRename, from, to);
+    if (plan.no_links) {
+        errno = EPERM;
+        after(step);
+        return -1;
+    }
     if (fails(step)) {
         errno = EIO;
         return -1;
@@ -522,6 +542,11 @@ int link(const char* from, const char* to) {
 
 int linkat(int fromdir, const char* from, int todir, const char* to, int flags) {
     Step step = before(kRename, from, to);
+    if (plan.no_links) {
+        errno = EPERM;
+        after(step);
+        return -1;
+    }
     if (fails(step)) {
         errno = EIO;
         return -1;

@@ -56,10 +56,13 @@ std::string compiled_apart(const std::string& body, const fs::path& compiled_pat
 }
 
 // Compiles `file` inside `folder` and adds what it defines to `program`.
+// `flags` go to the compiler as they stand.
 bool compile_into(const fs::path& folder, const std::string& file, Program& program,
-                  std::string& error) {
+                  std::string& error, const std::vector<std::string>& flags = {}) {
+    std::vector<std::string> all_flags{"-w"};
+    all_flags.insert(all_flags.end(), flags.begin(), flags.end());
     const test_support::FortranCompilation compiled =
-        test_support::compile_fortran(folder, file, {"-w"});
+        test_support::compile_fortran(folder, file, all_flags);
     if (!compiled.ok) {
         error = file + ":\n" + compiled.messages;
         return false;
@@ -132,6 +135,8 @@ struct EquivalenceCase {
     int form;
     bool crlf;
     std::size_t units;
+    bool preprocessed = false; // compiled with -cpp
+    const char* include = "";  // a header beside the fixture that it includes
 };
 
 void PrintTo(const EquivalenceCase& c, std::ostream* out) {
@@ -158,6 +163,13 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
         replace_all(text, "\n", "\r\n");
     }
     write_file(whole / c.fixture, text);
+    std::vector<std::string> flags;
+    if (c.preprocessed) {
+        flags = {"-cpp", "-I" + whole.string()};
+    }
+    if (*c.include != '\0') {
+        write_file(whole / c.include, read_file(fs::path(SPLIT_FIXTURES_DIR) / c.include));
+    }
 
     const std::string unit_folder = (units / "").string();
     ASSERT_EQ(split_source_file((whole / c.fixture).string(), unit_folder, c.form), SPLIT_OK);
@@ -168,13 +180,13 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
 
     Program source_program;
     std::string error;
-    ASSERT_TRUE(compile_into(whole, c.fixture, source_program, error)) << error;
+    ASSERT_TRUE(compile_into(whole, c.fixture, source_program, error, flags)) << error;
     Program split_program;
     for (const std::string& file : files) {
         if (c.crlf) {
             EXPECT_NE(read_file(units / file).find("\r\n"), std::string::npos) << file;
         }
-        ASSERT_TRUE(compile_into(units, file, split_program, error)) << error;
+        ASSERT_TRUE(compile_into(units, file, split_program, error, flags)) << error;
     }
     EXPECT_EQ(linked(split_program.symbols), linked(source_program.symbols));
     ASSERT_EQ(split_program.procedures.size(), source_program.procedures.size());
@@ -193,7 +205,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"modules.f90", false, FREE_FORM, true, 8},
                       EquivalenceCase{"legacy.f", false, FIXED_FORM, false, 5},
                       EquivalenceCase{"legacy.f", false, FIXED_FORM, true, 5},
-                      EquivalenceCase{"tabbed.f90", false, FREE_FORM, false, 2}),
+                      EquivalenceCase{"tabbed.f90", false, FREE_FORM, false, 2},
+                      // A main program without PROGRAM that opens with INTERFACE,
+                      // ABSTRACT INTERFACE or CONTAINS.
+                      EquivalenceCase{"f1_interface.f90", false, FREE_FORM, false, 2},
+                      EquivalenceCase{"f1_abstract.f90", false, FREE_FORM, false, 2},
+                      EquivalenceCase{"f1_contains.f90", false, FREE_FORM, false, 2},
+                      // Separate module procedures and submodules.
+                      EquivalenceCase{"submodules.f90", false, FREE_FORM, false, 3},
+                      // Names that begin with a keyword; names longer than 31.
+                      EquivalenceCase{"keyword_names.f90", false, FREE_FORM, false, 3},
+                      // Lines holding ";" kept whole: macros, strings, Hollerith.
+                      EquivalenceCase{"macro_semicolons.F90", false, FREE_FORM, false, 2, true},
+                      EquivalenceCase{"semicolons.f", false, FIXED_FORM, false, 2},
+                      // Preprocessor conditionals around several units.
+                      EquivalenceCase{"preprocessed.F90", false, FREE_FORM, false, 5, true,
+                                      "defs.h"},
+                      EquivalenceCase{"preprocessed_fixed.F", false, FIXED_FORM, false, 2, true},
+                      // ENDs with sequence numbers, with blanks, right after a unit.
+                      EquivalenceCase{"ends.f", false, FIXED_FORM, false, 4},
+                      // A header named on its continuation line.
+                      EquivalenceCase{"names.f", false, FIXED_FORM, false, 2},
+                      // A unit boundary inside a continued line holding ";".
+                      EquivalenceCase{"continued_semicolon.f90", false, FREE_FORM, false, 2}),
     [](const ::testing::TestParamInfo<EquivalenceCase>& info) {
         std::string name =
             fs::path(info.param.fixture).stem().string() + (info.param.crlf ? "_crlf" : "");

@@ -113,30 +113,33 @@ TEST_F(SplitJob, MissingEndStrayEndsAndUnnamedUnits) {
                              "end interface\n"
                              "subroutine s\n" // no END between: part of the main program
                              "end\n"
-                             "end\n" // a stray END opens the next unit
+                             "end\n" // a stray END is a unit of its own
                              "y = 2\n"
                              "end\n"
                              "block data\n"
                              "end\n"
                              "function f(x)\n"
                              "  f = x\n";
-    EXPECT_EQ(split(text, "PROG.F"), SPLIT_OK);
-    EXPECT_EQ(log("PROG"),
-              log_lines({" END INTERFACE out of place", unit("main0001.F"), unit("main0002.F"),
-                         unit("bdta0001.F"), "*** " + unit("f.F") + " : Missing END statement ***",
-                         unit("f.F"), "*** Sucessfully Completed ***"}));
+    // A unit missing its END, or an END INTERFACE out of place, make the split
+    // an error of the file; the units are written all the same.
+    EXPECT_EQ(split(text, "PROG.F"), SPLIT_UNITS_INCOMPLETE);
+    EXPECT_EQ(log("PROG"), log_lines({" END INTERFACE out of place", unit("main0001.F"),
+                                      unit("main0002.F"), unit("main0003.F"), unit("bdta0001.F"),
+                                      "*** " + unit("f.F") + " : Missing END statement ***",
+                                      unit("f.F"), "*** Sucessfully Completed ***"}));
     EXPECT_EQ(unit_text("main0001.F"), "x = 1\nend interface\nsubroutine s\nend\n");
-    EXPECT_EQ(unit_text("main0002.F"), "end\ny = 2\nend\n");
+    EXPECT_EQ(unit_text("main0002.F"), "end\n");
+    EXPECT_EQ(unit_text("main0003.F"), "y = 2\nend\n");
     EXPECT_EQ(unit_text("f.F"), "function f(x)\n  f = x\n");
 
     // The next job of the process goes on counting.
     EXPECT_EQ(split("z = 3\nend\n", "other.f"), SPLIT_OK);
-    EXPECT_EQ(log("other"), log_lines({unit("main0003.f"), "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(log("other"), log_lines({unit("main0004.f"), "*** Sucessfully Completed ***"}));
 }
 
 TEST_F(SplitJob, ALineHoldingTwoUnitsIsCutBetweenThem) {
     EXPECT_EQ(split("subroutine a; x = 1; end; subroutine b ! b\nend\n"), SPLIT_OK);
-    EXPECT_EQ(unit_text("a.f90"), "subroutine a\nx = 1\nend\n");
+    EXPECT_EQ(unit_text("a.f90"), "subroutine a; x = 1; end\n");
     EXPECT_EQ(unit_text("b.f90"), "subroutine b ! b\nend\n");
 }
 

@@ -34,12 +34,14 @@ std::vector<ScannedUnit> scan_all(const std::string& text, std::string* log_text
     std::vector<ScannedUnit> units;
     for (;;) {
         reader.lines_in_unit = 0;
-        UnitStart start = read_unit_header(reader);
+        UnitStart start = read_unit_header(reader, log, vornel::SourceForm::free);
         if (start.status != ReadStatus::ok) {
             break;
         }
-        ScannedUnit unit{start.kind, start.name, ScanResult::end_missing, {}};
-        unit.scan_result = scan_unit_body(reader, log, unit.depths);
+        ScannedUnit unit{start.kind, start.name, ScanResult::end_found, start.depths};
+        if (!start.closed) {
+            unit.scan_result = scan_unit_body(reader, log, vornel::SourceForm::free, unit.depths);
+        }
         units.push_back(unit);
         scratch.clear();
     }

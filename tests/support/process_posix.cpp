@@ -117,6 +117,10 @@ Process::Process(const std::vector<std::string>& command, const ProcessOptions& 
         posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, err_path_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
+    if (!options.standard_output.empty()) {
+        out_path_ = options.standard_output;
+        output_elsewhere_ = true;
+    }
     posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, out_path_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!options.working_folder.empty()) {
@@ -230,8 +234,13 @@ ProcessResult Process::wait() {
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid_, &status, WNOHANG);
-        if (done == pid_ || (done < 0 && errno != EINTR)) {
+        if (done == pid_) {
             break;
+        }
+        if (done < 0 && errno != EINTR) {
+            result.error = std::string("waiting for the process failed: ") + std::strerror(errno);
+            pid_ = -1;
+            return result;
         }
         if (Clock::now() >= deadline_) {
             kill(pid_, SIGKILL);
@@ -252,7 +261,9 @@ ProcessResult Process::wait() {
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
-    result.out = read_file(out_path_);
+    if (!output_elsewhere_) {
+        result.out = read_file(out_path_);
+    }
     if (terminal_ >= 0) {
         while (read_terminal(0) > 0) {
         }

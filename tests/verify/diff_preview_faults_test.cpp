@@ -2,16 +2,16 @@
 // be written or made is a failure, and no file name can pass for a header.
 #include "batch/diff_preview.h"
 #include "batch/diff_preview_host.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 #include "tests/batch/recording_host.h"
 #include "tests/verify/verify_test_files.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -25,16 +25,7 @@ const char* const kProgram = "      PROGRAM T\n      GO TO 20\n   10 CONTINUE\n"
 
 class DiffPreviewFaultsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        root_ = fs::temp_directory_path() /
-                ("vornel-diff-faults-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(root_ / "tree");
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(root_, error);
-    }
+    void SetUp() override { fs::create_directories(root_ / "tree"); }
 
     // Applies the diff with patch -p1 in the tree; true when patch succeeds.
     bool Patch(const std::string& diff) {
@@ -44,7 +35,8 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
-    fs::path root_;
+    test_support::TempFolder temp_{"vornel-diff-faults-"};
+    const fs::path root_ = temp_.path();
 };
 
 TEST_F(DiffPreviewFaultsTest, HeaderNames) {
@@ -127,14 +119,17 @@ struct VornelRun {
     std::string err;
 };
 
+// Runs vornel in `folder` with `arguments` written as for the shell (Quoted),
+// its standard output into the file `output` (also written so).
 VornelRun Vornel(const fs::path& folder, const std::string& arguments, const std::string& output) {
-    const fs::path err = folder.parent_path() / "stderr";
-    const std::string command = "cd " + Quoted(folder) + " && " + Quoted(VORNEL_EXECUTABLE) + " " +
-                                arguments + " < /dev/null > " + output + " 2> " + Quoted(err);
+    test_support::ProcessOptions options;
+    options.working_folder = folder;
+    options.standard_output = ShellWords(output).at(0);
+    const test_support::ProcessResult result =
+        test_support::run_vornel(ShellWords(arguments), options);
     VornelRun run;
-    const int status = std::system(command.c_str());
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadFile(err);
+    run.status = result.exit_status;
+    run.err = result.error.empty() ? result.err : result.error;
     return run;
 }
 

@@ -192,27 +192,27 @@ TEST_F(SafeInPlaceTest, VerifyAcceptsTheEngineEquivalenceFixtures) {
 }
 
 TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
-    WriteFile(work() / "do10i.f", kDo10iSource);
-    VornelRun run = Vornel("renumber --verify --yes do10i.f");
+    WriteFile(work() / "split.f", kSplitLabelSource);
+    VornelRun run = Vornel("renumber --verify --yes split.f");
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("Error: <<do10i.f>>\nVerification failed: the renumbered program "
+    EXPECT_NE(run.err.find("Error: <<split.f>>\nVerification failed: the renumbered program "
                            "differs from the source."),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10iSource);
-    EXPECT_FALSE(fs::exists(work() / "do10i.old"));
-    EXPECT_NE(ReadFile(work() / "do10i.f$$").find("DO100I = 1.5"), std::string::npos);
+    EXPECT_EQ(ReadFile(work() / "split.f"), kSplitLabelSource);
+    EXPECT_FALSE(fs::exists(work() / "split.old"));
+    EXPECT_NE(ReadFile(work() / "split.f$$").find("GO TO 100\n     &0\n"), std::string::npos);
     EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("*** Verification failed: "),
               std::string::npos);
     EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary folder left behind";
 
     // With a destination folder the file is written there and only reported.
     VornelRun dest =
-        Vornel("renumber --verify --yes --dest " + Quoted((root_ / "out").string()) + " do10i.f");
+        Vornel("renumber --verify --yes --dest " + Quoted((root_ / "out").string()) + " split.f");
     EXPECT_EQ(dest.status, 1) << dest.err;
     EXPECT_NE(dest.err.find("Verification failed"), std::string::npos) << dest.err;
-    EXPECT_NE(ReadFile(root_ / "out" / "do10i.f").find("DO100I"), std::string::npos);
-    EXPECT_EQ(ReadFile(work() / "do10i.f"), kDo10iSource);
+    EXPECT_NE(ReadFile(root_ / "out" / "split.f").find("GO TO 100\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(work() / "split.f"), kSplitLabelSource);
 }
 
 TEST_F(SafeInPlaceTest, VerifyLeavesASourceThatDoesNotCompile) {

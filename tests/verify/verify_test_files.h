@@ -76,4 +76,15 @@ inline const char* const kDo10iSource = R"(      PROGRAM P
       END
 )";
 
+// "GO TO 1" continued by "0" is GO TO 10; a label scanner that reads each
+// line alone rewrites the 1 and leaves the 0, so that the renumbered file
+// jumps to a label nobody defined.
+inline const char* const kSplitLabelSource = R"(      PROGRAM P
+      GO TO 1
+     &0
+    1 PRINT *, 1
+   10 PRINT *, 10
+      END
+)";
+
 } // namespace verify_test

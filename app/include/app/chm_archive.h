@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,8 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // The object at an archive path such as "/Function.htm"; nullopt when absent.
     std::optional<QByteArray> Object(const QString& path) const;
+    // The archive paths of its ordinary files, such as "/Vornel.hhc".
+    QStringList FilePaths() const;
 
 private:
     struct Closer {

@@ -38,4 +38,8 @@ int MaxLabelsFromArgument(std::optional<std::string_view> argument);
 // Makes the folder the current directory; false when it is empty or missing.
 bool EnterWorkingFolder(const QString& folder);
 
+// Makes the user's documents folder the current directory, or on Linux and
+// other XDG desktops the home folder when there is no documents folder.
+void EnterStartFolder();
+
 } // namespace vornel::app

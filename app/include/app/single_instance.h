@@ -1,6 +1,7 @@
-// One copy of the tool per user: the first copy listens on a local socket
-// named after the window's title; a later copy connects to it, which makes
-// the first one come to the front, and then ends.
+// One copy of the tool per user and display: the first copy listens on a
+// local socket named after the window's title, the user and the display; a
+// later copy connects to it, which makes the first one come to the front,
+// and then ends.
 #pragma once
 
 #include <QLocalServer>
@@ -9,7 +10,8 @@
 
 namespace vornel::app {
 
-// "Talvix-<user>", the socket name of the current user's copy.
+// "Talvix-<user>[-<Wayland display>][-<X display>]", the socket name of the
+// copy of the current user on the current display.
 QString InstanceName();
 
 class SingleInstance : public QObject {

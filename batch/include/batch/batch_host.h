@@ -69,11 +69,19 @@ public:
     // renaming: the source's path and where the renumbered text lies.
     virtual void FileRenumbered(std::string_view /*source_path*/,
                                 std::string_view /*renumbered_path*/, int /*result*/) {}
+    // False for a host whose destination is a private scratch folder, where
+    // an output may be written over by the next file of the same name.
+    virtual bool KeepsOutputs() { return true; }
     // Told just before the renumbered file takes the source's name and just
     // after, whatever the swap's outcome; the batch calls nothing else of the
     // host in between, and both are called for every swap.
     virtual void BeforeInPlaceSwap(const InPlaceSwap& /*swap*/) {}
     virtual void AfterInPlaceSwap() {}
+
+    // How many files may be worked on at once; read once per run.  Whatever
+    // the number, what the host is told and asked comes in list order, and
+    // files are renamed and replaced in list order.
+    virtual int Jobs() { return 1; }
 
     static constexpr int kDefaultMaxLabels = 1000;
 };

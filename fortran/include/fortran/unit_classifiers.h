@@ -6,6 +6,8 @@
 // strings; blanks are significant (a keyword with embedded blanks is not one).
 #pragma once
 
+#include "fortran/source_form.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,7 +21,10 @@ enum class HeaderKind {
     block_data = 1,
     subroutine = 2,
     function = 3,
-    module = 4
+    module = 4,
+    submodule = 5,        // SUBMODULE (parent) name
+    module_procedure = 6, // MODULE PROCEDURE name: a separate module procedure's
+                          // body, or, in an interface block, a list of names
 };
 
 // What an END statement closes.
@@ -30,22 +35,26 @@ enum class EndCode {
 };
 
 inline constexpr std::string_view NAME_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890_";
-inline constexpr std::size_t HEADER_NAME_LENGTH = 31;
+// The longest name Fortran allows (Fortran 2003).
+inline constexpr std::size_t HEADER_NAME_LENGTH = 63;
 
 struct UnitHeader {
     HeaderKind header_kind = HeaderKind::main_program;
-    std::string header_name; // letter case of the source, at most 31 characters; empty when none
+    std::string header_name; // letter case of the source, at most 63 characters; empty when none
 };
 
-// Kind and name of the unit a PROGRAM, MODULE, [prefix] FUNCTION, [prefix]
-// SUBROUTINE or BLOCK DATA statement opens.  FUNCTION and SUBROUTINE are found
-// anywhere in the statement (so END FUNCTION F would read as a header): give
-// a statement here only after classify_end_statement has said END_OTHER, or
-// when it is the first statement of a unit.
+// Kind and name of the unit a PROGRAM, MODULE, SUBMODULE, [prefix] FUNCTION,
+// [prefix] SUBROUTINE, MODULE PROCEDURE or BLOCK DATA statement opens (a
+// MODULE prefix makes a procedure header a separate module procedure's).
+// FUNCTION and SUBROUTINE are found as whole words anywhere in the statement
+// (so END FUNCTION F would read as a header): give a statement here only
+// after classify_end_statement has said EndCode::other, or when it is the
+// first statement of a unit.
 UnitHeader classify_unit_header(std::string_view statement);
 
-// A leading label is ignored.
-EndCode classify_end_statement(std::string_view statement);
+// A leading label is ignored.  In fixed form blanks do not count, so that
+// E N D and ENDSUBROUTINEX end a unit too.
+EndCode classify_end_statement(std::string_view statement, SourceForm form = SourceForm::free);
 
 // True for CONTAINS (label ignored).
 bool is_contains_statement(std::string_view statement);

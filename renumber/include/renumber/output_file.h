@@ -1,8 +1,12 @@
 // A text file written line by line with a chosen line end; remembers whether
 // any write failed, so that a full disk is reported rather than taken for
-// success.  The lines are gathered in blocks of BLOCK_SIZE bytes, each given
-// to the system in one write.
+// success.  The file is always a new one of our own: it takes its name when
+// it is complete, or, for a log, at once; an existing file, hard link or
+// symbolic link of that name is replaced, never written through.  The lines are gathered in blocks
+// of BLOCK_SIZE bytes, each given to the system in one write.
 #pragma once
+
+#include "platform/safe_files.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -20,24 +24,36 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the file, or replaces it from its start.
-    bool create(const std::string& path, std::string_view line_end);
+    // Starts a new version of the file at `path`, which replaces it on a
+    // successful close(); with `like` it has that file's mode and owner.
+    bool create(const std::string& path, std::string_view line_end, std::string_view like = {});
+    // Replaces the file at `path` with a new, empty one now.
+    bool create_at_once(const std::string& path, std::string_view line_end);
     bool is_open() const { return file_ != nullptr; }
 
     void write_line(std::string_view text) { write_line(text, text.size()); }
+    // Bytes written as they stand, without a line end of their own.
+    void write_text(std::string_view text);
     // The text filled up with blanks to `width` characters when it is shorter.
     void write_line(std::string_view text, std::size_t width);
     // The next line written begins with `prefix` (form feeds, a byte-order mark).
     void start_next_line_with(std::string_view prefix) { prefix_.append(prefix); }
     // Hands every line written so far to the system.
     bool flush();
-    // Closes the file; false when a write, the flush or the close failed.
+    // Closes the file; false when a write, the flush, the close or the
+    // renaming failed, in which case a file started by create() is removed
+    // and the earlier file of that name stays.
     bool close();
+    // Closes and removes a file started by create(): a text that is not whole.
+    void discard();
     bool failed() const { return failed_; }
 
 private:
+    void start(std::string_view line_end);
     void write_block();
 
+    platform::ReplacingFile replacing_; // a file started by create()
+    platform::FilePointer at_once_;     // a file started by create_at_once()
     std::FILE* file_ = nullptr;
     std::string line_end_ = "\n";
     std::string block_;

@@ -26,6 +26,13 @@ struct RenumberSettings {
     // from the start number, a duplicate is one within a unit, max_labels
     // counts per unit.
     bool per_unit = false;
+    // For a batch that runs jobs side by side and acts on each in list
+    // order: the log is kept in memory (taken with take_log_text), and the
+    // renumbered file goes to output_path when it is set.  The batch itself
+    // then sees to the cases where the job's real log or output would be the
+    // source itself.
+    bool log_in_memory = false;
+    std::string output_path;
 };
 
 class RenumberEngine {
@@ -48,8 +55,16 @@ public:
     // False when no log is open or writing failed.
     bool append_to_log(const std::vector<std::string>& lines);
 
+    // The lines logged in memory since the last call (settings.log_in_memory).
+    std::string take_log_text() { return log_.take_memory_text(); }
+
+    // Connects the log to `log_path` as a job would (continued when it names
+    // the open log, created otherwise) and appends `text`, lines already
+    // ended, as it stands.  False when the log cannot be opened or written.
+    bool continue_log(const std::string& log_path, std::string_view text);
+
     // Closes the renumbering log (done when the engine ends too).
-    void close_log() { log_.close(); }
+    bool close_log() { return log_.close(); }
 
     // Called before each line of a job's passes with its line number; a
     // test's way to fault a job at a chosen line.

@@ -19,6 +19,7 @@ class SourceReader;
 struct RewriteFiles {
     SourceReader& source;           // rewound to its first line
     const std::string& output_path; // the renumbered file
+    std::string_view output_like;   // the file whose mode and owner it gets; empty for none
     std::string_view line_end;      // as the source's first line ends
     RenumberLog& log;
 };

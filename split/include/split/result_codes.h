@@ -10,6 +10,10 @@ inline constexpr int SPLIT_SCRATCH_NOT_CREATED = -2;
 inline constexpr int SPLIT_LOG_NOT_CREATED = -3;
 inline constexpr int SPLIT_NAME_SPACE_EXHAUSTED = -4;
 inline constexpr int SPLIT_UNIT_FILE_NOT_WRITTEN = -6;
+// The job ran to its end, but its log reports a unit split where it should
+// not have been: a unit whose END was not found before the source ended, or
+// an END INTERFACE out of place.  The units are written all the same.
+inline constexpr int SPLIT_UNITS_INCOMPLETE = -9;
 // A fault of the engine itself (an exception other than lack of memory); the
 // log names the source and the line being read.
 inline constexpr int SPLIT_INTERNAL_ERROR = -7;

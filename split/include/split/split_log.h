@@ -11,9 +11,14 @@ namespace vornel::split {
 
 class SplitLog {
 public:
-    // Creates the log, replacing a file of that name.
+    // Creates the log as a new file that replaces any entry of that name
+    // but a folder, FIFO or device.
     bool create(const std::string& path);
     bool is_open() const { return file_ != nullptr; }
+    // Records that a line written tells of a unit split where it should not
+    // have been (a missing END, an END out of place).
+    void note_broken_split() { broken_split_ = true; }
+    bool reported_broken_split() const { return broken_split_; }
     void write(std::string_view message);
     // Closes the log; false when any line could not be written or the close failed.
     bool close();
@@ -24,6 +29,7 @@ private:
     };
     std::unique_ptr<std::FILE, Closer> file_;
     bool failed_ = false;
+    bool broken_split_ = false;
 };
 
 } // namespace vornel::split

@@ -1,24 +1,31 @@
 // The statement reader of a split job: turns the source into statements for
-// the unit scanner and copies every physical line into the scratch file, one
-// step late, so that the lines of a unit, its END line included, are there
-// when the unit ends.  read_logical_line skips comment lines and joins lines
-// continued by "&"; next_statement cuts a logical line at each ";" outside
-// quotes.  emit_statement writes the current statement's line (or, for one of
-// several statements on a line, the statement alone) once a classifier has
-// seen it.
+// the unit scanner and copies every physical line into the scratch file.
+// A logical line is one statement line with its continuation lines (joined
+// by "&" in free form, by a mark in column 6 in fixed form); comment,
+// directive and blank lines are copied and never read as statements.  A
+// logical line is cut into statements at each ";" outside character
+// constants and Hollerith fields.
+//
+// The physical lines of a logical line are held until its statements have
+// been looked at: emit_statement writes them exactly as read once the last
+// statement of the line is emitted.  Only where a unit ends in the middle of
+// a line is the line cut: the part up to that END goes to the unit, the rest
+// begins the next one.
 #pragma once
 
 #include "fortran/columns.h"
 #include "fortran/source_form.h"
+#include "split/preprocessor_lines.h"
 #include "split/scratch_file.h"
 #include "split/source_lines.h"
 #include "split/split_log.h"
 #include "split/text_operations.h"
 
 #include <cstddef>
+#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace vornel::split {
 
@@ -27,7 +34,7 @@ using fortran::PHYSICAL_LINE_LENGTH;
 
 // What a call of the reader delivered.
 enum class ReadStatus {
-    ok,                   // a statement or logical line
+    ok,                   // a statement
     end,                  // the source has ended
     read_failed,          // reading the source failed
     scratch_write_failed, // writing the scratch file failed
@@ -36,12 +43,10 @@ enum class ReadStatus {
 struct Statement {
     std::string text;         // at most LOGICAL_LINE_LENGTH characters, no trailing blanks
     bool shares_line = false; // one of several ";"-separated statements of its line
-    // For a statement that shares a line made of one physical line: what the
-    // scratch file receives for it (the line's leading blanks and TABs, then
-    // the statement's text as read; the last statement of the line keeps
-    // everything after it, its comment included).
-    std::string record;
-    bool single_physical_line = true;
+    bool last_of_line = true; // no statement of its logical line follows
+    // Where in the logical line the ";" after it stands (for a statement
+    // that is not the last of its line).
+    std::size_t separator = 0;
 };
 
 class StatementReader {
@@ -50,46 +55,67 @@ public:
     StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log, SourceForm form,
                     const std::function<void(std::size_t)>* on_line = nullptr);
 
-    ReadStatus read_logical_line(std::string& logical_line);
     ReadStatus next_statement(Statement& statement);
 
-    // Writes what the statement contributes to the scratch file (see
-    // Statement::record); false, logged, when writing failed.
-    bool emit_statement(const Statement& statement);
+    // Writes the statement's lines to the scratch file once the last
+    // statement of its line has been seen.  `ends_unit`: the statement closes
+    // the unit, so a line that holds further statements is cut after it.
+    // False, logged, when writing failed.
+    bool emit_statement(const Statement& statement, bool ends_unit = false);
 
-    // Physical lines read since the job last set it to zero.
+    // Physical lines taken since the job last set it to zero.
     int lines_in_unit = 0;
-    // Physical lines read from the source so far.
-    std::size_t line_number() const { return source_.line_number(); }
     // Tab convention of the unit being read, raised by measure_tab_width.
     int tab_mode = TAB_MODE_THREE;
-    // Last physical line read and not yet written, as read (no CR, TABs kept).
-    std::optional<std::string> pending_line;
+    // Set by the job while a unit's statements are read (between its first
+    // statement and its END).
+    bool in_unit = false;
+
+    const PreprocessorLines& preprocessor() const { return preprocessor_; }
 
 private:
-    bool write_pending();
+    // A physical line of the logical line being cut: the part not yet
+    // written (from `from`, after `prefix`), and where its text stands in
+    // the logical line.
+    struct HeldLine {
+        std::string raw;
+        std::string prefix;
+        std::size_t from = 0;
+        bool code = false;
+        std::size_t logical_begin = 0;   // index in logical_ of its first character
+        std::vector<std::size_t> raw_of; // raw index of each of its characters there
+    };
+    struct Queued {
+        std::string raw;
+        ReadStatus status = ReadStatus::ok;
+    };
+
+    ReadStatus read_logical_line();
+    ReadStatus take_line(std::string& raw);
+    void give_back(std::vector<Queued>& lines);
+    bool is_skipped(const std::string& raw);
+    void append_free_form(HeldLine& held, std::string_view analysed, char& quote, bool& continues);
+    void append_fixed_form(HeldLine& held, const std::string& raw, bool initial, char& quote);
     void start_cutting();
+    bool write_line(std::string_view line);
+    bool write_held(std::size_t count);
+    bool cut_after(std::size_t separator);
 
     SourceLines& source_;
     ScratchFile& scratch_;
     SplitLog& log_;
     SourceForm form_;
     const std::function<void(std::size_t)>* on_line_;
+    PreprocessorLines preprocessor_;
+    std::deque<Queued> queue_; // lines read ahead and given back
 
     // The logical line being cut into statements.
     bool line_in_use_ = false;
     std::string logical_;
+    std::vector<HeldLine> held_;
     std::size_t cut_ = 0;
-    int physical_lines_ = 0;     // physical lines joined into logical_
-    std::string first_raw_;      // the line as read when it is a single physical line
-    std::size_t first_text_ = 0; // index of its first non-blank character
-    std::string later_indent_;   // written in front of its second and later statements
-    std::size_t statement_indent = 0;
-
-    // Work buffers of read_logical_line (a line as read, and as analysed),
-    // kept from line to line for their capacity.
-    std::string raw_;
-    std::string analysed_;
+    std::string later_indent_; // written in front of a line's part that begins a unit
+    std::size_t statement_indent_ = 0;
 };
 
 } // namespace vornel::split

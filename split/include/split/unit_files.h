@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace vornel::split {
 
@@ -95,10 +96,21 @@ struct UnitFileLayout {
     std::string_view lead_bytes;
 };
 
-// Writes the scratch file's lines (the caller has rewound it) to the unit
-// file with their trailing blanks removed and their TABs widened under
-// `tab_mode`, each ended with `line_end`.  Logs its own failure lines.
-bool copy_unit_file(const std::string& path, ScratchFile& scratch, const UnitFileLayout& layout,
-                    SplitLog& log);
+// What goes into a unit file, in this order: lines put in front of the
+// unit's own (preprocessor lines that make it preprocess as it did in its
+// source), the unit's lines, the lines that followed its END when they go
+// with it, and lines put after them.
+struct UnitFileLines {
+    std::vector<std::string> head;
+    ScratchFile* body = nullptr; // rewound by the caller
+    ScratchFile* tail = nullptr; // rewound by the caller; none when null
+    std::vector<std::string> foot;
+};
+
+// Writes the lines to the unit file with their trailing blanks removed and
+// their TABs widened under `tab_mode`, each ended with `line_end`.  Logs its
+// own failure lines.
+bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
+                    const UnitFileLayout& layout, SplitLog& log);
 
 } // namespace vornel::split

@@ -19,17 +19,23 @@ struct UnitStart {
     std::string name;                   // empty when the unit has none
     ReadStatus status = ReadStatus::ok; // ok when a statement was read
     bool trailing_lines = false;        // the source ended after lines of no unit
+    // A first statement that is no header (a main program without PROGRAM)
+    // takes its step through the depth rules: INTERFACE or CONTAINS opens
+    // what it opens, and an END closes the unit at once.
+    fortran::ScanDepths depths;
+    bool closed = false;
 };
 
-UnitStart read_unit_header(StatementReader& reader);
+UnitStart read_unit_header(StatementReader& reader, SplitLog& log, SourceForm form);
 
 enum class ScanResult {
     end_found,
     end_missing, // the source ended, or reading or emitting failed
 };
 
-// `depths` holds the scan state when the call returns.
-ScanResult scan_unit_body(StatementReader& reader, SplitLog& log, fortran::ScanDepths& depths);
-ScanResult scan_unit_body(StatementReader& reader, SplitLog& log);
+// Reads on from the scan state in `depths` (the one read_unit_header left)
+// to the unit's END; `depths` holds the scan state when the call returns.
+ScanResult scan_unit_body(StatementReader& reader, SplitLog& log, SourceForm form,
+                          fortran::ScanDepths& depths);
 
 } // namespace vornel::split

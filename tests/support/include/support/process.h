@@ -24,6 +24,9 @@ struct ProcessOptions {
     // Standard input and standard error on a pseudo-terminal that the test
     // reads and types into; otherwise standard input reads nothing.
     bool on_terminal = false;
+    // Standard output into this file (such as /dev/full) instead of
+    // ProcessResult::out.
+    std::filesystem::path standard_output;
     // SIGKILL once this time has passed (also the way to kill a run midway).
     std::chrono::milliseconds kill_after = std::chrono::minutes(5);
 };
@@ -72,6 +75,7 @@ private:
     TempFolder capture_{"vornel-capture-"};
     std::filesystem::path out_path_;
     std::filesystem::path err_path_;
+    bool output_elsewhere_ = false; // standard output went to the caller's file
     pid_t pid_ = -1;
     int terminal_ = -1; // the controlling side of the pseudo-terminal
     std::string shown_; // what the terminal showed so far

@@ -1,0 +1,297 @@
+#include "platform/safe_files.h"
+
+#include "platform/platform_path.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+#endif
+
+namespace vornel::platform {
+
+namespace {
+
+constexpr int kUniqueNameAttempts = 100;
+constexpr std::size_t kCopyBlock = 1 << 16;
+
+std::string random_suffix() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(6, ' ');
+    for (char& c : suffix)
+        c = kLetters[pick(generator)];
+    return suffix;
+}
+
+#ifndef _WIN32
+// Opens without following a final link and without waiting.
+int open_new(const std::string& path, unsigned mode) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
+#endif
+
+} // namespace
+
+EntryKind entry_kind(std::string_view path) {
+    if (path.empty())
+        return EntryKind::none;
+    std::error_code ec;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(std::string(path), ec);
+    if (ec || !std::filesystem::exists(status))
+        return EntryKind::none;
+    switch (status.type()) {
+    case std::filesystem::file_type::regular:
+        return EntryKind::regular;
+    case std::filesystem::file_type::symlink:
+        return EntryKind::link;
+    case std::filesystem::file_type::directory:
+        return EntryKind::directory;
+    default:
+        return EntryKind::other;
+    }
+}
+
+bool is_regular_file(std::string_view path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(std::string(path), ec);
+}
+
+bool may_replace_entry(std::string_view path) {
+    const EntryKind kind = entry_kind(path);
+    return kind == EntryKind::none || kind == EntryKind::regular || kind == EntryKind::link;
+}
+
+FilePointer open_source_file(std::string_view path) {
+    const std::string name(path);
+#ifdef _WIN32
+    if (!is_regular_file(name))
+        return nullptr;
+    return FilePointer(std::fopen(name.c_str(), "rb"));
+#else
+    const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    // Reads wait again once the file is known to be a regular one.
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr)
+        ::close(descriptor);
+    return FilePointer(file);
+#endif
+}
+
+NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode) {
+    NewFile created;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        std::string path(folder);
+        path += '.';
+        path += name;
+        path += ".vornel-";
+        path += random_suffix();
+#ifdef _WIN32
+        const int descriptor =
+            _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (descriptor < 0) {
+            if (errno == EEXIST)
+                continue;
+            return created;
+        }
+        created.file.reset(_fdopen(descriptor, "wb"));
+        if (!created.file) {
+            _close(descriptor);
+            remove_file(path);
+            return created;
+        }
+#else
+        const int descriptor = open_new(path, mode);
+        if (descriptor < 0) {
+            if (errno == EEXIST)
+                continue;
+            return created;
+        }
+        created.file.reset(fdopen(descriptor, "wb"));
+        if (!created.file) {
+            ::close(descriptor);
+            ::unlink(path.c_str());
+            return created;
+        }
+#endif
+        (void)mode;
+        created.path = std::move(path);
+        return created;
+    }
+    return created;
+}
+
+bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
+#ifdef _WIN32
+    (void)file;
+    (void)like;
+    return true;
+#else
+    struct stat status;
+    if (file == nullptr || stat(std::string(like).c_str(), &status) != 0)
+        return false;
+    const int descriptor = fileno(file);
+    // Owner first: a change of owner may clear the set-id bits that the mode
+    // then gives back.  Where the process may not give the file away it
+    // stays the process's own, as a copy made by the user would.
+    if (fchown(descriptor, status.st_uid, status.st_gid) != 0)
+        (void)!fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+    return fchmod(descriptor, status.st_mode & 07777) == 0;
+#endif
+}
+
+bool exchange_names(std::string_view a, std::string_view b) {
+#if defined(__linux__) && defined(SYS_renameat2)
+    constexpr unsigned kRenameExchange = 2; // RENAME_EXCHANGE
+    return syscall(SYS_renameat2, AT_FDCWD, std::string(a).c_str(), AT_FDCWD,
+                   std::string(b).c_str(), kRenameExchange) == 0;
+#else
+    (void)a;
+    (void)b;
+    return false;
+#endif
+}
+
+bool copy_to_new_file(std::string_view from, std::string_view to) {
+    if (entry_exists(to))
+        return false;
+    FilePointer in = open_source_file(from);
+    if (!in)
+        return false;
+    // The copy is made under a fresh name and takes its own only when whole.
+    const PathParts parts = split_path(to);
+    NewFile copy = create_unique_file(parts.folder(), parts.file_name(), 0600);
+    if (!copy.file)
+        return false;
+    std::string block(kCopyBlock, '\0');
+    bool ok = copy_mode_and_owner(copy.file.get(), from);
+    while (ok) {
+        const std::size_t got = std::fread(&block[0], 1, block.size(), in.get());
+        if (got > 0 && std::fwrite(block.data(), 1, got, copy.file.get()) != got)
+            ok = false;
+        if (got < block.size()) {
+            ok = ok && std::ferror(in.get()) == 0;
+            break;
+        }
+    }
+    ok = std::fclose(copy.file.release()) == 0 && ok;
+    if (!ok || !rename_no_replace(copy.path, to)) {
+        remove_file(copy.path);
+        return false;
+    }
+    return true;
+}
+
+FilePointer replace_with_new_file(std::string_view target) {
+    if (!may_replace_entry(target))
+        return nullptr;
+    const PathParts parts = split_path(target);
+    NewFile created = create_unique_file(parts.folder(), parts.file_name(), 0666);
+    if (!created.file)
+        return nullptr;
+    if (!may_replace_entry(target) || !rename_replacing(created.path, target)) {
+        created.file.reset();
+        remove_file(created.path);
+        return nullptr;
+    }
+    return std::move(created.file);
+}
+
+bool ReplacingFile::open(std::string_view target, std::string_view like) {
+    discard();
+    if (!may_replace_entry(target))
+        return false;
+    const PathParts parts = split_path(target);
+    NewFile created =
+        create_unique_file(parts.folder(), parts.file_name(), like.empty() ? 0666 : 0600);
+    if (!created.file)
+        return false;
+    file_ = std::move(created.file);
+    temporary_path_ = std::move(created.path);
+    target_ = std::string(target);
+    if (!like.empty() && !copy_mode_and_owner(file_.get(), like)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::commit() {
+    if (!file_)
+        return false;
+    const bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+    const bool closed = std::fclose(file_.release()) == 0;
+    if (!written || !closed || !may_replace_entry(target_) ||
+        !rename_replacing(temporary_path_, target_)) {
+        remove_file(temporary_path_);
+        temporary_path_.clear();
+        return false;
+    }
+    temporary_path_.clear();
+    return true;
+}
+
+void ReplacingFile::discard() {
+    if (file_)
+        std::fclose(file_.release());
+    if (!temporary_path_.empty()) {
+        remove_file(temporary_path_);
+        temporary_path_.clear();
+    }
+}
+
+FileLock::Result FileLock::lock(std::string_view path) {
+    release();
+#ifdef _WIN32
+    (void)path;
+    return Result::locked;
+#else
+    const int descriptor =
+        ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return Result::failed;
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(descriptor);
+        return held ? Result::held_elsewhere : Result::failed;
+    }
+    descriptor_ = descriptor;
+    return Result::locked;
+#endif
+}
+
+void FileLock::release() {
+#ifndef _WIN32
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+#endif
+    descriptor_ = -1;
+}
+
+} // namespace vornel::platform

@@ -1,0 +1,179 @@
+// The safe file operations, on the entries an attacker or an accident puts
+// in their way: FIFOs, devices, folders, hard and symbolic links.
+#include "platform/output_registry.h"
+#include "platform/safe_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace vornel::platform;
+
+namespace {
+
+class SafeFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("vornel_safe_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string path(const char* name) const { return (root_ / name).string(); }
+    static void write(const std::string& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Every entry of the folder, to see that no temporary file stays behind.
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(root_), {}));
+    }
+    static unsigned mode_of(const std::string& file) {
+        return static_cast<unsigned>(fs::status(file).permissions()) & 07777;
+    }
+
+    fs::path root_;
+};
+
+#ifndef _WIN32
+TEST_F(SafeFiles, OnlyRegularFilesOpenAsSourcesAndNothingBlocks) {
+    write(path("prog.f"), "      END\n");
+    ASSERT_EQ(mkfifo(path("fifo.f").c_str(), 0600), 0);
+    fs::create_directory(path("folder.f"));
+    fs::create_symlink(path("prog.f"), path("link.f"));
+    EXPECT_TRUE(open_source_file(path("prog.f")));
+    EXPECT_TRUE(open_source_file(path("link.f"))); // a link to a regular file is that file
+    for (const std::string& refused : {path("fifo.f"), path("folder.f"), path("missing.f"),
+                                       std::string("/dev/null"), std::string("/dev/urandom")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(open_source_file(refused));
+    }
+    EXPECT_TRUE(is_regular_file(path("link.f")));
+    EXPECT_FALSE(is_regular_file(path("fifo.f")));
+    EXPECT_EQ(entry_kind(path("link.f")), EntryKind::link);
+    EXPECT_EQ(entry_kind(path("fifo.f")), EntryKind::other);
+    EXPECT_FALSE(may_replace_entry(path("fifo.f")));
+    EXPECT_FALSE(may_replace_entry(path("folder.f")));
+}
+
+TEST_F(SafeFiles, UniqueFilesAreNewFilesOfOurOwn) {
+    const NewFile a = create_unique_file(root_.string() + "/", "prog.f", 0600);
+    const NewFile b = create_unique_file(root_.string() + "/", "prog.f", 0600);
+    ASSERT_TRUE(a.file && b.file);
+    EXPECT_NE(a.path, b.path);
+    EXPECT_EQ(fs::path(a.path).parent_path(), root_);
+    EXPECT_EQ(fs::path(a.path).filename().string().rfind(".prog.f.vornel-", 0), 0u);
+    EXPECT_EQ(mode_of(a.path), 0600u);
+}
+
+TEST_F(SafeFiles, ReplacingFileReplacesLinksInsteadOfWritingThroughThem) {
+    write(path("victim"), "victim text");
+    write(path("out.f"), "old output");
+    fs::create_hard_link(path("out.f"), path("snapshot.f"));
+    fs::create_symlink(path("victim"), path("linked.f"));
+    for (const char* target : {"out.f", "linked.f", "new.f"}) {
+        SCOPED_TRACE(target);
+        ReplacingFile output;
+        ASSERT_TRUE(output.open(path(target)));
+        std::fputs("new text", output.file());
+        ASSERT_TRUE(output.commit());
+        EXPECT_EQ(read(path(target)), "new text");
+        EXPECT_EQ(entry_kind(path(target)), EntryKind::regular);
+    }
+    EXPECT_EQ(read(path("snapshot.f")), "old output");
+    EXPECT_EQ(read(path("victim")), "victim text");
+    EXPECT_EQ(entries(), 5u); // no temporary file left
+}
+
+TEST_F(SafeFiles, ReplacingFileLeavesTheTargetUntilCommitted) {
+    write(path("out.f"), "old output");
+    {
+        ReplacingFile output;
+        ASSERT_TRUE(output.open(path("out.f")));
+        std::fputs("half", output.file());
+        EXPECT_EQ(read(path("out.f")), "old output");
+    } // dropped without commit
+    EXPECT_EQ(read(path("out.f")), "old output");
+    EXPECT_EQ(entries(), 1u);
+
+    ASSERT_EQ(mkfifo(path("fifo.f").c_str(), 0600), 0);
+    ReplacingFile refused;
+    EXPECT_FALSE(refused.open(path("fifo.f")));
+    EXPECT_EQ(entry_kind(path("fifo.f")), EntryKind::other);
+}
+
+TEST_F(SafeFiles, ReplacingFileTakesTheModeOfTheFileItIsLike) {
+    for (unsigned mode : {0600u, 0444u, 0750u}) {
+        SCOPED_TRACE(mode);
+        write(path("prog.f"), "source");
+        fs::permissions(path("prog.f"), static_cast<fs::perms>(mode));
+        ReplacingFile output;
+        ASSERT_TRUE(output.open(path("prog.f$$"), path("prog.f")));
+        ASSERT_TRUE(output.commit());
+        EXPECT_EQ(mode_of(path("prog.f$$")), mode);
+        fs::permissions(path("prog.f"), fs::perms::owner_all);
+        fs::remove(path("prog.f"));
+        fs::remove(path("prog.f$$"));
+    }
+}
+
+TEST_F(SafeFiles, ExchangeAndCopyKeepEveryNameWhole) {
+    write(path("a"), "text a");
+    write(path("b"), "text b");
+    if (exchange_names(path("a"), path("b"))) {
+        EXPECT_EQ(read(path("a")), "text b");
+        EXPECT_EQ(read(path("b")), "text a");
+    } else {
+        GTEST_LOG_(INFO) << "no exchange rename here";
+    }
+    fs::permissions(path("a"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(copy_to_new_file(path("a"), path("copy")));
+    EXPECT_EQ(read(path("copy")), read(path("a")));
+    EXPECT_EQ(mode_of(path("copy")), 0600u);
+    EXPECT_FALSE(copy_to_new_file(path("b"), path("copy"))) << "never replaces";
+    EXPECT_EQ(read(path("copy")), read(path("a")));
+}
+
+TEST_F(SafeFiles, SecondLockOnAFileFailsAtOnce) {
+    write(path("prog.f"), "source");
+    FileLock first;
+    FileLock second;
+    EXPECT_EQ(first.lock(path("prog.f")), FileLock::Result::locked);
+    EXPECT_EQ(second.lock(path("prog.f")), FileLock::Result::held_elsewhere);
+    first.release();
+    EXPECT_EQ(second.lock(path("prog.f")), FileLock::Result::locked);
+    EXPECT_EQ(first.lock(path("missing.f")), FileLock::Result::failed);
+}
+#endif
+
+TEST_F(SafeFiles, RegistryKnowsAnOutputByItsFolderOnDisk) {
+    fs::create_directory(path("out"));
+    fs::create_directory_symlink(path("out"), path("link"));
+    OutputRegistry registry;
+    EXPECT_TRUE(registry.claim(path("out") + "/x.f"));
+    EXPECT_FALSE(registry.claim(path("out") + "/x.f"));
+    EXPECT_FALSE(registry.claim(path("link") + "/./x.f"));
+    EXPECT_TRUE(registry.claim(path("out") + "/y.f"));
+    EXPECT_TRUE(registry.claim(path("out") + "/x/")); // a unit folder
+    EXPECT_FALSE(registry.claim(path("out") + "/x"));
+    registry.clear();
+    EXPECT_TRUE(registry.claim(path("out") + "/x.f"));
+}
+
+} // namespace
