@@ -91,6 +91,9 @@ ResultMessage MessageForResult(int result) {
     case RENUMBER_UNDEFINED_LABEL:
         return {"Statement Label is not defined.\n Please check Source Program.",
                 MessageIcon::Error, true};
+    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
+        return {"Source file is not single-byte text (UTF-16 or UTF-32).", MessageIcon::Error,
+                true};
     case RENUMBER_POSSIBLE_CONVERSION_ERROR:
         return {"(Warning) Possible Statement Label Conversion Error\n Please check Destination "
                 "File.",

@@ -16,7 +16,7 @@ const std::map<std::string, FormOption> kFormNames = {
 void AddFormOption(CLI::App& command, FormOption& form) {
     command
         .add_option("--form", form,
-                    "Source form: auto (fixed for .f, .for and .f77, free otherwise), "
+                    "Source form: auto (fixed for .f, .for, .f77, .ftn and .fpp, free otherwise), "
                     "fixed or free")
         ->transform(CLI::CheckedTransformer(kFormNames, CLI::ignore_case))
         ->option_text("auto|fixed|free [auto]");

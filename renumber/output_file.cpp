@@ -27,6 +27,7 @@ bool OutputFile::create_at_once(const std::string& path, std::string_view line_e
 
 void OutputFile::start(std::string_view line_end) {
     failed_ = false;
+    prefix_.clear();
     line_end_.assign(line_end.data(), line_end.size());
     // The blocks are this class's buffer: the stream needs none of its own.
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -36,6 +37,10 @@ void OutputFile::start(std::string_view line_end) {
 void OutputFile::write_line(std::string_view text, std::size_t width) {
     if (file_ == nullptr) {
         return;
+    }
+    if (!prefix_.empty()) {
+        block_ += prefix_;
+        prefix_.clear();
     }
     block_.append(text.data(), text.size());
     if (width > text.size()) {
@@ -76,6 +81,8 @@ bool OutputFile::flush() {
 
 bool OutputFile::close() {
     if (file_ != nullptr) {
+        block_ += prefix_; // bytes meant for a line that never came are kept
+        prefix_.clear();
         flush();
         if (std::ferror(file_) != 0) {
             failed_ = true;

@@ -116,6 +116,10 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     }
     log_.header(request.source_path);
     progress.log_started();
+    if (source.encoding() == fortran::SourceEncoding::not_single_byte) {
+        log_.not_single_byte_text();
+        return RENUMBER_NOT_SINGLE_BYTE_TEXT;
+    }
 
     UnitSpaces spaces;
     int result = RENUMBER_OK;

@@ -87,6 +87,10 @@ void RenumberLog::too_many_labels(int max_labels, int line_number) {
           ") ***");
 }
 
+void RenumberLog::not_single_byte_text() {
+    write("*** Aborting::Source is not single-byte text (UTF-16 or UTF-32) ***");
+}
+
 void RenumberLog::undefined_label(int line_number) {
     write(std::string("*** Warning: Statement Label is not defined") + " at Source Line (" +
           right_aligned(line_number, 5) + ") ***");

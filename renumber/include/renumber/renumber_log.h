@@ -60,6 +60,7 @@ public:
     void header(std::string_view source_path);
     void duplicate_label(int line_number);
     void too_many_labels(int max_labels, int line_number);
+    void not_single_byte_text();
     void undefined_label(int line_number);
     void conversion_doubt(int line_number);
     void label_overflow();
