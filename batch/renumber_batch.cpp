@@ -279,9 +279,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         switch (lock.lock(path)) {
         case platform::FileLock::Result::held_elsewhere:
             return ReportRefusedFile(run, prefix, kInUseText);
-        case platform::FileLock::Result::failed:
-            return ReportRefusedFile(run, prefix,
-                                     MessageForResult(RENUMBER_SOURCE_NOT_OPENED).text);
+        case platform::FileLock::Result::failed: // the job reports what it cannot open
         case platform::FileLock::Result::locked:
             break;
         }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <signal.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -43,6 +44,11 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     result.push_back(nullptr);
     return result;
 }
+
+// Programs running now, from all threads; orphans are swept only when none
+// runs, so that no other thread's compiler is taken for one.
+std::mutex programs_mutex;
+int programs_running = 0;
 
 // The pids of this process's children, as the kernel lists them.
 std::vector<pid_t> children_now() {
@@ -155,11 +161,16 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     std::vector<char*> argv = pointers_to(argument_texts);
     std::vector<std::string> environment_texts = child_environment();
     std::vector<char*> envp = pointers_to(environment_texts);
-    const std::vector<pid_t> children_before = children_now();
-
-    const pid_t pid = start_program(argv, envp, output_path, run.error);
-    if (pid < 0)
-        return run;
+    std::vector<pid_t> children_before;
+    pid_t pid = -1;
+    {
+        std::lock_guard<std::mutex> lock(programs_mutex);
+        children_before = children_now();
+        pid = start_program(argv, envp, output_path, run.error);
+        if (pid < 0)
+            return run;
+        ++programs_running;
+    }
     RecordRunningGroup(pid);
 
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
@@ -191,7 +202,9 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     // its children that left the group.
     kill(-pid, SIGKILL);
     RecordRunningGroup(0);
-    end_orphans(children_before);
+    std::lock_guard<std::mutex> lock(programs_mutex);
+    if (--programs_running == 0)
+        end_orphans(children_before);
     return run;
 }
 
