@@ -1,5 +1,6 @@
 #include "app/app_icon.h"
 
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,7 +65,12 @@ QImage DrawAppIcon(int size) {
 }
 
 QIcon AppIcon() {
-    QIcon icon(QStringLiteral(":/talvix/talvix.png"));
+    QIcon icon;
+    for (int size : kAppIconSizes) {
+        const QString file = QStringLiteral(":/talvix/talvix-%1.png").arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
     if (icon.isNull())
         icon = QIcon(QPixmap::fromImage(DrawAppIcon(128)));
     return icon;

@@ -4,20 +4,28 @@
 #include "app/file_choosers.h"
 #include "app/help_file.h"
 #include "app/message_box.h"
+#include "app/preview_run.h"
+#include "app/preview_window.h"
 #include "app/version_dlg.h"
+#include "batch/batch_steps.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
+#include "platform/platform_path.h"
+#include "renumber/renumber_log.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QSettings>
+#include <QUrl>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -61,6 +69,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     connect(m_listSource, &SourceListWidget::filesDropped, this, &CMainDlg::OnDropFiles);
     connect(m_btnRenumber, &QPushButton::clicked, this, &CMainDlg::OnRenumber);
     connect(m_btnSplit, &QPushButton::clicked, this, &CMainDlg::OnSplit);
+    connect(m_btnPreview, &QPushButton::clicked, this, &CMainDlg::OnPreview);
     connect(m_btnQuit, &QPushButton::clicked, this, &CMainDlg::reject);
     connect(m_spinIncrement, qOverload<int>(&QSpinBox::valueChanged), this,
             &CMainDlg::UpdateStartAccel);
@@ -68,6 +77,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     m_spinIncrement->SetAccel({{{0, 1}, {2, 5}, {5, 20}}});
     UpdateStartAccel();
     EnableRunButtons(false);
+    ClearProgress();
 
 #ifdef _WIN32
     const QString version_item = QString::fromUtf8("Vornel のﾊﾞｰｼﾞｮﾝ情報(&A)...");
@@ -86,6 +96,8 @@ void CMainDlg::BuildMenu() {
     m_menuBar = new QMenuBar(this);
     QMenu* file_menu = m_menuBar->addMenu(QStringLiteral("File (&F)"));
     file_menu->addAction(actionOpen);
+    file_menu->addAction(actionPreview);
+    file_menu->addAction(actionOpenLog);
     file_menu->addAction(actionExit);
     QMenu* help_menu = m_menuBar->addMenu(QStringLiteral("Help"));
     help_menu->addAction(actionAbout);
@@ -95,6 +107,8 @@ void CMainDlg::BuildMenu() {
     layout()->setMenuBar(m_menuBar);
 
     connect(actionOpen, &QAction::triggered, this, &CMainDlg::OnSelectSourceFiles);
+    connect(actionPreview, &QAction::triggered, this, &CMainDlg::OnPreview);
+    connect(actionOpenLog, &QAction::triggered, this, &CMainDlg::OnOpenLog);
     connect(actionExit, &QAction::triggered, this, &CMainDlg::OnExit);
     connect(actionAbout, &QAction::triggered, this, &CMainDlg::OnAbout);
     connect(actionUsage, &QAction::triggered, this, &CMainDlg::WinHelp);
@@ -111,6 +125,46 @@ void CMainDlg::UpdateStartAccel() {
 void CMainDlg::EnableRunButtons(bool on) {
     m_btnRenumber->setEnabled(on);
     m_btnSplit->setEnabled(on);
+    m_btnPreview->setEnabled(on);
+    actionPreview->setEnabled(on);
+}
+
+void CMainDlg::ClearProgress() {
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_labelProgress->clear();
+    m_labelProgress->setToolTip(QString());
+}
+
+// "File k of n: name" and the bar at the files done so far, painted at once:
+// the engine keeps the window from painting until the file is done.
+void CMainDlg::ShowProgress(int row) {
+    if (progress_total_ <= 0)
+        return;
+    const QString path = m_listSource->item(row) ? m_listSource->item(row)->text() : QString();
+    last_file_ = path;
+    m_progress->setMaximum(progress_total_);
+    m_progress->setValue(row);
+    m_labelProgress->setText(QStringLiteral("File %1 of %2: %3")
+                                 .arg(row + 1)
+                                 .arg(progress_total_)
+                                 .arg(QFileInfo(path).fileName()));
+    m_labelProgress->setToolTip(path);
+    m_labelProgress->repaint();
+    m_progress->repaint();
+}
+
+// Where the renumbering log of the file renumbered last lies: in the current
+// directory when the file was renumbered in place, else in the destination.
+QString CMainDlg::RenumberingLogOfLastFile() const {
+    if (last_file_.isEmpty())
+        return {};
+    const platform::PathParts parts = platform::split_path(Narrow(last_file_));
+    const QString folder =
+        WritesBesideSource(parts) ? QDir::currentPath() : Wide(destination_folder);
+    const QString log = QDir(folder).absoluteFilePath(QString::fromLatin1(renumber::LOG_FILE_NAME));
+    return QFileInfo(log).isFile() ? QDir::toNativeSeparators(log) : QString();
 }
 
 // --- BatchHost --------------------------------------------------------------
@@ -129,6 +183,8 @@ void CMainDlg::SelectItem(int i) {
     m_listSource->setCurrentRow(i);
     if (QListWidgetItem* entry = m_listSource->item(i))
         m_listSource->scrollToItem(entry);
+    if (run_active)
+        ShowProgress(i);
 }
 
 std::string CMainDlg::DestinationText() {
@@ -184,7 +240,17 @@ MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::st
     std::optional<QString> title;
     if (caption)
         title = Wide(*caption);
-    return ShowMessageBox(this, Wide(text), title, buttons, icon);
+    // The summary of a renumbering run says in a second line where its log is.
+    QString detail;
+    if (!caption && icon == MessageIcon::Information && run_kind_ == RunKind::renumber) {
+        const QString log = RenumberingLogOfLastFile();
+        if (!log.isEmpty()) {
+            log_path_ = log;
+            actionOpenLog->setEnabled(true);
+            detail = QStringLiteral("Log: ") + log;
+        }
+    }
+    return ShowMessageBox(this, Wide(text), title, buttons, icon, detail);
 }
 
 // One pass of the event dispatcher over what is pending now, without waiting:
@@ -201,6 +267,17 @@ void CMainDlg::EnableActions(bool on) {
     EnableRunButtons(on);
     m_btnSource->setEnabled(on);
     actionOpen->setEnabled(on);
+    // A run begins with the actions disabled and ends with them enabled.
+    if (!on) {
+        progress_total_ = m_listSource->count();
+        last_file_.clear();
+        m_progress->setRange(0, qMax(progress_total_, 1));
+        m_progress->setValue(0);
+        m_progress->setTextVisible(true);
+    } else {
+        progress_total_ = 0;
+        ClearProgress();
+    }
 }
 
 void CMainDlg::CloseMainWindow() {
@@ -212,13 +289,46 @@ void CMainDlg::CloseMainWindow() {
 void CMainDlg::OnRenumber() {
     if (run_active)
         return;
+    run_kind_ = RunKind::renumber;
     RunRenumberBatch(*this);
+    run_kind_ = RunKind::none;
 }
 
 void CMainDlg::OnSplit() {
     if (run_active)
         return;
+    run_kind_ = RunKind::split;
     RunSplitBatch(*this);
+    run_kind_ = RunKind::none;
+}
+
+void CMainDlg::OnPreview() {
+    if (run_active || list_placeholder || m_listSource->count() == 0)
+        return;
+    const int selected = m_listSource->SelectedRow();
+    run_kind_ = RunKind::preview;
+    const PreviewResult result =
+        RunPreview(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt);
+    run_kind_ = RunKind::none;
+    if (!result.started) {
+        ShowMessageBox(this, QStringLiteral("No temporary folder for the preview can be created."),
+                       QStringLiteral("Preview Error"), MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
+    if (result.summary.empty())
+        return; // refused before any file: its message has been shown
+    auto* window = findChild<PreviewWindow*>();
+    if (window == nullptr)
+        window = new PreviewWindow(this);
+    window->ShowDiff(Wide(result.diff), Wide(result.summary));
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void CMainDlg::OnOpenLog() {
+    if (!log_path_.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(log_path_));
 }
 
 void CMainDlg::OnAbout() {

@@ -70,10 +70,12 @@ void SetMessageBoxHook(MessageBoxHook hook) {
 }
 
 MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, std::optional<QString> caption,
-                             MessageButtons buttons, MessageIcon icon) {
+                             MessageButtons buttons, MessageIcon icon, const QString& detail) {
     QMessageBox box(BoxIcon(icon), caption ? *caption : QCoreApplication::applicationName(), text,
                     BoxButtons(buttons), parent);
     box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty())
+        box.setInformativeText(QStringLiteral("<p>%1</p>").arg(detail.toHtmlEscaped()));
     if (buttons == MessageButtons::OkCancel)
         box.setDefaultButton(QMessageBox::Ok);
     else if (buttons == MessageButtons::YesNo)

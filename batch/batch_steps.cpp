@@ -59,7 +59,8 @@ bool PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
 }
 
 int FormForFile(std::string_view extension) {
-    for (std::string_view fixed : {".f", ".for", ".f77"}) {
+    // .ftn and .fpp are fixed form too, as compilers take them.
+    for (std::string_view fixed : {".f", ".for", ".f77", ".ftn", ".fpp"}) {
         if (equal_ignoring_case(extension, fixed))
             return FIXED_FORM;
     }

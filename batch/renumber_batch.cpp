@@ -3,7 +3,9 @@
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
 #include "batch/leading_number.h"
+#include "batch/renumbering_ahead.h"
 #include "batch/run_state.h"
+#include "batch/staged_renumbering.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
@@ -89,6 +91,9 @@ ResultMessage MessageForResult(int result) {
     case RENUMBER_UNDEFINED_LABEL:
         return {"Statement Label is not defined.\n Please check Source Program.",
                 MessageIcon::Error, true};
+    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
+        return {"Source file is not single-byte text (UTF-16 or UTF-32).", MessageIcon::Error,
+                true};
     case RENUMBER_POSSIBLE_CONVERSION_ERROR:
         return {"(Warning) Possible Statement Label Conversion Error\n Please check Destination "
                 "File.",
@@ -162,13 +167,6 @@ std::string RenumberedPath(const std::string& source_path, const platform::PathP
     return destination_folder + parts.file_name();
 }
 
-// The results after which the engine has written the whole renumbered file.
-bool WroteRenumberedFile(int result) {
-    return result == RENUMBER_OK || result == RENUMBER_LABEL_OVERFLOW ||
-           result == RENUMBER_DEBUG_COLUMN_OVERFLOW || result == RENUMBER_UNDEFINED_LABEL ||
-           result == RENUMBER_POSSIBLE_CONVERSION_ERROR;
-}
-
 // The batch's own lines after the job's lines in the renumbering log, which
 // is still open; nothing when no log is open.
 void AppendToRenumberingLog(const std::vector<std::string>& lines) {
@@ -206,12 +204,14 @@ AfterFile ReportNoMemory(BatchHost& host) {
 // folder the outcome is only reported.
 AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const platform::PathParts& parts, int form,
-                               const std::string& prefix) {
+                               const std::string& prefix, StagedRenumbering* staged) {
     bool replace = in_place;
     if (run.verification.enabled) {
         const verify::VerifyStepOutcome checked =
-            verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts), form,
-                                         run.options.debug_as_comment);
+            staged != nullptr && staged->verified
+                ? *staged->verified
+                : verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts),
+                                               form, run.options.debug_as_comment);
         AppendToRenumberingLog(checked.log_lines);
         replace = replace && checked.may_replace;
         if (checked.counts_as_error)
@@ -241,20 +241,38 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path, int form, 
     return AskToGoOn(run.host, prefix + message.text, message.icon);
 }
 
+// What a job renumbered ahead did, taken over at its turn: its log lines go
+// into the log as the job would have written them, its renumbered file where
+// the job would have put it.
+int TakeOverStagedJob(StagedRenumbering& staged) {
+    staged.taken_over = true;
+    if (staged.log_written && !continue_renumbering_log(staged.log_path, staged.log_text)) {
+        DiscardStagedRenumbering(staged);
+        return RENUMBER_LOG_NOT_OPENED;
+    }
+    if (!staged.in_place && WroteRenumberedFile(staged.result) &&
+        !platform::rename_replacing(staged.staged_output, staged.output_path)) {
+        DiscardStagedRenumbering(staged);
+        return RENUMBER_OUTPUT_NOT_CREATED;
+    }
+    return staged.result;
+}
+
 AfterFile ReportRefusedFile(RenumberRun& run, const std::string& prefix, std::string_view text) {
     ++run.outcome.errors;
     return AskToGoOn(run.host, prefix + std::string(text), MessageIcon::Error);
 }
 
-// One file of the list: the engine call and what its result asks for.  A
-// file renumbered in place is locked from the engine call to the end of its
-// swap, so that a second run on it at the same time stops at once instead of
-// mixing its text in.
-AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
+// One file of the list: the engine call, or the job done ahead of its turn,
+// and what its result asks for.  A file renumbered in place is locked from
+// the engine call (or the taking over of its job) to the end of its swap, so
+// that a second run on it at the same time stops at once instead of mixing
+// its text in.
+AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     const platform::PathParts parts = platform::split_path(path);
-    in_place = WritesBesideSource(parts);
+    in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts);
     const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
-    const int form = run.form.ForFile(run.host, parts.extension);
+    const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
     platform::FileLock lock;
     if (in_place) {
@@ -273,9 +291,14 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
         return ReportRefusedFile(run, prefix, kWrittenBeforeText);
 
     per_unit = run.options.per_unit;
+    if (staged != nullptr && staged->at_turn)
+        staged = nullptr;
     const int result =
-        run.engines.renumber(path, destination_folder, run.options.start, *run.options.increment,
-                             form, run.options.debug_as_comment, run.options.truncate_73_80);
+        staged != nullptr
+            ? TakeOverStagedJob(*staged)
+            : run.engines.renumber(path, destination_folder, run.options.start,
+                                   *run.options.increment, form, run.options.debug_as_comment,
+                                   run.options.truncate_73_80);
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
     if (WroteRenumberedFile(result)) {
@@ -284,15 +307,15 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path) {
         run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
     }
     if (result == RENUMBER_OK)
-        return FinishRenumberedFile(run, path, parts, form, prefix);
+        return FinishRenumberedFile(run, path, parts, form, prefix, staged);
     return ReportFailedFile(run, path, form, result, prefix);
 }
 
 // The same, with a fault of the batch itself told apart: only an allocation
 // failure ends the run as lack of memory; any other is an error of this file.
-AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path) {
+AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     try {
-        return RenumberFile(run, path);
+        return RenumberFile(run, path, staged);
     } catch (const std::bad_alloc&) {
         return ReportNoMemory(run.host);
     } catch (const std::exception&) {
@@ -321,15 +344,36 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     max_labels = host.MaxLabels();
     run.verification = host.VerifyChoice();
 
+    // With several jobs, the files after the current one are renumbered
+    // ahead, each by an engine of its own; the real engines only.
+    std::unique_ptr<RenumberingAhead> ahead;
+    if (host.Jobs() > 1 && host.ItemCount() > 1 && run.engines.renumber == &renumber_source_file) {
+        StagingSettings settings{destination_folder,
+                                 run.options.start,
+                                 *run.options.increment,
+                                 run.options.debug_as_comment,
+                                 run.options.truncate_73_80,
+                                 run.options.per_unit,
+                                 max_labels,
+                                 run.verification};
+        ahead = std::make_unique<RenumberingAhead>(
+            host, std::move(settings), host.Jobs(),
+            [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });
+    }
+
     const int count = host.ItemCount();
     for (int i = 0; i < count; ++i) {
         // A position left empty by a list replaced during the run holds no file.
-        const std::optional<std::string> path = host.ItemText(i);
+        const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
         if (!path)
             continue;
         host.SelectItem(i);
         ++run.outcome.files_processed;
-        switch (RenumberFileSafely(run, *path)) {
+        StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
+        const AfterFile after = RenumberFileSafely(run, *path, staged);
+        if (staged != nullptr && !staged->taken_over)
+            DiscardStagedRenumbering(*staged);
+        switch (after) {
         case AfterFile::out_of_memory:
             run.outcome.end = RunEnd::out_of_memory;
             return FinishRun(host, RunKind::renumber, run.outcome);

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -15,21 +16,81 @@ const std::map<std::string, FormOption> kFormNames = {
 void AddFormOption(CLI::App& command, FormOption& form) {
     command
         .add_option("--form", form,
-                    "Source form: auto (fixed for .f, .for and .f77, free otherwise), "
+                    "Source form: auto (fixed for .f, .for, .f77, .ftn and .fpp, free otherwise), "
                     "fixed or free")
         ->transform(CLI::CheckedTransformer(kFormNames, CLI::ignore_case))
         ->option_text("auto|fixed|free [auto]");
 }
 
 void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
+    // An empty or blank folder name (a script's unset variable) would mean
+    // "in place" and replace the sources: it is refused.
     command.add_option("--dest", options.destination, "Folder that receives the results")
+        ->check(
+            [](const std::string& folder) {
+                return folder.find_first_not_of(" \t") == std::string::npos
+                           ? std::string("an empty folder name is not allowed (leave --dest out "
+                                         "to work in place)")
+                           : std::string();
+            },
+            "DIR")
         ->option_text("DIR");
     command.add_flag("-y,--yes", options.assume_yes,
                      "Answer every question with its first choice (OK, Yes) without asking");
     command
         .add_option("FILE", options.files,
-                    "Fortran source files (put -- before names that begin with a dash)")
+                    "Fortran source files, or folders with -r (put -- before names that begin "
+                    "with a dash)")
         ->type_name("");
+}
+
+// Whole trees and the machine-readable report, for both subcommands.
+void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
+    command.add_flag("-r,--recursive", options.recursive,
+                     "Take each FILE that is a folder as the Fortran files below it (.f .for .f77 "
+                     ".ftn .fpp .f90 .f95 .f03 .f08 in any letter case), in sorted order, "
+                     "leaving out the outputs of earlier runs");
+    command.add_flag("--follow-links", options.follow_links,
+                     "With -r, follow symbolic links to folders and files");
+    command
+        .add_option("--include", options.include_globs,
+                    "With -r, also take the files whose name matches GLOB (a GLOB with / "
+                    "matches the path below the folder); repeatable")
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    command
+        .add_option("--exclude", options.exclude_globs,
+                    "With -r, leave out the files and folders that match GLOB; repeatable")
+        ->option_text("GLOB")
+        ->allow_extra_args(false);
+    command
+        .add_option("--report-json", options.report_json,
+                    "Write each file's path, result, message (and, renumbering, its old and new "
+                    "labels) as JSON to FILE")
+        ->option_text("FILE");
+}
+
+// The options that only make sense together; CLI::ValidationError when not.
+void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
+    const auto refuse = [](const std::string& text) { throw CLI::ValidationError(text); };
+    const bool filter =
+        std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
+    if (filter) {
+        if (!renumbering)
+            refuse("split cannot read standard input: name the source file");
+        if (options.files.size() != 1)
+            refuse("- (standard input) must be the only FILE");
+        if (options.check || options.diff || options.recursive || !options.destination.empty())
+            refuse("- (standard input) cannot be combined with --check, --diff, -r or --dest");
+    } else {
+        if (!options.stdin_name.empty())
+            refuse("--stdin-name needs - (standard input) as FILE");
+        if (!options.log_file.empty())
+            refuse("--log needs - (standard input) as FILE");
+    }
+    if (!options.recursive &&
+        (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
+        refuse("--follow-links, --include and --exclude need -r");
 }
 
 const std::map<std::string, ColorChoice> kColorNames = {{"auto", ColorChoice::automatic},
@@ -66,7 +127,19 @@ constexpr char kFooter[] =
     "choice is taken.  Ctrl-C stops the run after the current file; a second Ctrl-C ends\n"
     "at once.\n"
     "Exit status: 0 every file completed without error or warning; 1 a file failed, a\n"
-    "warning was shown or the run was stopped; 2 invalid options or a missing --dest folder.";
+    "warning was shown, the run was stopped or, with --check, a file would change;\n"
+    "2 invalid options or a missing --dest folder.";
+
+constexpr char kExamples[] =
+    "\nExamples:\n"
+    "  vornel renumber prog.f                  renumber in place; prog.old keeps the old text\n"
+    "  vornel renumber --dest out a.f b.f90    renumbered copies in out/\n"
+    "  vornel renumber --stdin-name prog.f -   editor filter: standard input to output\n"
+    "  vornel renumber --check --diff -r src   CI check: exit 1 when a file would change\n"
+    "  vornel renumber -r src --report-json results.json\n"
+    "                                          a whole tree, the results as JSON\n"
+    "  vornel split -r --exclude 'test*' src   one file per program unit, whole tree\n"
+    "See vornel(1) for every option, the log and the report.";
 
 } // namespace
 
@@ -77,7 +150,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                  "vornel"};
     app.set_version_flag("--version", "Vornel Version 1.11");
     app.require_subcommand(1);
-    app.footer(kFooter);
+    app.footer(std::string(kFooter) + "\n" + kExamples);
 
     CommandLine line;
     ConsoleOptions renumber_options;
@@ -119,7 +192,27 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                        "Renumber each program unit separately: every program unit, and each "
                        "procedure contained in one or declared in an interface body, numbers "
                        "its labels from --start on its own; --max-labels counts per unit");
+    renumber
+        ->add_option("-j,--jobs", renumber_options.jobs,
+                     "Files renumbered at once (default: one per processor); messages, the log "
+                     "and every rename still come in list order, as with --jobs 1")
+        ->check(CLI::Range(1, 4096))
+        ->option_text("N");
     AddSafetyOptions(*renumber, renumber_options);
+    renumber->add_flag("--check", renumber_options.check,
+                       "Write nothing; name each file that renumbering would change and exit "
+                       "with 1 if there is one (with --diff, print the changes too)");
+    renumber
+        ->add_option("--stdin-name", renumber_options.stdin_name,
+                     "With FILE -, the name of the text on standard input: its extension "
+                     "chooses the form, and messages name it")
+        ->option_text("NAME");
+    renumber
+        ->add_option("--log", renumber_options.log_file,
+                     "With FILE -, write the renumbering log to FILE (otherwise it goes to "
+                     "standard error when the text is not renumbered)")
+        ->option_text("FILE");
+    AddTreeOptions(*renumber, renumber_options);
     AddCommonOptions(*renumber, renumber_options);
 
     CLI::App* split = app.add_subcommand(
@@ -127,6 +220,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                  "named after the file, beside it or in --dest");
     split->footer(kFooter);
     AddFormOption(*split, split_options.form);
+    AddTreeOptions(*split, split_options);
     AddCommonOptions(*split, split_options);
 
     // Everything after the first "--" is a file name.  The library's own "--"
@@ -145,6 +239,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         if (parsed_options.files.empty()) {
             throw CLI::RequiredError("FILE");
         }
+        CheckCombinations(parsed_options, renumber->parsed());
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return ParseOutcome{std::nullopt, status == 0 ? kExitSuccess : kExitUsage};

@@ -1,5 +1,6 @@
 #include "cli/console_host.h"
 
+#include "batch/job_pool.h"
 #include "cli/interrupt_signal.h"
 
 #include <cctype>
@@ -167,6 +168,10 @@ verify::VerifySettings ConsoleHost::VerifyChoice() {
 
 int ConsoleHost::MaxLabels() {
     return options_.max_labels;
+}
+
+int ConsoleHost::Jobs() {
+    return options_.jobs > 0 ? options_.jobs : OnlineProcessors();
 }
 
 bool ConsoleHost::PerUnit() {

@@ -1,5 +1,7 @@
 #include "cli/interrupt_signal.h"
 
+#include "verify/emergency_stop.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -69,6 +71,7 @@ extern "C" void OnInterrupt(int signal_number) {
     }
     WriteNote(kSecondNote, sizeof kSecondNote - 1);
     CompleteHalfDoneSwap();
+    verify::StopProgramsAndRemoveTempFoldersNow();
 #ifdef _WIN32
     (void)signal_number;
     std::_Exit(130);
@@ -84,6 +87,21 @@ extern "C" void OnInterrupt(int signal_number) {
 #endif
 }
 
+// SIGTERM and SIGHUP end the process at once, as a second Ctrl-C does.
+extern "C" void OnTermination(int signal_number) {
+    CompleteHalfDoneSwap();
+    verify::StopProgramsAndRemoveTempFoldersNow();
+    std::signal(signal_number, SIG_DFL);
+#ifndef _WIN32
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+#endif
+    std::raise(signal_number);
+    std::_Exit(128 + signal_number);
+}
+
 } // namespace
 
 void InstallInterruptHandler() {
@@ -95,6 +113,14 @@ void InstallInterruptHandler() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // a question being answered keeps reading its line
     sigaction(SIGINT, &action, nullptr);
+    struct sigaction termination {};
+    termination.sa_handler = OnTermination;
+    sigemptyset(&termination.sa_mask);
+    sigaction(SIGTERM, &termination, nullptr);
+    sigaction(SIGHUP, &termination, nullptr);
+#endif
+#ifdef _WIN32
+    std::signal(SIGTERM, OnTermination);
 #endif
 }
 

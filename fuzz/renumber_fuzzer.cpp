@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_support.h"
 #include "renumber/renumber_source_file.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,12 +47,17 @@ bool MayBeContinuation(std::string_view line) {
     return line.size() >= 6 && line[5] != ' ' && line[5] != '0';
 }
 
-// How a line without a digit is written: whole in free form, on a form-feed
-// line and with columns 73-80 kept; otherwise cut after column 72.
+// How a line without a digit is written: whole in free form, on a line of
+// form feeds and blanks and with columns 73-80 kept; otherwise cut after
+// column 72, form feeds in front of a line not counted.
 std::string Expected(std::string_view line, const JobOptions& options) {
-    if (!options.free_form && options.truncate_73_80 && !line.empty() && line[0] != '\f' &&
-        line.size() > 72) {
-        line = line.substr(0, 72);
+    const std::size_t form_feeds = std::min(line.find_first_not_of('\f'), line.size());
+    const std::string_view rest = line.substr(form_feeds);
+    if (form_feeds > 0 && rest.find_first_not_of(' ') == std::string_view::npos) {
+        return std::string(line);
+    }
+    if (!options.free_form && options.truncate_73_80 && rest.size() > 72) {
+        line = line.substr(0, form_feeds + 72);
     }
     return TrimmedEnd(line);
 }
@@ -217,6 +223,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Finding("result " + std::to_string(result) + " but a renumbered file was written");
         }
         return 0;
+    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
+        if (renumbered) {
+            Finding("text refused as not single-byte but a renumbered file was written");
+        }
+        if (vornel::fortran::detect_source_encoding(source) !=
+            vornel::fortran::SourceEncoding::not_single_byte) {
+            Finding("single-byte text refused as not single-byte");
+        }
+        break;
     default:
         Finding("result " + std::to_string(result) +
                 " for a readable source and a writable folder");

@@ -1,5 +1,8 @@
 #include "platform/platform_path.h"
 
+#include "platform/path_text.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -53,34 +56,36 @@ bool ends_with_separator(std::string_view path) {
     return !path.empty() && is_path_separator(path.back());
 }
 
-static fs::path to_path(std::string_view text) {
-    return fs::path(std::string(text));
-}
-
 bool entry_exists(std::string_view path) {
     if (path.empty())
         return false;
     std::error_code ec;
-    fs::file_status status = fs::symlink_status(to_path(path), ec);
+    fs::file_status status = fs::symlink_status(native_path(path), ec);
     return !ec && fs::exists(status);
 }
 
 bool same_file(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty())
         return false;
+#ifdef _WIN32
+    // The volume serial number and file index: std::filesystem has no inode
+    // numbers to compare on Windows.
+    const std::optional<FileIdentity> id_a = file_identity(a);
+    return id_a && id_a == file_identity(b);
+#else
     std::error_code ec;
-    bool same = fs::equivalent(to_path(a), to_path(b), ec);
+    bool same = fs::equivalent(native_path(a), native_path(b), ec);
     return !ec && same;
+#endif
 }
 
 std::optional<FileIdentity> file_identity(std::string_view path) {
     if (path.empty())
         return std::nullopt;
-    const std::string name(path);
 #ifdef _WIN32
-    HANDLE handle =
-        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(to_wide(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info;
@@ -91,6 +96,7 @@ std::optional<FileIdentity> file_identity(std::string_view path) {
     return FileIdentity{info.dwVolumeSerialNumber,
                         (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 #else
+    const std::string name(path);
     struct stat status;
     if (stat(name.c_str(), &status) != 0)
         return std::nullopt;
@@ -108,8 +114,14 @@ static bool same_spelling(std::string_view a, std::string_view b) {
     a = without_trailing_separators(a);
     b = without_trailing_separators(b);
 #ifdef _WIN32
-    return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
-                          int(b.size())) == CSTR_EQUAL;
+    // Compared as the file system compares names: either separator, each
+    // character upper-cased alone, without regard to the user's locale.
+    std::wstring wide_a = to_wide(a);
+    std::wstring wide_b = to_wide(b);
+    std::replace(wide_a.begin(), wide_a.end(), L'/', L'\\');
+    std::replace(wide_b.begin(), wide_b.end(), L'/', L'\\');
+    return CompareStringOrdinal(wide_a.data(), int(wide_a.size()), wide_b.data(),
+                                int(wide_b.size()), TRUE) == CSTR_EQUAL;
 #else
     return a == b;
 #endif
@@ -119,19 +131,20 @@ bool same_directory(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty())
         return a.empty() && b.empty();
     std::error_code ec_a, ec_b;
-    bool dir_a = fs::is_directory(to_path(a), ec_a);
-    bool dir_b = fs::is_directory(to_path(b), ec_b);
+    bool dir_a = fs::is_directory(native_path(a), ec_a);
+    bool dir_b = fs::is_directory(native_path(b), ec_b);
     if (dir_a && dir_b)
         return same_file(a, b);
     return same_spelling(a, b);
 }
 
 bool rename_no_replace(std::string_view from, std::string_view to) {
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), 0) != 0;
+#else
     std::string source(from);
     std::string target(to);
-#ifdef _WIN32
-    return MoveFileExA(source.c_str(), target.c_str(), 0) != 0;
-#else
 #if defined(__linux__) && defined(SYS_renameat2)
     constexpr unsigned kRenameNoReplace = 1; // RENAME_NOREPLACE
     if (syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
@@ -153,34 +166,33 @@ bool rename_no_replace(std::string_view from, std::string_view to) {
 }
 
 bool link_no_replace(std::string_view from, std::string_view to) {
-    std::string source(from);
-    std::string target(to);
 #ifdef _WIN32
-    return CreateHardLinkA(target.c_str(), source.c_str(), nullptr) != 0;
+    return CreateHardLinkW(to_wide(to).c_str(), to_wide(from).c_str(), nullptr) != 0;
 #else
-    return link(source.c_str(), target.c_str()) == 0;
+    return link(std::string(from).c_str(), std::string(to).c_str()) == 0;
 #endif
 }
 
 bool rename_replacing(std::string_view from, std::string_view to) {
-    std::string source(from);
-    std::string target(to);
 #ifdef _WIN32
-    return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
-    return std::rename(source.c_str(), target.c_str()) == 0;
+    return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
 #endif
 }
 
 bool remove_file(std::string_view path) {
-    std::string name(path);
-    return std::remove(name.c_str()) == 0;
+#ifdef _WIN32
+    return DeleteFileW(to_wide(path).c_str()) != 0;
+#else
+    return std::remove(std::string(path).c_str()) == 0;
+#endif
 }
 
 MakeDirectoryResult make_directory(std::string_view path) {
-    std::string folder(without_trailing_separators(path));
+    const std::string_view folder = without_trailing_separators(path);
 #ifdef _WIN32
-    if (CreateDirectoryA(folder.c_str(), nullptr))
+    if (CreateDirectoryW(to_wide(folder).c_str(), nullptr))
         return MakeDirectoryResult::created;
     switch (GetLastError()) {
     case ERROR_ALREADY_EXISTS:
@@ -192,7 +204,7 @@ MakeDirectoryResult make_directory(std::string_view path) {
         return MakeDirectoryResult::failed;
     }
 #else
-    if (mkdir(folder.c_str(), 0777) == 0)
+    if (mkdir(std::string(folder).c_str(), 0777) == 0)
         return MakeDirectoryResult::created;
     switch (errno) {
     case EEXIST:
@@ -207,10 +219,10 @@ MakeDirectoryResult make_directory(std::string_view path) {
 
 std::string absolute_path(std::string_view path) {
     std::error_code ec;
-    fs::path absolute = fs::absolute(to_path(path), ec);
+    fs::path absolute = fs::absolute(native_path(path), ec);
     if (ec)
         return std::string(path);
-    return absolute.string();
+    return path_text(absolute);
 }
 
 } // namespace vornel::platform

@@ -1,5 +1,6 @@
 #include "platform/safe_files.h"
 
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 
 #include <cerrno>
@@ -55,7 +56,7 @@ EntryKind entry_kind(std::string_view path) {
         return EntryKind::none;
     std::error_code ec;
     const std::filesystem::file_status status =
-        std::filesystem::symlink_status(std::string(path), ec);
+        std::filesystem::symlink_status(native_path(path), ec);
     if (ec || !std::filesystem::exists(status))
         return EntryKind::none;
     switch (status.type()) {
@@ -72,7 +73,7 @@ EntryKind entry_kind(std::string_view path) {
 
 bool is_regular_file(std::string_view path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(std::string(path), ec);
+    return !path.empty() && std::filesystem::is_regular_file(native_path(path), ec);
 }
 
 bool may_replace_entry(std::string_view path) {
@@ -85,7 +86,7 @@ FilePointer open_source_file(std::string_view path) {
 #ifdef _WIN32
     if (!is_regular_file(name))
         return nullptr;
-    return FilePointer(std::fopen(name.c_str(), "rb"));
+    return FilePointer(open_file(name, "rb"));
 #else
     const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
@@ -113,8 +114,9 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
         path += ".vornel-";
         path += random_suffix();
 #ifdef _WIN32
-        const int descriptor =
-            _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        const int descriptor = _wopen(to_wide(path).c_str(),
+                                      _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                      _S_IREAD | _S_IWRITE);
         if (descriptor < 0) {
             if (errno == EEXIST)
                 continue;

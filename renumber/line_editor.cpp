@@ -4,6 +4,7 @@
 #include "renumber/output_file.h"
 #include "renumber/renumber_log.h"
 #include "renumber/result_codes.h"
+#include "renumber/statement_constants.h"
 
 #include <algorithm>
 
@@ -36,6 +37,7 @@ void LineEditor::begin_line(std::string_view text, int line_number) {
     raw_length_ = line_.size();
     output_length_ = raw_length_;
     code_length_ = renumber::code_length(line_, options_.fixed_form);
+    code_length_at_start_ = code_length_;
     sequence_field_.clear();
     sequence_saved_ = false;
     last_rewrite_position_ = 0;
@@ -87,6 +89,14 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     const std::string field = label_field_text(result.value);
     const bool overflow = result.value >= LABEL_OVERFLOW_VALUE;
     save_sequence_field();
+    // The label field of a debug line is columns 2 to 5, also when a TAB ends
+    // it: a longer number would push the TAB out of columns 1 to 6.
+    const bool debug_line = line_.at(1) == 'D' || line_.at(1) == 'd';
+    if (mode == PlacementMode::label_field && debug_line &&
+        result.value >= DEBUG_LABEL_OVERFLOW_VALUE) {
+        result.failure = RewriteFailure::debug_column_overflow;
+        return result;
+    }
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) == TAB) {
         // The number goes to the start of the field, so that a longer one
         // does not push the TAB out of columns 1 to 6.
@@ -105,12 +115,7 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     last_rewrite_position_ = first_digit;
 
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) != TAB) {
-        const bool debug_line = line_.at(1) == 'D' || line_.at(1) == 'd';
         if (debug_line) {
-            if (result.value >= DEBUG_LABEL_OVERFLOW_VALUE) {
-                result.failure = RewriteFailure::debug_column_overflow;
-                return result;
-            }
             line_.put(2, std::string_view(field).substr(1));
         } else {
             line_.put(1, field);
@@ -136,12 +141,26 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     return result;
 }
 
-void LineEditor::cut_long_line(int statement_start) {
+void LineEditor::cut_long_line(int statement_start, bool continuation) {
     const int end = fixed_code_end(line_);
+    const OpenConstant carried = continuation ? open_constant_ : OpenConstant{};
+    open_constant_ = {};
+    // The compiler reads a line that ends inside a constant as if blanks
+    // filled it up to its last column; edits moved that text by `growth`.
+    const int growth = code_length_ - code_length_at_start_;
+    const int padded_end = end + std::max(growth, 0);
+    const ConstantScan scan = scan_constants(line_, statement_start, padded_end, carried);
+    const bool ends_open = !scan.constants.empty() && scan.constants.back().last > padded_end;
+    if (ends_open && growth != 0) {
+        keep_open_constant(scan.constants.back(), growth, end);
+        open_constant_ = scan_constants(line_, statement_start, end, carried).open_after(end);
+        restore_sequence_field(end);
+        return;
+    }
     if (code_length_ > end) {
         // Text after a "!" comment may stay past the last statement column:
         // the compiler ignores it there anyway.  Statement text may not.
-        const int comment = find_comment_start(line_, statement_start, code_length_);
+        const int comment = scan.comment_start;
         if (comment >= 0) {
             int code_end = comment - 1;
             while (code_end >= 1 && line_.at(code_end) == BLANK) {
@@ -156,19 +175,50 @@ void LineEditor::cut_long_line(int statement_start) {
                 return;
             }
         }
-        const int held_from = cut_position(statement_start, end);
+        const CutPosition cut = cut_position(scan, statement_start, end);
+        const int held_from = cut.column;
         held_over_text_ = line_.columns(held_from, code_length_);
         held_over_comment_ =
             comment >= 0 ? static_cast<size_t>(comment - held_from) : std::string::npos;
         for (int column = held_from; column <= line_.size(); ++column) {
             line_.put(column, BLANK);
         }
-        code_length_ = renumber::code_length(line_, true);
+        // Cut inside a constant, the line keeps its blanks up to its last column.
+        code_length_ = cut.inside_constant ? end : renumber::code_length(line_, true);
         output_length_ = end;
+        open_constant_ = scan.open_after(held_from - 1);
         if (static_cast<int>(held_over_text_.size()) > HELD_OVER_DOUBT_LENGTH) {
             mark_conversion_doubt(false);
         }
+    } else {
+        open_constant_ = scan.open_after(end);
     }
+    restore_sequence_field(end);
+}
+
+void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int end) {
+    if (growth < 0) {
+        // Blanks in front of the constant, where fixed form ignores them, put
+        // its text back in the columns it had.
+        if (open.first > 0) {
+            line_.shift(open.first, code_length_, -growth);
+            line_.put(open.first, std::string(static_cast<size_t>(-growth), BLANK));
+            grow_code(-growth);
+        }
+        return;
+    }
+    // The columns pushed past the last one, blanks included, go on in front
+    // of the continuation line, so that the constant reads as it did.
+    held_over_text_ = line_.columns(end + 1, end + growth);
+    held_over_comment_ = std::string::npos;
+    for (int column = end + 1; column <= line_.size(); ++column) {
+        line_.put(column, BLANK);
+    }
+    code_length_ = end;
+    output_length_ = end;
+}
+
+void LineEditor::restore_sequence_field(int end) {
     // Columns 73 on go back after the code, where the edits may have moved them.
     if (!options_.truncate_73_80 && !sequence_field_.empty()) {
         for (int column = end + 1; column <= line_.size(); ++column) {
@@ -179,27 +229,27 @@ void LineEditor::cut_long_line(int statement_start) {
     }
 }
 
-int LineEditor::cut_position(int statement_start, int end) const {
+LineEditor::CutPosition LineEditor::cut_position(const ConstantScan& scan, int statement_start,
+                                                 int end) const {
     const int first_held = end + 1;
-    if (!is_digit(line_.at(first_held))) {
-        return first_held;
-    }
-    // A number that would straddle column 72 goes whole to the continuation
-    // line, so that the renumbered file reads back with the same labels.  Not
-    // inside a character constant, where the compiler would pad the shortened
-    // line with blanks.
-    char quote = 0;
-    for (int column = statement_start; column < first_held; ++column) {
-        const char c = line_.at(column);
-        if (quote != 0) {
-            quote = c == quote ? 0 : quote;
-        } else if (is_quote(c)) {
-            quote = c;
+    // A character or Hollerith constant that would straddle the last column
+    // goes whole to the continuation line, when it fits there and something
+    // stays before it.  Otherwise it is cut at the last column.
+    for (const ConstantSpan& constant : scan.constants) {
+        if (constant.first <= end && constant.last >= first_held) {
+            const int length = std::min(constant.last, code_length_) - constant.first + 1;
+            if (constant.first > statement_start && length <= CONTINUATION_TEXT_WIDTH) {
+                return {constant.first, false};
+            }
+            return {first_held, true};
         }
     }
-    if (quote != 0) {
-        return first_held;
+    if (!is_digit(line_.at(first_held))) {
+        return {first_held, false};
     }
+    // A number that would straddle the last column goes whole to the
+    // continuation line, so that the renumbered file reads back with the same
+    // labels.
     int from = first_held;
     while (from - 1 > statement_start &&
            (is_digit(line_.at(from - 1)) || line_.at(from - 1) == BLANK)) {
@@ -208,7 +258,7 @@ int LineEditor::cut_position(int statement_start, int end) const {
     while (line_.at(from) == BLANK) {
         ++from;
     }
-    return from;
+    return {from, false};
 }
 
 void LineEditor::write_held_over_lines() {
@@ -271,6 +321,7 @@ void LineEditor::mark_conversion_doubt(bool report) {
 }
 
 void LineEditor::handle_failure(RewriteFailure failure) {
+    open_constant_ = {};
     switch (failure) {
     case RewriteFailure::none:
         return;

@@ -1,29 +1,31 @@
 #include "renumber/line_kind.h"
 
+#include "fortran/line_kinds.h"
+
 namespace vornel::renumber {
 
-namespace {
-
-bool has_comment_mark(char first, bool debug_lines_as_comments) {
-    return first == 'C' || first == '*' || first == '!' ||
-           (first == 'D' && debug_lines_as_comments);
+FormFeedSplit split_form_feeds(std::string_view text) {
+    const std::size_t count = text.find_first_not_of(FORM_FEED);
+    const std::size_t split = count == std::string_view::npos ? text.size() : count;
+    return {text.substr(0, split), text.substr(split)};
 }
 
-} // namespace
-
-LineKind line_kind(const WorkingLine& line, int code_length, LineRules rules) {
-    const char first = line.at(1);
-    if (first == FORM_FEED) {
+LineKind line_kind(const WorkingLine& line, int code_length, LineRules rules, bool had_form_feed) {
+    const std::string_view text = line.text();
+    if (had_form_feed && text.find_first_not_of(BLANK) == std::string_view::npos) {
         return LineKind::form_feed;
     }
+    if (fortran::is_preprocessor_line(text)) {
+        return LineKind::preprocessor;
+    }
     // A blank line is a comment to the compiler.
-    if (code_length == 0 || has_comment_mark(first, rules.debug_lines_as_comments)) {
+    if (code_length == 0) {
         return LineKind::comment;
     }
-    if (!rules.fixed_form && is_free_form_comment(line, code_length)) {
-        return LineKind::comment;
-    }
-    return LineKind::statement;
+    const bool comment =
+        rules.fixed_form ? fortran::is_fixed_form_comment_line(text, rules.debug_lines_as_comments)
+                         : fortran::is_free_form_comment_line(text);
+    return comment ? LineKind::comment : LineKind::statement;
 }
 
 } // namespace vornel::renumber

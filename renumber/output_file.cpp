@@ -1,5 +1,7 @@
 #include "renumber/output_file.h"
 
+#include "platform/path_text.h"
+
 namespace vornel::renumber {
 
 bool OutputFile::create(const std::string& path, std::string_view line_end, std::string_view like) {
@@ -25,6 +27,7 @@ bool OutputFile::create_at_once(const std::string& path, std::string_view line_e
 
 void OutputFile::start(std::string_view line_end) {
     failed_ = false;
+    prefix_.clear();
     line_end_.assign(line_end.data(), line_end.size());
     // The blocks are this class's buffer: the stream needs none of its own.
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -35,11 +38,25 @@ void OutputFile::write_line(std::string_view text, std::size_t width) {
     if (file_ == nullptr) {
         return;
     }
+    if (!prefix_.empty()) {
+        block_ += prefix_;
+        prefix_.clear();
+    }
     block_.append(text.data(), text.size());
     if (width > text.size()) {
         block_.append(width - text.size(), ' ');
     }
     block_ += line_end_;
+    if (block_.size() >= BLOCK_SIZE) {
+        write_block();
+    }
+}
+
+void OutputFile::write_text(std::string_view text) {
+    if (file_ == nullptr) {
+        return;
+    }
+    block_.append(text.data(), text.size());
     if (block_.size() >= BLOCK_SIZE) {
         write_block();
     }
@@ -64,6 +81,8 @@ bool OutputFile::flush() {
 
 bool OutputFile::close() {
     if (file_ != nullptr) {
+        block_ += prefix_; // bytes meant for a line that never came are kept
+        prefix_.clear();
         flush();
         if (std::ferror(file_) != 0) {
             failed_ = true;

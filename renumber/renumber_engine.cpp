@@ -28,6 +28,8 @@ int RenumberEngine::renumber_source_file(std::string_view source_path,
     request.max_labels = settings.max_labels;
     request.in_place = settings.in_place;
     request.per_unit = settings.per_unit;
+    request.log_in_memory = settings.log_in_memory;
+    request.output_path = settings.output_path;
     return run_job(request);
 }
 
@@ -48,6 +50,14 @@ bool RenumberEngine::append_to_log(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         log_.write(line);
     }
+    return log_.flush();
+}
+
+bool RenumberEngine::continue_log(const std::string& log_path, std::string_view text) {
+    if (!log_.connect(log_path)) {
+        return false;
+    }
+    log_.write_text(text);
     return log_.flush();
 }
 
@@ -99,14 +109,17 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
         platform::same_file(paths.output, source_path)) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
-    if (platform::same_file(paths.log, source_path)) {
-        return RENUMBER_LOG_NOT_OPENED;
-    }
-    if (!log_.connect(paths.log)) {
+    if (request.log_in_memory) {
+        log_.open_in_memory();
+    } else if (platform::same_file(paths.log, source_path) || !log_.connect(paths.log)) {
         return RENUMBER_LOG_NOT_OPENED;
     }
     log_.header(request.source_path);
     progress.log_started();
+    if (source.encoding() == fortran::SourceEncoding::not_single_byte) {
+        log_.not_single_byte_text();
+        return RENUMBER_NOT_SINGLE_BYTE_TEXT;
+    }
 
     UnitSpaces spaces;
     int result = RENUMBER_OK;

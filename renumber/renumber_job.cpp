@@ -1,5 +1,6 @@
 #include "renumber/renumber_job.h"
 
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/line_kind.h"
@@ -8,7 +9,6 @@
 #include "renumber/source_reader.h"
 #include "renumber/unit_spaces.h"
 
-#include <filesystem>
 #include <new>
 #include <string>
 #include <system_error>
@@ -19,11 +19,6 @@ namespace {
 
 bool holds_nul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
-}
-
-bool is_directory(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
 }
 
 } // namespace
@@ -38,6 +33,9 @@ JobPaths job_paths(const JobRequest& request) {
         paths.output = std::string(request.destination_folder) + parts.file_name();
         paths.log = std::string(request.destination_folder) + LOG_FILE_NAME;
     }
+    if (!request.output_path.empty()) {
+        paths.output = std::string(request.output_path);
+    }
     return paths;
 }
 
@@ -46,7 +44,8 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
         return RENUMBER_NO_MEMORY;
     }
     const std::string source_path(request.source_path);
-    if (holds_nul(request.source_path) || is_directory(source_path) || !source.open(source_path)) {
+    if (holds_nul(request.source_path) || platform::is_directory(source_path) ||
+        !source.open(source_path)) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
     return RENUMBER_OK;
@@ -55,11 +54,12 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
                JobProgress& progress) {
     const LineRules rules{request.fixed_form, request.debug_lines_as_comments};
+    std::string text;
     WorkingLine line;
     bool continuation_state = false;
     int line_number = 0;
     for (;;) {
-        const ReadResult read = source.read_source_line(line.text());
+        const ReadResult read = source.read_source_line(text);
         if (read == ReadResult::end_of_file) {
             return RENUMBER_OK;
         }
@@ -69,16 +69,21 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
         ++line_number;
         progress.enter_line(line_number);
         table.enter_line(line_number);
-        const int raw_length = line.size();
-        if (raw_length < MIN_LABEL_LINE_LENGTH || line.at(1) == TAB ||
-            line_kind(line, code_length(line, request.fixed_form), rules) == LineKind::comment) {
+        const FormFeedSplit split = split_form_feeds(text);
+        line.assign(split.rest);
+        const LineKind kind_of_line = line_kind(line, code_length(line, request.fixed_form), rules,
+                                                !split.form_feeds.empty());
+        if (kind_of_line != LineKind::statement) {
             continue;
         }
+        const int raw_length = line.size();
         int field_from = 1;
         int field_to = LABEL_FIELD_END;
         if (!request.fixed_form) {
+            // Every statement line tells whether the next one continues it,
+            // a short one too.
             const LineClass kind = classify_free_form_line(line, raw_length, continuation_state);
-            if (kind.continuation) {
+            if (kind.continuation || raw_length < MIN_LABEL_LINE_LENGTH) {
                 continue;
             }
             field_from = kind.statement_start;
@@ -89,6 +94,8 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
             while (is_digit(line.at(field_to + 1))) {
                 ++field_to;
             }
+        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line.at(1) == TAB) {
+            continue; // a fixed-form line led by a TAB has no label field
         }
         const LabelNumber label = read_label_number(line, field_from, field_to);
         if (!label) {
@@ -117,6 +124,9 @@ int per_unit_label_pass(const JobRequest& request) {
         const int opened = start_job(request, table, source);
         if (opened != RENUMBER_OK) {
             return opened;
+        }
+        if (source.encoding() == fortran::SourceEncoding::not_single_byte) {
+            return RENUMBER_NOT_SINGLE_BYTE_TEXT;
         }
         UnitSpaces spaces;
         if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,

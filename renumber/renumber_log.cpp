@@ -41,6 +41,11 @@ bool RenumberLog::is_open_log(const std::string& path) const {
     return identity && *identity == *open_identity_;
 }
 
+void RenumberLog::open_in_memory() {
+    close();
+    in_memory_ = true;
+}
+
 bool RenumberLog::connect(const std::string& path) {
     if (is_open_log(path)) {
         return true;
@@ -55,6 +60,7 @@ bool RenumberLog::connect(const std::string& path) {
 }
 
 bool RenumberLog::close() {
+    in_memory_ = false;
     const bool closed = file_.close();
     open_identity_.reset();
     open_path_.clear();
@@ -79,6 +85,10 @@ void RenumberLog::too_many_labels(int max_labels, int line_number) {
     write("*** Aborting::Statement Labels Exceeds Max. Allowable Number (" +
           right_aligned(max_labels, 5) + ") at Source Line (" + right_aligned(line_number, 5) +
           ") ***");
+}
+
+void RenumberLog::not_single_byte_text() {
+    write("*** Aborting::Source is not single-byte text (UTF-16 or UTF-32) ***");
 }
 
 void RenumberLog::undefined_label(int line_number) {

@@ -43,6 +43,10 @@ bool append_to_renumbering_log(const std::vector<std::string>& lines) {
     return default_engine().append_to_log(lines);
 }
 
+bool continue_renumbering_log(const std::string& log_path, std::string_view text) {
+    return default_engine().continue_log(log_path, text);
+}
+
 bool close_renumbering_log() {
     return default_engine().close_log();
 }

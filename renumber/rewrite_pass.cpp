@@ -1,5 +1,6 @@
 #include "renumber/rewrite_pass.h"
 
+#include "renumber/free_form_continuation.h"
 #include "renumber/label_table.h"
 #include "renumber/line_kind.h"
 #include "renumber/output_file.h"
@@ -47,6 +48,9 @@ int RewritePass::run() {
         files_.log.comparison_table(table_);
         return renumber_status_;
     }
+    if (files_.source.has_byte_order_mark()) {
+        output_.start_next_line_with(fortran::UTF8_BYTE_ORDER_MARK);
+    }
     std::string text;
     for (;;) {
         const ReadResult read = files_.source.read_source_line(text);
@@ -74,16 +78,29 @@ void RewritePass::rewrite_line(std::string_view text) {
     ++line_number_;
     progress_.enter_line(line_number_);
     table_.enter_line(line_number_);
-    editor_.begin_line(text, line_number_);
+    const FormFeedSplit split = split_form_feeds(text);
+    const std::string_view source_text = split.rest;
+    editor_.begin_line(source_text, line_number_);
     const WorkingLine& line = editor_.line();
-    const LineKind kind_of_line = line_kind(
-        line, editor_.code_length(), {options_.fixed_form, options_.debug_lines_as_comments});
+    const LineKind kind_of_line = line_kind(line, editor_.code_length(),
+                                            {options_.fixed_form, options_.debug_lines_as_comments},
+                                            !split.form_feeds.empty());
     if (kind_of_line == LineKind::form_feed) {
-        editor_.write_raw_line();
+        output_.write_line(text);
         return;
     }
-    // Comment lines, and blank lines, which the compiler takes for comments,
-    // leave the statement being followed over continuation lines as it is.
+    // Comment and preprocessor lines, and blank lines, which the compiler
+    // takes for comments, leave the statement being followed over
+    // continuation lines as it is.
+    if (kind_of_line == LineKind::preprocessor) {
+        if (editor_.has_held_over()) {
+            editor_.write_held_over_lines();
+        }
+        output_.write_line(text);
+        return;
+    }
+    // The form feeds go back in front of the first line written for this one.
+    output_.start_next_line_with(split.form_feeds);
     if (kind_of_line == LineKind::comment) {
         if (editor_.has_held_over()) {
             editor_.write_held_over_lines();
@@ -119,19 +136,31 @@ void RewritePass::rewrite_line(std::string_view text) {
         return;
     }
     if (options_.fixed_form) {
-        editor_.cut_long_line(statement_start);
+        editor_.cut_long_line(statement_start, kind.continuation);
+    } else if (editor_.code_length() > FREE_LINE_LIMIT && code_fits_free_form_line(source_text)) {
+        // Grown past what a compiler reads by default: continued with "&".
+        // A line that was longer in the source stays whole.
+        for (const std::string& piece :
+             free_form_pieces(line.first_columns(editor_.code_length()))) {
+            output_.write_line(piece);
+        }
+        return;
     }
     editor_.write_line();
 }
 
 RewriteFailure RewritePass::rewrite_initial_line(int p) {
     const WorkingLine& line = editor_.line();
-    if (line.at(1) == TAB) {
-        return scanner_.scan_statement(p);
-    }
     int field_from = 1;
     int field_to = LABEL_FIELD_END;
-    if (!options_.fixed_form) {
+    if (options_.fixed_form) {
+        if (line.at(1) == TAB) {
+            return scanner_.scan_statement(p); // no label field
+        }
+        while (p <= editor_.code_length() && line.at(p) == BLANK) {
+            ++p;
+        }
+    } else {
         if (!is_digit(line.at(p))) {
             return scanner_.scan_statement(p);
         }
@@ -140,9 +169,10 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
             ++p;
         }
         field_to = p - 1;
-    }
-    while (p <= editor_.code_length() && line.at(p) == BLANK) {
-        ++p;
+        // Blanks and TABs set the label off from its statement.
+        while (p <= editor_.code_length() && fortran::is_blank_or_tab(line.at(p))) {
+            ++p;
+        }
     }
     const LabelNumber label = read_label_number(line, field_from, field_to);
     if (!label) {

@@ -1,5 +1,7 @@
 #include "renumber/source_line.h"
 
+#include "fortran/line_kinds.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -105,12 +107,13 @@ LineClass classify_fixed_form_line(const WorkingLine& line, int code_length) {
 
 LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state) {
     LineClass result;
+    // Free form: a TAB separates and indents as a blank does.
     int last = std::min(length, line.size());
-    while (last >= 1 && line.at(last) == BLANK) {
+    while (last >= 1 && fortran::is_blank_or_tab(line.at(last))) {
         --last;
     }
     int p = 1;
-    while (p <= last && line.at(p) == BLANK) {
+    while (p <= last && fortran::is_blank_or_tab(line.at(p))) {
         ++p;
     }
     if (last == 0) {
@@ -142,12 +145,9 @@ LineClass classify_free_form_line(const WorkingLine& line, int length, bool& con
 }
 
 bool is_free_form_comment(const WorkingLine& line, int length) {
-    for (int column = 1; column <= length; ++column) {
-        if (line.at(column) != BLANK) {
-            return line.at(column) == '!';
-        }
-    }
-    return false;
+    const std::string_view text = line.first_columns(length);
+    return text.find_first_not_of(" \t") != std::string_view::npos &&
+           fortran::is_free_form_comment_line(text);
 }
 
 LabelNumber read_label_number(const WorkingLine& line, int from, int to) {

@@ -13,6 +13,17 @@ SourceReader::SourceReader(std::string text)
     : from_memory_(true), buffer_(text.begin(), text.end()) {
     end_ = buffer_.size();
     at_end_ = true; // nothing to read beyond the buffer
+    read_head();
+}
+
+void SourceReader::read_head() {
+    if (begin_ == end_ && !fill()) {
+        encoding_ = fortran::SourceEncoding::single_byte;
+        return;
+    }
+    const std::string_view head(buffer_.data() + begin_, end_ - begin_);
+    encoding_ = fortran::detect_source_encoding(head);
+    begin_ += fortran::byte_order_mark_length(head);
 }
 
 bool SourceReader::open(const std::string& path) {
@@ -26,6 +37,7 @@ bool SourceReader::open(const std::string& path) {
     buffer_.resize(BUFFER_SIZE);
     begin_ = end_ = 0;
     at_end_ = failed_ = false;
+    read_head();
     return true;
 }
 
@@ -40,6 +52,7 @@ bool SourceReader::rewind() {
     if (from_memory_) {
         begin_ = 0;
         end_ = buffer_.size();
+        read_head();
         return true;
     }
     if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
@@ -48,7 +61,8 @@ bool SourceReader::rewind() {
     std::clearerr(file_);
     begin_ = end_ = 0;
     at_end_ = failed_ = false;
-    return true;
+    read_head();
+    return !failed_;
 }
 
 bool SourceReader::fill() {

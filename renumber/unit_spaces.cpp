@@ -218,10 +218,12 @@ void StatementBuilder::append(const WorkingLine& line, int from, int to, bool se
 }
 
 void StatementBuilder::add_line(std::string_view text, int line_number) {
-    line_.assign(text);
+    const FormFeedSplit split = split_form_feeds(text);
+    line_.assign(split.rest);
     const int length = code_length(line_, fixed_form_);
-    if (line_kind(line_, length, {fixed_form_, debug_lines_as_comments_}) != LineKind::statement) {
-        return; // a form-feed line is copied as it stands by the rewrite pass
+    if (line_kind(line_, length, {fixed_form_, debug_lines_as_comments_},
+                  !split.form_feeds.empty()) != LineKind::statement) {
+        return;
     }
     const LineClass kind = fixed_form_
                                ? classify_fixed_form_line(line_, length)

@@ -6,7 +6,7 @@
 namespace vornel::split {
 
 namespace {
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t CHUNK_SIZE = 1 << 16;
 }
 
 SourceLines::SourceLines(std::string text) : buffer_(std::move(text)), at_end_(true) {
@@ -22,7 +22,7 @@ bool SourceLines::open(const std::string& path) {
     if (!file_) {
         return false;
     }
-    available(kChunk);
+    available(CHUNK_SIZE);
     start();
     return true;
 }
@@ -47,10 +47,10 @@ bool SourceLines::available(std::size_t bytes) {
         buffer_.erase(0, pos_);
         pos_ = 0;
         const std::size_t kept = buffer_.size();
-        buffer_.resize(kept + kChunk);
-        const std::size_t got = std::fread(&buffer_[kept], 1, kChunk, file_.get());
+        buffer_.resize(kept + CHUNK_SIZE);
+        const std::size_t got = std::fread(&buffer_[kept], 1, CHUNK_SIZE, file_.get());
         buffer_.resize(kept + got);
-        if (got < kChunk) {
+        if (got < CHUNK_SIZE) {
             if (std::ferror(file_.get())) {
                 failed_ = true;
             } else if (std::feof(file_.get())) {

@@ -6,9 +6,9 @@ namespace vornel::split {
 
 namespace {
 #ifdef _WIN32
-constexpr std::string_view kLogLineEnd = "\r\n";
+constexpr std::string_view LOG_LINE_END = "\r\n";
 #else
-constexpr std::string_view kLogLineEnd = "\n";
+constexpr std::string_view LOG_LINE_END = "\n";
 #endif
 } // namespace
 
@@ -29,7 +29,7 @@ void SplitLog::write(std::string_view message) {
     line.reserve(message.size() + 3);
     line += ' ';
     line += message;
-    line += kLogLineEnd;
+    line += LOG_LINE_END;
     if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size()) {
         failed_ = true;
     }

@@ -55,16 +55,16 @@ bool is_comment_line(std::string_view line, SourceForm form) {
 // any letter case, blanks and TABs allowed between.
 bool is_format_statement(std::string_view line, std::size_t start) {
     start = skip_blanks_and_tabs(line, start, true);
-    static constexpr std::string_view kFormat = "FORMAT";
-    if (start == std::string_view::npos || line.size() - start < kFormat.size()) {
+    static constexpr std::string_view FORMAT_KEYWORD = "FORMAT";
+    if (start == std::string_view::npos || line.size() - start < FORMAT_KEYWORD.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < kFormat.size(); ++i) {
-        if (to_upper(line[start + i]) != kFormat[i]) {
+    for (std::size_t i = 0; i < FORMAT_KEYWORD.size(); ++i) {
+        if (to_upper(line[start + i]) != FORMAT_KEYWORD[i]) {
             return false;
         }
     }
-    const std::size_t paren = skip_blanks_and_tabs(line, start + kFormat.size());
+    const std::size_t paren = skip_blanks_and_tabs(line, start + FORMAT_KEYWORD.size());
     return paren != std::string_view::npos && line[paren] == '(';
 }
 

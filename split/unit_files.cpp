@@ -1,6 +1,7 @@
 #include "split/unit_files.h"
 
 #include "fortran/statement_text.h"
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
 #include "split/text_operations.h"
@@ -18,7 +19,7 @@ namespace {
 // Indexed by NameStem.
 constexpr std::array<std::string_view, 4> kStems = {"main0000", "bdta0000", "dupl0000", "modl0000"};
 static_assert(kStems.size() == static_cast<std::size_t>(NameStem::count));
-constexpr std::size_t kUnitBlockSize = 1 << 16;
+constexpr std::size_t UNIT_BLOCK_SIZE = 1 << 16;
 
 #ifdef _WIN32
 bool is_device_name(std::string_view name) {
@@ -173,7 +174,7 @@ bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
         expand_tabs(line, layout.tab_mode, layout.form, carry);
         block += line;
         block += layout.line_end;
-        return block.size() < kUnitBlockSize || write_block();
+        return block.size() < UNIT_BLOCK_SIZE || write_block();
     };
     const auto add_all = [&](const std::vector<std::string>& fixed_lines) {
         for (std::string line : fixed_lines) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 
 namespace vornel::verify {
@@ -21,7 +22,7 @@ constexpr char kSearchPathSeparator = ':';
 
 bool is_executable_file(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!std::filesystem::is_regular_file(platform::native_path(path), error))
         return false;
 #ifdef _WIN32
     return true;

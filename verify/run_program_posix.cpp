@@ -1,14 +1,20 @@
+#include "verify/emergency_stop.h"
 #include "verify/run_program.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 extern char** environ;
 
@@ -38,39 +44,98 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return result;
 }
 
-class SpawnFileActions {
-public:
-    SpawnFileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnFileActions() {
-        if (ok_)
-            posix_spawn_file_actions_destroy(&actions_);
+// The pids of this process's children, as the kernel lists them.
+std::vector<pid_t> children_now() {
+    std::vector<pid_t> pids;
+#ifdef __linux__
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        pid_t pid = 0;
+        while (list >> pid)
+            pids.push_back(pid);
     }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    bool ok() const { return ok_; }
-    posix_spawn_file_actions_t* get() { return &actions_; }
+#endif
+    return pids;
+}
 
-private:
-    posix_spawn_file_actions_t actions_;
-    bool ok_ = false;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { ok_ = posix_spawnattr_init(&attributes_) == 0; }
-    ~SpawnAttributes() {
-        if (ok_)
-            posix_spawnattr_destroy(&attributes_);
+// Kills and reaps the children that were not there before the program was
+// started: the program's own background children, which come to this
+// process (a subreaper) once their parent has ended, even when they left the
+// program's process group with setsid.
+void end_orphans(const std::vector<pid_t>& before) {
+    for (int round = 0; round < 100; ++round) {
+        bool any = false;
+        for (pid_t pid : children_now()) {
+            if (std::find(before.begin(), before.end(), pid) != before.end())
+                continue;
+            any = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (!any)
+            return;
     }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    bool ok() const { return ok_; }
-    posix_spawnattr_t* get() { return &attributes_; }
+}
 
-private:
-    posix_spawnattr_t attributes_;
-    bool ok_ = false;
-};
+// Starts the program in a process group of its own, with its output in the
+// file, and with the death of this process as its own (Linux); the pid, or
+// -1 with `error` set.
+pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp,
+                    const std::string& output_path, std::string& error) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        error = std::strerror(errno);
+        close(report[0]);
+        close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        setpgid(0, 0);
+#ifdef __linux__
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+#endif
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+            dup2(out, STDERR_FILENO) < 0) {
+            const int code = errno;
+            (void)!write(report[1], &code, sizeof code);
+            _exit(127);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        const int code = errno;
+        (void)!write(report[1], &code, sizeof code);
+        _exit(127);
+    }
+    close(report[1]);
+    setpgid(pid, pid); // also here, so that the group exists before it is killed
+    int code = 0;
+    ssize_t got;
+    while ((got = read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof code)) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        error = std::strerror(code);
+        return -1;
+    }
+    return pid;
+}
 
 } // namespace
 
@@ -81,37 +146,21 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
         run.error = "no program given";
         return run;
     }
-    SpawnFileActions actions;
-    SpawnAttributes attributes;
-    if (!actions.ok() || !attributes.ok()) {
-        run.error = "cannot prepare the process";
-        return run;
-    }
-    // The child leads a process group of its own, so that a compiler driver
-    // and the passes it starts can be stopped together.
-    if (posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0) !=
-            0 ||
-        posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, output_path.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600) != 0 ||
-        posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO) != 0 ||
-        posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP) != 0 ||
-        posix_spawnattr_setpgroup(attributes.get(), 0) != 0) {
-        run.error = "cannot prepare the process";
-        return run;
-    }
-
+#ifdef __linux__
+    // Orphans of the program come to this process, which ends them.
+    static const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)subreaper;
+#endif
     std::vector<std::string> argument_texts = arguments;
     std::vector<char*> argv = pointers_to(argument_texts);
     std::vector<std::string> environment_texts = child_environment();
     std::vector<char*> envp = pointers_to(environment_texts);
+    const std::vector<pid_t> children_before = children_now();
 
-    pid_t pid = 0;
-    int spawn_error = posix_spawn(&pid, argument_texts[0].c_str(), actions.get(), attributes.get(),
-                                  argv.data(), envp.data());
-    if (spawn_error != 0) {
-        run.error = std::strerror(spawn_error);
+    const pid_t pid = start_program(argv, envp, output_path, run.error);
+    if (pid < 0)
         return run;
-    }
+    RecordRunningGroup(pid);
 
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
     auto pause = std::chrono::milliseconds(1);
@@ -121,24 +170,29 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
         if (done == pid) {
             run.status = ProgramRun::Status::exited;
             run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return run;
+            break;
         }
         if (done < 0 && errno != EINTR) {
             run.status = ProgramRun::Status::exited;
             run.error = std::strerror(errno);
-            return run;
+            break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            // The whole group: a compiler driver and the passes it started.
             kill(-pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             run.status = ProgramRun::Status::timed_out;
-            return run;
+            break;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
+    // Whatever the program left behind ends with it: its process group, and
+    // its children that left the group.
+    kill(-pid, SIGKILL);
+    RecordRunningGroup(0);
+    end_orphans(children_before);
+    return run;
 }
 
 } // namespace vornel::verify

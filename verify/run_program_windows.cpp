@@ -1,3 +1,4 @@
+#include "platform/path_text.h"
 #include "verify/run_program.h"
 
 #include <string>
@@ -72,13 +73,14 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
         return run;
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle output(CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    Handle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    Handle output(CreateFileW(platform::to_wide(output_path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+    Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     // A job object holds the compiler driver and every pass it starts, so
     // that the time limit stops them all.
-    Handle job(CreateJobObjectA(nullptr, nullptr));
+    Handle job(CreateJobObjectW(nullptr, nullptr));
     if (!output.valid() || !input.valid() || !job.valid()) {
         run.error = last_error_text();
         return run;
@@ -91,7 +93,10 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     for (const std::string& argument : arguments)
         append_argument(command_line, argument);
 
-    STARTUPINFOA startup{};
+    // The wide call, so that a compiler or file name outside the ANSI code
+    // page reaches the program unchanged.
+    std::wstring wide_command_line = platform::to_wide(command_line);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get();
@@ -99,9 +104,9 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     startup.hStdError = output.get();
     PROCESS_INFORMATION process{};
     // The program is named by its absolute path; the search path is not used.
-    if (!CreateProcessA(arguments[0].c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessW(platform::to_wide(arguments[0]).c_str(), wide_command_line.data(), nullptr,
+                        nullptr, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process)) {
         run.error = last_error_text();
         return run;
     }

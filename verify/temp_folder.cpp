@@ -1,5 +1,8 @@
 #include "verify/temp_folder.h"
 
+#include "platform/path_text.h"
+#include "verify/emergency_stop.h"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -26,7 +29,7 @@ TempFolder::TempFolder(const char* name_prefix) {
         std::filesystem::path candidate =
             base / (std::string(name_prefix) + std::to_string(random()));
         if (std::filesystem::create_directory(candidate, error)) {
-            path_ = candidate.string();
+            path_ = platform::path_text(candidate);
             return;
         }
     }
@@ -37,13 +40,17 @@ TempFolder::TempFolder(const char* name_prefix) {
     if (mkdtemp(text.data()) != nullptr)
         path_ = text.data();
 #endif
+    // A signal that ends the run at once removes the folder too.
+    if (!path_.empty())
+        RecordTempFolder(path_.c_str());
 }
 
 TempFolder::~TempFolder() {
     if (path_.empty())
         return;
+    ForgetTempFolder(path_.c_str());
     std::error_code error;
-    std::filesystem::remove_all(path_, error);
+    std::filesystem::remove_all(platform::native_path(path_), error);
 }
 
 } // namespace vornel::verify

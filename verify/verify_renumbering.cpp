@@ -1,12 +1,16 @@
 #include "verify/verify_renumbering.h"
 
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
+#include "platform/safe_files.h"
 #include "verify/find_compiler.h"
 #include "verify/normalise_dump.h"
 #include "verify/run_program.h"
 #include "verify/temp_folder.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -16,6 +20,7 @@ namespace vornel::verify {
 namespace {
 
 constexpr std::string_view kDumpSuffix = ".original";
+constexpr std::size_t kOutputHead = 64 * 1024;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty())
@@ -60,6 +65,28 @@ std::string describe(std::chrono::milliseconds time) {
     return std::to_string(time.count()) + " milliseconds";
 }
 
+// What the compiler printed, at most kOutputHead bytes of it, then a line
+// that says how much more there was: a compiler that prints without end
+// fills neither the memory nor the log.
+std::string read_output_head(const std::string& path) {
+    std::string head;
+    platform::FilePointer file = platform::open_source_file(path);
+    if (!file)
+        return head;
+    head.resize(kOutputHead);
+    head.resize(std::fread(&head[0], 1, head.size(), file.get()));
+    if (head.size() < kOutputHead)
+        return head;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > head.size()) {
+        head.resize(head.rfind('\n') == std::string::npos ? head.size() : head.rfind('\n') + 1);
+        head += "[compiler output cut after " + std::to_string(head.size()) + " of " +
+                std::to_string(size) + " bytes]\n";
+    }
+    return head;
+}
+
 struct Compilation {
     bool ok = false;
     bool timed_out = false;
@@ -71,8 +98,8 @@ struct Compilation {
 // Compiles `input` (a copy under the source's file name inside `folder`).
 Compilation compile(const std::string& compiler, const std::string& folder,
                     const std::string& input, const std::string& shown_path,
-                    const std::string& include_folder, int form,
-                    bool debug_lines_as_comments, std::chrono::milliseconds time_limit) {
+                    const std::string& include_folder, int form, bool debug_lines_as_comments,
+                    std::chrono::milliseconds time_limit) {
     std::vector<std::string> arguments{compiler,
                                        form == FIXED_FORM ? "-ffixed-form" : "-ffree-form"};
     if (form == FIXED_FORM)
@@ -84,8 +111,11 @@ Compilation compile(const std::string& compiler, const std::string& folder,
     Compilation result;
     const std::string output_path = folder + platform::kPathSeparator + "compiler.txt";
     ProgramRun run = run_program(arguments, output_path, time_limit);
-    std::string output;
-    platform::read_whole_file(output_path, output);
+    std::string output = read_output_head(output_path);
+#ifdef _WIN32
+    // A Windows compiler ends the lines of its messages with CR LF.
+    replace_all(output, "\r\n", "\n");
+#endif
     replace_all(output, input, shown_path);
     result.output = escape_control_characters(output);
     if (run.status == ProgramRun::Status::not_started) {
@@ -105,12 +135,13 @@ Compilation compile(const std::string& compiler, const std::string& folder,
         return result;
     }
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
+    for (const auto& entry :
+         std::filesystem::directory_iterator(platform::native_path(folder), error)) {
+        std::string name = platform::path_text(entry.path().filename());
         if (name.size() > kDumpSuffix.size() &&
             name.compare(name.size() - kDumpSuffix.size(), kDumpSuffix.size(), kDumpSuffix) == 0) {
             std::string dump;
-            if (platform::read_whole_file(entry.path().string(), dump)) {
+            if (platform::read_whole_file(platform::path_text(entry.path()), dump)) {
                 result.dump = normalise_dump(dump, input);
                 result.ok = true;
             }
@@ -176,16 +207,18 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
     const std::string source_copy = source_folder + platform::kPathSeparator + file_name;
     const std::string renumbered_copy = renumbered_folder + platform::kPathSeparator + file_name;
     std::error_code error;
-    std::filesystem::create_directory(source_folder, error);
+    std::filesystem::create_directory(platform::native_path(source_folder), error);
     if (!error)
-        std::filesystem::create_directory(renumbered_folder, error);
+        std::filesystem::create_directory(platform::native_path(renumbered_folder), error);
     if (!error)
-        std::filesystem::copy_file(source, source_copy, error);
+        std::filesystem::copy_file(platform::native_path(source),
+                                   platform::native_path(source_copy), error);
     if (error) {
         report.summary = "The source could not be copied for the compiler: " + error.message();
         return report;
     }
-    std::filesystem::copy_file(renumbered, renumbered_copy, error);
+    std::filesystem::copy_file(platform::native_path(renumbered),
+                               platform::native_path(renumbered_copy), error);
     if (error) {
         report.result = VerifyResult::different;
         report.summary = "The renumbered file could not be read: " + error.message();

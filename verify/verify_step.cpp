@@ -1,11 +1,13 @@
 #include "verify/verify_step.h"
 
+#include <exception>
+
 namespace vornel::verify {
 namespace {
 
 constexpr std::string_view kIndent = "    ";
 
-void AddIndented(std::vector<std::string>& lines, std::string_view text) {
+void add_indented(std::vector<std::string>& lines, std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t end = text.find('\n', begin);
@@ -20,9 +22,11 @@ void AddIndented(std::vector<std::string>& lines, std::string_view text) {
 
 } // namespace
 
-VerifyStepOutcome VerifyRenumberedFile(const VerifySettings& settings, std::string_view source_path,
-                                       std::string_view renumbered_path, int form,
-                                       bool debug_lines_as_comments) {
+namespace {
+
+VerifyStepOutcome VerifyOrThrow(const VerifySettings& settings, std::string_view source_path,
+                                std::string_view renumbered_path, int form,
+                                bool debug_lines_as_comments) {
     VerifyOptions options;
     options.compiler = settings.compiler;
     options.time_limit = settings.time_limit;
@@ -60,9 +64,29 @@ VerifyStepOutcome VerifyRenumberedFile(const VerifySettings& settings, std::stri
     if (!report.compiler_output.empty()) {
         outcome.log_lines.push_back(std::string(kIndent) + "Compiler output (" + report.compiler +
                                     "):");
-        AddIndented(outcome.log_lines, report.compiler_output);
+        add_indented(outcome.log_lines, report.compiler_output);
     }
     return outcome;
+}
+
+} // namespace
+
+VerifyStepOutcome VerifyRenumberedFile(const VerifySettings& settings, std::string_view source_path,
+                                       std::string_view renumbered_path, int form,
+                                       bool debug_lines_as_comments) {
+    try {
+        return VerifyOrThrow(settings, source_path, renumbered_path, form, debug_lines_as_comments);
+    } catch (const std::exception&) {
+        // Not even the report fits: the file is not replaced, the run goes on.
+        VerifyStepOutcome outcome;
+        outcome.counts_as_error = true;
+        outcome.warning = true;
+        try {
+            outcome.message = "Not verified: not enough memory for the compiler's report.";
+        } catch (const std::exception&) {
+        }
+        return outcome;
+    }
 }
 
 } // namespace vornel::verify

@@ -50,7 +50,8 @@ std::string generate_source(int lines, int labels) {
 class BenchFolder {
 public:
     BenchFolder() {
-        path_ = fs::temp_directory_path() / ("vornel-renumber-bench-" + std::to_string(counter_++));
+        path_ =
+            fs::temp_directory_path() / ("vornel-renumber-bench-" + std::to_string(next_number++));
         fs::create_directories(path_ / "out");
     }
     ~BenchFolder() {
@@ -61,7 +62,7 @@ public:
     const fs::path& path() const { return path_; }
 
 private:
-    static inline int counter_ = 0;
+    static inline int next_number = 0;
     fs::path path_;
 };
 

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QUrl>
 #include <deque>
@@ -34,6 +35,7 @@ struct ShownMessage {
     QString caption;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QString detail; // the line below the text, as plain text
 };
 
 // Records every message box and answers it from a queue (OK, or Yes, by default).
@@ -41,7 +43,8 @@ class MessageRecorder {
 public:
     MessageRecorder() {
         SetMessageBoxHook([this](QMessageBox& box) {
-            shown.push_back({box.text(), box.windowTitle(), box.icon(), box.standardButtons()});
+            shown.push_back({box.text(), box.windowTitle(), box.icon(), box.standardButtons(),
+                             QTextDocumentFragment::fromHtml(box.informativeText()).toPlainText()});
             if (on_message)
                 on_message(box);
             if (!answers.empty()) {

@@ -145,15 +145,15 @@ void TestApp::startState() {
         for (QAction* item : menu->menu()->actions())
             menu_texts << "  " + item->text();
     }
-    QCOMPARE(menu_texts, (QStringList{"File (&F)", "  Open (&O)", "  Exit (&X)", "Help",
-                                      "  About (&A)", "  Usage (&U)"}));
+    QCOMPARE(menu_texts, (QStringList{"File (&F)", "  Open (&O)", "  Preview...", "  Open Log",
+                                      "  Exit (&X)", "Help", "  About (&A)", "  Usage (&U)"}));
 
     // Tab runs through the controls in the form's order.
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList chain;
     QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
-    for (QWidget* w = first; chain.size() < 16; w = w->nextInFocusChain()) {
+    for (QWidget* w = first; chain.size() < 17; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
             w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
             chain << w->objectName();
@@ -161,7 +161,8 @@ void TestApp::startState() {
     QCOMPARE(chain, (QStringList{"m_btnSource", "m_listSource", "m_btnDestination", "m_editDest",
                                  "m_radioAuto", "m_radioFixed", "m_radioFree", "m_spinStart",
                                  "m_spinIncrement", "m_chkDebug", "m_chkTruncate", "m_chkPerUnit",
-                                 "m_chkVerify", "m_btnRenumber", "m_btnSplit", "m_btnQuit"}));
+                                 "m_chkVerify", "m_btnRenumber", "m_btnPreview", "m_btnSplit",
+                                 "m_btnQuit"}));
 }
 
 void TestApp::toolTips_data() {
@@ -861,7 +862,7 @@ void TestApp::startUpPassesArgument() {
     bool shown = false;
     app.SetShownHook([&](CMainDlg& dlg) {
         shown = dlg.isVisible() && dlg.windowTitle() == "Talvix";
-        WriteFile(Dir() + "/a.f", kFixedProgram);
+        WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
         dlg.OnDropFiles({Dir() + "/a.f"});
         dlg.findChild<QPushButton*>("m_btnRenumber")->click();
         dlg.findChild<QPushButton*>("m_btnQuit")->click();

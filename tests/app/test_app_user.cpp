@@ -2,10 +2,12 @@
 // widgets, help links clicked, start-up from another display, the progress of
 // a run, its log and the preview of a renumbering.
 #include "app/accel_spin_box.h"
+#include "app/app_icon.h"
 #include "app/help_contents.h"
 #include "app/help_window.h"
 #include "app/main_app.h"
 #include "app/main_dlg.h"
+#include "app/preview_window.h"
 #include "app/single_instance.h"
 #include "app/source_list.h"
 #include "batch/batch_engines.h"
@@ -13,7 +15,12 @@
 #include "tests/app/app_test_support.h"
 
 #include <QDesktopServices>
+#include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -109,6 +116,40 @@ public slots:
     void Open(const QUrl& url) { opened << url; }
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// Opens a menu of the bar with its Alt mnemonic and clicks one of its items.
+void ClickMenuItem(QWidget& window, Qt::Key mnemonic, QAction* item) {
+    QTest::keyClick(&window, mnemonic, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QVERIFY(item->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+// Every file below a folder with its content.
+QMap<QString, QByteArray> Snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path] = ReadFile(path);
+    }
+    return files;
+}
+
 } // namespace
 
 class TestAppUser : public QObject {
@@ -127,6 +168,10 @@ private slots:
     void logDeletedBetweenRunsIsWrittenAgain();
     void unreplacedFileCountsAsError();
     void startsInHomeWithoutDocuments();
+    void progressBetweenFiles();
+    void logAtHand();
+    void previewShowsTheDiffAndWritesNothing();
+    void iconAtEverySize();
     void oneCopyPerDisplay();
 
 private:
@@ -171,7 +216,7 @@ void TestAppUser::enterFinishesAFieldOnly() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
-    WriteFile(Dir() + "/a.f", kFixedProgram);
+    WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
     QWidget* edit = Child<QWidget>(dlg, field.toLatin1().constData());
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(edit))
@@ -218,7 +263,7 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
-    WriteFile(Dir() + "/a.f", kFixedProgram);
+    WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
     auto* edit =
         Child<QAbstractSpinBox>(dlg, field.toLatin1().constData())->findChild<QLineEdit*>();
@@ -430,6 +475,148 @@ void TestAppUser::oneCopyPerDisplay() {
     CMainApp same;
     QVERIFY(!StartApplication(same));
     QVERIFY(activated.wait(2000));
+}
+
+// During a run the bar and "File k of n" follow the files, and both are
+// painted before each file is processed.
+void TestAppUser::progressBetweenFiles() {
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"),
+                       {Dir() + "/one.f", Dir() + "/two.f", Dir() + "/three.f"}));
+    auto* label = Child<QLabel>(dlg, "m_labelProgress");
+    auto* bar = Child<QProgressBar>(dlg, "m_progress");
+    PaintCounter label_paints(label);
+    PaintCounter bar_paints(bar);
+    QStringList seen;
+    int painted_files = 0;
+    int last_label_paints = 0;
+    fake.during_file = [&] {
+        seen << QStringLiteral("%1 %2/%3").arg(label->text()).arg(bar->value()).arg(bar->maximum());
+        if (label_paints.count > last_label_paints && bar_paints.count > 0)
+            ++painted_files;
+        last_label_paints = label_paints.count;
+    };
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnSplit"), Qt::LeftButton);
+    // The list is sorted: one, three, two.
+    QCOMPARE(seen, (QStringList{"File 1 of 3: one.f 0/3", "File 2 of 3: three.f 1/3",
+                                "File 3 of 3: two.f 2/3"}));
+    QCOMPARE(painted_files, 3);
+    QCOMPARE(messages.Texts(), QStringList{"3 Files Completed ! (Error on 0 files)"});
+    QVERIFY(label->text().isEmpty());
+}
+
+// After a renumbering run the summary's second line names the log, and
+// File -> Open Log opens it.
+void TestAppUser::logAtHand() {
+    MessageRecorder messages;
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "Open");
+    const QString out = Dir() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    WriteFile(Dir() + "/prog.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QVERIFY(!dlg.findChild<QAction*>("actionOpenLog")->isEnabled());
+    QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"), {Dir() + "/prog.f"}));
+    TypeInto(Child<QLineEdit>(dlg, "m_editDest"), out);
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QCOMPARE(messages.Texts(), QStringList{"1 Files Completed ! (Error on 0 files)"});
+    const QString log = NativePath(QDir(out).absoluteFilePath("$_ERROR_$.log"));
+    QCOMPARE(messages.shown[0].detail, "Log: " + log);
+    QCOMPARE(dlg.LogPath(), log);
+
+    ClickMenuItem(dlg, Qt::Key_F, dlg.findChild<QAction*>("actionOpenLog"));
+    QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(log)});
+
+    // In place the log lies in the current folder; a split run's summary
+    // keeps its one line.
+    messages.shown.clear();
+    Child<QLineEdit>(dlg, "m_editDest")->clear();
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QCOMPARE(messages.shown.back().detail,
+             "Log: " + NativePath(QDir(Dir()).absoluteFilePath("$_ERROR_$.log")));
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnSplit"), Qt::LeftButton);
+    QCOMPARE(messages.shown.back().text, QStringLiteral("1 Files Completed ! (Error on 0 files)"));
+    QVERIFY(messages.shown.back().detail.isEmpty());
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+// Preview shows the unified diff of the selected file, or of every file, in
+// a window with coloured lines, and writes nothing anywhere.
+void TestAppUser::previewShowsTheDiffAndWritesNothing() {
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/src"));
+    QVERIFY(QDir().mkpath(Dir() + "/work"));
+    WriteFile(Dir() + "/src/a.f", kFixedProgram);
+    WriteFile(Dir() + "/src/b.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    auto* preview = Child<QPushButton>(dlg, "m_btnPreview");
+    QVERIFY(!preview->isEnabled());
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    QVERIFY(DropOnList(list, {Dir() + "/src/b.f", Dir() + "/src/a.f"}));
+    QDir::setCurrent(Dir() + "/work");
+    TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), "500");
+    const QMap<QString, QByteArray> before = Snapshot(Dir());
+
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    auto* window = dlg.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    const QString all = window->Text()->toPlainText();
+    const QString a = NativePath(Dir() + "/src/a.f");
+    const QString b = NativePath(Dir() + "/src/b.f");
+    QVERIFY2(all.contains("--- a/" + a + "\n+++ b/" + a + "\n@@ "), qPrintable(all));
+    QVERIFY(all.contains("--- a/" + b));
+    QVERIFY(all.indexOf("a/" + a) < all.indexOf("a/" + b));
+    QVERIFY2(all.contains("\n-   10 I = I + 1\n-      IF (I .LT. 3) GO TO 10\n"), qPrintable(all));
+    QVERIFY(all.contains("\n+  500 I = I + 1\n+      IF (I .LT. 3) GO TO 500\n"));
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("2 Files Completed ! (Error on 0 files)"));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(Snapshot(Dir()), before);
+
+    // Added lines green, removed lines red, over the whole line.
+    for (QTextBlock block = window->Text()->document()->begin(); block.isValid();
+         block = block.next()) {
+        const QString line = block.text();
+        const QColor background = block.blockFormat().background().color();
+        if (line.startsWith("+") && !line.startsWith("+++"))
+            QVERIFY2(background.green() > background.red(), qPrintable(line));
+        else if (line.startsWith("-") && !line.startsWith("---"))
+            QVERIFY2(background.red() > background.green(), qPrintable(line));
+    }
+
+    // With b.f selected, only b.f; from the File menu this time.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    ClickMenuItem(dlg, Qt::Key_F, dlg.findChild<QAction*>("actionPreview"));
+    const QString one = window->Text()->toPlainText();
+    QVERIFY(one.startsWith("--- a/" + b));
+    QVERIFY(!one.contains(a));
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("1 Files Completed ! (Error on 0 files)"));
+    QCOMPARE(dlg.findChildren<PreviewWindow*>().size(), 1);
+    QCOMPARE(Snapshot(Dir()), before);
+    QVERIFY(!dlg.findChild<QAction*>("actionOpenLog")->isEnabled());
+}
+
+// The window icon holds a picture drawn for each usual size, and the
+// scalable icon is a drawing of the same page.
+void TestAppUser::iconAtEverySize() {
+    const QList<QSize> sizes = AppIcon().availableSizes();
+    for (int size : kAppIconSizes)
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QFile svg(QStringLiteral(TALVIX_SOURCE_DIR "/app/icons/talvix.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray drawing = svg.readAll();
+    QVERIFY(drawing.contains("viewBox=\"0 0 128 128\""));
+    QVERIFY(drawing.contains("#f08a24"));
 }
 
 int main(int argc, char** argv) {

@@ -34,12 +34,13 @@ TEST(LeadingNumber, ReadsLikeAtoi) {
     }
 }
 
-TEST(FormForFile, FixedOnlyForTheThreeFixedExtensions) {
-    for (const char* fixed : {".f", ".F", ".for", ".FOR", ".For", ".f77", ".F77"}) {
+TEST(FormForFile, FixedOnlyForTheFixedExtensions) {
+    for (const char* fixed :
+         {".f", ".F", ".for", ".FOR", ".For", ".f77", ".F77", ".ftn", ".FTN", ".fpp", ".FPP"}) {
         SCOPED_TRACE(fixed);
         EXPECT_EQ(FormForFile(fixed), FIXED_FORM);
     }
-    for (const char* free : {".f90", ".F90", ".f95", ".ftn", "", ".", ".fo", ".forr", ".f7", "f"}) {
+    for (const char* free : {".f90", ".F90", ".f95", "", ".", ".fo", ".forr", ".f7", ".ft", "f"}) {
         SCOPED_TRACE(free);
         EXPECT_EQ(FormForFile(free), FREE_FORM);
     }

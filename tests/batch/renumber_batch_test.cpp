@@ -239,6 +239,7 @@ TEST_F(RenumberBatchTest, EachResultGivesItsMessage) {
         {-9, "(Warning) Possible Statement Label Conversion Error\n Please check Destination File.",
          MessageIcon::Warning, false},
         {-11, "Unknown Error", MessageIcon::Error, true},
+        {-12, "Source file is not single-byte text (UTF-16 or UTF-32).", MessageIcon::Error, true},
         {1, "Unknown Error", MessageIcon::Error, true},
         {-99999, "Unknown Error", MessageIcon::Error, true},
     };

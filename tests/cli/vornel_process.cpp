@@ -1,6 +1,5 @@
 #include "tests/cli/vornel_process.h"
 
-#include <chrono>
 #include <csignal>
 
 namespace vornel::cli::test {
@@ -11,7 +10,6 @@ test_support::ProcessOptions OptionsFor(const std::string& working_directory, bo
     test_support::ProcessOptions options;
     options.working_folder = working_directory;
     options.on_terminal = on_terminal;
-    options.kill_after = std::chrono::minutes(1);
     return options;
 }
 

@@ -34,7 +34,7 @@ public:
     bool Answer(const std::string& text, const std::string& reply) {
         return process_.answer(text, reply);
     }
-    // Waits (at most a minute, then kills) and returns what the run left; on
+    // Waits (killing it five minutes after its start) and returns what the run left; on
     // a terminal, err holds what the terminal showed (line ends as "\n").
     VornelResult Wait();
 

@@ -2,11 +2,11 @@
 // in their way: FIFOs, devices, folders, hard and symbolic links.
 #include "platform/output_registry.h"
 #include "platform/safe_files.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 #ifndef _WIN32
@@ -21,24 +21,12 @@ namespace {
 
 class SafeFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("vornel_safe_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     std::string path(const char* name) const { return (root_ / name).string(); }
     static void write(const std::string& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
+        vornel::test_support::write_file(file, text);
     }
     static std::string read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return vornel::test_support::read_file(file);
     }
     // Every entry of the folder, to see that no temporary file stays behind.
     std::size_t entries() const {
@@ -48,7 +36,8 @@ protected:
         return static_cast<unsigned>(fs::status(file).permissions()) & 07777;
     }
 
-    fs::path root_;
+    vornel::test_support::TempFolder temp_{"vornel-safe-"};
+    const fs::path root_ = temp_.path();
 };
 
 #ifndef _WIN32

@@ -175,13 +175,17 @@ TEST_F(BadInput, PathWithNulIsRefused) {
 }
 
 #ifdef __linux__
-TEST_F(BadInput, FullDiskIsAFailure) {
+// A link where the renumbered file goes is replaced, never written through
+// (a full disk is tested on a small tmpfs in the robustness tests).
+TEST_F(BadInput, LinkAtTheOutputIsReplacedNotWrittenThrough) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
     write_file(folder_.path() / "t.f", "   10 CONTINUE\n");
     fs::create_symlink("/dev/full", out_ / "t.f");
-    EXPECT_EQ(job(folder_.path() / "t.f", destination()), RENUMBER_OUTPUT_NOT_CREATED);
+    EXPECT_EQ(job(folder_.path() / "t.f", destination()), RENUMBER_OK);
+    EXPECT_EQ(fs::symlink_status(out_ / "t.f").type(), fs::file_type::regular);
+    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
 }
 
 TEST_F(BadInput, ReadErrorIsAFailure) {

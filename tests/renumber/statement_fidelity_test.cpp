@@ -5,7 +5,6 @@
 // must compile to the same program.  The scanner rows show the rewritten text.
 #include "support/fortran_compiler.h"
 #include "tests/renumber/renumber_test_support.h"
-#include "verify/normalise_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -105,37 +104,20 @@ struct Numbering {
 
 const Numbering NUMBERINGS[] = {{100, 10}, {90000, 1}};
 
-// The tree dump of `source`, compiled as unit.f in `folder`, cut into its
-// functions, each made normal on its own: with per-unit numbering two units
-// may use the same new label.  Folders compared are to have paths of one length.
-std::optional<std::vector<std::string>> dump_by_function(const fs::path& source,
-                                                         const fs::path& folder, bool fixed_form,
-                                                         std::string* error) {
-    fs::create_directories(folder);
-    fs::copy_file(source, folder / "unit.f", fs::copy_options::overwrite_existing);
-    const test_support::FortranCompilation compiled = test_support::compile_fortran(
-        folder, "unit.f", {fixed_form ? "-ffixed-form" : "-ffree-form"});
-    if (!compiled.ok || compiled.dump.empty()) {
-        *error = compiled.messages;
-        return std::nullopt;
-    }
-    const std::string& dump = compiled.dump;
-    std::vector<std::string> functions;
-    size_t from = 0;
-    while (from < dump.size()) {
-        size_t end = dump.find("\n}\n", from);
-        end = end == std::string::npos ? dump.size() : end + 3;
-        functions.push_back(verify::normalise_dump(dump.substr(from, end - from),
-                                                   compiled.compiled_path.string()));
-        from = end;
-    }
-    return functions;
+// The normalised dump of `source` compiled as unit.f in `folder`; the
+// normaliser renames labels function by function, so per-unit numbering,
+// which gives two units the same new labels, compares equal too.
+std::optional<std::string> normalised_dump(const fs::path& source, const fs::path& folder,
+                                           bool fixed_form, std::string& error) {
+    return test_support::normalised_tree_dump(source, folder, "unit.f",
+                                              {fixed_form ? "-ffixed-form" : "-ffree-form"}, error);
 }
 
 TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
     if (test_support::gfortran_path().empty()) {
         GTEST_SKIP() << "gfortran is not installed";
     }
+    const TempFolder compiled("vornel-gfortran-");
     for (const Program& program : PROGRAMS) {
         const bool fixed = program.form == FIXED_FORM;
         const std::string file_name = fixed ? "t.f" : "t.f90";
@@ -143,8 +125,7 @@ TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
         const fs::path source = source_folder.path() / file_name;
         write_file(source, join_lines(program.lines));
         std::string error;
-        TempFolder compiled;
-        const auto expected = dump_by_function(source, compiled.path() / "1", fixed, &error);
+        const auto expected = normalised_dump(source, compiled / "1", fixed, error);
         ASSERT_TRUE(expected.has_value()) << program.name << ": " << error;
         for (const Numbering& numbering : NUMBERINGS) {
             for (const bool unit_by_unit : {false, true}) {
@@ -163,8 +144,7 @@ TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
                 close_renumbering_log();
                 EXPECT_EQ(result, RENUMBER_OK);
                 const fs::path renumbered = folder.path() / file_name;
-                const auto actual =
-                    dump_by_function(renumbered, compiled.path() / "2", fixed, &error);
+                const auto actual = normalised_dump(renumbered, compiled / "2", fixed, error);
                 EXPECT_TRUE(actual.has_value() && *actual == *expected)
                     << error << "renumbered file:\n"
                     << read_file(renumbered);

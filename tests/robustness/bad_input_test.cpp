@@ -430,9 +430,12 @@ TEST_F(BadInput, DestinationThatVanishesMidRun) {
     }();
     const fs::path gone = root / "dest.gone";
 
-    const ProcessResult renumber = Run({"renumber", "--yes", "--dest", FolderArgument(dest),
-                                        files[0].string(), files[1].string(), files[2].string()},
-                                       environment);
+    // The destination vanishes when b.f is opened: a moment of a run on one
+    // job (with several, b.f is read before a.f's results are put in place).
+    const ProcessResult renumber =
+        Run({"renumber", "--yes", "--jobs", "1", "--dest", FolderArgument(dest), files[0].string(),
+             files[1].string(), files[2].string()},
+            environment);
     EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "1 Files Completed ! (Error on 2 files)")) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "Error: <<b.f>>\nDesination file cannot be created.") ||
@@ -465,10 +468,11 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
     const std::optional<std::string> renumbered = ReadFile(dest / "twice.f");
     ASSERT_TRUE(renumbered);
 
+    // The second job would write the same output again: it is an error.
     const ProcessResult twice = Run(
         {"renumber", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(twice.exit_status, 0) << twice.err;
-    EXPECT_TRUE(Contains(twice.err, "2 Files Completed ! (Error on 0 files)"));
+    EXPECT_EQ(twice.exit_status, 1) << twice.err;
+    EXPECT_TRUE(Contains(twice.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_EQ(ReadFile(dest / "twice.f"), renumbered);
 
     // In place: the second job renumbers the renumbered file; its renames
@@ -483,8 +487,8 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
 
     const ProcessResult split =
         Run({"split", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 0) << split.err;
-    EXPECT_TRUE(Contains(split.err, "2 Files Completed ! (Error on 0 files)"));
+    EXPECT_EQ(split.exit_status, 1) << split.err;
+    EXPECT_TRUE(Contains(split.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_TRUE(fs::exists(dest / "twice" / "S3.f"));
 }
 

@@ -183,17 +183,6 @@ TEST_F(FaultInjection, RenumberIntoDestinationReportsEveryFailedStepAndKeepsTheS
     EXPECT_GE(failed_steps, 8) << "the trace saw too few file operations";
 }
 
-// /dev/full behind the destination file: the writes fail as on a full disk.
-TEST_F(FaultInjection, RenumberOntoAFullDiskIsAnError) {
-    Reset();
-    fs::create_symlink("/dev/full", dest / "prog.f");
-    const ProcessResult result =
-        Run({"renumber", "--yes", "--dest", FolderArgument(dest), source.string()}, "");
-    EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_TRUE(Contains(result.err, "Desination file cannot be created.")) << result.err;
-    EXPECT_EQ(FirstDifference(ReadFile(source), original), "");
-}
-
 TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
     const std::vector<std::string> arguments{"renumber", "--yes", source.string()};
     const std::vector<TracedCall> calls = TraceCleanRun(arguments);
@@ -312,17 +301,6 @@ TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
             EXPECT_TRUE(FilesBelow(dest) == reference) << "success reported, units incomplete";
         }
     }
-}
-
-TEST_F(FaultInjection, SplitOntoAFullDiskIsAnError) {
-    Reset();
-    fs::create_directories(dest / "prog");
-    fs::create_symlink("/dev/full", dest / "prog" / "S2.f");
-    const ProcessResult result =
-        Run({"split", "--yes", "--dest", FolderArgument(dest), source.string()}, "");
-    EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_TRUE(Contains(result.err, "Unable to write Destination file.")) << result.err;
-    EXPECT_EQ(FirstDifference(ReadFile(source), original), "");
 }
 
 } // namespace

@@ -113,7 +113,12 @@ Process::Process(const std::vector<std::string>& command, const ProcessOptions& 
         posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, terminal_path.c_str(),
                                          O_RDWR | O_NOCTTY, 0);
     } else {
-        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        const std::filesystem::path in_path = capture_ / "stdin";
+        if (!write_file(in_path, options.standard_input)) {
+            start_error_ = "the standard input could not be written";
+            return;
+        }
+        posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, in_path.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, err_path_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }

@@ -33,6 +33,7 @@ TEST(Files, BytesComeBackExactly) {
     EXPECT_EQ(file_names(folder.path()), (std::vector<std::string>{"f", "sub"}));
 }
 
+#ifndef _WIN32 // links and permission bits are POSIX notions
 TEST(TempFolder, RemovesWhatATestLockedButNothingOutsideIt) {
     const TempFolder outside;
     write_file(outside / "kept", "x");
@@ -53,7 +54,6 @@ TEST(TempFolder, RemovesWhatATestLockedButNothingOutsideIt) {
     fs::permissions(outside / "kept", fs::perms::owner_all);
 }
 
-#ifndef _WIN32
 ProcessResult run_shell(const std::string& script, const ProcessOptions& options = {}) {
     return run_process({"sh", "-c", script}, options);
 }
@@ -88,6 +88,8 @@ TEST(Process, RunsInItsFolderWithTheEnvironmentGiven) {
                            "\none /elsewhere inherited=1:vornel_test_extra=1\n");
     const ProcessResult reads = run_shell("cat; echo end");
     EXPECT_EQ(reads.out, "end\n") << "standard input reads nothing";
+    options.standard_input = std::string("fed\0in\r\n", 8);
+    EXPECT_EQ(run_shell("cat", options).out, options.standard_input);
 }
 
 TEST(Process, IsKilledAfterItsTimeLimit) {

@@ -54,6 +54,13 @@ public:
     void OnBrowseDestination();
     void OnRenumber();
     void OnSplit();
+    // Shows the diff that renumbering the selected file, or every file when
+    // none is selected, would make; writes nothing.
+    void OnPreview();
+    // Opens the last renumbering run's log on the desktop.
+    void OnOpenLog();
+    // The log of the last renumbering run; empty before one wrote a log.
+    QString LogPath() const { return log_path_; }
     void OnAbout();
     void OnExit();
     void WinHelp();
@@ -88,6 +95,11 @@ private:
     void BuildMenu();
     void UpdateStartAccel();
     void EnableRunButtons(bool on);
+    void ShowProgress(int row);
+    void ClearProgress();
+    QString RenumberingLogOfLastFile() const;
+
+    enum class RunKind { none, renumber, split, preview };
 
     QLineEdit* m_editStart = nullptr;
     QMenuBar* m_menuBar = nullptr;
@@ -96,6 +108,10 @@ private:
     bool list_placeholder = true;
     bool help_found = true;
     int max_labels_ = kDefaultMaxLabels;
+    RunKind run_kind_ = RunKind::none;
+    int progress_total_ = 0; // files of the run in progress; 0 when none runs
+    QString last_file_;      // the file the run took last
+    QString log_path_;       // the last renumbering run's log
     QString help_topic;
 };
 

@@ -20,8 +20,10 @@ using MessageBoxHook = std::function<MessageAnswer(QMessageBox&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 // Shows a modal message box owned by parent.  Without a caption the
-// application's name is shown, as the framework did on Windows.
+// application's name is shown, as the framework did on Windows.  A detail is
+// a second line below the text, which stays as it is.
 MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, std::optional<QString> caption,
-                             MessageButtons buttons, MessageIcon icon);
+                             MessageButtons buttons, MessageIcon icon,
+                             const QString& detail = QString());
 
 } // namespace vornel::app

@@ -78,6 +78,11 @@ public:
     virtual void BeforeInPlaceSwap(const InPlaceSwap& /*swap*/) {}
     virtual void AfterInPlaceSwap() {}
 
+    // How many files may be worked on at once; read once per run.  Whatever
+    // the number, what the host is told and asked comes in list order, and
+    // files are renamed and replaced in list order.
+    virtual int Jobs() { return 1; }
+
     static constexpr int kDefaultMaxLabels = 1000;
 };
 

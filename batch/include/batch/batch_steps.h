@@ -17,7 +17,8 @@ namespace vornel {
 // the message under `caption` and returns false.
 bool PrepareDestinationFolder(BatchHost& host, std::string_view caption);
 
-// Fixed form for ".f", ".for" and ".f77" in any letter case; free form otherwise.
+// Fixed form for ".f", ".for", ".f77", ".ftn" and ".fpp" in any letter case;
+// free form otherwise.
 int FormForFile(std::string_view extension);
 
 // Handles pending events between two files; returns true when the user

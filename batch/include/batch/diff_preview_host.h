@@ -34,6 +34,7 @@ public:
     bool DebugAsComment() override { return front_end_.DebugAsComment(); }
     bool Truncate73to80() override { return front_end_.Truncate73to80(); }
     int MaxLabels() override { return front_end_.MaxLabels(); }
+    int Jobs() override { return front_end_.Jobs(); }
     bool KeepsOutputs() override { return false; }
     bool PerUnit() override { return front_end_.PerUnit(); }
     std::string PerUnitHint() override { return front_end_.PerUnitHint(); }

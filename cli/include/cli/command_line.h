@@ -32,6 +32,20 @@ struct ConsoleOptions {
     bool verify = false;     // renumber: compile and compare before a source is replaced
     std::string compiler;    // --compiler; empty: VORNEL_FC, then gfortran on PATH
     int verify_timeout = 60; // seconds per compilation
+    int jobs = 0;            // files worked on at once; 0: one per online processor
+
+    // renumber: the editor filter, FILE "-" (standard input to standard output)
+    std::string stdin_name; // --stdin-name: its extension chooses the form
+    std::string log_file;   // --log: where the filter's renumbering log goes
+    bool check = false;     // renumber --check: name the files that would change, write nothing
+    // -r: folders stand for the Fortran files below them
+    bool recursive = false;
+    bool follow_links = false;
+    std::vector<std::string> include_globs;
+    std::vector<std::string> exclude_globs;
+    std::string report_json; // --report-json: the per-file results as JSON
+
+    bool reads_standard_input() const { return files.size() == 1 && files.front() == "-"; }
 };
 
 struct CommandLine {

@@ -44,6 +44,7 @@ public:
     bool DebugAsComment() override;
     bool Truncate73to80() override;
     int MaxLabels() override;
+    int Jobs() override;
     bool PerUnit() override;
     std::string PerUnitHint() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

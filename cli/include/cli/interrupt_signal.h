@@ -8,7 +8,10 @@
 namespace vornel::cli {
 
 // Installs the SIGINT handler (async-signal-safe: it sets a flag, writes a
-// note to stderr and, on the second press, ends the process).
+// note to stderr and, on the second press, ends the process), and the
+// SIGTERM and SIGHUP handlers, which end it at once.  Whatever ends the
+// process here first completes a half-done swap, stops the compiler of a
+// verification and removes the temporary folders.
 void InstallInterruptHandler();
 
 // True once for each noted press not taken yet.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "renumber/source_line.h"
+#include "renumber/statement_constants.h"
 
 #include <string>
 #include <string_view>
@@ -70,8 +71,10 @@ public:
 
     // Fixed form, at the end of a statement line: cuts the code at its last
     // column (72, less on a TAB line) and holds the rest for continuation
-    // lines; puts columns 73 on back after the code.
-    void cut_long_line(int statement_start);
+    // lines, never inside a character or Hollerith constant that can go whole;
+    // puts columns 73 on back after the code.  A line that ends inside a
+    // constant keeps the constant's text as the compiler read it.
+    void cut_long_line(int statement_start, bool continuation);
 
     bool has_held_over() const { return !held_over_text_.empty(); }
     const std::string& held_over_text() const { return held_over_text_; }
@@ -94,7 +97,13 @@ public:
 
 private:
     void save_sequence_field();
-    int cut_position(int statement_start, int end) const;
+    struct CutPosition {
+        int column;           // first column carried over
+        bool inside_constant; // the cut falls inside a constant too long to move
+    };
+    CutPosition cut_position(const ConstantScan& scan, int statement_start, int end) const;
+    void keep_open_constant(const ConstantSpan& open, int growth, int end);
+    void restore_sequence_field(int end);
     void grow_code(int delta);
 
     const JobOptions& options_;
@@ -111,6 +120,9 @@ private:
     std::string sequence_field_; // columns 73 on, saved before the first edit
     bool sequence_saved_ = false;
     int last_rewrite_position_ = 0;
+
+    int code_length_at_start_ = 0;
+    OpenConstant open_constant_; // left open by the last statement line
 
     std::string held_over_text_;
     size_t held_over_comment_ = std::string::npos;

@@ -32,8 +32,12 @@ public:
     bool is_open() const { return file_ != nullptr; }
 
     void write_line(std::string_view text) { write_line(text, text.size()); }
+    // Bytes written as they stand, without a line end of their own.
+    void write_text(std::string_view text);
     // The text filled up with blanks to `width` characters when it is shorter.
     void write_line(std::string_view text, std::size_t width);
+    // The next line written begins with `prefix` (form feeds, a byte-order mark).
+    void start_next_line_with(std::string_view prefix) { prefix_.append(prefix); }
     // Hands every line written so far to the system.
     bool flush();
     // Closes the file; false when a write, the flush, the close or the
@@ -53,6 +57,7 @@ private:
     std::FILE* file_ = nullptr;
     std::string line_end_ = "\n";
     std::string block_;
+    std::string prefix_;
     bool failed_ = false;
 };
 

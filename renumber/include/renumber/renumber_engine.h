@@ -26,6 +26,13 @@ struct RenumberSettings {
     // from the start number, a duplicate is one within a unit, max_labels
     // counts per unit.
     bool per_unit = false;
+    // For a batch that runs jobs side by side and acts on each in list
+    // order: the log is kept in memory (taken with take_log_text), and the
+    // renumbered file goes to output_path when it is set.  The batch itself
+    // then sees to the cases where the job's real log or output would be the
+    // source itself.
+    bool log_in_memory = false;
+    std::string output_path;
 };
 
 class RenumberEngine {
@@ -47,6 +54,14 @@ public:
     // Appends lines to the open renumbering log and hands them to the system.
     // False when no log is open or writing failed.
     bool append_to_log(const std::vector<std::string>& lines);
+
+    // The lines logged in memory since the last call (settings.log_in_memory).
+    std::string take_log_text() { return log_.take_memory_text(); }
+
+    // Connects the log to `log_path` as a job would (continued when it names
+    // the open log, created otherwise) and appends `text`, lines already
+    // ended, as it stands.  False when the log cannot be opened or written.
+    bool continue_log(const std::string& log_path, std::string_view text);
 
     // Closes the renumbering log (done when the engine ends too).
     bool close_log() { return log_.close(); }

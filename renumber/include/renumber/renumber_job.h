@@ -24,7 +24,9 @@ struct JobRequest {
     bool truncate_73_80 = true;
     int max_labels = 1000;
     bool in_place = false;
-    bool per_unit = false; // each scoping unit a numbering space of its own
+    bool per_unit = false;        // each scoping unit a numbering space of its own
+    bool log_in_memory = false;   // the log kept in memory (RenumberSettings)
+    std::string_view output_path; // the renumbered file's path when not the usual one
 };
 
 // Where a job stands: the source line being looked at, for the log line of a

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vornel::renumber {
 
@@ -34,18 +35,32 @@ public:
     // moved away since is not continued), otherwise it is closed and `path`
     // is created (or replaced).  False when the file cannot be opened.
     bool connect(const std::string& path);
-    bool is_open() const { return file_.is_open(); }
+    bool is_open() const { return in_memory_ || file_.is_open(); }
+    // Keeps the lines in memory from now on, until connect or close.
+    void open_in_memory();
+    // The lines kept in memory so far, each ended; they are cleared.
+    std::string take_memory_text() { return std::move(memory_); }
     // True when `path` names the open log file.
     bool is_open_log(const std::string& path) const;
 
-    void write(std::string_view line) { file_.write_line(line); }
-    bool flush() { return file_.flush(); }
+    void write(std::string_view line) {
+        if (in_memory_) {
+            memory_.append(line.data(), line.size());
+            memory_.append(LOG_LINE_END.data(), LOG_LINE_END.size());
+        } else {
+            file_.write_line(line);
+        }
+    }
+    // Text whose lines are already ended, written as it stands.
+    void write_text(std::string_view text) { file_.write_text(text); }
+    bool flush() { return in_memory_ || file_.flush(); }
     // False when a write, the flush or the close failed.
     bool close();
 
     void header(std::string_view source_path);
     void duplicate_label(int line_number);
     void too_many_labels(int max_labels, int line_number);
+    void not_single_byte_text();
     void undefined_label(int line_number);
     void conversion_doubt(int line_number);
     void label_overflow();
@@ -62,6 +77,8 @@ private:
     void unit_comparison_tables(const LabelTable& table);
 
     OutputFile file_;
+    bool in_memory_ = false;
+    std::string memory_;
     std::optional<platform::FileIdentity> open_identity_; // of the open log
     std::string open_path_; // absolute; names the open log where no identity can be had
 };

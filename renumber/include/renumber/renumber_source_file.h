@@ -39,6 +39,12 @@ bool labels_fit_per_unit(std::string_view source_path, int form, bool debug_line
 // writing failed.
 bool append_to_renumbering_log(const std::vector<std::string>& lines);
 
+// Connects the renumbering log to `log_path` as a job would and appends
+// `text` (lines already ended) as it stands: how a batch that ran a job on an
+// engine of its own puts that job's log lines into the log.  False when the
+// log cannot be opened or written.
+bool continue_renumbering_log(const std::string& log_path, std::string_view text);
+
 // Closes the renumbering log that stays open between jobs (done at exit too);
 // false when its last lines could not be written or the close failed.
 bool close_renumbering_log();

@@ -2,7 +2,11 @@
 // end in LF, CR LF or a lone CR (the old Macintosh line end); the terminator
 // is not part of the line, and a last line without one is a line too.  Lines
 // of any length are read whole.  A read failure is told apart from the end.
+// A UTF-8 byte-order mark before the first line is no part of it: the reader
+// tells that it was there, so that the renumbered file keeps it.
 #pragma once
+
+#include "fortran/source_encoding.h"
 
 #include <cstdio>
 #include <string>
@@ -28,11 +32,17 @@ public:
 
     ReadResult read_source_line(std::string& line);
 
+    // The text's encoding, as its first bytes show it.
+    fortran::SourceEncoding encoding() const { return encoding_; }
+    bool has_byte_order_mark() const { return encoding_ == fortran::SourceEncoding::utf8_with_bom; }
+
     // How the first line read ended: "\n", "\r\n" or "\r".
     std::string_view first_line_end() const { return first_line_end_; }
 
 private:
     bool fill();
+    // Reads the first block, tells the encoding and steps over a byte-order mark.
+    void read_head();
     ReadResult end_line(std::string_view line_end);
 
     std::FILE* file_ = nullptr;
@@ -44,6 +54,7 @@ private:
     bool failed_ = false;
     bool first_line_seen_ = false;
     std::string_view first_line_end_ = "\n";
+    fortran::SourceEncoding encoding_ = fortran::SourceEncoding::single_byte;
 };
 
 } // namespace vornel::renumber

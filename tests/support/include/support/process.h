@@ -22,8 +22,9 @@ struct ProcessOptions {
     // settings a sanitizer build runs under stay in force.
     std::vector<std::string> environment;
     // Standard input and standard error on a pseudo-terminal that the test
-    // reads and types into; otherwise standard input reads nothing.
+    // reads and types into; otherwise standard input reads `standard_input`.
     bool on_terminal = false;
+    std::string standard_input;
     // Standard output into this file (such as /dev/full) instead of
     // ProcessResult::out.
     std::filesystem::path standard_output;
@@ -37,7 +38,7 @@ struct ProcessResult {
     bool killed = false;  // killed when kill_after had passed
     std::string out;
     std::string err;   // on a terminal: what the terminal showed, line ends as "\n"
-    std::string error; // why the process could not be started; empty when it was
+    std::string error; // why the process could not be started or waited for; else empty
 };
 
 class Process {

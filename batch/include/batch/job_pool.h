@@ -1,0 +1,39 @@
+// A fixed number of worker threads that run submitted tasks in the order of
+// submission.  The batch runs use it to work on the files after the current
+// one while the current file's results are acted on.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vornel {
+
+class JobPool {
+public:
+    explicit JobPool(int workers);
+    // Waits for the running tasks; tasks not yet started are dropped.
+    ~JobPool();
+    JobPool(const JobPool&) = delete;
+    JobPool& operator=(const JobPool&) = delete;
+
+    void Submit(std::function<void()> task);
+
+private:
+    void Work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The number of processors online, at least 1.
+int OnlineProcessors();
+
+} // namespace vornel

@@ -1,0 +1,66 @@
+// Renumbering a file ahead of its turn: a job of a parallel run, done on an
+// engine of its own while earlier files are still being acted on.  Nothing
+// the user sees changes before the file's turn: the renumbered text goes to
+// a file of a name of our own in the destination folder (or, in place, to
+// the engine's scratch file beside the source), the log lines into memory.
+// At its turn the run puts the log lines into the real log and the
+// renumbered file where the job would have written it.
+#pragma once
+
+#include "platform/platform_path.h"
+#include "verify/verify_step.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace vornel {
+
+// What is the same for every job of a run.
+struct StagingSettings {
+    std::string destination_folder; // empty or ending with a separator
+    int start = 100;
+    int increment = 10;
+    bool debug_as_comment = true;
+    bool truncate_73_80 = true;
+    bool per_unit = false;
+    int max_labels = 1000;
+    verify::VerifySettings verification;
+};
+
+struct StagedRenumbering {
+    // Set when the job is scheduled.
+    std::string source_path;
+    platform::PathParts parts;
+    bool in_place = false;
+    int form = 0;
+    std::string log_path;      // the real log of this job
+    std::string output_path;   // where the job would write the renumbered file
+    std::string staged_output; // where the worker writes it instead (the same in place)
+    // Set when the file depends on an earlier file of the list (or its
+    // outputs), or staging was not possible: the run renumbers it at its
+    // turn in the ordinary way.
+    bool at_turn = false;
+
+    // Set by the worker.
+    int result = 0;
+    bool log_written = false;
+    std::string log_text;
+    std::optional<verify::VerifyStepOutcome> verified;
+    // Set at its turn when the run took the job's results over; a job not
+    // taken over (refused at its turn) is discarded.
+    bool taken_over = false;
+    std::atomic<bool> done{false};
+};
+
+// The results after which a renumbering job has written the whole renumbered file.
+bool WroteRenumberedFile(int result);
+
+// The worker's part: runs the job on an engine of its own, and verifies the
+// renumbered file when the run verifies.  Never throws.
+void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings);
+
+// Removes what the worker wrote for a job that will not be acted on.
+void DiscardStagedRenumbering(StagedRenumbering& job);
+
+} // namespace vornel

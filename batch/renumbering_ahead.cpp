@@ -1,0 +1,122 @@
+#include "batch/renumbering_ahead.h"
+
+#include "batch/batch_steps.h"
+#include "batch/run_state.h"
+#include "renumber/in_place_paths.h"
+#include "renumber/renumber_log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <utility>
+
+namespace vornel {
+
+namespace {
+
+// A token that names this run's files apart from everybody else's.
+std::string RunToken() {
+    std::random_device random;
+    char text[32];
+    std::snprintf(text, sizeof text, "vornel-%08x%08x", random(), random());
+    return text;
+}
+
+} // namespace
+
+// A path as the file system resolves it, so that two spellings of one file
+// compare equal; the path as given when it cannot be resolved.  The folder is
+// resolved once for all the files in it.
+std::string RenumberingAhead::Canonical(const std::string& path) {
+    const platform::PathParts parts = platform::split_path(path);
+    const std::string folder = parts.folder().empty() ? "." : parts.folder();
+    auto known = canonical_folders_.find(folder);
+    if (known == canonical_folders_.end()) {
+        std::error_code error;
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+        known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
+    }
+    return (std::filesystem::path(known->second) / parts.file_name()).string();
+}
+
+RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
+                                   std::function<int(const std::string&)> form_for)
+    : host_(host), settings_(std::move(settings)), window_(2 * jobs),
+      form_for_(std::move(form_for)), count_(host.ItemCount()), run_token_(RunToken()),
+      pool_(std::make_unique<JobPool>(jobs)) {}
+
+RenumberingAhead::~RenumberingAhead() {
+    pool_.reset(); // waits for the jobs that are running
+    for (std::unique_ptr<StagedRenumbering>& job : scheduled_) {
+        if (job)
+            DiscardStagedRenumbering(*job);
+    }
+}
+
+std::optional<std::string> RenumberingAhead::ItemText(int i) {
+    ScheduleUpTo(i + window_);
+    current_.reset();
+    if (scheduled_.empty() || i >= next_)
+        return host_.ItemText(i);
+    current_ = std::move(scheduled_.front());
+    scheduled_.pop_front();
+    std::optional<std::string> path = std::move(paths_.front());
+    paths_.pop_front();
+    return path;
+}
+
+StagedRenumbering& RenumberingAhead::Job() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return current_->done.load(std::memory_order_acquire); });
+    return *current_;
+}
+
+void RenumberingAhead::ScheduleUpTo(int last) {
+    while (next_ < count_ && next_ <= last)
+        Schedule(next_++);
+}
+
+bool RenumberingAhead::DependsOnEarlierFiles(const std::string& source) {
+    return touched_.count(Canonical(source)) > 0;
+}
+
+void RenumberingAhead::Schedule(int i) {
+    std::optional<std::string> path = host_.ItemText(i);
+    paths_.push_back(path);
+    if (!path) {
+        scheduled_.push_back(nullptr);
+        return;
+    }
+    auto job = std::make_unique<StagedRenumbering>();
+    job->source_path = *path;
+    job->parts = platform::split_path(*path);
+    job->in_place = WritesBesideSource(job->parts);
+    job->form = form_for_(job->parts.extension);
+    const InPlacePaths names = in_place_paths(*path);
+    job->log_path = job->in_place ? std::string(renumber::LOG_FILE_NAME)
+                                  : settings_.destination_folder + renumber::LOG_FILE_NAME;
+    job->output_path =
+        job->in_place ? names.scratch : settings_.destination_folder + job->parts.file_name();
+    // Beside the output, on the same file system, under a name of this run's.
+    job->staged_output = job->in_place ? names.scratch
+                                       : settings_.destination_folder + "." + run_token_ + "-" +
+                                             std::to_string(i) + "-" + job->parts.file_name();
+    // Cases where the job's own checks look at the real output and log, and
+    // files that an earlier job writes or reads: renumbered at their turn.
+    job->at_turn =
+        DependsOnEarlierFiles(*path) || job->parts.file_name() == renumber::LOG_FILE_NAME ||
+        platform::same_file(job->output_path, *path) || platform::same_file(job->log_path, *path);
+    for (const std::string& touched :
+         {*path, job->output_path, job->log_path, names.old, names.scratch})
+        touched_.insert(Canonical(touched));
+    StagedRenumbering* staged = job.get();
+    scheduled_.push_back(std::move(job));
+    pool_->Submit([this, staged] {
+        StageRenumbering(*staged, settings_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_.notify_all();
+    });
+}
+
+} // namespace vornel

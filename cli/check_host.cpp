@@ -1,0 +1,25 @@
+#include "cli/check_host.h"
+
+#include "platform/read_whole_file.h"
+
+#include <ostream>
+
+namespace vornel::cli {
+
+CheckHost::CheckHost(BatchHost& preview, std::ostream& listing)
+    : ForwardingHost(preview), listing_(listing) {}
+
+void CheckHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+                               int result) {
+    ForwardingHost::FileRenumbered(source_path, renumbered_path, result);
+    std::string before;
+    std::string after;
+    if (!platform::read_whole_file(source_path, before) ||
+        !platform::read_whole_file(renumbered_path, after) || before == after)
+        return;
+    changed_files_.emplace_back(source_path);
+    listing_ << "would renumber " << source_path << '\n';
+    listing_.flush();
+}
+
+} // namespace vornel::cli

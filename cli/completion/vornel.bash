@@ -1,0 +1,101 @@
+# bash completion for vornel: subcommands, options and their values.
+# Installed as /usr/share/bash-completion/completions/vornel; to try it from
+# a build, `source cli/completion/vornel.bash`.
+
+_vornel_fortran_files() {
+    # Fortran sources (any letter case) and folders to walk into.
+    local IFS=$'\n' restore
+    restore=$(shopt -p extglob)
+    shopt -s extglob
+    COMPREPLY+=($(compgen -d -- "$cur"))
+    COMPREPLY+=($(compgen -f -X '!*.@([fF]|[fF][oO][rR]|[fF]77|[fF][tT][nN]|[fF][pP][pP]|[fF]90|[fF]95|[fF]03|[fF]08)' -- "$cur"))
+    eval "$restore"
+}
+
+_vornel() {
+    local cur prev words cword
+    if declare -F _init_completion >/dev/null 2>&1; then
+        _init_completion || return
+    else
+        cur="${COMP_WORDS[COMP_CWORD]}"
+        prev="${COMP_WORDS[COMP_CWORD-1]}"
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+    fi
+    COMPREPLY=()
+
+    local subcommand="" i
+    for ((i = 1; i < cword; i++)); do
+        case "${words[i]}" in
+        renumber | split)
+            subcommand="${words[i]}"
+            break
+            ;;
+        esac
+    done
+
+    if [[ -z $subcommand ]]; then
+        COMPREPLY=($(compgen -W 'renumber split --help --version' -- "$cur"))
+        return
+    fi
+
+    local common='-h --help --form --dest -y --yes -r --recursive --follow-links --include --exclude --report-json --'
+    local renumber_only='-j --jobs --start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
+
+    case "$prev" in
+    --form)
+        COMPREPLY=($(compgen -W 'auto fixed free' -- "$cur"))
+        return
+        ;;
+    --debug-lines)
+        COMPREPLY=($(compgen -W 'comment code' -- "$cur"))
+        return
+        ;;
+    --columns-73-80)
+        COMPREPLY=($(compgen -W 'truncate keep' -- "$cur"))
+        return
+        ;;
+    --color)
+        COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+        return
+        ;;
+    --dest)
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -d -- "$cur"))
+        return
+        ;;
+    --compiler)
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -c -- "$cur"))
+        return
+        ;;
+    --report-json | --log | --stdin-name)
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -f -- "$cur"))
+        return
+        ;;
+    --start | --increment | --max-labels | --verify-timeout | -j | --jobs | --include | --exclude)
+        return # a number or a pattern: nothing to offer
+        ;;
+    esac
+
+    # After "--" every word is a file name.
+    for ((i = 1; i < cword; i++)); do
+        if [[ ${words[i]} == -- ]]; then
+            _vornel_fortran_files
+            return
+        fi
+    done
+
+    if [[ $cur == -* ]]; then
+        local options=$common
+        [[ $subcommand == renumber ]] && options="$options $renumber_only"
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        # A lone "-" is standard input, for the editor filter.
+        [[ $subcommand == renumber && $cur == - ]] && COMPREPLY+=(-)
+        return
+    fi
+    _vornel_fortran_files
+}
+
+complete -o filenames -o bashdefault -F _vornel vornel

@@ -1,0 +1,30 @@
+// `vornel renumber --check`: a host over the preview host (which keeps every
+// write in a private folder) that compares each renumbered text with its
+// source and names each file that a renumbering would change.
+#pragma once
+
+#include "cli/forwarding_host.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vornel::cli {
+
+class CheckHost : public ForwardingHost {
+public:
+    // `preview` writes into its private folder; `listing` receives one line
+    // "would renumber PATH" for each file that would change.
+    CheckHost(BatchHost& preview, std::ostream& listing);
+
+    void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+                        int result) override;
+
+    const std::vector<std::string>& changed_files() const { return changed_files_; }
+
+private:
+    std::ostream& listing_;
+    std::vector<std::string> changed_files_;
+};
+
+} // namespace vornel::cli

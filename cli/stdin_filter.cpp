@@ -1,0 +1,144 @@
+#include "cli/stdin_filter.h"
+
+#include "batch/renumber_batch.h"
+#include "batch/run_state.h"
+#include "cli/console_host.h"
+#include "cli/report_host.h"
+#include "cli/safe_write.h"
+#include "fortran/source_encoding.h"
+#include "platform/read_whole_file.h"
+#include "renumber/renumber_log.h"
+#include "renumber/renumber_source_file.h"
+#include "verify/temp_folder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+namespace vornel::cli {
+
+namespace {
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty())
+        return;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool WriteNewFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    return static_cast<bool>(file);
+}
+
+} // namespace
+
+std::string FilterFileName(const std::string& stdin_name) {
+    const std::string name = std::filesystem::path(stdin_name).filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return "stdin";
+    // The renumbered copy and the log share the output folder.
+    if (name == renumber::LOG_FILE_NAME)
+        return "stdin.log";
+    return name;
+}
+
+int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        err << "vornel: standard input cannot be read\n";
+        return kExitFailure;
+    }
+    if (fortran::detect_source_encoding(text) == fortran::SourceEncoding::not_single_byte) {
+        err << "vornel: standard input is not single-byte text (UTF-16, UTF-32 or binary); "
+               "nothing renumbered\n";
+        return kExitFailure;
+    }
+    verify::TempFolder work("vornel-stdin-");
+    std::error_code error;
+    const std::string output_folder = work.path() + "/out";
+    if (!work.ok() || !std::filesystem::create_directory(output_folder, error)) {
+        err << "vornel: no temporary folder could be created\n";
+        return kExitFailure;
+    }
+    const std::string source = work.path() + "/" + FilterFileName(options.stdin_name);
+    if (!WriteNewFile(source, text)) {
+        err << "vornel: the temporary copy of standard input cannot be written\n";
+        return kExitFailure;
+    }
+
+    ConsoleOptions run_options = options;
+    run_options.files = {source};
+    run_options.destination = output_folder;
+    std::ostringstream messages;
+    std::istringstream no_answers;
+    int status = kExitFailure;
+    RunOutcome outcome;
+    std::vector<FileReport> reported;
+    {
+        ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
+        ReportHost report(console, Command::renumber, options.per_unit);
+        outcome = RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console)
+                                                               : report);
+        const bool log_complete = close_renumbering_log();
+        status = ExitStatusFor(outcome, console.problem_reported());
+        if (!log_complete) {
+            messages << "vornel: the renumbering log could not be written whole\n";
+            status = kExitFailure;
+        }
+        reported = report.Files();
+    }
+
+    // The name the user knows the text by stands where the temporary path would.
+    const std::string shown_name = options.stdin_name.empty() ? "-" : options.stdin_name;
+    std::string log_text;
+    platform::read_whole_file(output_folder + "/" + renumber::LOG_FILE_NAME, log_text);
+    ReplaceAll(log_text, source, shown_name);
+    std::string renumbered;
+    if (status == kExitSuccess &&
+        !platform::read_whole_file(output_folder + "/" + FilterFileName(options.stdin_name),
+                                   renumbered)) {
+        messages << "vornel: the renumbered text cannot be read back\n";
+        status = kExitFailure;
+    }
+    if (!options.log_file.empty()) {
+        std::string why;
+        if (!WriteFileReplacing(options.log_file, log_text, why)) {
+            messages << "vornel: the log cannot be written: " << why << '\n';
+            status = kExitFailure;
+        }
+    }
+    if (!options.report_json.empty()) {
+        for (FileReport& file : reported)
+            file.path = shown_name;
+        std::string why;
+        if (!WriteFileReplacing(options.report_json,
+                                ReportJson(Command::renumber, reported, outcome, status), why)) {
+            messages << "vornel: the report cannot be written: " << why << '\n';
+            status = kExitFailure;
+        }
+    }
+    if (status == kExitSuccess) {
+        out.write(renumbered.data(), static_cast<std::streamsize>(renumbered.size()));
+        out.flush();
+        if (out)
+            return kExitSuccess;
+        err << "vornel: standard output cannot be written\n";
+        return kExitFailure;
+    }
+    err << messages.str();
+    if (options.log_file.empty())
+        err << log_text;
+    err.flush();
+    return status;
+}
+
+} // namespace vornel::cli

@@ -1,0 +1,48 @@
+# The Windows zip of a cross build (cpack -G ZIP, or the "package" target):
+# vornel.exe, the help file Vornel.chm where chmcmd compiles it, and a README.
+# The help pages show the dialog's icon when VORNEL_HELP_ICON names the PNG
+# that a native build made (app/talvix.png); without it they show none.
+set(VORNEL_HELP_ICON "" CACHE FILEPATH "PNG icon for the help pages")
+
+# vornel.exe itself is installed by cli/, into CMAKE_INSTALL_BINDIR, which
+# the toolchain file sets to the package's top folder.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-package/README.txt
+               ${CMAKE_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/package/README.txt DESTINATION .)
+
+find_program(CHMCMD_EXECUTABLE chmcmd)
+if(CHMCMD_EXECUTABLE)
+    set(help_folder ${CMAKE_BINARY_DIR}/package/help)
+    set(help_file ${help_folder}/Vornel.chm)
+    set(help_inputs)
+    foreach(source Vornel.hhp Vornel.hhc Function.htm Renumber.htm Split.htm Options.htm)
+        list(APPEND help_inputs ${PROJECT_SOURCE_DIR}/app/help/${source})
+    endforeach()
+    set(copy_icon)
+    if(VORNEL_HELP_ICON)
+        set(copy_icon COMMAND ${CMAKE_COMMAND} -E copy ${VORNEL_HELP_ICON}
+                      ${help_folder}/images/talvix.png)
+    endif()
+    add_custom_command(OUTPUT ${help_file}
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${help_folder}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${help_folder}/images
+        COMMAND ${CMAKE_COMMAND} -E copy ${help_inputs} ${help_folder}
+        ${copy_icon}
+        COMMAND ${CMAKE_COMMAND} -E chdir ${help_folder} ${CHMCMD_EXECUTABLE} --no-html-scan
+                Vornel.hhp
+        DEPENDS ${help_inputs} ${VORNEL_HELP_ICON}
+        COMMENT "Compiling the help file Vornel.chm")
+    add_custom_target(vornel_windows_help ALL DEPENDS ${help_file})
+    install(FILES ${help_file} DESTINATION .)
+else()
+    message(STATUS "chmcmd (fp-utils) not found: the Windows zip has no help file")
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME vornel)
+set(CPACK_PACKAGE_VENDOR Zantrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_SYSTEM_NAME windows-x64)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fortran statement-label renumbering and source splitting")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)

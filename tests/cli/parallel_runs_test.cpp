@@ -1,0 +1,163 @@
+// Renumbering with several jobs at once gives what a run on one job gives:
+// the same messages in the same order, the same log byte for byte, the same
+// files, the same exit status; and a run stopped after a file leaves the
+// later files as they were, with nothing of ours left behind.
+#include "support/files.h"
+#include "support/temp_folder.h"
+#include "tests/cli/vornel_process.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using vornel::cli::test::RunVornel;
+using vornel::cli::test::VornelProcess;
+using vornel::cli::test::VornelResult;
+namespace support = vornel::test_support;
+
+namespace {
+
+std::string Program(int first_label, bool duplicate) {
+    std::string text;
+    text += "      PROGRAM P\n";
+    text += "      I = 0\n";
+    text += "      GO TO " + std::to_string(first_label) + "\n";
+    text += std::to_string(first_label) + "    I = I + 1\n";
+    text += "      IF (I .LT. 3) GO TO " + std::to_string(first_label) + "\n";
+    if (duplicate)
+        text += std::to_string(first_label) + "    CONTINUE\n";
+    text += "      WRITE (6, 900) I\n";
+    text += "  900 FORMAT (I5)\n";
+    text += "      END\n";
+    return text;
+}
+
+// Every file under `root` with its bytes, by its path relative to `root`.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = support::read_file(entry.path());
+        else if (!entry.is_directory())
+            files[fs::relative(entry.path(), root).string()] = "(not a regular file)";
+    }
+    return files;
+}
+
+// The entries in which two trees differ, for a short failure message.
+std::string Differences(const std::map<std::string, std::string>& a,
+                        const std::map<std::string, std::string>& b) {
+    std::string text;
+    for (const auto& [name, bytes] : a) {
+        const auto other = b.find(name);
+        if (other == b.end())
+            text += name + " only with one job\n";
+        else if (other->second != bytes)
+            text += name + " differs:\n" + bytes + "--- with several jobs:\n" + other->second;
+    }
+    for (const auto& [name, bytes] : b) {
+        if (a.count(name) == 0)
+            text += name + " only with several jobs\n";
+    }
+    return text;
+}
+
+// A tree of sources (named relative to it): plain files, one refused for a duplicate label, one
+// named twice in the list, and one that is the output of an earlier file.
+struct Sources {
+    explicit Sources(const fs::path& root) : root(root) {
+        fs::create_directories(root / "src" / "sub");
+        fs::create_directories(root / "out");
+        for (int i = 0; i < 12; ++i) {
+            const std::string file = "src/p" + std::to_string(i) + ".f";
+            support::write_file(root / file, Program(10 + i, i == 5));
+            list.push_back(file);
+        }
+        support::write_file(root / "src" / "sub" / "p3.f", Program(70, false));
+        list.push_back("src/sub/p3.f");
+        list.push_back(list[2]);
+    }
+    fs::path root;
+    std::vector<std::string> list;
+};
+
+std::vector<std::string> Arguments(std::vector<std::string> options,
+                                   const std::vector<std::string>& files) {
+    options.push_back("--");
+    options.insert(options.end(), files.begin(), files.end());
+    return options;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
+    const std::vector<Case> cases = {
+        {"into a destination", {"renumber", "--yes", "--dest", "out"}},
+        {"in place", {"renumber", "--yes"}},
+        {"per unit, from 1 by 1",
+         {"renumber", "--yes", "--per-unit", "--start", "1", "--increment", "1", "--dest", "out"}},
+        {"destination that holds a later source", {"renumber", "--yes", "--dest", "src/sub"}},
+        {"diff", {"renumber", "--yes", "--diff"}},
+        {"in place, verified with the compiler", {"renumber", "--yes", "--verify"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> trees[2];
+        VornelResult results[2];
+        const char* jobs[2] = {"1", "4"};
+        for (int k = 0; k < 2; ++k) {
+            support::TempFolder folder("vornel-parallel-");
+            Sources sources(folder.path());
+            std::vector<std::string> options = c.options;
+            options.insert(options.begin() + 1, {"--jobs", jobs[k]});
+            results[k] = RunVornel(Arguments(options, sources.list), folder.path().string());
+            trees[k] = Tree(folder.path());
+        }
+        EXPECT_EQ(results[1].exit_code, results[0].exit_code);
+        EXPECT_EQ(results[1].out, results[0].out);
+        EXPECT_EQ(results[1].err, results[0].err);
+        EXPECT_EQ(Differences(trees[0], trees[1]), "");
+        EXPECT_NE(results[0].err.find("Error on "), std::string::npos) << results[0].err;
+    }
+}
+
+TEST(ParallelRuns, AnInterruptedRunLeavesTheLaterFilesAsTheyWere) {
+    support::TempFolder folder("vornel-parallel-");
+    Sources sources(folder.path());
+    const std::map<std::string, std::string> before = Tree(folder.path());
+    // The file refused for its duplicate label asks on the terminal whether
+    // to go on; Cancel ends the run there, while later files were being
+    // renumbered ahead.
+    VornelProcess run(Arguments({"renumber", "--jobs", "4"}, sources.list), folder.path().string(),
+                      true);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about p5.f";
+    const VornelResult result = run.Wait();
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+
+    const std::map<std::string, std::string> after = Tree(folder.path());
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "src/p" + std::to_string(i) + ".f";
+        SCOPED_TRACE(name);
+        if (i < 5) {
+            EXPECT_NE(after.at(name), before.at(name));
+            EXPECT_EQ(after.count(name.substr(0, name.size() - 2) + ".old"), 1u);
+        } else {
+            EXPECT_EQ(after.at(name), before.at(name));
+            EXPECT_EQ(after.count(name.substr(0, name.size() - 2) + ".old"), 0u);
+        }
+    }
+    // Nothing but the sources, the previous versions and the log.
+    for (const auto& [name, bytes] : after) {
+        const bool ours = name.size() > 4 && name.substr(name.size() - 4) == ".old";
+        EXPECT_TRUE(before.count(name) == 1 || ours || name == "$_ERROR_$.log") << name;
+    }
+}
+
+} // namespace

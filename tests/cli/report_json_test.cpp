@@ -1,0 +1,205 @@
+// --report-json: the per-file results as a JSON document, written whole or
+// not at all.
+#include "cli/json_text.h"
+#include "tests/cli/piped_run.h"
+#include "tests/cli/temp_folder.h"
+#include "tests/cli/vornel_process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vornel::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+const std::string kGood = "      PROGRAM A\n   20 CONTINUE\n      GO TO 20\n   10 FORMAT (I5)\n"
+                          "      END\n";
+const std::string kDuplicate = "   10 X=1\n   10 Y=2\n      END\n";
+
+// Every result of the document in one run, byte for byte; the same when the
+// files are renumbered side by side.
+TEST(ReportJson, EveryResultOfARenumbering) {
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        TempFolder folder;
+        WriteFile(folder / "good.f", kGood);
+        WriteFile(folder / "dup.f", kDuplicate);
+        WriteFile(folder / "kept.f", kGood);
+        WriteFile(folder / "kept.old", "an earlier run's\n"); // the in-place rename is refused
+        const VornelResult result =
+            RunVornel({"renumber", "--jobs", jobs, "--report-json", "report.json", "good.f",
+                       "dup.f", "missing.f", "kept.f"},
+                      folder.path().string());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(ReadFile(folder / "report.json"),
+                  R"({
+  "program": "vornel",
+  "version": "1.11",
+  "command": "renumber",
+  "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 1},
+  "files": [
+    {
+      "path": "good.f",
+      "result": "completed",
+      "code": 0,
+      "message": "",
+      "changed": true,
+      "labels": [
+        {"old": 20, "new": 100},
+        {"old": 10, "new": 110}
+      ]
+    },
+    {
+      "path": "dup.f",
+      "result": "refused",
+      "code": -3,
+      "message": "Error: <<dup.f>>\nAbort due to Duplicate Definition of Statement Label in Source Program.",
+      "changed": null,
+      "labels": []
+    },
+    {
+      "path": "missing.f",
+      "result": "error",
+      "code": -1,
+      "message": "Error: <<missing.f>>\nSource file cannot be opened.",
+      "changed": null,
+      "labels": []
+    },
+    {
+      "path": "kept.f",
+      "result": "not replaced",
+      "code": 0,
+      "message": "Error : Can't rename from kept.f to kept.old.\nError : Can't rename from kept.f$$ to kept.f.",
+      "changed": true,
+      "labels": [
+        {"old": 20, "new": 100},
+        {"old": 10, "new": 110}
+      ]
+    }
+  ]
+}
+)");
+        EXPECT_EQ(ReadFile(folder / "kept.f"), kGood);
+    }
+}
+
+// With --per-unit each label names its unit; --check and the filter report too.
+TEST(ReportJson, PerUnitCheckAndFilter) {
+    TempFolder folder;
+    WriteFile(folder / "units.f",
+              "      SUBROUTINE S\n   10 CONTINUE\n      END\n      PROGRAM M\n   10 CONTINUE\n"
+              "      END\n");
+    const VornelResult per_unit =
+        RunVornel({"renumber", "--per-unit", "--check", "--report-json", "r.json", "units.f"},
+                  folder.path().string());
+    EXPECT_EQ(per_unit.exit_code, 1) << per_unit.err;
+    const std::string report = ReadFile(folder / "r.json");
+    EXPECT_TRUE(Contains(report, R"({"old": 10, "new": 100, "unit": )")) << report;
+    EXPECT_TRUE(Contains(report, "\"changed\": true")) << report;
+    EXPECT_FALSE(fs::exists(folder / "units.old"));
+
+    const VornelResult filtered = RunVornelWithInput(
+        {"renumber", "--report-json", "f.json", "--stdin-name", "src/prog.f", "-"},
+        folder.path().string(), kGood);
+    EXPECT_EQ(filtered.exit_code, 0) << filtered.err;
+    const std::string filter_report = ReadFile(folder / "f.json");
+    EXPECT_TRUE(Contains(filter_report, "\"path\": \"src/prog.f\"")) << filter_report;
+    EXPECT_TRUE(Contains(filter_report, R"({"old": 10, "new": 110})")) << filter_report;
+}
+
+TEST(ReportJson, SplitResults) {
+    TempFolder folder;
+    WriteFile(folder / "two.f90", "subroutine s\nend subroutine s\nprogram m\nend program m\n");
+    const VornelResult result = RunVornel(
+        {"split", "--report-json", "s.json", "two.f90", "missing.f"}, folder.path().string());
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string report = ReadFile(folder / "s.json");
+    EXPECT_TRUE(Contains(report, "\"command\": \"split\"")) << report;
+    EXPECT_TRUE(Contains(report, "\"path\": \"two.f90\",\n      \"result\": \"completed\",\n"
+                                 "      \"code\": 0,\n      \"message\": \"\"\n"))
+        << report;
+    EXPECT_TRUE(Contains(report, "\"result\": \"error\",\n      \"code\": -1,\n")) << report;
+    EXPECT_FALSE(Contains(report, "labels"));
+}
+
+// Names and messages with quotes, backslashes, control characters and bytes
+// that are not UTF-8 still give valid JSON, and give the name back.
+TEST(ReportJson, AwkwardNamesGiveValidJson) {
+    if (std::system("python3 -c pass > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed to read the document";
+    TempFolder folder;
+    const std::string name = "q\"b\\s\tn\x01l\xe9\xc3\xa9.f";
+    WriteFile(folder / name, kDuplicate);
+    const VornelResult result =
+        RunVornel({"renumber", "--report-json", "r.json", name}, folder.path().string());
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string check = "cd '" + folder.path().string() +
+                              "' && python3 -c 'import json,sys; d=json.load(open(\"r.json\", "
+                              "encoding=\"utf-8\")); f=d[\"files\"][0]; "
+                              "sys.exit(0 if f[\"path\"]==\"q\\\"b\\\\s\\tn\\x01l\\xe9\\xe9.f\" "
+                              "and f[\"result\"]==\"refused\" else 1)'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << ReadFile(folder / "r.json");
+}
+
+TEST(ReportJson, WrittenWholeOrNotAtAll) {
+    TempFolder folder;
+    WriteFile(folder / "good.f", kGood);
+    WriteFile(folder / "r.json", "previous report\n");
+    fs::permissions(folder.path() / "r.json", fs::perms(0640));
+    fs::create_directory(folder.path() / "out");
+    const VornelResult replaced = RunVornel(
+        {"renumber", "--dest", "out", "--report-json", "r.json", "good.f"}, folder.path().string());
+    EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
+    EXPECT_TRUE(Contains(ReadFile(folder / "r.json"), "\"result\": \"completed\""));
+    EXPECT_EQ(fs::status(folder.path() / "r.json").permissions() & fs::perms::all, fs::perms(0640));
+
+    fs::create_directory(folder.path() / "folder.json");
+    const VornelResult into_folder =
+        RunVornel({"renumber", "--dest", "out", "--report-json", "folder.json", "good.f"},
+                  folder.path().string());
+    EXPECT_EQ(into_folder.exit_code, 1);
+    EXPECT_TRUE(Contains(into_folder.err, "the report cannot be written")) << into_folder.err;
+
+    const VornelResult over_source = RunVornel(
+        {"renumber", "--dest", "out", "--report-json", "good.f", "good.f"}, folder.path().string());
+    EXPECT_EQ(over_source.exit_code, 2);
+    EXPECT_EQ(ReadFile(folder / "good.f"), kGood);
+
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_FALSE(Contains(entry.path().filename().string(), ".json."))
+            << "no temporary file left: " << entry.path();
+}
+
+TEST(JsonString, Escapes) {
+    const struct {
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {"plain", R"("plain")"},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {"line\nfeed\r\ttab", R"("line\nfeed\r\ttab")"},
+        {std::string("nul\0bell\x07"
+                     "del\x7f",
+                     13),
+         R"("nul\u0000bell\u0007del\u007f")"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"latin1 \xe9t\xe9", R"("latin1 \u00e9t\u00e9")"},
+        {"cut \xe2\x82", R"("cut \u00e2\u0082")"},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80",
+         R"("overlong \u00c0\u00af surrogate \u00ed\u00a0\u0080")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(JsonString(c.text), c.json);
+    }
+}
+
+} // namespace
+} // namespace vornel::cli::test

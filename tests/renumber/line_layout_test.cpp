@@ -1,0 +1,124 @@
+// How renumbered lines are laid out where a number no longer fits as it
+// stood: a debug line's four-column label field, a fixed-form line grown past
+// column 72 with a constant at its end, a free-form line grown past 132.
+#include "renumber/statement_constants.h"
+#include "tests/renumber/renumber_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace vornel::renumber_test {
+namespace {
+
+TEST(DebugLineField, ALabelBeforeATabGetsNoMoreThanFourColumns) {
+    struct Case {
+        int start;
+        int result;
+        std::string line;
+    };
+    const Case cases[] = {
+        {9990, RENUMBER_OK, "D9990\tX = 1"},
+        {9998, RENUMBER_OK, "D9998\tX = 1"},
+        {9999, RENUMBER_DEBUG_COLUMN_OVERFLOW, "!!! D  10\tX = 1 !!!"},
+        {10000, RENUMBER_DEBUG_COLUMN_OVERFLOW, "!!! D  10\tX = 1 !!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        RenumberOptions options;
+        options.start = c.start;
+        options.debug_lines_as_comments = false;
+        const RenumberRun run = renumber_text("D  10\tX = 1\n      END\n", options);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(split_lines(run.output).at(0), c.line);
+        if (c.result != RENUMBER_OK) {
+            EXPECT_NE(run.log.find("*** Error by Column Overflow at Debug Line ***"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(StatementConstants, CharacterAndHollerithConstantsAndTheComment) {
+    struct Case {
+        const char* text;
+        renumber::OpenConstant open; // left open by the line before
+        std::string spans;           // "first-last" of each constant
+        int comment;
+    };
+    const Case cases[] = {
+        {"CALL F('A''B', 2)", {}, "8-13 ", -1},  {"X = 5HAB!CD ! note", {}, "5-11 ", 13},
+        {"DATA A/2*4HABCD/", {}, "10-15 ", -1},  {"FORMAT(1X,5HHELLO,I5)", {}, "11-17 ", -1},
+        {"X1H = 2.5H0 + Y ! c", {}, "", 17},     {"IF (A .EQ. 2HXY) GO TO 10", {}, "12-15 ", -1},
+        {"AB', 'C'", {'\'', 0}, "0-3 6-8 ", -1}, {"CDE, 1", {0, 3}, "0-3 ", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        renumber::WorkingLine line;
+        line.assign(c.text);
+        const renumber::ConstantScan scan = renumber::scan_constants(line, 1, line.size(), c.open);
+        std::string spans;
+        for (const renumber::ConstantSpan& span : scan.constants) {
+            spans += std::to_string(span.first) + "-" + std::to_string(span.last) + " ";
+        }
+        EXPECT_EQ(spans, c.spans);
+        EXPECT_EQ(scan.comment_start, c.comment);
+    }
+    renumber::WorkingLine line;
+    line.assign("PRINT *, 'open 4HABCD");
+    const renumber::ConstantScan scan = renumber::scan_constants(line, 1, 72);
+    EXPECT_EQ(scan.open_after(72).quote, '\'');
+    line.assign("X = 9HABCD");
+    EXPECT_EQ(renumber::scan_constants(line, 1, 12).open_after(12).hollerith_left, 3);
+}
+
+TEST(CutLongLine, LinesEndingInsideAConstantKeepItsText) {
+    // A line that ends inside a constant continued on the next line: the
+    // compiler fills it with blanks to column 72, so a grown line carries its
+    // last columns to the continuation line and a shrunk one keeps the
+    // constant where it stood.
+    const std::string open = "      CALL S(*10, 'AB";
+    const std::string source = join_lines({open, "     +CD')", "   10 END"});
+    RenumberOptions grow;
+    grow.start = 90000;
+    RenumberRun run = renumber_text(source, grow);
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    const std::string grown = "      CALL S(*90000, 'AB";
+    EXPECT_EQ(run.output, join_lines({grown + std::string(72 - grown.size(), ' '), "     +   CD')",
+                                      "90000 END"}));
+
+    RenumberOptions shrink;
+    shrink.start = 1;
+    shrink.increment = 1;
+    run = renumber_text(source, shrink);
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(run.output, join_lines({"      CALL S(*1,  'AB", "     +CD')", "    1 END"}));
+}
+
+TEST(FreeFormLongLine, GrownPast132ItGoesOnWithAmpersands) {
+    const std::string condition = "if (" + std::string(112, 'a') + " > 0) goto 10";
+    ASSERT_EQ(condition.size(), 129u);
+    RenumberOptions options;
+    options.form = FREE_FORM;
+    options.start = 90000;
+    RenumberRun run =
+        renumber_text(join_lines({"  " + condition, "10 continue"}), options, "t.f90");
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(run.output, join_lines({"  if (" + std::string(112, 'a') + " > 0) goto &", "  &90000",
+                                      "90000 continue"}));
+
+    // Already longer than 132 in the source: the line stays whole.
+    const std::string longer = "  x = " + std::string(130, 'b') + "; goto 10";
+    run = renumber_text(join_lines({longer, "10 continue"}), options, "t.f90");
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(split_lines(run.output).at(0), "  x = " + std::string(130, 'b') + "; goto 90000");
+
+    // A character constant at the end goes whole to the next line.
+    const std::string text = "'" + std::string(40, 'c') + "'";
+    const std::string print = "  print 10, " + std::string(76, 'k') + ", " + text;
+    ASSERT_EQ(print.size(), 132u);
+    run = renumber_text(join_lines({print, "10 format (a)"}), options, "t.f90");
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(split_lines(run.output).at(0), "  print 90000, " + std::string(76, 'k') + ", &");
+    EXPECT_EQ(split_lines(run.output).at(1), "  &" + text);
+}
+
+} // namespace
+} // namespace vornel::renumber_test
