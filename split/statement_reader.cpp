@@ -226,8 +226,10 @@ void StatementReader::append_free_form(HeldLine& held, std::string_view analysed
             held.raw_of[i] = raw_start + i;
         }
     };
-    const bool joined = !logical_.empty() || std::any_of(held_.begin(), held_.end(),
-                                                         [](const HeldLine& h) { return h.code; });
+    // A continuation line joins the lines before it; the first line of a
+    // statement joins nothing.
+    const bool joined =
+        std::count_if(held_.begin(), held_.end(), [](const HeldLine& h) { return h.code; }) > 1;
     if (end <= first) {
         // Nothing but an "&" on the line.
         logical_.append(logical_.size() < LOGICAL_LINE_LENGTH ? " " : "");
