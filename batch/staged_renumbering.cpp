@@ -33,10 +33,9 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings) {
         job.at_turn = true;
         return;
     }
-    if (job.result == RENUMBER_OK && settings.verification.enabled)
-        job.verified =
-            verify::VerifyRenumberedFile(settings.verification, job.source_path, job.staged_output,
-                                         job.form, settings.debug_as_comment);
+    // The compiler check is left to the file's turn: the verifier keeps the
+    // compilers it starts under one process-wide watch (process groups,
+    // signals, clean-up), which is not made for several at once.
 }
 
 } // namespace

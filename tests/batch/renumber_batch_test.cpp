@@ -460,6 +460,8 @@ TEST_F(RenumberBatchTest, ListShortenedDuringTheRunEndsItsFiles) {
 TEST_F(RenumberBatchTest, InPlaceWhenTheDestinationIsTheSourceFolderOnDisk) {
     const std::string src = folder("src");
     std::filesystem::create_directory_symlink(root / "src", root / "link");
+    // In place the source is locked before the engine is called: it must exist.
+    write_file(src + "prog.f", "      END\n");
     const struct {
         std::string destination;
         bool in_place;

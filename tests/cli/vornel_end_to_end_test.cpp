@@ -395,7 +395,10 @@ protected:
 
     // Starts renumbering all files in place and waits until the first job has begun.
     std::unique_ptr<VornelProcess> StartRun(bool on_terminal = false) {
-        std::vector<std::string> arguments = {"renumber"};
+        // One job: the interrupt is timed against files renumbered one after
+        // the other (with several jobs the later files are done ahead, and a
+        // cancelled run's own test is in parallel_runs_test.cpp).
+        std::vector<std::string> arguments = {"renumber", "--jobs", "1"};
         arguments.insert(arguments.end(), names_.begin(), names_.end());
         auto process =
             std::make_unique<VornelProcess>(arguments, folder_.path().string(), on_terminal);
