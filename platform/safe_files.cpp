@@ -114,12 +114,21 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
         path += ".vornel-";
         path += random_suffix();
 #ifdef _WIN32
-        const int descriptor = _wopen(to_wide(path).c_str(),
-                                      _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                                      _S_IREAD | _S_IWRITE);
-        if (descriptor < 0) {
-            if (errno == EEXIST)
+        // Shared for deletion, so that the file can take its name by a rename
+        // while it is still open, as on POSIX systems.
+        const HANDLE handle =
+            CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
+            return created;
+        }
+        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY);
+        if (descriptor < 0) {
+            CloseHandle(handle);
+            remove_file(path);
             return created;
         }
         created.file.reset(_fdopen(descriptor, "wb"));

@@ -199,6 +199,20 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
         if (call.kind == "rename" && !fresh_file) {
             // The swap may recover by another way (a copy when the link
             // fails); if it cannot, it says so and leaves the source as it was.
+        } else if (call.path == source.string() && call.kind == "open" && call.nth == 1) {
+            // The first open of the source is the in-place lock's: a lock that
+            // cannot be taken leaves the job to report what it cannot open.
+            SCOPED_TRACE(Describe(call));
+            Reset();
+            const ProcessResult result =
+                Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
+            const bool completed = ReadFile(sources / "prog.old") == original &&
+                                   ReadFile(source) == reference && result.exit_status == 0;
+            const bool refused = ReadFile(source) == original && !fs::exists(sources / "prog.old") &&
+                                 Contains(result.err, "Source file cannot be opened.") &&
+                                 result.exit_status == 1;
+            EXPECT_TRUE(completed || refused) << result.err;
+            continue;
         } else if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
             expected.message = "Source file cannot be opened.";
         } else if (of_renumbered_file && call.kind != "read") {
