@@ -116,10 +116,9 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
 #ifdef _WIN32
         // Shared for deletion, so that the file can take its name by a rename
         // while it is still open, as on POSIX systems.
-        const HANDLE handle =
-            CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/message_box.h"
+#include "batch/batch_engines.h"
 #include "batch/batch_host.h"
 #include "batch/run_state.h"
 
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -168,6 +170,33 @@ inline int FakeSplit(std::string_view path, std::string_view, int) {
 }
 
 // A fixed-form program with labels 10, 20 and 30 and references to them.
+// What every dialog test starts from and leaves behind: a fresh folder of
+// its own, the current directory, the run flags, the fake engines and the
+// message hook.
+class DialogTestState {
+public:
+    // False when no temporary folder could be made.
+    bool Begin(const char* name_pattern) {
+        temp_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + name_pattern);
+        saved_cwd_ = QDir::currentPath();
+        run_active = false;
+        interrupt_requested = false;
+        fake = FakeEngineState{};
+        return temp_->isValid();
+    }
+    void End() {
+        ResetBatchEngines();
+        SetMessageBoxHook(nullptr);
+        QDir::setCurrent(saved_cwd_);
+        temp_.reset();
+    }
+    QString Dir() const { return temp_->path(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> temp_;
+    QString saved_cwd_;
+};
+
 inline const QByteArray kFixedProgram = "      PROGRAM MAIN\n"
                                         "      I = 0\n"
                                         "   10 I = I + 1\n"

@@ -87,26 +87,17 @@ private slots:
     void startUpTime();
 
 private:
-    QString Dir() const { return temp_->path(); }
+    QString Dir() const { return state_.Dir(); }
 
-    std::unique_ptr<QTemporaryDir> temp_;
-    QString saved_cwd_;
+    DialogTestState state_;
 };
 
 void TestApp::init() {
-    temp_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/talvix_test_XXXXXX");
-    QVERIFY(temp_->isValid());
-    saved_cwd_ = QDir::currentPath();
-    run_active = false;
-    interrupt_requested = false;
-    fake = FakeEngineState{};
+    QVERIFY(state_.Begin("talvix_test_XXXXXX"));
 }
 
 void TestApp::cleanup() {
-    ResetBatchEngines();
-    SetMessageBoxHook(nullptr);
-    QDir::setCurrent(saved_cwd_);
-    temp_.reset();
+    state_.End();
 }
 
 void TestApp::startState() {

@@ -208,9 +208,9 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
                 Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
             const bool completed = ReadFile(sources / "prog.old") == original &&
                                    ReadFile(source) == reference && result.exit_status == 0;
-            const bool refused = ReadFile(source) == original && !fs::exists(sources / "prog.old") &&
-                                 Contains(result.err, "Source file cannot be opened.") &&
-                                 result.exit_status == 1;
+            const bool refused =
+                ReadFile(source) == original && !fs::exists(sources / "prog.old") &&
+                Contains(result.err, "Source file cannot be opened.") && result.exit_status == 1;
             EXPECT_TRUE(completed || refused) << result.err;
             continue;
         } else if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
