@@ -223,15 +223,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Finding("result " + std::to_string(result) + " but a renumbered file was written");
         }
         return 0;
-    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
-        if (renumbered) {
-            Finding("text refused as not single-byte but a renumbered file was written");
-        }
-        if (vornel::fortran::detect_source_encoding(source) !=
-            vornel::fortran::SourceEncoding::not_single_byte) {
-            Finding("single-byte text refused as not single-byte");
-        }
-        break;
     default:
         Finding("result " + std::to_string(result) +
                 " for a readable source and a writable folder");
