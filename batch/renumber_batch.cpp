@@ -204,14 +204,12 @@ AfterFile ReportNoMemory(BatchHost& host) {
 // folder the outcome is only reported.
 AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const platform::PathParts& parts, int form,
-                               const std::string& prefix, StagedRenumbering* staged) {
+                               const std::string& prefix) {
     bool replace = in_place;
     if (run.verification.enabled) {
         const verify::VerifyStepOutcome checked =
-            staged != nullptr && staged->verified
-                ? *staged->verified
-                : verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts),
-                                               form, run.options.debug_as_comment);
+            verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts), form,
+                                         run.options.debug_as_comment);
         AppendToRenumberingLog(checked.log_lines);
         replace = replace && checked.may_replace;
         if (checked.counts_as_error)
@@ -305,7 +303,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
     }
     if (result == RENUMBER_OK)
-        return FinishRenumberedFile(run, path, parts, form, prefix, staged);
+        return FinishRenumberedFile(run, path, parts, form, prefix);
     return ReportFailedFile(run, path, form, result, prefix);
 }
 
@@ -352,8 +350,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                                  run.options.debug_as_comment,
                                  run.options.truncate_73_80,
                                  run.options.per_unit,
-                                 max_labels,
-                                 run.verification};
+                                 max_labels};
         ahead = std::make_unique<RenumberingAhead>(
             host, std::move(settings), host.Jobs(),
             [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });

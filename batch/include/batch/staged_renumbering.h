@@ -8,10 +8,8 @@
 #pragma once
 
 #include "platform/platform_path.h"
-#include "verify/verify_step.h"
 
 #include <atomic>
-#include <optional>
 #include <string>
 
 namespace vornel {
@@ -25,7 +23,6 @@ struct StagingSettings {
     bool truncate_73_80 = true;
     bool per_unit = false;
     int max_labels = 1000;
-    verify::VerifySettings verification;
 };
 
 struct StagedRenumbering {
@@ -46,7 +43,6 @@ struct StagedRenumbering {
     int result = 0;
     bool log_written = false;
     std::string log_text;
-    std::optional<verify::VerifyStepOutcome> verified;
     // Set at its turn when the run took the job's results over; a job not
     // taken over (refused at its turn) is discarded.
     bool taken_over = false;
