@@ -22,10 +22,10 @@ LineKind line_kind(const WorkingLine& line, int code_length, LineRules rules, bo
     if (code_length == 0) {
         return LineKind::comment;
     }
-    const bool comment =
-        rules.fixed_form ? fortran::is_fixed_form_comment_line(text, rules.debug_lines_as_comments)
-                         : fortran::is_free_form_comment_line(text);
-    return comment ? LineKind::comment : LineKind::statement;
+    const SourceForm form = rules.fixed_form ? SourceForm::fixed : SourceForm::free;
+    return fortran::is_comment_line(text, form, rules.debug_lines_as_comments)
+               ? LineKind::comment
+               : LineKind::statement;
 }
 
 } // namespace vornel::renumber

@@ -144,12 +144,6 @@ LineClass classify_free_form_line(const WorkingLine& line, int length, bool& con
     return result;
 }
 
-bool is_free_form_comment(const WorkingLine& line, int length) {
-    const std::string_view text = line.first_columns(length);
-    return text.find_first_not_of(" \t") != std::string_view::npos &&
-           fortran::is_free_form_comment_line(text);
-}
-
 LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
     LabelNumber result;
     int first = -1;

@@ -31,10 +31,7 @@ enum class LineKind { skipped, directive, code };
 // or a "$" line (a compiler directive of older systems).  Debug lines are
 // code to the splitting engine.
 bool is_comment_or_dollar_line(std::string_view line, SourceForm form) {
-    const bool comment = form == SourceForm::fixed
-                             ? fortran::is_fixed_form_comment_line(line, false)
-                             : fortran::is_free_form_comment_line(line);
-    if (comment) {
+    if (fortran::is_comment_line(line, form, false)) {
         return true;
     }
     for (char c : line) {

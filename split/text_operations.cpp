@@ -44,13 +44,6 @@ bool only_tabs_and_blanks(std::string_view text) {
     return skip_blanks_and_tabs(text, 0) == std::string_view::npos;
 }
 
-// A line that holds something and is a comment line of its form (the
-// splitting engine reads debug lines as code).
-bool is_comment_line(std::string_view line, SourceForm form) {
-    return form == SourceForm::fixed ? fortran::is_fixed_form_comment_line(line, false)
-                                     : fortran::is_free_form_comment_line(line);
-}
-
 // True when the statement text from `start` is FORMAT followed by "(", in
 // any letter case, blanks and TABs allowed between.
 bool is_format_statement(std::string_view line, std::size_t start) {
@@ -80,7 +73,8 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
               bool keep_text) {
     const bool fixed = form == SourceForm::fixed;
     const int limit = fixed ? FIXED_CODE_END : FREE_LINE_LIMIT;
-    const bool comment_line = is_comment_line(line, form);
+    const bool comment_line =
+        fortran::is_comment_line(line, form, false); // debug lines are code here
     const bool continuation =
         fixed ? fortran::is_fixed_form_continuation_line(line) : carry.continues;
 

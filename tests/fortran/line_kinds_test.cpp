@@ -1,9 +1,8 @@
 #include "fortran/line_kinds.h"
 #include "fortran/source_encoding.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -43,6 +42,11 @@ TEST(LineKinds, FreeFormHasNoColumnOneCommentLetters) {
     EXPECT_FALSE(is_free_form_comment_line("DO 10 i = 1, 2"));
     EXPECT_FALSE(is_free_form_comment_line("C = 1"));
     EXPECT_TRUE(is_free_form_comment_line("\t  ! note"));
+    EXPECT_TRUE(is_free_form_comment_line("   ! note & more"));
+    EXPECT_FALSE(is_free_form_comment_line("   X = 1 ! note"));
+    EXPECT_TRUE(is_comment_line("c   1 X = 2.0", vornel::SourceForm::fixed, false));
+    EXPECT_FALSE(is_comment_line("c = 2.0", vornel::SourceForm::free, false));
+    EXPECT_FALSE(is_comment_line("D     X = 1", vornel::SourceForm::fixed, false));
     EXPECT_TRUE(is_free_form_comment_line(" \t "));
     EXPECT_TRUE(is_preprocessor_line("#if 1"));
     EXPECT_FALSE(is_preprocessor_line(" #if 1"));

@@ -65,11 +65,6 @@ TEST(FreeFormLine, AnnouncesContinuation) {
     }
 }
 
-TEST(FreeFormLine, IndentedCommentIsAComment) {
-    EXPECT_TRUE(is_free_form_comment(make_line("   ! note & more"), 16));
-    EXPECT_FALSE(is_free_form_comment(make_line("   X = 1 ! note"), 15));
-}
-
 TEST(CodeLength, FixedFormStopsAtColumn72FreeFormNever) {
     const std::string long_line = std::string(71, 'A') + "BC" + std::string(200, 'D') + "  ";
     EXPECT_EQ(code_length(make_line(long_line), true), 72);

@@ -9,6 +9,8 @@
 // written and keeps them out of statement text.
 #pragma once
 
+#include "fortran/source_form.h"
+
 #include <string_view>
 
 namespace vornel::fortran {
@@ -33,6 +35,12 @@ bool is_fixed_form_comment_line(std::string_view line, bool debug_lines_as_comme
 // Free form (6.3.2.3): a line of blanks and TABs, or one whose first other
 // character is '!'.  Free form has no column-1 comment letters.
 bool is_free_form_comment_line(std::string_view line);
+
+// A comment line of `form`, by the rule of that form.
+inline bool is_comment_line(std::string_view line, SourceForm form, bool debug_lines_as_comments) {
+    return form == SourceForm::fixed ? is_fixed_form_comment_line(line, debug_lines_as_comments)
+                                     : is_free_form_comment_line(line);
+}
 
 // Fixed form: the line continues the statement before it when column 6, as a
 // compiler reads the label field, holds a character other than a blank or

@@ -80,10 +80,6 @@ LineClass classify_fixed_form_line(const WorkingLine& line, int code_length);
 // that its statement goes on; it is updated here.
 LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state);
 
-// True for a free-form line whose first non-blank character is "!": the whole
-// line is a comment, whatever its indentation.
-bool is_free_form_comment(const WorkingLine& line, int length);
-
 struct LabelNumber {
     int number = 0;      // 0: no label number
     int first_digit = 0; // column of the first digit
