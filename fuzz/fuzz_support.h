@@ -87,8 +87,8 @@ inline void WriteWholeFile(const std::filesystem::path& path, std::string_view c
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
 }
 
-// The lines of a text as the engines read them: ended by LF, a CR before the
-// LF not part of the line, a last line without LF still a line.
+// The lines of a text written by the engines (a log): ended by LF, a CR
+// before the LF not part of the line, a last line without LF still a line.
 inline std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -108,9 +108,9 @@ inline std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-// Lines as the renumbering engine reads them: LF, CR LF and a lone CR each
-// end a line.
-inline std::vector<std::string> SplitRenumberLines(std::string_view text) {
+// Source lines as both engines read them: LF, CR LF and a lone CR each end
+// a line.
+inline std::vector<std::string> SourceLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {

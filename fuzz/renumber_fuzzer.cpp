@@ -107,7 +107,7 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
     // A line that holds a label and nothing else (no statement follows it),
     // or any line shorter than five columns with a digit where a label would
     // stand: the label pass passes short lines over, the rewrite pass does not.
-    for (const std::string& line : SplitRenumberLines(source)) {
+    for (const std::string& line : SourceLines(source)) {
         const bool comment = !options.free_form && !line.empty() &&
                              (line[0] == 'C' || line[0] == 'c' || line[0] == '*' || line[0] == '!');
         const std::size_t first = line.find_first_not_of(' ');
@@ -129,7 +129,7 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
         }
     }
     if (!options.free_form) {
-        for (const std::string& line : SplitRenumberLines(source)) {
+        for (const std::string& line : SourceLines(source)) {
             const bool comment = !line.empty() && (line[0] == 'C' || line[0] == 'c' ||
                                                    line[0] == '*' || line[0] == '!');
             if (!comment && MayBeContinuation(line) &&
@@ -159,8 +159,8 @@ std::string Stable(std::string_view line, const JobOptions& options) {
 
 void CheckLinesKept(std::string_view source, std::string_view renumbered,
                     const JobOptions& options) {
-    const std::vector<std::string> in = SplitRenumberLines(source);
-    std::vector<std::string> out = SplitRenumberLines(renumbered);
+    const std::vector<std::string> in = SourceLines(source);
+    std::vector<std::string> out = SourceLines(renumbered);
     if (out.size() < in.size()) {
         Finding("the renumbered file has " + std::to_string(out.size()) + " lines, the source " +
                 std::to_string(in.size()));
@@ -242,9 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second != RENUMBER_OK) {
         Finding("renumbering the renumbered file gives " + std::to_string(second));
     }
-    const std::vector<std::string> first = SplitRenumberLines(*renumbered);
+    const std::vector<std::string> first = SourceLines(*renumbered);
     const std::vector<std::string> again_lines =
-        SplitRenumberLines(ReadWholeFile(again / second_source.filename()).value_or(""));
+        SourceLines(ReadWholeFile(again / second_source.filename()).value_or(""));
     for (std::size_t line = 0; line < first.size() || line < again_lines.size(); ++line) {
         const std::string a = line < first.size() ? Stable(first[line], options) : "<none>";
         const std::string b =

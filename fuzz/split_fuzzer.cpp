@@ -33,7 +33,7 @@ using namespace vornel::fuzz;
 std::vector<std::string> LinesWithoutDirectives(std::string_view text) {
     std::vector<std::string> lines;
     bool continues = false;
-    for (const std::string& line : SplitLines(text)) {
+    for (const std::string& line : SourceLines(text)) {
         const std::size_t first = line.find_first_not_of(" \t");
         const bool directive = continues || (first != std::string::npos && line[first] == '#');
         const std::size_t last = line.find_last_not_of(" \t\r");
