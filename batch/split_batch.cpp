@@ -3,16 +3,18 @@
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
 #include "batch/run_state.h"
+#include "batch/splitting_ahead.h"
+#include "batch/staged_split.h"
+#include "batch/unit_folders.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
 #include "split/split_source_file.h"
 
 #include <exception>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace vornel {
 
@@ -45,54 +47,18 @@ std::string_view MessageForResult(int result) {
     }
 }
 
-// The name of a source's unit folder: its base name, or, where that would be
-// no folder of its own (a base name of dots only, which names the folder
-// itself or the one above, or a file without an extension, whose base name
-// is the file itself), the whole file name with ".units".
-std::string UnitFolderName(const platform::PathParts& source) {
-    const bool only_dots = source.base_name.find_first_not_of('.') == std::string::npos;
-    if (only_dots || source.extension.empty())
-        return source.file_name() + ".units";
-    return source.base_name;
-}
-
-// The folder that receives a source's units: named after it, in the
-// destination folder, or beside the source when there is none or it is the
-// source's own folder.
-std::string UnitFolderFor(const platform::PathParts& source) {
-    const std::string parent = WritesBesideSource(source) ? source.folder() : destination_folder;
-    return parent + UnitFolderName(source) + platform::kPathSeparator;
-}
-
-// True when the existing folder is the source's own folder or one above it,
-// where units and log would land among the user's files.
-bool HoldsTheSource(const std::string& unit_folder, const platform::PathParts& source) {
-    const std::optional<platform::FileIdentity> unit = platform::file_identity(unit_folder);
-    if (!unit)
-        return false;
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::absolute(
-        std::filesystem::path(source.folder().empty() ? "." : source.folder()), error);
-    if (error)
-        return false;
-    folder = folder.lexically_normal();
-    for (;;) {
-        if (platform::file_identity(folder.string()) == unit)
-            return true;
-        if (!folder.has_relative_path())
-            return false;
-        folder = folder.parent_path();
-    }
-}
-
-// Splits one file into its unit folder; false with the text of the message
-// when the file failed.  A fault of the batch itself is an error of this file.
+// Splits one file into its unit folder, or takes over what was done for it
+// ahead of its turn; false with the text of the message when the file
+// failed.  A fault of the batch itself is an error of this file.
 bool SplitFile(BatchHost& host, RunForm& run_form, const std::string& path,
                const platform::PathParts& parts, const std::string& unit_folder,
-               std::string& failure_text) {
+               StagedSplit* staged, std::string& failure_text) {
     try {
         const int form = run_form.ForFile(host, parts.extension);
-        const int result = CurrentBatchEngines().split(path, unit_folder, form);
+        const bool take_over = staged != nullptr && !staged->at_turn && staged->form == form &&
+                               staged->unit_folder == unit_folder && TakeOverStagedSplit(*staged);
+        const int result =
+            take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
         if (result == SPLIT_OK)
             return true;
         failure_text = std::string(MessageForResult(result));
@@ -114,15 +80,28 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         return FinishRun(host, RunKind::split, {RunEnd::missing_destination, 0, 0});
     }
 
+    // With several jobs, the files after the current one are split ahead,
+    // each by an engine of its own; the real engine only.  Their forms come
+    // from a form of their own, asked in list order.
+    RunForm ahead_form(host);
+    std::unique_ptr<SplittingAhead> ahead;
+    if (host.Jobs() > 1 && count > 1 && CurrentBatchEngines().split == &split_source_file) {
+        ahead = std::make_unique<SplittingAhead>(
+            host, host.Jobs(), [&host, &ahead_form](const std::string& extension) {
+                return ahead_form.ForFile(host, extension);
+            });
+    }
+
     int processed = 0;
     int errors = 0;
     platform::OutputRegistry outputs; // the unit folders written into
     for (int i = 0; i < count; ++i) {
         // A position left empty by a list replaced during the run holds no file.
-        const std::optional<std::string> path = host.ItemText(i);
+        const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
         if (!path)
             continue;
         host.SelectItem(i);
+        StagedSplit* staged = ahead ? &ahead->Job() : nullptr;
         const platform::PathParts parts = platform::split_path(*path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
@@ -134,6 +113,8 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             ++errors;
             const std::string_view text =
                 outputs.contains(unit_folder) ? kWrittenBeforeText : kHoldsTheSourceText;
+            if (staged != nullptr)
+                DiscardStagedSplit(*staged);
             if (host.ShowMessage(prefix + std::string(text), kCaption, MessageButtons::OkCancel,
                                  MessageIcon::Error) == MessageAnswer::Cancel) {
                 return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
@@ -152,8 +133,12 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         }
         ++processed;
         outputs.claim(unit_folder);
-        if (std::string failure_text;
-            !SplitFile(host, run_form, *path, parts, unit_folder, failure_text)) {
+        std::string failure_text;
+        const bool split =
+            SplitFile(host, run_form, *path, parts, unit_folder, staged, failure_text);
+        if (staged != nullptr && !staged->taken_over)
+            DiscardStagedSplit(*staged);
+        if (!split) {
             ++errors;
             if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,
                                  MessageIcon::Error) == MessageAnswer::Cancel) {

@@ -220,6 +220,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                  "named after the file, beside it or in --dest");
     split->footer(kFooter);
     AddFormOption(*split, split_options.form);
+    split
+        ->add_option("-j,--jobs", split_options.jobs,
+                     "Files split at once (default: one per processor); messages, the logs "
+                     "and every file still come in list order, as with --jobs 1")
+        ->check(CLI::Range(1, 4096))
+        ->option_text("N");
     AddTreeOptions(*split, split_options);
     AddCommonOptions(*split, split_options);
 

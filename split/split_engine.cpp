@@ -25,17 +25,19 @@ namespace {
 
 using fortran::trimmed_length;
 
-// Messages given before the job's log is open.
-void report_unlogged(const std::string& message) {
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
-}
+// What a job leaves in its engine besides its result.
+struct JobRecord {
+    std::vector<std::string>& staged_files;
+    std::string& unlogged_text;
+};
 
 // One job: its files and reader, and what a fault report needs to know.
 class SplitJob {
 public:
-    SplitJob(NumberedNames& numbered, const SplitEngine::LineObserver& observer)
-        : numbered_(numbered), observer_(observer) {}
+    SplitJob(NumberedNames& numbered, const SplitEngine::LineObserver& observer,
+             const SplitSettings& settings, JobRecord record)
+        : numbered_(numbered), observer_(observer), staging_folder_(settings.staging_folder),
+          record_(record) {}
 
     int run(std::string_view source_path_text, std::string_view unit_folder_text, SourceForm form);
 
@@ -53,9 +55,15 @@ private:
                     const platform::PathParts& parts, const std::string& log_path);
     bool write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
                     std::vector<std::string> closers);
+    // Messages given before the job's log is open.
+    void report_unlogged(const std::string& message);
+    // Notes a file written into the staging folder.
+    void staged(const std::string& path);
 
     NumberedNames& numbered_;
     const SplitEngine::LineObserver& observer_;
+    const std::string& staging_folder_;
+    JobRecord record_;
     std::string source_path_;
     SourceLines source_;
     ScratchFile scratch_;  // the reader writes the unit being read here
@@ -88,17 +96,36 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
         report_unlogged("*** Unable to open scratch file ***");
         return SPLIT_SCRATCH_NOT_CREATED;
     }
-    const std::string log_path = unit_folder + parts.base_name + ".log";
-    if (platform::same_file(log_path, source_path_) || !log_.create(log_path)) {
+    const std::string log_name = parts.base_name + ".log";
+    const std::string log_path = unit_folder + log_name;
+    const std::string written_log_path =
+        staging_folder_.empty() ? log_path : staging_folder_ + log_name;
+    if (platform::same_file(log_path, source_path_) || !log_.create(written_log_path)) {
         report_unlogged("*** Unable to open Log file ***");
         return SPLIT_LOG_NOT_CREATED;
     }
+    staged(log_name);
     if (source_.encoding() == fortran::SourceEncoding::not_single_byte) {
         log_.write("*** " + source_path_ +
                    " : not single-byte text (UTF-16 or UTF-32); nothing split ***");
         return SPLIT_SOURCE_NOT_TEXT;
     }
-    return split_units(form, unit_folder, parts, log_path);
+    return split_units(form, unit_folder, parts, written_log_path);
+}
+
+void SplitJob::report_unlogged(const std::string& message) {
+    if (staging_folder_.empty()) {
+        write_unlogged_text(message + "\n");
+    } else {
+        record_.unlogged_text += message;
+        record_.unlogged_text += '\n';
+    }
+}
+
+void SplitJob::staged(const std::string& name) {
+    if (!staging_folder_.empty()) {
+        record_.staged_files.push_back(name);
+    }
 }
 
 // A unit read to its END and not yet written: what follows it decides
@@ -119,14 +146,16 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
     lines.foot = std::move(closers);
     layout.tab_mode = unit.tab_mode;
     layout.line_end = source_.first_line_end();
+    const std::string written_path = names_->write_path(unit.path);
     if (!finished_.rewind() || (tail != nullptr && !tail->rewind()) ||
-        !copy_unit_file(unit.path, lines, layout, log_)) {
+        !copy_unit_file(written_path, lines, layout, log_, unit.path)) {
         log_.write("*** " + unit.path + " : Unable to write ***");
         return false;
     }
     // The byte-order mark goes where it was: at the start of the first unit.
     layout.lead_bytes = {};
     names_->written(unit.path);
+    staged(written_path.substr(staging_folder_.size()));
     log_.write(unit.path);
     finished_.clear();
     return true;
@@ -139,7 +168,8 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         return SPLIT_SCRATCH_NOT_CREATED;
     }
     StatementReader reader(source_, scratch_, log_, form, observer_ ? &observer_ : nullptr);
-    UnitFileNames names(numbered_, unit_folder, parts.extension, source_path_, log_path);
+    UnitFileNames names(numbered_, unit_folder, parts.extension, source_path_, log_path,
+                        staging_folder_);
     names_ = &names;
     UnitFileLayout layout;
     layout.form = form;
@@ -231,10 +261,13 @@ int SplitJob::report_internal_error(const char* what) {
 int SplitEngine::split_source_file(std::string_view source_path, std::string_view unit_folder,
                                    SourceForm form) {
     try {
-        SplitJob job(numbered_names_, observer_);
+        staged_files_.clear();
+        SplitJob job(numbered_names_, observer_, settings, {staged_files_, unlogged_text_});
         int result;
         try {
             result = job.run(source_path, unit_folder, form);
+        } catch (const NeedsItsTurn&) {
+            result = SPLIT_NEEDS_ITS_TURN;
         } catch (const std::bad_alloc&) {
             result = job.report_no_memory();
         } catch (const std::exception& fault) {
@@ -253,6 +286,16 @@ int SplitEngine::split_source_file(std::string_view source_path, std::string_vie
     } catch (...) {
         return SPLIT_INTERNAL_ERROR;
     }
+}
+
+std::string SplitEngine::take_unlogged_text() {
+    std::string text;
+    text.swap(unlogged_text_);
+    return text;
+}
+
+void write_unlogged_text(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 SplitEngine& default_split_engine() {

@@ -105,21 +105,43 @@ bool is_ordinary_file_name(std::string_view name) {
 }
 
 UnitFileNames::UnitFileNames(NumberedNames& numbered, std::string unit_folder,
-                             std::string extension, std::string source_path, std::string log_path)
-    : numbered_(numbered), folder_(std::move(unit_folder)), extension_(std::move(extension)),
+                             std::string extension, std::string source_path, std::string log_path,
+                             std::string staging_folder)
+    : numbered_(numbered), folder_(std::move(unit_folder)),
+      staging_folder_(std::move(staging_folder)), extension_(std::move(extension)),
       source_(platform::file_identity(source_path)), log_(platform::file_identity(log_path)) {}
 
+std::string UnitFileNames::write_path(const std::string& path) const {
+    if (staging_folder_.empty() || path.compare(0, folder_.size(), folder_) != 0) {
+        return path;
+    }
+    return staging_folder_ + path.substr(folder_.size());
+}
+
 std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted) const {
+    if (!staging_folder_.empty()) {
+        throw NeedsItsTurn{};
+    }
     std::string name = numbered_.make_numbered_name(header_kind, folder_, extension_, exhausted);
     return exhausted ? std::string() : folder_ + name + extension_;
 }
 
 bool UnitFileNames::taken(const std::string& path) const {
-    const std::optional<platform::FileIdentity> id = platform::file_identity(path);
-    if (!id) {
-        return false; // nothing there: neither the source, the log nor an earlier unit
+    // What stands at the unit's name in the unit folder may be the source;
+    // the log and the earlier units are where this job writes them.
+    if (!staging_folder_.empty() && platform::entry_kind(path) == platform::EntryKind::link) {
+        throw NeedsItsTurn{};
     }
-    return id == source_ || id == log_ || written_.count(*id) != 0;
+    const std::optional<platform::FileIdentity> there = platform::file_identity(path);
+    const std::optional<platform::FileIdentity> id =
+        staging_folder_.empty() ? there : platform::file_identity(write_path(path));
+    if (there && there == source_) {
+        return true;
+    }
+    if (!id) {
+        return false; // nothing there: neither the log nor an earlier unit
+    }
+    return id == log_ || written_.count(*id) != 0;
 }
 
 std::string UnitFileNames::make_unit_file_name(HeaderKind header_kind, std::string_view unit_name,
@@ -144,13 +166,14 @@ std::string UnitFileNames::make_unit_file_name(HeaderKind header_kind, std::stri
 }
 
 void UnitFileNames::written(const std::string& path) {
-    if (const std::optional<platform::FileIdentity> id = platform::file_identity(path)) {
+    if (const std::optional<platform::FileIdentity> id =
+            platform::file_identity(write_path(path))) {
         written_.insert(*id);
     }
 }
 
 bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
-                    const UnitFileLayout& layout, SplitLog& log) {
+                    const UnitFileLayout& layout, SplitLog& log, std::string_view shown_path) {
     // A new file of our own, which takes the unit's name only when it is
     // complete: an earlier file of that name, or a link there, is replaced
     // whole and never written through.
@@ -201,7 +224,7 @@ bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
     }
     written = written && add_all(lines.foot);
     if (!written || (!block.empty() && !write_block()) || !unit.commit()) {
-        log.write(" Problem writing file " + path);
+        log.write(" Problem writing file " + std::string(shown_path.empty() ? path : shown_path));
         return false;
     }
     return true;

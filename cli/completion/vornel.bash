@@ -39,8 +39,8 @@ _vornel() {
         return
     fi
 
-    local common='-h --help --form --dest -y --yes -r --recursive --follow-links --include --exclude --report-json --'
-    local renumber_only='-j --jobs --start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
+    local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
 
     case "$prev" in
     --form)

@@ -4,6 +4,7 @@
 // later files as they were, with nothing of ours left behind.
 #include "support/files.h"
 #include "support/temp_folder.h"
+#include "tests/cli/file_trees.h"
 #include "tests/cli/vornel_process.h"
 
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using vornel::cli::test::Differences;
 using vornel::cli::test::RunVornel;
+using vornel::cli::test::Tree;
 using vornel::cli::test::VornelProcess;
 using vornel::cli::test::VornelResult;
 namespace support = vornel::test_support;
@@ -32,36 +35,6 @@ std::string Program(int first_label, bool duplicate) {
     text += "      WRITE (6, 900) I\n";
     text += "  900 FORMAT (I5)\n";
     text += "      END\n";
-    return text;
-}
-
-// Every file under `root` with its bytes, by its path relative to `root`.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = support::read_file(entry.path());
-        else if (!entry.is_directory())
-            files[fs::relative(entry.path(), root).string()] = "(not a regular file)";
-    }
-    return files;
-}
-
-// The entries in which two trees differ, for a short failure message.
-std::string Differences(const std::map<std::string, std::string>& a,
-                        const std::map<std::string, std::string>& b) {
-    std::string text;
-    for (const auto& [name, bytes] : a) {
-        const auto other = b.find(name);
-        if (other == b.end())
-            text += name + " only with one job\n";
-        else if (other->second != bytes)
-            text += name + " differs:\n" + bytes + "--- with several jobs:\n" + other->second;
-    }
-    for (const auto& [name, bytes] : b) {
-        if (a.count(name) == 0)
-            text += name + " only with several jobs\n";
-    }
     return text;
 }
 

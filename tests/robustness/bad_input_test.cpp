@@ -445,9 +445,10 @@ TEST_F(BadInput, DestinationThatVanishesMidRun) {
 
     fs::remove_all(gone);
     fs::create_directories(dest);
-    const ProcessResult split = Run({"split", "--yes", "--dest", FolderArgument(dest),
-                                     files[0].string(), files[1].string(), files[2].string()},
-                                    environment);
+    const ProcessResult split =
+        Run({"split", "--yes", "--jobs", "1", "--dest", FolderArgument(dest), files[0].string(),
+             files[1].string(), files[2].string()},
+            environment);
     EXPECT_EQ(split.exit_status, 1) << split.err;
     EXPECT_TRUE(Contains(split.err, "Error: b.f :\nLog file cannot be created.")) << split.err;
     EXPECT_TRUE(Contains(split.err, "Unable to make Destination Folder.")) << split.err;

@@ -12,9 +12,28 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel::split {
+
+// Given only to a job done ahead of its turn, never to a caller's user: the
+// job's outcome depends on the jobs before it (a numbered name) or on what
+// stands in the unit folder at its turn (a link at a unit's name), and it is
+// to be done again at its turn.
+inline constexpr int SPLIT_NEEDS_ITS_TURN = -100;
+
+struct SplitSettings {
+    // For a batch that splits files ahead of their turn and acts on each in
+    // list order.  Set, the job writes its log and unit files into this
+    // folder (which exists and ends with a separator) under the names they
+    // get in the unit folder, while the names chosen, the checks made and the
+    // paths logged are those of the unit folder; staged_files() lists them.
+    // The messages given before the log is open are kept for
+    // take_unlogged_text instead of going to the diagnostic stream.
+    std::string staging_folder;
+};
 
 class SplitEngine {
 public:
@@ -26,16 +45,31 @@ public:
     SplitEngine() = default;
     explicit SplitEngine(LineObserver observer) : observer_(std::move(observer)) {}
 
-    // Splits the source into `unit_folder`, which exists.  Never throws.
+    SplitSettings settings;
+
+    // Splits the source into `unit_folder`, which exists (with a staging
+    // folder: need not exist yet).  Never throws.
     int split_source_file(std::string_view source_path, std::string_view unit_folder,
                           SourceForm form);
 
     NumberedNames& numbered_names() { return numbered_names_; }
 
+    // The files the last job wrote into the staging folder, by their names
+    // there, in the order written: the log first.
+    const std::vector<std::string>& staged_files() const { return staged_files_; }
+    // The messages (lines ended) kept since the last call.
+    std::string take_unlogged_text();
+
 private:
     NumberedNames numbered_names_;
     LineObserver observer_;
+    std::vector<std::string> staged_files_;
+    std::string unlogged_text_;
 };
+
+// Writes messages given before a job's log was open (lines ended) to the
+// diagnostic stream, as a job at its turn writes them.
+void write_unlogged_text(std::string_view text);
 
 // The engine behind the process-wide split_source_file.
 SplitEngine& default_split_engine();

@@ -50,16 +50,31 @@ struct NumberedNames {
 // Windows it also holds none of <>:"/\|?* and is no device name.
 bool is_ordinary_file_name(std::string_view name);
 
-// The unit file paths of one job.
+// Thrown by a job done ahead of its turn (see UnitFileNames) when the name of
+// a unit depends on what the jobs before it leave: the job is to be done at
+// its turn instead.
+struct NeedsItsTurn {};
+
+// The unit file paths of one job.  A job done ahead of its turn writes into a
+// staging folder instead of the unit folder: the paths it gives and logs are
+// those in the unit folder, write_path() tells where the file goes meanwhile.
+// Such a job takes no numbered name (their counters go on from the jobs
+// before it) and no name held by a link in the unit folder (which may lead to
+// a unit an earlier job writes); it throws NeedsItsTurn instead.
 class UnitFileNames {
 public:
+    // `log_path` is where the log is written (in the staging folder when
+    // there is one); `staging_folder` is empty or ends with a separator.
     UnitFileNames(NumberedNames& numbered, std::string unit_folder, std::string extension,
-                  std::string source_path, std::string log_path);
+                  std::string source_path, std::string log_path, std::string staging_folder = {});
 
     // The path for a unit of that kind and name; `exhausted` is set when a
     // numbered name was needed and none was free.
     std::string make_unit_file_name(fortran::HeaderKind header_kind, std::string_view unit_name,
                                     bool& exhausted);
+
+    // Where the unit of that path is written.
+    std::string write_path(const std::string& path) const;
 
     // Records a unit file written by this job.
     void written(const std::string& path);
@@ -76,6 +91,7 @@ private:
 
     NumberedNames& numbered_;
     std::string folder_;
+    std::string staging_folder_;
     std::string extension_;
     // The files no unit may be written over: the source, the log and every
     // unit file written so far, by their identity on disk, so that another
@@ -109,8 +125,9 @@ struct UnitFileLines {
 
 // Writes the lines to the unit file with their trailing blanks removed and
 // their TABs widened under `tab_mode`, each ended with `line_end`.  Logs its
-// own failure lines.
+// own failure lines, which name the file as `shown_path` (the path in the
+// unit folder when the file is written elsewhere first; `path` when empty).
 bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
-                    const UnitFileLayout& layout, SplitLog& log);
+                    const UnitFileLayout& layout, SplitLog& log, std::string_view shown_path = {});
 
 } // namespace vornel::split

@@ -1,0 +1,63 @@
+// The files after the current one of a parallel splitting run, split ahead
+// on worker threads.  The run asks for each file in list order and acts on it
+// as on a file split at its turn; a file that depends on an earlier one (a
+// source in an earlier file's unit folder, a unit folder an earlier file
+// writes) is left to be split at its turn.  What was done ahead for files
+// the run never reaches (a cancel, an interrupt) is removed again.
+#pragma once
+
+#include "batch/batch_host.h"
+#include "batch/job_pool.h"
+#include "batch/staged_split.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace vornel {
+
+class SplittingAhead {
+public:
+    // `form_for` gives the form of a file from its extension, called in list order.
+    SplittingAhead(BatchHost& host, int jobs,
+                   std::function<int(const std::string& extension)> form_for);
+    ~SplittingAhead();
+    SplittingAhead(const SplittingAhead&) = delete;
+    SplittingAhead& operator=(const SplittingAhead&) = delete;
+
+    // Entry i of the list (from 0, each asked for once, in order): its path,
+    // or nullopt for a position that holds no file.
+    std::optional<std::string> ItemText(int i);
+    // The job of the entry last returned by ItemText, finished.
+    StagedSplit& Job();
+
+private:
+    void ScheduleUpTo(int last);
+    void Schedule(int i);
+    std::string Canonical(const std::string& path);
+
+    BatchHost& host_;
+    const int window_;
+    std::function<int(const std::string&)> form_for_;
+    int count_;
+    const std::string run_token_;
+    int next_ = 0; // the next entry to schedule
+    // The scheduled entries not yet handed out, in list order; nullptr for none.
+    std::deque<std::unique_ptr<StagedSplit>> scheduled_;
+    std::deque<std::optional<std::string>> paths_;
+    std::unique_ptr<StagedSplit> current_;
+    // The unit folders of the scheduled entries, by their canonical paths.
+    std::set<std::string> unit_folders_;
+    std::map<std::string, std::string> canonical_folders_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs
+};
+
+} // namespace vornel

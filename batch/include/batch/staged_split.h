@@ -1,0 +1,54 @@
+// Splitting a file ahead of its turn: a job of a parallel run, done on an
+// engine of its own while earlier files are still being acted on.  Nothing
+// the user sees changes before the file's turn: the log and the unit files
+// go to a folder of ours beside the unit folder, under the names they get in
+// it, and the messages the job gives before its log is open are kept.  At
+// its turn the run moves the files into the unit folder.
+#pragma once
+
+#include "platform/platform_path.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace vornel {
+
+struct StagedSplit {
+    // Set when the job is scheduled.
+    std::string source_path;
+    platform::PathParts parts;
+    int form = 0;
+    std::string unit_folder;    // the real one, ending with a separator
+    std::string staging_folder; // ours, beside it, ending with a separator
+    // Set when the file depends on an earlier file of the list, is refused
+    // at its turn anyway, or its job could not be done ahead: the run splits
+    // it at its turn in the ordinary way.
+    bool at_turn = false;
+
+    // Set by the worker.
+    int result = 0;
+    bool staging_folder_made = false;
+    std::vector<std::string> staged_files; // names in the staging folder, the log first
+    std::string unlogged_text;
+    // Set at its turn when the run took the job's results over; a job not
+    // taken over is discarded.
+    bool taken_over = false;
+    std::atomic<bool> done{false};
+};
+
+// The worker's part: runs the job on an engine of its own.  Never throws.
+void StageSplit(StagedSplit& job);
+
+// At the file's turn, once its unit folder exists: moves the job's files
+// into it, in the order the job wrote them, each only over what the job
+// itself would have replaced.  False, with the rest of the job discarded,
+// when the job's results cannot stand for a split at its turn; the file is
+// then split at its turn (whatever was moved, the job at its turn writes
+// again in the same way).
+bool TakeOverStagedSplit(StagedSplit& job);
+
+// Removes what the worker wrote for a job that will not be acted on.
+void DiscardStagedSplit(StagedSplit& job);
+
+} // namespace vornel

@@ -1,0 +1,127 @@
+#include "batch/splitting_ahead.h"
+
+#include "batch/unit_folders.h"
+#include "platform/safe_files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <utility>
+
+namespace vornel {
+
+namespace {
+
+// A token that names this run's files apart from everybody else's.
+std::string RunToken() {
+    std::random_device random;
+    char text[32];
+    std::snprintf(text, sizeof text, "vornel-%08x%08x", random(), random());
+    return text;
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && platform::is_path_separator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+// A path as the file system resolves it, so that two spellings of one entry
+// compare equal (a link in the last part followed too); the path as given
+// when it cannot be resolved.  The folder is resolved once for all the
+// entries in it.
+std::string SplittingAhead::Canonical(const std::string& path) {
+    std::error_code error;
+    if (platform::entry_kind(path) == platform::EntryKind::link) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+        if (!error)
+            return resolved.string();
+    }
+    const platform::PathParts parts = platform::split_path(path);
+    const std::string folder = parts.folder().empty() ? "." : parts.folder();
+    auto known = canonical_folders_.find(folder);
+    if (known == canonical_folders_.end()) {
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+        known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
+    }
+    return (std::filesystem::path(known->second) / parts.file_name()).string();
+}
+
+SplittingAhead::SplittingAhead(BatchHost& host, int jobs,
+                               std::function<int(const std::string&)> form_for)
+    : host_(host), window_(2 * jobs), form_for_(std::move(form_for)), count_(host.ItemCount()),
+      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {}
+
+SplittingAhead::~SplittingAhead() {
+    pool_.reset(); // waits for the jobs that are running
+    for (std::unique_ptr<StagedSplit>& job : scheduled_) {
+        if (job)
+            DiscardStagedSplit(*job);
+    }
+    if (current_ && !current_->taken_over)
+        DiscardStagedSplit(*current_);
+}
+
+std::optional<std::string> SplittingAhead::ItemText(int i) {
+    ScheduleUpTo(i + window_);
+    current_.reset();
+    if (scheduled_.empty() || i >= next_)
+        return host_.ItemText(i);
+    current_ = std::move(scheduled_.front());
+    scheduled_.pop_front();
+    std::optional<std::string> path = std::move(paths_.front());
+    paths_.pop_front();
+    return path;
+}
+
+StagedSplit& SplittingAhead::Job() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return current_->done.load(std::memory_order_acquire); });
+    return *current_;
+}
+
+void SplittingAhead::ScheduleUpTo(int last) {
+    while (next_ < count_ && next_ <= last)
+        Schedule(next_++);
+}
+
+void SplittingAhead::Schedule(int i) {
+    std::optional<std::string> path = host_.ItemText(i);
+    paths_.push_back(path);
+    if (!path) {
+        scheduled_.push_back(nullptr);
+        return;
+    }
+    auto job = std::make_unique<StagedSplit>();
+    job->source_path = *path;
+    job->parts = platform::split_path(*path);
+    job->form = form_for_(job->parts.extension);
+    job->unit_folder = UnitFolderFor(job->parts);
+    const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
+    const platform::PathParts unit_parts = platform::split_path(unit_folder);
+    // Beside the unit folder, on the same file system, under a name of this run's.
+    job->staging_folder = unit_parts.folder() + "." + run_token_ + "-" + std::to_string(i) + "-" +
+                          unit_parts.file_name() + platform::kPathSeparator;
+    // A source that an earlier file's units may replace, a unit folder that
+    // an earlier file writes, and a file refused at its turn: split at its turn.
+    const std::string canonical_source = Canonical(*path);
+    const std::string source_folder =
+        std::filesystem::path(canonical_source).parent_path().string();
+    const std::string canonical_unit_folder = Canonical(unit_folder);
+    job->at_turn = unit_folders_.count(source_folder) > 0 ||
+                   unit_folders_.count(canonical_unit_folder) > 0 ||
+                   HoldsTheSource(job->unit_folder, job->parts);
+    unit_folders_.insert(canonical_unit_folder);
+    StagedSplit* staged = job.get();
+    scheduled_.push_back(std::move(job));
+    pool_->Submit([this, staged] {
+        StageSplit(*staged);
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_.notify_all();
+    });
+}
+
+} // namespace vornel

@@ -1,0 +1,82 @@
+#include "batch/staged_split.h"
+
+#include "platform/safe_files.h"
+#include "split/result_codes.h"
+#include "split/split_engine.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace vornel {
+
+namespace {
+
+// The results whose files stand for what the job gives at its turn: the
+// others depend on the moment (a file that cannot be opened or written) or
+// on the jobs before (SPLIT_NEEDS_ITS_TURN) and are found again at the turn.
+bool MayBeTakenOver(int result) {
+    return result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE ||
+           result == SPLIT_SOURCE_NOT_TEXT;
+}
+
+void Stage(StagedSplit& job) {
+    std::error_code error;
+    job.staging_folder_made = std::filesystem::create_directory(job.staging_folder, error);
+    if (!job.staging_folder_made) {
+        job.at_turn = true;
+        return;
+    }
+    split::SplitEngine engine;
+    engine.settings.staging_folder = job.staging_folder;
+    job.result =
+        engine.split_source_file(job.source_path, job.unit_folder, source_form_of(job.form));
+    job.staged_files = engine.staged_files();
+    job.unlogged_text = engine.take_unlogged_text();
+    if (!MayBeTakenOver(job.result)) {
+        DiscardStagedSplit(job);
+        job.at_turn = true;
+    }
+}
+
+} // namespace
+
+void StageSplit(StagedSplit& job) {
+    if (!job.at_turn) {
+        try {
+            Stage(job);
+        } catch (const std::exception&) {
+            DiscardStagedSplit(job);
+            job.at_turn = true;
+        }
+    }
+    job.done.store(true, std::memory_order_release);
+}
+
+bool TakeOverStagedSplit(StagedSplit& job) {
+    job.taken_over = true;
+    for (const std::string& name : job.staged_files) {
+        const std::string target = job.unit_folder + name;
+        if (!platform::may_replace_entry(target) ||
+            !platform::rename_replacing(job.staging_folder + name, target)) {
+            DiscardStagedSplit(job);
+            return false;
+        }
+    }
+    job.staged_files.clear();
+    DiscardStagedSplit(job);
+    split::write_unlogged_text(job.unlogged_text);
+    return true;
+}
+
+void DiscardStagedSplit(StagedSplit& job) {
+    if (!job.staging_folder_made)
+        return;
+    // The folder is ours alone, made afresh for this job.
+    std::error_code error;
+    std::filesystem::remove_all(job.staging_folder, error);
+    job.staging_folder_made = false;
+    job.staged_files.clear();
+}
+
+} // namespace vornel
