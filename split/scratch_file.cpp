@@ -17,6 +17,9 @@ bool ScratchFile::write_line(std::string_view line) {
     if (reading_) {
         clear();
     }
+    if (!holds_tab_ && std::memchr(line.data(), '\t', line.size()) != nullptr) {
+        holds_tab_ = true;
+    }
     pending_.append(line.data(), line.size());
     pending_ += '\n';
     written_ += static_cast<long long>(line.size()) + 1;
@@ -70,15 +73,24 @@ bool ScratchFile::fill() {
 }
 
 ScratchFile::Read ScratchFile::read_line(std::string& line) {
-    line.clear();
+    std::string_view view;
+    const Read read = read_line(view);
+    line.assign(view.data(), view.size());
+    return read;
+}
+
+ScratchFile::Read ScratchFile::read_line(std::string_view& line) {
+    line = {};
     if (!file_ || !reading_) {
         return Read::failed;
     }
+    bool joining = false; // the line began before the last fill
+    joined_.clear();
     for (;;) {
         if (buffer_pos_ == buffer_.size()) {
             if (consumed_ == written_) {
                 // Every line was written with its '\n'; text left here means a short read.
-                return line.empty() ? Read::end : Read::failed;
+                return joining ? Read::failed : Read::end;
             }
             if (!fill()) {
                 return Read::failed;
@@ -89,11 +101,17 @@ ScratchFile::Read ScratchFile::read_line(std::string& line) {
         const void* newline = std::memchr(start, '\n', available);
         if (newline != nullptr) {
             const std::size_t length = static_cast<const char*>(newline) - start;
-            line.append(start, length);
             buffer_pos_ += length + 1;
+            if (!joining) {
+                line = std::string_view(start, length);
+                return Read::line;
+            }
+            joined_.append(start, length);
+            line = joined_;
             return Read::line;
         }
-        line.append(start, available);
+        joined_.append(start, available);
+        joining = true;
         buffer_pos_ = buffer_.size();
     }
 }
@@ -102,6 +120,7 @@ void ScratchFile::clear() {
     // The file is positioned at its start when the next unit spills into it.
     reading_ = false;
     spilled_ = false;
+    holds_tab_ = false;
     written_ = 0;
     consumed_ = 0;
     pending_.clear();

@@ -6,6 +6,7 @@
 #include "platform/safe_files.h"
 #include "split/text_operations.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -19,7 +20,9 @@ namespace {
 // Indexed by NameStem.
 constexpr std::array<std::string_view, 4> kStems = {"main0000", "bdta0000", "dupl0000", "modl0000"};
 static_assert(kStems.size() == static_cast<std::size_t>(NameStem::count));
-constexpr std::size_t UNIT_BLOCK_SIZE = 1 << 16;
+// A unit file of up to this size is written in one call; a longer one in
+// blocks of about this size.
+constexpr std::size_t UNIT_BLOCK_LIMIT = std::size_t(1) << 22;
 
 #ifdef _WIN32
 bool is_device_name(std::string_view name) {
@@ -40,6 +43,33 @@ bool is_device_name(std::string_view name) {
            stem[3] >= '1' && stem[3] <= '9';
 }
 #endif
+
+bool holds_tab(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.find('\t') != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The unit file's size before trailing blanks are cut and TABs widened.
+std::size_t estimated_size(const UnitFileLines& lines, const UnitFileLayout& layout) {
+    std::size_t size = layout.lead_bytes.size();
+    std::size_t count = lines.head.size() + lines.foot.size();
+    for (const std::vector<std::string>* fixed_lines : {&lines.head, &lines.foot}) {
+        for (const std::string& line : *fixed_lines) {
+            size += line.size();
+        }
+    }
+    for (const ScratchFile* scratch : {lines.body, lines.tail}) {
+        if (scratch != nullptr) {
+            // Each line there ends with '\n'.
+            size += static_cast<std::size_t>(scratch->size());
+        }
+    }
+    return size + count * layout.line_end.size() + (layout.line_end.size() > 1 ? size / 16 : 0);
+}
 
 } // namespace
 
@@ -182,25 +212,36 @@ bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
         log.write("*** Unable to open final file ***");
         return false;
     }
-    // The lines are gathered in blocks written in one call each, most units in
-    // a single one; the stream itself then needs no buffer.
+    // The lines are gathered in memory and written in one call, a unit too
+    // long for that in blocks; the stream itself then needs no buffer.
     std::setvbuf(unit.file(), nullptr, _IONBF, 0);
     std::string block(layout.lead_bytes);
+    block.reserve(std::min(UNIT_BLOCK_LIMIT, estimated_size(lines, layout)));
     const auto write_block = [&block, &unit] {
         const bool written =
             std::fwrite(block.data(), 1, block.size(), unit.file()) == block.size();
         block.clear();
         return written;
     };
+    // TABs are widened only in a unit that holds one; a line of any other
+    // unit needs no more than its trailing blanks cut.
+    const bool widen_tabs = holds_tab(lines.head) || (lines.body && lines.body->holds_tab()) ||
+                            (lines.tail && lines.tail->holds_tab()) || holds_tab(lines.foot);
     TabCarry carry;
-    const auto add = [&](std::string& line) {
-        expand_tabs(line, layout.tab_mode, layout.form, carry);
-        block += line;
+    std::string widened;
+    const auto add = [&](std::string_view line) {
+        if (widen_tabs) {
+            widened.assign(line.data(), line.size());
+            expand_tabs(widened, layout.tab_mode, layout.form, carry);
+            block += widened;
+        } else {
+            block.append(line.data(), trimmed_length(line));
+        }
         block += layout.line_end;
-        return block.size() < UNIT_BLOCK_SIZE || write_block();
+        return block.size() < UNIT_BLOCK_LIMIT || write_block();
     };
     const auto add_all = [&](const std::vector<std::string>& fixed_lines) {
-        for (std::string line : fixed_lines) {
+        for (const std::string& line : fixed_lines) {
             if (!add(line)) {
                 return false;
             }
@@ -208,7 +249,7 @@ bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
         return true;
     };
     bool written = add_all(lines.head);
-    std::string line;
+    std::string_view line;
     for (ScratchFile* scratch : {lines.body, lines.tail}) {
         while (written && scratch != nullptr) {
             const ScratchFile::Read read = scratch->read_line(line);

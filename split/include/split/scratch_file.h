@@ -23,12 +23,18 @@ public:
 
     // Appends one line.
     bool write_line(std::string_view line);
+    // Whether a line written since the last clear holds a TAB.
+    bool holds_tab() const { return holds_tab_; }
+    // Bytes written since the last clear, a '\n' after each line.
+    long long size() const { return written_; }
 
     // Makes the lines written since the last clear readable from their start.
     bool rewind();
 
     enum class Read { line, end, failed };
     Read read_line(std::string& line);
+    // The same without a copy: `line` stays valid until the next call.
+    Read read_line(std::string_view& line);
 
     // Starts over for the next unit.
     void clear();
@@ -42,11 +48,13 @@ private:
 
     std::unique_ptr<std::FILE, Closer> file_;
     bool reading_ = false;
-    bool spilled_ = false;  // some of the current unit's lines are in the file
+    bool spilled_ = false; // some of the current unit's lines are in the file
+    bool holds_tab_ = false;
     long long written_ = 0; // bytes of the current unit
     long long consumed_ = 0;
     std::string pending_; // lines written and not yet in the file
     std::string buffer_;  // lines being read back
+    std::string joined_;  // a line read back across two fills of buffer_
     std::size_t buffer_pos_ = 0;
 };
 

@@ -1,0 +1,73 @@
+// The text of the unit files: a unit without TABs keeps its lines as they
+// are (trailing blanks cut, the source's line end), a unit with TABs widens
+// them with the state of every line before (a string or a continued line
+// that began without a TAB), and a unit longer than the buffers it passes
+// through is written whole.
+#include "split/scratch_file.h"
+#include "split/split_engine.h"
+#include "tests/split/split_test_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vornel;
+using namespace vornel::split;
+using namespace vornel::split_test;
+
+class UnitFileText : public ::testing::Test {
+protected:
+    // Splits `text` and returns the text of the unit file `unit`.
+    std::string split_and_read(const std::string& text, const std::string& name, SourceForm form,
+                               const std::string& unit) {
+        const fs::path source = root.path() / name;
+        write_file(source, text);
+        const fs::path units = root.path() / "prog";
+        fs::create_directories(units);
+        EXPECT_EQ(engine.split_source_file(source.string(), (units / "").string(), form), SPLIT_OK)
+            << read_file(units / "prog.log");
+        return read_file(units / unit);
+    }
+    TempFolder root;
+    SplitEngine engine;
+};
+
+TEST_F(UnitFileText, LinesAreCutAndWidenedAsTheirUnitAsks) {
+    const struct {
+        const char* name;
+        const char* file;
+        SourceForm form;
+        std::string text;
+        std::string unit;
+    } cases[] = {
+        {"no TAB: trailing blanks cut, CR LF kept", "prog.f", SourceForm::fixed,
+         "      subroutine a   \r\n      x = 'a  '  \r\n   \r\n      end\r\n",
+         "      subroutine a\r\n      x = 'a  '\r\n\r\n      end\r\n"},
+        {"fixed form: a string opened on a line without TAB", "prog.f", SourceForm::fixed,
+         "      subroutine a\n      x = 'open\n     1\tclosed'\n\ty = 1\n      end\n",
+         "      subroutine a\n      x = 'open\n     1\tclosed'\n      y = 1\n      end\n"},
+        {"free form: a string continued from a line without TAB", "prog.f90", SourceForm::free,
+         "subroutine a\n  print *, 'a&\n&\tb'\n\ty = 1\nend\n",
+         "subroutine a\n  print *, 'a&\n&\tb'\n      y = 1\nend\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            split_and_read(c.text, c.file, c.form, c.form == SourceForm::fixed ? "a.f" : "a.f90"),
+            c.unit);
+    }
+}
+
+TEST_F(UnitFileText, AUnitLongerThanItsBuffersIsWrittenWhole) {
+    // Lines longer than the scratch buffer, in a unit longer than one write.
+    std::string comments;
+    for (int i = 0; comments.size() < (std::size_t(9) << 20) / 2; ++i)
+        comments += "! " + std::string(SCRATCH_MEMORY_LIMIT + 1000 + i, char('a' + i % 26)) + "\n";
+    for (const std::string& statement : {std::string("  x = 1\n"), std::string("  x = '\t'\n")}) {
+        SCOPED_TRACE(statement);
+        const std::string text = "subroutine a\n" + comments + statement + "end\n";
+        EXPECT_EQ(split_and_read(text, "prog.f90", SourceForm::free, "a.f90"), text);
+    }
+}
+
+} // namespace
