@@ -6,6 +6,7 @@
 #include "fortran/statement_text.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace vornel::split {
 
@@ -114,9 +115,16 @@ std::size_t text_end_before_comment(std::string_view line, std::size_t from, cha
 // continuation digit), any other TAB is one blank, and columns after 72 are
 // not read.  `raw_of` gets the raw index of each column.
 std::string fixed_form_columns(std::string_view raw, std::vector<std::size_t>& raw_of) {
+    const auto limit = static_cast<std::size_t>(FIXED_CODE_END);
+    const std::string_view read = raw.substr(0, limit);
+    if (read.find(TAB) == std::string_view::npos) {
+        // Each column is the character of that index.
+        raw_of.resize(read.size());
+        std::iota(raw_of.begin(), raw_of.end(), std::size_t(0));
+        return std::string(read);
+    }
     std::string columns;
     raw_of.clear();
-    const auto limit = static_cast<std::size_t>(FIXED_CODE_END);
     for (std::size_t i = 0; i < raw.size() && columns.size() < limit; ++i) {
         if (raw[i] == TAB && columns.size() < static_cast<std::size_t>(FIXED_CONTINUATION_COLUMN)) {
             const bool digit_next = i + 1 < raw.size() && is_nonzero_digit(raw[i + 1]);
@@ -366,7 +374,11 @@ ReadStatus StatementReader::read_logical_line() {
 
         // Free form: analysis sees the first 132 columns, every TAB a blank.
         std::string analysed = raw.substr(0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
-        fortran::tabs_to_blanks(analysed);
+        if (analysed.find(TAB) != std::string::npos) {
+            fortran::tabs_to_blanks(analysed);
+        } else {
+            trim_trailing_blanks(analysed);
+        }
         held_.push_back(HeldLine{raw, {}, 0, true, 0, {}});
         bool continues = false;
         append_free_form(held_.back(), analysed, quote, continues);
