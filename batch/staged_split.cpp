@@ -72,9 +72,11 @@ bool TakeOverStagedSplit(StagedSplit& job) {
 void DiscardStagedSplit(StagedSplit& job) {
     if (!job.staging_folder_made)
         return;
-    // The folder is ours alone, made afresh for this job.
+    // The folder is ours alone, made afresh for this job; empty once its
+    // files were moved out.
     std::error_code error;
-    std::filesystem::remove_all(job.staging_folder, error);
+    if (!job.staged_files.empty() || !std::filesystem::remove(job.staging_folder, error))
+        std::filesystem::remove_all(job.staging_folder, error);
     job.staging_folder_made = false;
     job.staged_files.clear();
 }
