@@ -63,6 +63,24 @@ SplittingAhead::~SplittingAhead() {
     }
     if (current_ && !current_->taken_over)
         DiscardStagedSplit(*current_);
+    // Empty now, unless a job failed to remove a file of its own.
+    for (const auto& [parent, folder] : staging_folders_) {
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::remove(folder, error))
+            std::filesystem::remove_all(folder, error);
+    }
+}
+
+const std::string& SplittingAhead::StagingFolderIn(const std::string& parent) {
+    auto known = staging_folders_.find(parent);
+    if (known == staging_folders_.end()) {
+        std::string folder = parent + "." + run_token_ + platform::kPathSeparator;
+        std::error_code error;
+        if (!std::filesystem::create_directory(folder, error))
+            folder.clear();
+        known = staging_folders_.emplace(parent, std::move(folder)).first;
+    }
+    return known->second;
 }
 
 std::optional<std::string> SplittingAhead::ItemText(int i) {
@@ -102,16 +120,16 @@ void SplittingAhead::Schedule(int i) {
     job->unit_folder = UnitFolderFor(job->parts);
     const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
-    // Beside the unit folder, on the same file system, under a name of this run's.
-    job->staging_folder = unit_parts.folder() + "." + run_token_ + "-" + std::to_string(i) + "-" +
-                          unit_parts.file_name() + platform::kPathSeparator;
+    // Beside the unit folder, on the same file system, in a folder of this run's.
+    const std::string& staging_folder = StagingFolderIn(unit_parts.folder());
+    job->staging_prefix = staging_folder + std::to_string(i) + "-";
     // A source that an earlier file's units may replace, a unit folder that
     // an earlier file writes, and a file refused at its turn: split at its turn.
     const std::string canonical_source = Canonical(*path);
     const std::string source_folder =
         std::filesystem::path(canonical_source).parent_path().string();
     const std::string canonical_unit_folder = Canonical(unit_folder);
-    job->at_turn = unit_folders_.count(source_folder) > 0 ||
+    job->at_turn = staging_folder.empty() || unit_folders_.count(source_folder) > 0 ||
                    unit_folders_.count(canonical_unit_folder) > 0 ||
                    HoldsTheSource(job->unit_folder, job->parts);
     unit_folders_.insert(canonical_unit_folder);

@@ -4,9 +4,8 @@
 #include "split/result_codes.h"
 #include "split/split_engine.h"
 
+#include <cstddef>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace vornel {
 
@@ -21,14 +20,8 @@ bool MayBeTakenOver(int result) {
 }
 
 void Stage(StagedSplit& job) {
-    std::error_code error;
-    job.staging_folder_made = std::filesystem::create_directory(job.staging_folder, error);
-    if (!job.staging_folder_made) {
-        job.at_turn = true;
-        return;
-    }
     split::SplitEngine engine;
-    engine.settings.staging_folder = job.staging_folder;
+    engine.settings.staging_prefix = job.staging_prefix;
     job.result =
         engine.split_source_file(job.source_path, job.unit_folder, source_form_of(job.form));
     job.staged_files = engine.staged_files();
@@ -55,29 +48,25 @@ void StageSplit(StagedSplit& job) {
 
 bool TakeOverStagedSplit(StagedSplit& job) {
     job.taken_over = true;
-    for (const std::string& name : job.staged_files) {
+    for (std::size_t i = 0; i < job.staged_files.size(); ++i) {
+        const std::string& name = job.staged_files[i];
         const std::string target = job.unit_folder + name;
         if (!platform::may_replace_entry(target) ||
-            !platform::rename_replacing(job.staging_folder + name, target)) {
+            !platform::rename_replacing(job.staging_prefix + name, target)) {
+            job.staged_files.erase(job.staged_files.begin(),
+                                   job.staged_files.begin() + static_cast<std::ptrdiff_t>(i));
             DiscardStagedSplit(job);
             return false;
         }
     }
     job.staged_files.clear();
-    DiscardStagedSplit(job);
     split::write_unlogged_text(job.unlogged_text);
     return true;
 }
 
 void DiscardStagedSplit(StagedSplit& job) {
-    if (!job.staging_folder_made)
-        return;
-    // The folder is ours alone, made afresh for this job; empty once its
-    // files were moved out.
-    std::error_code error;
-    if (!job.staged_files.empty() || !std::filesystem::remove(job.staging_folder, error))
-        std::filesystem::remove_all(job.staging_folder, error);
-    job.staging_folder_made = false;
+    for (const std::string& name : job.staged_files)
+        platform::remove_file(job.staging_prefix + name);
     job.staged_files.clear();
 }
 

@@ -36,7 +36,7 @@ class SplitJob {
 public:
     SplitJob(NumberedNames& numbered, const SplitEngine::LineObserver& observer,
              const SplitSettings& settings, JobRecord record)
-        : numbered_(numbered), observer_(observer), staging_folder_(settings.staging_folder),
+        : numbered_(numbered), observer_(observer), staging_prefix_(settings.staging_prefix),
           record_(record) {}
 
     int run(std::string_view source_path_text, std::string_view unit_folder_text, SourceForm form);
@@ -57,12 +57,12 @@ private:
                     std::vector<std::string> closers);
     // Messages given before the job's log is open.
     void report_unlogged(const std::string& message);
-    // Notes a file written into the staging folder.
+    // Notes a file written under the staging prefix.
     void staged(const std::string& path);
 
     NumberedNames& numbered_;
     const SplitEngine::LineObserver& observer_;
-    const std::string& staging_folder_;
+    const std::string& staging_prefix_;
     JobRecord record_;
     std::string source_path_;
     SourceLines source_;
@@ -99,7 +99,7 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
     const std::string log_name = parts.base_name + ".log";
     const std::string log_path = unit_folder + log_name;
     const std::string written_log_path =
-        staging_folder_.empty() ? log_path : staging_folder_ + log_name;
+        staging_prefix_.empty() ? log_path : staging_prefix_ + log_name;
     if (platform::same_file(log_path, source_path_) || !log_.create(written_log_path)) {
         report_unlogged("*** Unable to open Log file ***");
         return SPLIT_LOG_NOT_CREATED;
@@ -114,7 +114,7 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
 }
 
 void SplitJob::report_unlogged(const std::string& message) {
-    if (staging_folder_.empty()) {
+    if (staging_prefix_.empty()) {
         write_unlogged_text(message + "\n");
     } else {
         record_.unlogged_text += message;
@@ -123,7 +123,7 @@ void SplitJob::report_unlogged(const std::string& message) {
 }
 
 void SplitJob::staged(const std::string& name) {
-    if (!staging_folder_.empty()) {
+    if (!staging_prefix_.empty()) {
         record_.staged_files.push_back(name);
     }
 }
@@ -155,7 +155,7 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
     // The byte-order mark goes where it was: at the start of the first unit.
     layout.lead_bytes = {};
     names_->written(unit.path);
-    staged(written_path.substr(staging_folder_.size()));
+    staged(written_path.substr(staging_prefix_.size()));
     log_.write(unit.path);
     finished_.clear();
     return true;
@@ -169,7 +169,7 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
     }
     StatementReader reader(source_, scratch_, log_, form, observer_ ? &observer_ : nullptr);
     UnitFileNames names(numbered_, unit_folder, parts.extension, source_path_, log_path,
-                        staging_folder_);
+                        staging_prefix_);
     names_ = &names;
     UnitFileLayout layout;
     layout.form = form;

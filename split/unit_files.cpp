@@ -137,20 +137,20 @@ bool is_ordinary_file_name(std::string_view name) {
 
 UnitFileNames::UnitFileNames(NumberedNames& numbered, std::string unit_folder,
                              std::string extension, std::string source_path, std::string log_path,
-                             std::string staging_folder)
+                             std::string staging_prefix)
     : numbered_(numbered), folder_(std::move(unit_folder)),
-      staging_folder_(std::move(staging_folder)), extension_(std::move(extension)),
+      staging_prefix_(std::move(staging_prefix)), extension_(std::move(extension)),
       source_(platform::file_identity(source_path)), log_(platform::file_identity(log_path)) {}
 
 std::string UnitFileNames::write_path(const std::string& path) const {
-    if (staging_folder_.empty() || path.compare(0, folder_.size(), folder_) != 0) {
+    if (staging_prefix_.empty() || path.compare(0, folder_.size(), folder_) != 0) {
         return path;
     }
-    return staging_folder_ + path.substr(folder_.size());
+    return staging_prefix_ + path.substr(folder_.size());
 }
 
 std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted) const {
-    if (!staging_folder_.empty()) {
+    if (!staging_prefix_.empty()) {
         throw NeedsItsTurn{};
     }
     std::string name = numbered_.make_numbered_name(header_kind, folder_, extension_, exhausted);
@@ -160,12 +160,12 @@ std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted
 bool UnitFileNames::taken(const std::string& path) const {
     // What stands at the unit's name in the unit folder may be the source;
     // the log and the earlier units are where this job writes them.
-    if (!staging_folder_.empty() && platform::entry_kind(path) == platform::EntryKind::link) {
+    if (!staging_prefix_.empty() && platform::entry_kind(path) == platform::EntryKind::link) {
         throw NeedsItsTurn{};
     }
     const std::optional<platform::FileIdentity> there = platform::file_identity(path);
     const std::optional<platform::FileIdentity> id =
-        staging_folder_.empty() ? there : platform::file_identity(write_path(path));
+        staging_prefix_.empty() ? there : platform::file_identity(write_path(path));
     if (there && there == source_) {
         return true;
     }

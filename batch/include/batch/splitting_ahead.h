@@ -41,6 +41,9 @@ private:
     void ScheduleUpTo(int last);
     void Schedule(int i);
     std::string Canonical(const std::string& path);
+    // The run's staging folder in `parent` (ending with a separator), made
+    // at its first use; empty when it cannot be made.
+    const std::string& StagingFolderIn(const std::string& parent);
 
     BatchHost& host_;
     const int window_;
@@ -55,6 +58,7 @@ private:
     // The unit folders of the scheduled entries, by their canonical paths.
     std::set<std::string> unit_folders_;
     std::map<std::string, std::string> canonical_folders_;
+    std::map<std::string, std::string> staging_folders_; // by their parent, as spelt
     std::mutex mutex_;
     std::condition_variable finished_;
     std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs

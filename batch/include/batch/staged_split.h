@@ -1,9 +1,10 @@
 // Splitting a file ahead of its turn: a job of a parallel run, done on an
 // engine of its own while earlier files are still being acted on.  Nothing
 // the user sees changes before the file's turn: the log and the unit files
-// go to a folder of ours beside the unit folder, under the names they get in
-// it, and the messages the job gives before its log is open are kept.  At
-// its turn the run moves the files into the unit folder.
+// go to a folder of the run's beside the unit folder, under the names they
+// get in it after a prefix of the job's own, and the messages the job gives
+// before its log is open are kept.  At its turn the run moves the files into
+// the unit folder.
 #pragma once
 
 #include "platform/platform_path.h"
@@ -20,7 +21,7 @@ struct StagedSplit {
     platform::PathParts parts;
     int form = 0;
     std::string unit_folder;    // the real one, ending with a separator
-    std::string staging_folder; // ours, beside it, ending with a separator
+    std::string staging_prefix; // the run's folder beside it and the job's prefix
     // Set when the file depends on an earlier file of the list, is refused
     // at its turn anyway, or its job could not be done ahead: the run splits
     // it at its turn in the ordinary way.
@@ -28,8 +29,7 @@ struct StagedSplit {
 
     // Set by the worker.
     int result = 0;
-    bool staging_folder_made = false;
-    std::vector<std::string> staged_files; // names in the staging folder, the log first
+    std::vector<std::string> staged_files; // names after the staging prefix, the log first
     std::string unlogged_text;
     // Set at its turn when the run took the job's results over; a job not
     // taken over is discarded.

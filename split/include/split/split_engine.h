@@ -26,13 +26,14 @@ inline constexpr int SPLIT_NEEDS_ITS_TURN = -100;
 
 struct SplitSettings {
     // For a batch that splits files ahead of their turn and acts on each in
-    // list order.  Set, the job writes its log and unit files into this
-    // folder (which exists and ends with a separator) under the names they
-    // get in the unit folder, while the names chosen, the checks made and the
-    // paths logged are those of the unit folder; staged_files() lists them.
-    // The messages given before the log is open are kept for
-    // take_unlogged_text instead of going to the diagnostic stream.
-    std::string staging_folder;
+    // list order.  Set, the job writes its log and unit files under this
+    // prefix (an existing folder, ending with a separator, and the start of
+    // a file name) followed by the names they get in the unit folder, while
+    // the names chosen, the checks made and the paths logged are those of
+    // the unit folder; staged_files() lists them.  The messages given before
+    // the log is open are kept for take_unlogged_text instead of going to
+    // the diagnostic stream.
+    std::string staging_prefix;
 };
 
 class SplitEngine {
@@ -48,14 +49,14 @@ public:
     SplitSettings settings;
 
     // Splits the source into `unit_folder`, which exists (with a staging
-    // folder: need not exist yet).  Never throws.
+    // prefix: need not exist yet).  Never throws.
     int split_source_file(std::string_view source_path, std::string_view unit_folder,
                           SourceForm form);
 
     NumberedNames& numbered_names() { return numbered_names_; }
 
-    // The files the last job wrote into the staging folder, by their names
-    // there, in the order written: the log first.
+    // The files the last job wrote under the staging prefix, by their names
+    // after it, in the order written: the log first.
     const std::vector<std::string>& staged_files() const { return staged_files_; }
     // The messages (lines ended) kept since the last call.
     std::string take_unlogged_text();

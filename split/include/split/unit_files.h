@@ -55,18 +55,19 @@ bool is_ordinary_file_name(std::string_view name);
 // its turn instead.
 struct NeedsItsTurn {};
 
-// The unit file paths of one job.  A job done ahead of its turn writes into a
-// staging folder instead of the unit folder: the paths it gives and logs are
-// those in the unit folder, write_path() tells where the file goes meanwhile.
+// The unit file paths of one job.  A job done ahead of its turn writes under
+// a staging prefix (a folder and the start of a file name) instead of into
+// the unit folder: the paths it gives and logs are those in the unit folder,
+// write_path() tells where the file goes meanwhile.
 // Such a job takes no numbered name (their counters go on from the jobs
 // before it) and no name held by a link in the unit folder (which may lead to
 // a unit an earlier job writes); it throws NeedsItsTurn instead.
 class UnitFileNames {
 public:
-    // `log_path` is where the log is written (in the staging folder when
-    // there is one); `staging_folder` is empty or ends with a separator.
+    // `log_path` is where the log is written (under the staging prefix when
+    // there is one).
     UnitFileNames(NumberedNames& numbered, std::string unit_folder, std::string extension,
-                  std::string source_path, std::string log_path, std::string staging_folder = {});
+                  std::string source_path, std::string log_path, std::string staging_prefix = {});
 
     // The path for a unit of that kind and name; `exhausted` is set when a
     // numbered name was needed and none was free.
@@ -91,7 +92,7 @@ private:
 
     NumberedNames& numbered_;
     std::string folder_;
-    std::string staging_folder_;
+    std::string staging_prefix_;
     std::string extension_;
     // The files no unit may be written over: the source, the log and every
     // unit file written so far, by their identity on disk, so that another
