@@ -4,6 +4,7 @@
 #include "platform/safe_files.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -64,21 +65,24 @@ SplittingAhead::~SplittingAhead() {
     if (current_ && !current_->taken_over)
         DiscardStagedSplit(*current_);
     // Empty now, unless a job failed to remove a file of its own.
-    for (const auto& [parent, folder] : staging_folders_) {
+    for (const auto& [worker, folder] : staging_folders_) {
         std::error_code error;
         if (!folder.empty() && !std::filesystem::remove(folder, error))
             std::filesystem::remove_all(folder, error);
     }
 }
 
-const std::string& SplittingAhead::StagingFolderIn(const std::string& parent) {
-    auto known = staging_folders_.find(parent);
+std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
+    std::lock_guard<std::mutex> lock(staging_mutex_);
+    const auto key = std::make_pair(std::this_thread::get_id(), parent);
+    auto known = staging_folders_.find(key);
     if (known == staging_folders_.end()) {
-        std::string folder = parent + "." + run_token_ + platform::kPathSeparator;
+        std::string folder = parent + "." + run_token_ + "-" +
+                             std::to_string(staging_folders_.size()) + platform::kPathSeparator;
         std::error_code error;
         if (!std::filesystem::create_directory(folder, error))
             folder.clear();
-        known = staging_folders_.emplace(parent, std::move(folder)).first;
+        known = staging_folders_.emplace(key, std::move(folder)).first;
     }
     return known->second;
 }
@@ -120,22 +124,30 @@ void SplittingAhead::Schedule(int i) {
     job->unit_folder = UnitFolderFor(job->parts);
     const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
-    // Beside the unit folder, on the same file system, in a folder of this run's.
-    const std::string& staging_folder = StagingFolderIn(unit_parts.folder());
-    job->staging_prefix = staging_folder + std::to_string(i) + "-";
     // A source that an earlier file's units may replace, a unit folder that
     // an earlier file writes, and a file refused at its turn: split at its turn.
     const std::string canonical_source = Canonical(*path);
     const std::string source_folder =
         std::filesystem::path(canonical_source).parent_path().string();
     const std::string canonical_unit_folder = Canonical(unit_folder);
-    job->at_turn = staging_folder.empty() || unit_folders_.count(source_folder) > 0 ||
+    job->at_turn = unit_folders_.count(source_folder) > 0 ||
                    unit_folders_.count(canonical_unit_folder) > 0 ||
                    HoldsTheSource(job->unit_folder, job->parts);
     unit_folders_.insert(canonical_unit_folder);
     StagedSplit* staged = job.get();
     scheduled_.push_back(std::move(job));
-    pool_->Submit([this, staged] {
+    // Beside the unit folder, on the same file system, in a folder of this
+    // run's, under a prefix of the job's own.
+    pool_->Submit([this, staged, parent = unit_parts.folder(), i] {
+        if (!staged->at_turn) {
+            try {
+                const std::string folder = WorkerStagingFolder(parent);
+                staged->at_turn = folder.empty();
+                staged->staging_prefix = folder + std::to_string(i) + "-";
+            } catch (const std::exception&) {
+                staged->at_turn = true;
+            }
+        }
         StageSplit(*staged);
         std::lock_guard<std::mutex> lock(mutex_);
         finished_.notify_all();

@@ -19,6 +19,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace vornel {
 
@@ -41,9 +43,11 @@ private:
     void ScheduleUpTo(int last);
     void Schedule(int i);
     std::string Canonical(const std::string& path);
-    // The run's staging folder in `parent` (ending with a separator), made
-    // at its first use; empty when it cannot be made.
-    const std::string& StagingFolderIn(const std::string& parent);
+    // The calling worker's staging folder in `parent` (ending with a
+    // separator), made at its first use; empty when it cannot be made.  Each
+    // worker has folders of its own: files made at once in one folder wait
+    // for each other.
+    std::string WorkerStagingFolder(const std::string& parent);
 
     BatchHost& host_;
     const int window_;
@@ -58,7 +62,9 @@ private:
     // The unit folders of the scheduled entries, by their canonical paths.
     std::set<std::string> unit_folders_;
     std::map<std::string, std::string> canonical_folders_;
-    std::map<std::string, std::string> staging_folders_; // by their parent, as spelt
+    // By worker and parent folder, as spelt.
+    std::map<std::pair<std::thread::id, std::string>, std::string> staging_folders_;
+    std::mutex staging_mutex_;
     std::mutex mutex_;
     std::condition_variable finished_;
     std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs
