@@ -93,12 +93,11 @@ void ReferenceScanner::find_statement_end(int from) {
     end_ = code_length;
     next_statement_ = 0;
     // The columns after the line's end are blanks, which end nothing.
-    const std::string& text = line.text();
     const int text_end = std::min(code_length, line.size());
     char quote = 0;
     bool stopped = false;
     for (int column = std::max(from, 1); column <= text_end; ++column) {
-        const char c = text[static_cast<size_t>(column - 1)];
+        const char c = line.at(column);
         if (within_text(c, quote)) {
             continue;
         }
