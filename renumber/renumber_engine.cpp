@@ -122,18 +122,9 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     }
 
     UnitSpaces spaces;
-    int result = RENUMBER_OK;
-    if (request.per_unit) {
-        if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
-                              spaces) ||
-            !source.rewind()) {
-            result = RENUMBER_SOURCE_NOT_OPENED;
-        }
-        table_.use_units(&spaces);
-    }
-    if (result == RENUMBER_OK) {
-        result = label_pass(source, request, table_, &log_, progress);
-    }
+    int result = request.per_unit
+                     ? unit_and_label_pass(source, request, spaces, table_, &log_, progress)
+                     : label_pass(source, request, table_, &log_, progress);
     if (result != RENUMBER_OK) {
         return result;
     }
