@@ -15,6 +15,7 @@ void WorkingLine::assign(std::string_view text) {
     gap_begin_ = gap_end_ = buffer_.size();
     const size_t last = buffer_.find_last_not_of(BLANK);
     blank_from_ = last == std::string::npos ? 0 : last + 1;
+    count_size();
 }
 
 const std::string& WorkingLine::text() const {
@@ -56,6 +57,7 @@ void WorkingLine::extend_to(size_t length) {
     const size_t current = static_cast<size_t>(size());
     if (length > current) {
         buffer_.append(length - current, BLANK);
+        count_size();
     }
 }
 
@@ -124,12 +126,18 @@ std::string WorkingLine::columns(int from, int to) const {
     return result;
 }
 
-int WorkingLine::find(char c, int from, int to) const {
-    const int first = std::max(from, 1);
-    const int last = std::min(to, size());
-    if (first > last) {
-        return -1;
+std::string_view WorkingLine::text_from(int column) const {
+    const size_t index = static_cast<size_t>(std::max(column, 1) - 1);
+    if (index >= static_cast<size_t>(size())) {
+        return {};
     }
+    if (gap_size() != 0 && index < gap_begin_) {
+        text(); // the gap closes
+    }
+    return std::string_view(buffer_).substr(stored(index));
+}
+
+int WorkingLine::find_around_gap(char c, int first, int last) const {
     size_t index = static_cast<size_t>(first - 1);
     size_t count = static_cast<size_t>(last - first + 1);
     if (index < gap_begin_) {
@@ -190,6 +198,7 @@ void WorkingLine::shift_right(size_t from, size_t to, size_t count) {
         buffer_[gap_begin_ + i] = index < old_size ? buffer_[gap_end_ + i] : BLANK;
     }
     gap_begin_ += count;
+    count_size();
     if (blank_from_ > from) {
         blank_from_ += count;
     }
@@ -201,8 +210,10 @@ void WorkingLine::shift_right(size_t from, size_t to, size_t count) {
     if (first_covered >= blank_from_) {
         // Blanks only from there on: the line is as many blanks shorter.
         buffer_.resize(buffer_.size() - covered);
+        count_size();
     } else {
         buffer_.erase(stored(first_covered), covered);
+        count_size();
         blank_from_ = blank_from_ > first_covered + covered ? blank_from_ - covered : first_covered;
     }
     blank_from_ = std::min(blank_from_, static_cast<size_t>(size()));
@@ -227,6 +238,7 @@ void WorkingLine::shift_left(size_t from, size_t to, size_t count) {
             blank_from_ += count;
         }
     }
+    count_size();
 }
 
 } // namespace vornel::renumber
