@@ -313,8 +313,11 @@ public:
 private:
     // Equal lines in a row that end a region.
     static constexpr std::size_t kSyncRun = 2 * kDiffContextLines + 1;
-    // The farthest a region reaches (old and new lines together) before it is
-    // closed where it stands, for texts that have nothing in common.
+    // How far (old and new lines together) the texts are searched for the
+    // place where they are in step again.  A change that reaches farther is
+    // searched in a region of kMaxRegion lines, taken up to its last common
+    // line; so are texts that have nothing in common.
+    static constexpr std::size_t kSyncReach = 64;
     static constexpr std::size_t kMaxRegion = 400;
 
     struct Offsets {
@@ -338,7 +341,7 @@ private:
     Offsets RegionEnd(std::size_t i, std::size_t j) const {
         const std::size_t old_left = old_end_ - i;
         const std::size_t new_left = new_end_ - j;
-        const std::size_t reach = std::min(old_left + new_left, kMaxRegion);
+        const std::size_t reach = std::min(old_left + new_left, kSyncReach);
         for (std::size_t k = 1; k <= reach; ++k) {
             const std::size_t first = k > new_left ? k - new_left : 0;
             for (std::size_t a = first; a <= std::min(k, old_left); ++a) {
