@@ -175,6 +175,9 @@ void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target
 }
 
 int find_comment_start(const WorkingLine& line, int from, int to) {
+    if (line.find('!', from, to) < 0) {
+        return -1; // most lines hold no "!" at all
+    }
     char quote = 0;
     for (int column = std::max(from, 1); column <= to; ++column) {
         const char c = line.at(column);

@@ -318,10 +318,12 @@ void StatementBuilder::finish() {
     // Statements separated by ";" outside quotes, as the statement reader cuts them.
     std::size_t start = 0;
     bool first = true;
+    // Most statements hold no ";" at all.
+    const bool one_statement = logical_.find(';') == std::string::npos;
     while (start < logical_.size()) {
         std::size_t end = logical_.size();
         char quote = 0;
-        for (std::size_t i = start; i < logical_.size(); ++i) {
+        for (std::size_t i = start; i < logical_.size() && !one_statement; ++i) {
             const char c = logical_[i];
             if (quote != 0) {
                 if (c == quote) {
