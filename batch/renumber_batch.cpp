@@ -194,6 +194,7 @@ AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) 
 }
 
 AfterFile ReportNoMemory(BatchHost& host) {
+    end_renumbering_log_section();
     host.ShowMessage("Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
                      kCaption, MessageButtons::OkCancel, MessageIcon::Warning);
     return AfterFile::out_of_memory;
@@ -211,6 +212,7 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts), form,
                                          run.options.debug_as_comment);
         AppendToRenumberingLog(checked.log_lines);
+        end_renumbering_log_section();
         replace = replace && checked.may_replace;
         if (checked.counts_as_error)
             ++run.outcome.errors;
@@ -295,6 +297,9 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
             : run.engines.renumber(path, destination_folder, run.options.start,
                                    *run.options.increment, form, run.options.debug_as_comment,
                                    run.options.truncate_73_80);
+    // The file's lines are complete unless its verification adds its own.
+    if (result != RENUMBER_OK || !run.verification.enabled)
+        end_renumbering_log_section();
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
     if (WroteRenumberedFile(result)) {
@@ -315,6 +320,7 @@ AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRe
     } catch (const std::bad_alloc&) {
         return ReportNoMemory(run.host);
     } catch (const std::exception&) {
+        end_renumbering_log_section();
         ++run.outcome.errors;
         return AskToGoOn(run.host,
                          "Error: <<" + platform::split_path(path).file_name() + ">>\n" +
@@ -366,6 +372,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         ++run.outcome.files_processed;
         StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
         const AfterFile after = RenumberFileSafely(run, *path, staged);
+        end_renumbering_log_section();
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);
         switch (after) {

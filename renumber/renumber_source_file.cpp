@@ -47,6 +47,10 @@ bool continue_renumbering_log(const std::string& log_path, std::string_view text
     return default_engine().continue_log(log_path, text);
 }
 
+void end_renumbering_log_section() {
+    default_engine().end_log_section();
+}
+
 bool close_renumbering_log() {
     return default_engine().close_log();
 }

@@ -38,8 +38,10 @@ struct NewFile {
 
 // Creates folder + "." + name + ".vornel-" + six random characters with
 // `mode` (less the umask); `folder` is empty or ends with a separator.  An
-// empty `file` when no such file could be made.
-NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode);
+// empty `file` when no such file could be made.  `readable` opens it for
+// reading too (a shared lock on it needs that).
+NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
+                           bool readable = false);
 
 // Gives the open file the mode of the file `like`, and its owner and group
 // where the process may; false when the mode could not be given.

@@ -63,6 +63,10 @@ public:
     // ended, as it stands.  False when the log cannot be opened or written.
     bool continue_log(const std::string& log_path, std::string_view text);
 
+    // The lines of the last job, and those appended after them, are
+    // complete: other runs writing into the same log file may go on.
+    void end_log_section() { log_.end_section(); }
+
     // Closes the renumbering log (done when the engine ends too).
     bool close_log() { return log_.close(); }
 

@@ -45,6 +45,11 @@ bool append_to_renumbering_log(const std::vector<std::string>& lines);
 // log cannot be opened or written.
 bool continue_renumbering_log(const std::string& log_path, std::string_view text);
 
+// The last job's lines in the renumbering log, and the lines appended after
+// them, are complete: another run writing into the same log file, which
+// waits meanwhile, may go on.  Done by the next job too.
+void end_renumbering_log_section();
+
 // Closes the renumbering log that stays open between jobs (done at exit too);
 // false when its last lines could not be written or the close failed.
 bool close_renumbering_log();
