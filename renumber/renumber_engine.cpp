@@ -58,7 +58,7 @@ bool RenumberEngine::continue_log(const std::string& log_path, std::string_view 
         return false;
     }
     log_.write_text(text);
-    return log_.flush();
+    return settings.log_lines_follow || log_.flush();
 }
 
 int RenumberEngine::run_job(const JobRequest& request) {
@@ -67,7 +67,7 @@ int RenumberEngine::run_job(const JobRequest& request) {
         const int result = run_passes(request, progress);
         // A log that could not be written whole fails the file, so that no
         // run reports success over an account that is missing.
-        if (!log_.flush() && progress.log_is_started() &&
+        if (!settings.log_lines_follow && !log_.flush() && progress.log_is_started() &&
             (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR)) {
             return RENUMBER_LOG_NOT_OPENED;
         }

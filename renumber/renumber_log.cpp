@@ -48,7 +48,6 @@ void RenumberLog::open_in_memory() {
 
 bool RenumberLog::connect(const std::string& path) {
     if (is_open_log(path)) {
-        flush();
         end_section();
         return true;
     }

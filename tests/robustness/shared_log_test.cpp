@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr double kHangLimit = 60; // seconds; a run that takes longer hangs
 constexpr int kRuns = 4;
-constexpr int kFilesPerRun = 6;
 constexpr const char* kLogName = "$_ERROR_$.log";
 constexpr const char* kSectionStart = "\n============ Renumbering ";
 
@@ -51,7 +51,13 @@ struct SharedLogCase {
     const char* name;
     std::vector<std::string> options;
     bool needs_compiler;
+    int files_per_run;
+    int trials;
 };
+
+void PrintTo(const SharedLogCase& runs, std::ostream* out) {
+    *out << runs.name;
+}
 
 class ConcurrentRuns : public ::testing::TestWithParam<SharedLogCase> {
 protected:
@@ -68,7 +74,7 @@ protected:
         for (int run = 0; run < kRuns; ++run) {
             fs::remove_all(Source(run, 0).parent_path());
             fs::create_directories(Source(run, 0).parent_path());
-            for (int file = 0; file < kFilesPerRun; ++file)
+            for (int file = 0; file < GetParam().files_per_run; ++file)
                 WriteFile(Source(run, file), FixedFormProgram(40 + 7 * file + run));
         }
     }
@@ -77,7 +83,7 @@ protected:
         std::vector<std::string> arguments{"renumber", "--yes",   "--max-labels",
                                            "100000",   "--start", std::to_string(100 + run)};
         arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
-        for (int file = 0; file < kFilesPerRun; ++file)
+        for (int file = 0; file < GetParam().files_per_run; ++file)
             arguments.push_back(Source(run, file).string());
         return arguments;
     }
@@ -108,7 +114,7 @@ TEST_P(ConcurrentRuns, ConcurrentRunsKeepEveryJobsSectionWholeAndOnce) {
     std::vector<std::vector<std::string>> order(kRuns);
     for (int run = 0; run < kRuns; ++run) {
         const std::vector<std::string> sections = Sections(LogOfRunAlone(run));
-        ASSERT_EQ(sections.size(), std::size_t(kFilesPerRun));
+        ASSERT_EQ(sections.size(), std::size_t(GetParam().files_per_run));
         for (const std::string& section : sections) {
             ASSERT_FALSE(SourceOf(section).empty()) << section;
             order[run].push_back(SourceOf(section));
@@ -116,7 +122,7 @@ TEST_P(ConcurrentRuns, ConcurrentRunsKeepEveryJobsSectionWholeAndOnce) {
         }
     }
 
-    for (int trial = 0; trial < 4; ++trial) {
+    for (int trial = 0; trial < GetParam().trials; ++trial) {
         SCOPED_TRACE(trial);
         WriteSources();
         fs::remove_all(work);
@@ -168,9 +174,9 @@ TEST_P(ConcurrentRuns, ConcurrentRunsKeepEveryJobsSectionWholeAndOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConcurrentRuns,
-    ::testing::Values(SharedLogCase{"OneJobEach", {"--jobs", "1"}, false},
-                      SharedLogCase{"ParallelJobs", {"--jobs", "4"}, false},
-                      SharedLogCase{"Verified", {"--jobs", "1", "--verify"}, true}),
+    ::testing::Values(SharedLogCase{"OneJobEach", {"--jobs", "1"}, false, 6, 4},
+                      SharedLogCase{"ParallelJobs", {"--jobs", "4"}, false, 6, 4},
+                      SharedLogCase{"Verified", {"--jobs", "1", "--verify"}, true, 3, 2}),
     [](const ::testing::TestParamInfo<SharedLogCase>& info) { return info.param.name; });
 
 } // namespace

@@ -65,9 +65,14 @@ public:
     // Writes the lines kept so far into the file, in the current section;
     // false when this or an earlier write of the file failed.
     bool flush();
-    // Lets other runs write into the file again: the job's lines, and the
-    // lines the batch adds after them, are complete.
-    void end_section() { shared_.end_section(); }
+    // The job's lines, and the lines the batch adds after them, are
+    // complete: writes those not yet written and lets other runs write into
+    // the file again.  False when this or an earlier write failed.
+    bool end_section() {
+        const bool written = flush();
+        shared_.end_section();
+        return written;
+    }
     // False when a write, the flush or the close failed.
     bool close();
 
