@@ -1,7 +1,8 @@
 # The Windows zip of a cross build (cpack -G ZIP, or the "package" target):
 # vornel.exe, the help file Vornel.chm where chmcmd compiles it, and a README.
 # The help pages show the dialog's icon when VORNEL_HELP_ICON names the PNG
-# that a native build made (app/talvix.png); without it they show none.
+# that a native build made (app/icons/talvix-128.png); without it they show
+# none, and the project file does not list the image.
 set(VORNEL_HELP_ICON "" CACHE FILEPATH "PNG icon for the help pages")
 
 # vornel.exe itself is installed by cli/, into CMAKE_INSTALL_BINDIR, which
@@ -15,14 +16,23 @@ if(CHMCMD_EXECUTABLE)
     set(help_folder ${CMAKE_BINARY_DIR}/package/help)
     set(help_file ${help_folder}/Vornel.chm)
     set(help_inputs)
-    foreach(source Vornel.hhp Vornel.hhc Function.htm Renumber.htm Split.htm Options.htm)
+    foreach(source Vornel.hhc Function.htm Renumber.htm Split.htm Options.htm)
         list(APPEND help_inputs ${PROJECT_SOURCE_DIR}/app/help/${source})
     endforeach()
+    set(project_file ${PROJECT_SOURCE_DIR}/app/help/Vornel.hhp)
     set(copy_icon)
     if(VORNEL_HELP_ICON)
         set(copy_icon COMMAND ${CMAKE_COMMAND} -E copy ${VORNEL_HELP_ICON}
                       ${help_folder}/images/talvix.png)
+    else()
+        # chmcmd stops on a listed file that is not there.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${project_file})
+        file(READ ${project_file} project_text)
+        string(REPLACE "images/talvix.png\n" "" project_text "${project_text}")
+        set(project_file ${CMAKE_BINARY_DIR}/package/Vornel.hhp)
+        file(WRITE ${project_file} "${project_text}")
     endif()
+    list(APPEND help_inputs ${project_file})
     add_custom_command(OUTPUT ${help_file}
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${help_folder}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${help_folder}/images
