@@ -182,7 +182,8 @@ struct RenumberRun {
     verify::VerifySettings verification;
     BatchEngines engines;
     RunOutcome outcome;
-    platform::OutputRegistry outputs; // the renumbered files written into folders
+    platform::OutputRegistry outputs;   // the renumbered files written into folders
+    platform::FolderIdentities folders; // the folders of the sources and the destination
 };
 
 // What the run does after a file.
@@ -276,7 +277,7 @@ AfterFile ReportRefusedFile(RenumberRun& run, const std::string& prefix, std::st
 // its text in.
 AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     const platform::PathParts parts = platform::split_path(path);
-    in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts);
+    in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts, &run.folders);
     const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
@@ -342,7 +343,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run_active = true;
     host.EnableActions(false);
 
-    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}, {}};
+    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}, {}, {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
                          MessageButtons::Ok, MessageIcon::Error);

@@ -91,7 +91,7 @@ void RenumberingAhead::Schedule(int i) {
     auto job = std::make_unique<StagedRenumbering>();
     job->source_path = *path;
     job->parts = platform::split_path(*path);
-    job->in_place = WritesBesideSource(job->parts);
+    job->in_place = WritesBesideSource(job->parts, &folders_);
     job->form = form_for_(job->parts.extension);
     const InPlacePaths names = in_place_paths(*path);
     job->log_path = job->in_place ? std::string(renumber::LOG_FILE_NAME)

@@ -82,23 +82,33 @@ bool may_replace_entry(std::string_view path) {
     return kind == EntryKind::none || kind == EntryKind::regular || kind == EntryKind::link;
 }
 
-FilePointer open_source_file(std::string_view path) {
+FilePointer open_source_file(std::string_view path, FileIdentity* identity) {
     const std::string name(path);
 #ifdef _WIN32
     if (!is_regular_file(name))
         return nullptr;
-    return FilePointer(open_file(name, "rb"));
+    FilePointer file(open_file(name, "rb"));
+    if (file && identity != nullptr) {
+        const std::optional<FileIdentity> known = file_identity(name);
+        if (!known)
+            return nullptr;
+        *identity = *known;
+    }
+    return file;
 #else
     const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
     struct stat status;
-    // Reads wait again once the file is known to be a regular one.
+    // Reads wait again once the file is known to be a regular one (of the
+    // flags F_SETFL sets, O_NONBLOCK is the only one the open gave).
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        fcntl(descriptor, F_SETFL, 0) != 0) {
         ::close(descriptor);
         return nullptr;
     }
+    if (identity != nullptr)
+        *identity = FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
     std::FILE* file = fdopen(descriptor, "rb");
     if (file == nullptr)
         ::close(descriptor);

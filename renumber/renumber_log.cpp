@@ -30,14 +30,14 @@ std::string right_aligned(long long value, int width) {
     return text;
 }
 
-bool RenumberLog::is_open_log(const std::string& path) const {
+bool RenumberLog::holds(const std::string& path,
+                        const std::optional<platform::FileIdentity>& identity) const {
     if (!shared_.is_open()) {
         return false;
     }
     if (!open_identity_) {
         return open_path_ == platform::absolute_path(path);
     }
-    const std::optional<platform::FileIdentity> identity = platform::file_identity(path);
     return identity && *identity == *open_identity_;
 }
 
@@ -46,8 +46,9 @@ void RenumberLog::open_in_memory() {
     in_memory_ = true;
 }
 
-bool RenumberLog::connect(const std::string& path) {
-    if (is_open_log(path)) {
+bool RenumberLog::connect(const std::string& path,
+                          const std::optional<platform::FileIdentity>& identity) {
+    if (holds(path, identity)) {
         end_section();
         return true;
     }
@@ -56,7 +57,9 @@ bool RenumberLog::connect(const std::string& path) {
         return false;
     }
     open_identity_ = shared_.identity();
-    open_path_ = platform::absolute_path(path);
+    if (!open_identity_) {
+        open_path_ = platform::absolute_path(path);
+    }
     return true;
 }
 

@@ -44,14 +44,22 @@ public:
     // is opened: continued when another run has it open, else created (or
     // replaced).  Ends the section of the job before.  False when the file
     // cannot be opened.
-    bool connect(const std::string& path);
+    bool connect(const std::string& path) { return connect(path, platform::file_identity(path)); }
+    // The same, with the identity of what `path` holds now already known
+    // (nothing when it holds nothing).
+    bool connect(const std::string& path, const std::optional<platform::FileIdentity>& identity);
     bool is_open() const { return in_memory_ || shared_.is_open(); }
     // Keeps the lines in memory from now on, until connect or close.
     void open_in_memory();
     // The lines kept in memory so far, each ended; they are cleared.
     std::string take_memory_text() { return std::move(memory_); }
     // True when `path` names the open log file.
-    bool is_open_log(const std::string& path) const;
+    bool is_open_log(const std::string& path) const {
+        return holds(path, open_identity_ ? platform::file_identity(path) : std::nullopt);
+    }
+    // The same, with the identity of what `path` holds already known.
+    bool holds(const std::string& path,
+               const std::optional<platform::FileIdentity>& identity) const;
 
     void write(std::string_view line) {
         std::string& text = in_memory_ ? memory_ : pending_;
