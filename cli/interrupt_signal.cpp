@@ -71,7 +71,7 @@ extern "C" void OnInterrupt(int signal_number) {
     }
     WriteNote(kSecondNote, sizeof kSecondNote - 1);
     CompleteHalfDoneSwap();
-    verify::StopProgramsAndRemoveTempFoldersNow();
+    verify::stop_programs_and_remove_temp_folders_now();
 #ifdef _WIN32
     (void)signal_number;
     std::_Exit(130);
@@ -90,7 +90,7 @@ extern "C" void OnInterrupt(int signal_number) {
 // SIGTERM and SIGHUP end the process at once, as a second Ctrl-C does.
 extern "C" void OnTermination(int signal_number) {
     CompleteHalfDoneSwap();
-    verify::StopProgramsAndRemoveTempFoldersNow();
+    verify::stop_programs_and_remove_temp_folders_now();
     std::signal(signal_number, SIG_DFL);
 #ifndef _WIN32
     sigset_t unblocked;

@@ -17,8 +17,9 @@ using fortran::trimmed_length;
 namespace {
 
 // Indexed by NameStem.
-constexpr std::array<std::string_view, 4> kStems = {"main0000", "bdta0000", "dupl0000", "modl0000"};
-static_assert(kStems.size() == static_cast<std::size_t>(NameStem::count));
+constexpr std::array<std::string_view, 4> NAME_STEMS = {"main0000", "bdta0000", "dupl0000",
+                                                        "modl0000"};
+static_assert(NAME_STEMS.size() == static_cast<std::size_t>(NameStem::count));
 constexpr std::size_t UNIT_BLOCK_SIZE = 1 << 16;
 
 #ifdef _WIN32
@@ -67,7 +68,7 @@ std::string NumberedNames::make_numbered_name(HeaderKind header_kind, std::strin
     for (; candidate <= NUMBERED_NAME_LIMIT; ++candidate) {
         char digits[12];
         std::snprintf(digits, sizeof digits, "%04d", candidate);
-        std::string name(kStems[static_cast<std::size_t>(stem)].substr(0, 4));
+        std::string name(NAME_STEMS[static_cast<std::size_t>(stem)].substr(0, 4));
         name += digits;
         std::string path(unit_folder);
         path += name;

@@ -130,7 +130,7 @@ void end_all_children_now() {
 
 } // namespace
 
-void StopProgramsAndRemoveTempFoldersNow() {
+void stop_programs_and_remove_temp_folders_now() {
 #ifndef _WIN32
     const int group = running_group.load();
     if (group > 0) {
@@ -146,11 +146,11 @@ void StopProgramsAndRemoveTempFoldersNow() {
     }
 }
 
-void RecordRunningGroup(int process_group) {
+void record_running_group(int process_group) {
     running_group.store(process_group);
 }
 
-bool RecordTempFolder(const char* path) {
+bool record_temp_folder(const char* path) {
     if (std::strlen(path) >= kPathLength)
         return false;
     for (FolderSlot& slot : folder_slots) {
@@ -164,7 +164,7 @@ bool RecordTempFolder(const char* path) {
     return false;
 }
 
-void ForgetTempFolder(const char* path) {
+void forget_temp_folder(const char* path) {
     for (FolderSlot& slot : folder_slots) {
         int expected = 2;
         if (slot.state.load() == 2 && std::strcmp(slot.path, path) == 0 &&

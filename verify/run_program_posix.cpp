@@ -171,7 +171,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
             return run;
         ++programs_running;
     }
-    RecordRunningGroup(pid);
+    record_running_group(pid);
 
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
     auto pause = std::chrono::milliseconds(1);
@@ -201,7 +201,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     // Whatever the program left behind ends with it: its process group, and
     // its children that left the group.
     kill(-pid, SIGKILL);
-    RecordRunningGroup(0);
+    record_running_group(0);
     std::lock_guard<std::mutex> lock(programs_mutex);
     if (--programs_running == 0)
         end_orphans(children_before);

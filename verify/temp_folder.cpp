@@ -42,13 +42,13 @@ TempFolder::TempFolder(const char* name_prefix) {
 #endif
     // A signal that ends the run at once removes the folder too.
     if (!path_.empty())
-        RecordTempFolder(path_.c_str());
+        record_temp_folder(path_.c_str());
 }
 
 TempFolder::~TempFolder() {
     if (path_.empty())
         return;
-    ForgetTempFolder(path_.c_str());
+    forget_temp_folder(path_.c_str());
     std::error_code error;
     std::filesystem::remove_all(platform::native_path(path_), error);
 }

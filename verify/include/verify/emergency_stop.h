@@ -11,14 +11,14 @@ namespace vornel::verify {
 // orphans), and removes every temporary folder in use with what it holds.
 // Async-signal-safe: only system calls, no allocation.  For a process that
 // is about to end.
-void StopProgramsAndRemoveTempFoldersNow();
+void stop_programs_and_remove_temp_folders_now();
 
 // The process group of the program being run; 0 for none.
-void RecordRunningGroup(int process_group);
+void record_running_group(int process_group);
 
 // Temporary folders in use, by absolute path; at most a few at a time.
 // false when no place is left to record it.
-bool RecordTempFolder(const char* path);
-void ForgetTempFolder(const char* path);
+bool record_temp_folder(const char* path);
+void forget_temp_folder(const char* path);
 
 } // namespace vornel::verify
