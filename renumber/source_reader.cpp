@@ -37,6 +37,9 @@ bool SourceReader::open(const std::string& path) {
         return false;
     }
     identity_ = identity;
+    // A buffer of our own for the stream, so that it need not ask the
+    // system for a block size (the blocks are read past it anyway).
+    std::setvbuf(file_, stream_buffer_, _IOFBF, sizeof stream_buffer_);
     buffer_.resize(BUFFER_SIZE);
     begin_ = end_ = 0;
     at_end_ = failed_ = false;

@@ -52,6 +52,7 @@ private:
     ReadResult end_line(std::string_view line_end);
 
     std::FILE* file_ = nullptr;
+    char stream_buffer_[BUFSIZ];
     std::optional<platform::FileIdentity> identity_;
     bool from_memory_ = false;
     std::vector<char> buffer_; // a file's read buffer, or the whole text in memory
