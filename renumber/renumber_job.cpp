@@ -45,8 +45,8 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
         return RENUMBER_NO_MEMORY;
     }
     const std::string source_path(request.source_path);
-    if (holds_nul(request.source_path) || platform::is_directory(source_path) ||
-        !source.open(source_path)) {
+    // A folder, like anything else that is not a regular file, is not opened.
+    if (holds_nul(request.source_path) || !source.open(source_path)) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
     return RENUMBER_OK;
