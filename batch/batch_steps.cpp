@@ -131,14 +131,15 @@ int RunForm::ForFile(BatchHost& host, std::string_view extension) {
     return form_ ? *form_ : FormForFile(extension);
 }
 
-bool WritesBesideSource(const platform::PathParts& source) {
+bool WritesBesideSource(const platform::PathParts& source, platform::FolderIdentities* folders) {
     if (destination_folder.empty())
         return true;
     // A path without a folder names a file of the current directory.
     std::string folder = source.folder();
     if (folder.empty())
         folder = ".";
-    return platform::same_directory(folder, destination_folder);
+    return folders != nullptr ? folders->same_directory(folder, destination_folder)
+                              : platform::same_directory(folder, destination_folder);
 }
 
 std::string SummaryText(int files_processed, int errors) {

@@ -1,8 +1,10 @@
 #include "batch/diff_preview.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <dtl/dtl.hpp>
-#include <unordered_map>
+#include <limits>
+#include <ostream>
 #include <vector>
 
 namespace vornel {
@@ -20,103 +22,57 @@ struct Line {
     bool has_newline = true;
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string_view::npos) {
-            lines.push_back({text.substr(begin), false});
-            break;
-        }
-        lines.push_back({text.substr(begin, end - begin), true});
-        begin = end + 1;
-    }
-    return lines;
-}
-
-// Lines as numbers, equal numbers for equal lines, so that the diff compares
-// integers.  A last line without its line end is another line than the same
-// text with one.
-class LineNumbering {
+// Where each line of a text begins.  A line is compared with its line feed,
+// so that a last line without one differs from the same text with one.
+// Four bytes a line where the text allows, so that the index of a file stays
+// small beside the file.
+class LineIndex {
 public:
-    std::vector<long long> Number(const std::vector<Line>& lines) {
-        std::vector<long long> ids;
-        ids.reserve(lines.size());
-        for (const Line& line : lines) {
-            std::string key(line.text);
-            key += line.has_newline ? '\n' : '\0';
-            auto found = ids_.emplace(std::move(key), static_cast<long long>(ids_.size()));
-            ids.push_back(found.first->second);
+    explicit LineIndex(std::string_view text) : text_(text) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
+        const bool narrow = text.size() <= std::numeric_limits<std::uint32_t>::max();
+        if (narrow)
+            narrow_.reserve(count);
+        else
+            wide_.reserve(count);
+        const auto add = [&](std::size_t start) {
+            if (narrow)
+                narrow_.push_back(static_cast<std::uint32_t>(start));
+            else
+                wide_.push_back(start);
+        };
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            add(begin);
+            const std::size_t end = text.find('\n', begin);
+            begin = end == std::string_view::npos ? text.size() : end + 1;
         }
-        return ids;
+        add(text.size());
+    }
+
+    std::size_t size() const { return (narrow_.empty() ? wide_.size() : narrow_.size()) - 1; }
+    // Line i with its line feed, if it has one.
+    std::string_view operator[](std::size_t i) const {
+        return text_.substr(Start(i), Start(i + 1) - Start(i));
+    }
+    Line Shown(std::size_t i) const {
+        std::string_view text = (*this)[i];
+        const bool has_newline = !text.empty() && text.back() == '\n';
+        if (has_newline)
+            text.remove_suffix(1);
+        return {text, has_newline};
     }
 
 private:
-    std::unordered_map<std::string, long long> ids_;
+    std::size_t Start(std::size_t i) const { return narrow_.empty() ? wide_[i] : narrow_[i]; }
+
+    std::string_view text_;
+    std::vector<std::uint32_t> narrow_;
+    std::vector<std::size_t> wide_;
 };
 
 enum class Edit { common, remove, add };
-
-struct Step {
-    Edit edit;
-    std::size_t old_index; // for common and remove
-    std::size_t new_index; // for common and add
-};
-
-// The edit script, with the removals of each change before its additions.
-std::vector<Step> EditScript(const std::vector<long long>& old_ids,
-                             const std::vector<long long>& new_ids) {
-    // Lines equal at both ends need no search.
-    std::size_t prefix = 0;
-    while (prefix < old_ids.size() && prefix < new_ids.size() && old_ids[prefix] == new_ids[prefix])
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < old_ids.size() - prefix && suffix < new_ids.size() - prefix &&
-           old_ids[old_ids.size() - 1 - suffix] == new_ids[new_ids.size() - 1 - suffix])
-        ++suffix;
-
-    std::vector<Step> steps;
-    for (std::size_t i = 0; i < prefix; ++i)
-        steps.push_back({Edit::common, i, i});
-    std::vector<long long> old_middle(old_ids.begin() + prefix, old_ids.end() - suffix);
-    std::vector<long long> new_middle(new_ids.begin() + prefix, new_ids.end() - suffix);
-    if (old_middle.empty() || new_middle.empty()) {
-        for (std::size_t i = 0; i < old_middle.size(); ++i)
-            steps.push_back({Edit::remove, prefix + i, 0});
-        for (std::size_t i = 0; i < new_middle.size(); ++i)
-            steps.push_back({Edit::add, 0, prefix + i});
-    } else {
-        dtl::Diff<long long> diff(old_middle, new_middle, true);
-        diff.compose();
-        std::vector<Step> removes;
-        std::vector<Step> adds;
-        auto flush = [&] {
-            steps.insert(steps.end(), removes.begin(), removes.end());
-            steps.insert(steps.end(), adds.begin(), adds.end());
-            removes.clear();
-            adds.clear();
-        };
-        for (const auto& element : diff.getSes().getSequence()) {
-            // dtl counts positions from 1.
-            const dtl::elemInfo& info = element.second;
-            const std::size_t old_index = prefix + static_cast<std::size_t>(info.beforeIdx - 1);
-            const std::size_t new_index = prefix + static_cast<std::size_t>(info.afterIdx - 1);
-            if (info.type == dtl::SES_COMMON) {
-                flush();
-                steps.push_back({Edit::common, old_index, new_index});
-            } else if (info.type == dtl::SES_DELETE) {
-                removes.push_back({Edit::remove, old_index, 0});
-            } else {
-                adds.push_back({Edit::add, 0, new_index});
-            }
-        }
-        flush();
-    }
-    for (std::size_t i = 0; i < suffix; ++i)
-        steps.push_back({Edit::common, old_ids.size() - suffix + i, new_ids.size() - suffix + i});
-    return steps;
-}
 
 // A range as diff writes it: "start,count"; "start" alone for one line; for
 // no line, the line before it and ",0".
@@ -128,81 +84,19 @@ std::string Range(std::size_t first, std::size_t count) {
     return std::to_string(first + 1) + "," + std::to_string(count);
 }
 
-class DiffWriter {
+// The diff text, handed on to a stream in large pieces when there is one.
+class DiffOutput {
 public:
-    DiffWriter(const std::vector<Line>& old_lines, const std::vector<Line>& new_lines, bool color)
-        : old_lines_(old_lines), new_lines_(new_lines), color_(color) {}
+    DiffOutput(bool color, std::ostream* stream) : color_(color), stream_(stream) {}
 
-    void Header(std::string_view path) {
-        Colored(kBold, "--- " + DiffHeaderName("a/", path));
-        Colored(kBold, "+++ " + DiffHeaderName("b/", path));
-    }
-
-    // steps[begin, end) make one hunk.
-    void Hunk(const std::vector<Step>& steps, std::size_t begin, std::size_t end) {
-        std::size_t old_count = 0;
-        std::size_t new_count = 0;
-        for (std::size_t i = begin; i < end; ++i) {
-            old_count += steps[i].edit != Edit::add;
-            new_count += steps[i].edit != Edit::remove;
-        }
-        // The first line of each side in this hunk (or, when the side has
-        // none, the line after the place where it would be).
-        std::size_t old_first = 0;
-        std::size_t new_first = 0;
-        bool old_found = false;
-        bool new_found = false;
-        for (std::size_t i = begin; i < end && !(old_found && new_found); ++i) {
-            if (!old_found && steps[i].edit != Edit::add) {
-                old_first = steps[i].old_index;
-                old_found = true;
-            }
-            if (!new_found && steps[i].edit != Edit::remove) {
-                new_first = steps[i].new_index;
-                new_found = true;
-            }
-        }
-        if (!old_found)
-            old_first = OldPosition(steps, begin);
-        if (!new_found)
-            new_first = NewPosition(steps, begin);
-        Colored(kCyan,
-                "@@ -" + Range(old_first, old_count) + " +" + Range(new_first, new_count) + " @@");
-        for (std::size_t i = begin; i < end; ++i) {
-            const Step& step = steps[i];
-            if (step.edit == Edit::common)
-                Content(kReset, ' ', old_lines_[step.old_index]);
-            else if (step.edit == Edit::remove)
-                Content(kRed, '-', old_lines_[step.old_index]);
-            else
-                Content(kGreen, '+', new_lines_[step.new_index]);
-        }
-    }
-
-    std::string Take() { return std::move(out_); }
-
-private:
-    // Number of old lines before step `at`.
-    static std::size_t OldPosition(const std::vector<Step>& steps, std::size_t at) {
-        for (std::size_t i = at; i-- > 0;)
-            if (steps[i].edit != Edit::add)
-                return steps[i].old_index + 1;
-        return 0;
-    }
-    static std::size_t NewPosition(const std::vector<Step>& steps, std::size_t at) {
-        for (std::size_t i = at; i-- > 0;)
-            if (steps[i].edit != Edit::remove)
-                return steps[i].new_index + 1;
-        return 0;
-    }
-
-    void Colored(std::string_view color, const std::string& text) {
+    void Colored(std::string_view color, std::string_view text) {
         if (color_)
             out_.append(color);
-        out_ += text;
+        out_.append(text);
         if (color_)
             out_.append(kReset);
         out_ += '\n';
+        Pass();
     }
 
     void Content(std::string_view color, char mark, const Line& line) {
@@ -221,6 +115,26 @@ private:
             out_.append(kNoNewline);
             out_ += '\n';
         }
+        Pass();
+    }
+
+    // The rest of the text to the stream; returns the text when there is none.
+    std::string Finish() {
+        if (stream_ != nullptr && !out_.empty()) {
+            stream_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+            out_.clear();
+        }
+        return std::move(out_);
+    }
+
+private:
+    static constexpr std::size_t kPieceSize = 1 << 16;
+
+    void Pass() {
+        if (stream_ != nullptr && out_.size() >= kPieceSize) {
+            stream_->write(out_.data(), static_cast<std::streamsize>(out_.size()));
+            out_.clear();
+        }
     }
 
     void AppendShown(std::string_view text) {
@@ -238,11 +152,288 @@ private:
         }
     }
 
-    const std::vector<Line>& old_lines_;
-    const std::vector<Line>& new_lines_;
     bool color_;
+    std::ostream* stream_;
     std::string out_;
 };
+
+// Turns the edit script, one step at a time, into hunks: changes closer than
+// twice the context share a hunk, and each hunk has up to three lines of
+// context on either side.  Only the hunk being built is held, as runs of
+// steps.
+class HunkWriter {
+public:
+    HunkWriter(const LineIndex& old_lines, const LineIndex& new_lines, DiffOutput& out)
+        : old_lines_(old_lines), new_lines_(new_lines), out_(out) {}
+
+    void Step(Edit edit) {
+        constexpr std::size_t context = kDiffContextLines;
+        if (edit == Edit::common) {
+            ++old_at_;
+            ++new_at_;
+            if (!in_hunk_) {
+                ++commons_;
+                return;
+            }
+            Add(edit);
+            if (++trailing_ > 2 * context) {
+                Trim(trailing_ - context);
+                Write();
+                commons_ = trailing_ - context;
+                in_hunk_ = false;
+            }
+            return;
+        }
+        if (!in_hunk_) {
+            const std::size_t before = std::min(context, commons_);
+            hunk_old_ = old_at_ - before;
+            hunk_new_ = new_at_ - before;
+            runs_.clear();
+            if (before > 0)
+                runs_.push_back({Edit::common, before});
+            in_hunk_ = true;
+        }
+        Add(edit);
+        trailing_ = 0;
+        if (edit == Edit::remove)
+            ++old_at_;
+        else
+            ++new_at_;
+    }
+
+    void Finish() {
+        if (!in_hunk_)
+            return;
+        Trim(trailing_ - std::min<std::size_t>(trailing_, kDiffContextLines));
+        Write();
+        in_hunk_ = false;
+    }
+
+private:
+    struct Run {
+        Edit edit;
+        std::size_t count;
+    };
+
+    void Add(Edit edit) {
+        if (!runs_.empty() && runs_.back().edit == edit)
+            ++runs_.back().count;
+        else
+            runs_.push_back({edit, 1});
+    }
+
+    // Leaves out the last `count` steps, which are common lines.
+    void Trim(std::size_t count) {
+        if (count > 0)
+            runs_.back().count -= count;
+    }
+
+    void Write() {
+        std::size_t old_count = 0;
+        std::size_t new_count = 0;
+        for (const Run& run : runs_) {
+            old_count += run.edit != Edit::add ? run.count : 0;
+            new_count += run.edit != Edit::remove ? run.count : 0;
+        }
+        out_.Colored(kCyan, "@@ -" + Range(hunk_old_, old_count) + " +" +
+                                Range(hunk_new_, new_count) + " @@");
+        std::size_t old_line = hunk_old_;
+        std::size_t new_line = hunk_new_;
+        for (const Run& run : runs_) {
+            for (std::size_t k = 0; k < run.count; ++k) {
+                if (run.edit == Edit::common) {
+                    out_.Content(kReset, ' ', old_lines_.Shown(old_line++));
+                    ++new_line;
+                } else if (run.edit == Edit::remove) {
+                    out_.Content(kRed, '-', old_lines_.Shown(old_line++));
+                } else {
+                    out_.Content(kGreen, '+', new_lines_.Shown(new_line++));
+                }
+            }
+        }
+    }
+
+    const LineIndex& old_lines_;
+    const LineIndex& new_lines_;
+    DiffOutput& out_;
+    std::size_t old_at_ = 0; // old lines before the next step
+    std::size_t new_at_ = 0;
+    bool in_hunk_ = false;
+    std::size_t commons_ = 0;  // common lines in a row before the next step, outside a hunk
+    std::size_t trailing_ = 0; // common lines since the hunk's last change
+    std::size_t hunk_old_ = 0; // first old line of the hunk (or the lines before it)
+    std::size_t hunk_new_ = 0;
+    std::vector<Run> runs_;
+};
+
+// The edit script of two texts, with the removals of each change before its
+// additions.  Equal lines are followed one by one; where they part, the
+// nearest place from which a run of equal lines goes on (or both texts end)
+// closes a region, and only that region is searched for its shortest edit
+// script.  Time and memory stay in proportion to the texts, however many
+// changes they hold.
+class EditScript {
+public:
+    EditScript(const LineIndex& old_lines, const LineIndex& new_lines, HunkWriter& out)
+        : old_(old_lines), new_(new_lines), out_(out) {}
+
+    void Run() {
+        const std::size_t old_size = old_.size();
+        const std::size_t new_size = new_.size();
+        // Lines equal at both ends need no search.
+        std::size_t prefix = 0;
+        while (prefix < old_size && prefix < new_size && old_[prefix] == new_[prefix])
+            ++prefix;
+        std::size_t suffix = 0;
+        while (suffix < old_size - prefix && suffix < new_size - prefix &&
+               old_[old_size - 1 - suffix] == new_[new_size - 1 - suffix])
+            ++suffix;
+        old_end_ = old_size - suffix;
+        new_end_ = new_size - suffix;
+        for (std::size_t k = 0; k < prefix; ++k)
+            Common();
+        std::size_t i = prefix;
+        std::size_t j = prefix;
+        while (i < old_end_ || j < new_end_) {
+            if (i < old_end_ && j < new_end_ && old_[i] == new_[j]) {
+                Common();
+                ++i;
+                ++j;
+                continue;
+            }
+            const Offsets region = Region(i, j, RegionEnd(i, j));
+            i += region.old_lines;
+            j += region.new_lines;
+        }
+        for (std::size_t k = 0; k < suffix; ++k)
+            Common();
+        Flush();
+    }
+
+private:
+    // Equal lines in a row that end a region.
+    static constexpr std::size_t kSyncRun = 2 * kDiffContextLines + 1;
+    // How far (old and new lines together) the texts are searched for the
+    // place where they are in step again.  A change that reaches farther is
+    // searched in a region of kMaxRegion lines, taken up to its last common
+    // line; so are texts that have nothing in common.
+    static constexpr std::size_t kSyncReach = 64;
+    static constexpr std::size_t kMaxRegion = 400;
+
+    struct Offsets {
+        std::size_t old_lines;
+        std::size_t new_lines;
+        bool in_step = true; // the texts are in step again after the region
+    };
+
+    bool Synchronised(std::size_t i, std::size_t j) const {
+        for (std::size_t t = 0; t < kSyncRun; ++t, ++i, ++j) {
+            if (i == old_end_ || j == new_end_)
+                return i == old_end_ && j == new_end_;
+            if (old_[i] != new_[j])
+                return false;
+        }
+        return true;
+    }
+
+    // The region from lines i and j on: the fewest lines, old and new
+    // together, after which the texts are in step again.
+    Offsets RegionEnd(std::size_t i, std::size_t j) const {
+        const std::size_t old_left = old_end_ - i;
+        const std::size_t new_left = new_end_ - j;
+        const std::size_t reach = std::min(old_left + new_left, kSyncReach);
+        for (std::size_t k = 1; k <= reach; ++k) {
+            const std::size_t first = k > new_left ? k - new_left : 0;
+            for (std::size_t a = first; a <= std::min(k, old_left); ++a) {
+                if (Synchronised(i + a, j + k - a))
+                    return {a, k - a};
+            }
+        }
+        return {std::min(old_left, kMaxRegion / 2), std::min(new_left, kMaxRegion / 2), false};
+    }
+
+    // The shortest edit script of the region from lines i and j on.  A
+    // region that ends before the texts are in step again is taken only up to
+    // its last common line, so that the next one starts where the texts
+    // agree; returns the lines taken.
+    Offsets Region(std::size_t i, std::size_t j, Offsets region) {
+        if (region.old_lines == 0 || region.new_lines == 0) {
+            removes_ += region.old_lines;
+            adds_ += region.new_lines;
+            return region;
+        }
+        std::vector<std::string_view> old_part;
+        std::vector<std::string_view> new_part;
+        for (std::size_t k = 0; k < region.old_lines; ++k)
+            old_part.push_back(old_[i + k]);
+        for (std::size_t k = 0; k < region.new_lines; ++k)
+            new_part.push_back(new_[j + k]);
+        dtl::Diff<std::string_view> diff(old_part, new_part, true);
+        diff.compose();
+        const auto script = diff.getSes().getSequence();
+        std::size_t end = script.size();
+        if (!region.in_step) {
+            std::size_t last_common = script.size();
+            for (std::size_t k = 0; k < script.size(); ++k)
+                if (script[k].second.type == dtl::SES_COMMON)
+                    last_common = k;
+            if (last_common < script.size())
+                end = last_common + 1;
+        }
+        Offsets taken{0, 0};
+        for (std::size_t k = 0; k < end; ++k) {
+            const dtl::edit_t type = script[k].second.type;
+            if (type == dtl::SES_COMMON) {
+                Common();
+            } else if (type == dtl::SES_DELETE) {
+                ++removes_;
+            } else {
+                ++adds_;
+            }
+            taken.old_lines += type != dtl::SES_ADD;
+            taken.new_lines += type != dtl::SES_DELETE;
+        }
+        return taken;
+    }
+
+    // The removals and additions of a change go out when the change ends,
+    // the removals first, also when the change spans several regions.
+    void Flush() {
+        for (; removes_ > 0; --removes_)
+            out_.Step(Edit::remove);
+        for (; adds_ > 0; --adds_)
+            out_.Step(Edit::add);
+    }
+
+    void Common() {
+        Flush();
+        out_.Step(Edit::common);
+    }
+
+    const LineIndex& old_;
+    const LineIndex& new_;
+    HunkWriter& out_;
+    std::size_t old_end_ = 0;
+    std::size_t new_end_ = 0;
+    std::size_t removes_ = 0; // of the change going on
+    std::size_t adds_ = 0;
+};
+
+// The whole diff into `out`; returns what was not handed to a stream.
+std::string Diff(std::string_view old_text, std::string_view new_text, std::string_view path,
+                 DiffColor color, std::ostream* stream) {
+    if (old_text == new_text)
+        return {};
+    DiffOutput out(color == DiffColor::always, stream);
+    out.Colored(kBold, "--- " + DiffHeaderName("a/", path));
+    out.Colored(kBold, "+++ " + DiffHeaderName("b/", path));
+    const LineIndex old_lines(old_text);
+    const LineIndex new_lines(new_text);
+    HunkWriter hunks(old_lines, new_lines, out);
+    EditScript(old_lines, new_lines, hunks).Run();
+    hunks.Finish();
+    return out.Finish();
+}
 
 } // namespace
 
@@ -278,46 +469,12 @@ std::string DiffHeaderName(std::string_view prefix, std::string_view path) {
 
 std::string UnifiedDiff(std::string_view old_text, std::string_view new_text, std::string_view path,
                         DiffColor color) {
-    if (old_text == new_text)
-        return {};
-    const std::vector<Line> old_lines = SplitLines(old_text);
-    const std::vector<Line> new_lines = SplitLines(new_text);
-    LineNumbering numbering;
-    const std::vector<long long> old_ids = numbering.Number(old_lines);
-    const std::vector<long long> new_ids = numbering.Number(new_lines);
-    const std::vector<Step> steps = EditScript(old_ids, new_ids);
+    return Diff(old_text, new_text, path, color, nullptr);
+}
 
-    DiffWriter writer(old_lines, new_lines, color == DiffColor::always);
-    writer.Header(path);
-    // Changes closer than twice the context share a hunk.
-    const std::size_t context = kDiffContextLines;
-    std::size_t i = 0;
-    while (i < steps.size()) {
-        if (steps[i].edit == Edit::common) {
-            ++i;
-            continue;
-        }
-        const std::size_t begin = i >= context ? i - context : 0;
-        std::size_t last_change = i;
-        std::size_t j = i;
-        while (j < steps.size()) {
-            if (steps[j].edit != Edit::common) {
-                last_change = j;
-                ++j;
-                continue;
-            }
-            std::size_t run_end = j;
-            while (run_end < steps.size() && steps[run_end].edit == Edit::common)
-                ++run_end;
-            if (run_end == steps.size() || run_end - j > 2 * context)
-                break;
-            j = run_end;
-        }
-        const std::size_t end = std::min(steps.size(), last_change + 1 + context);
-        writer.Hunk(steps, begin, end);
-        i = end;
-    }
-    return writer.Take();
+void WriteUnifiedDiff(std::ostream& out, std::string_view old_text, std::string_view new_text,
+                      std::string_view path, DiffColor color) {
+    Diff(old_text, new_text, path, color, &out);
 }
 
 } // namespace vornel

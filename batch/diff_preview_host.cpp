@@ -1,9 +1,11 @@
 #include "batch/diff_preview_host.h"
 
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <system_error>
 
@@ -16,6 +18,22 @@ std::string_view Trimmed(std::string_view text) {
     if (begin == std::string_view::npos)
         return {};
     return text.substr(begin, text.find_last_not_of(kWhiteSpace) + 1 - begin);
+}
+
+// A file's bytes whole, read into a text of the file's size, so that no
+// second copy is made on the way: the diff holds both texts at once.
+bool ReadWholeFile(std::string_view path, std::string& text) {
+    std::ifstream in{platform::native_path(path), std::ios::binary | std::ios::ate};
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return platform::read_whole_file(path, text); // no size to read by
+    in.seekg(0);
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
 }
 
 } // namespace
@@ -41,8 +59,8 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
                                      int) {
     std::string before;
     std::string after;
-    const bool source_read = platform::read_whole_file(source_path, before);
-    if (!source_read || !platform::read_whole_file(renumbered_path, after)) {
+    const bool source_read = ReadWholeFile(source_path, before);
+    if (!source_read || !ReadWholeFile(renumbered_path, after)) {
         // Without both texts there is no diff; saying nothing would pass the
         // file off as unchanged.
         read_failed_ = true;
@@ -55,7 +73,7 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
     }
     if (output_failed_)
         return;
-    out_ << UnifiedDiff(before, after, DiffLabel(source_path), settings_.color);
+    WriteUnifiedDiff(out_, before, after, DiffLabel(source_path), settings_.color);
     out_.flush();
     output_failed_ = !out_;
 }

@@ -35,6 +35,7 @@ constexpr int kMaxIncrement = 9000;
 constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
+constexpr std::string_view kLogFailedText = "Open Error for Log File.";
 // A fault of the batch itself, not of the file.
 constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
@@ -85,7 +86,7 @@ ResultMessage MessageForResult(int result) {
         return {"New Statement Label exceeds Max. Value in Destination Program.",
                 MessageIcon::Error, true};
     case RENUMBER_LOG_NOT_OPENED:
-        return {"Open Error for Log File.", MessageIcon::Error, true};
+        return {std::string(kLogFailedText), MessageIcon::Error, true};
     case RENUMBER_DEBUG_COLUMN_OVERFLOW:
         return {"Column Overflow at Debug Line.", MessageIcon::Error, true};
     case RENUMBER_UNDEFINED_LABEL:
@@ -181,7 +182,8 @@ struct RenumberRun {
     verify::VerifySettings verification;
     BatchEngines engines;
     RunOutcome outcome;
-    platform::OutputRegistry outputs; // the renumbered files written into folders
+    platform::OutputRegistry outputs;   // the renumbered files written into folders
+    platform::FolderIdentities folders; // the folders of the sources and the destination
 };
 
 // What the run does after a file.
@@ -194,6 +196,7 @@ AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) 
 }
 
 AfterFile ReportNoMemory(BatchHost& host) {
+    end_renumbering_log_section();
     host.ShowMessage("Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
                      kCaption, MessageButtons::OkCancel, MessageIcon::Warning);
     return AfterFile::out_of_memory;
@@ -211,9 +214,15 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts), form,
                                          run.options.debug_as_comment);
         AppendToRenumberingLog(checked.log_lines);
-        replace = replace && checked.may_replace;
-        if (checked.counts_as_error)
+        // The file's lines and the verification's, written as one section:
+        // a file whose account is lost is not done.
+        const bool logged = end_renumbering_log_section();
+        replace = replace && checked.may_replace && logged;
+        if (checked.counts_as_error || !logged)
             ++run.outcome.errors;
+        if (!logged && AskToGoOn(run.host, prefix + std::string(kLogFailedText),
+                                 MessageIcon::Error) == AfterFile::cancel)
+            return AfterFile::cancel;
         if (!checked.message.empty() &&
             AskToGoOn(run.host, prefix + checked.message,
                       checked.warning ? MessageIcon::Warning : MessageIcon::Error) ==
@@ -268,7 +277,7 @@ AfterFile ReportRefusedFile(RenumberRun& run, const std::string& prefix, std::st
 // its text in.
 AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     const platform::PathParts parts = platform::split_path(path);
-    in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts);
+    in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts, &run.folders);
     const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
@@ -289,12 +298,16 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     per_unit = run.options.per_unit;
     if (staged != nullptr && staged->at_turn)
         staged = nullptr;
-    const int result =
-        staged != nullptr
-            ? TakeOverStagedJob(*staged)
-            : run.engines.renumber(path, destination_folder, run.options.start,
-                                   *run.options.increment, form, run.options.debug_as_comment,
-                                   run.options.truncate_73_80);
+    int result = staged != nullptr ? TakeOverStagedJob(*staged)
+                                   : run.engines.renumber(path, destination_folder,
+                                                          run.options.start, *run.options.increment,
+                                                          form, run.options.debug_as_comment,
+                                                          run.options.truncate_73_80);
+    // The file's lines are complete unless its verification adds its own;
+    // held back until now, they may fail to be written only now.
+    if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&
+        (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
+        result = RENUMBER_LOG_NOT_OPENED;
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
     if (WroteRenumberedFile(result)) {
@@ -315,6 +328,7 @@ AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRe
     } catch (const std::bad_alloc&) {
         return ReportNoMemory(run.host);
     } catch (const std::exception&) {
+        end_renumbering_log_section();
         ++run.outcome.errors;
         return AskToGoOn(run.host,
                          "Error: <<" + platform::split_path(path).file_name() + ">>\n" +
@@ -329,7 +343,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run_active = true;
     host.EnableActions(false);
 
-    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}, {}};
+    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}, {}, {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
                          MessageButtons::Ok, MessageIcon::Error);
@@ -339,6 +353,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         return FinishRun(host, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
     max_labels = host.MaxLabels();
     run.verification = host.VerifyChoice();
+    log_lines_follow = run.verification.enabled;
 
     // With several jobs, the files after the current one are renumbered
     // ahead, each by an engine of its own; the real engines only.
@@ -366,6 +381,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         ++run.outcome.files_processed;
         StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
         const AfterFile after = RenumberFileSafely(run, *path, staged);
+        end_renumbering_log_section();
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);
         switch (after) {

@@ -91,7 +91,7 @@ void RenumberingAhead::Schedule(int i) {
     auto job = std::make_unique<StagedRenumbering>();
     job->source_path = *path;
     job->parts = platform::split_path(*path);
-    job->in_place = WritesBesideSource(job->parts);
+    job->in_place = WritesBesideSource(job->parts, &folders_);
     job->form = form_for_(job->parts.extension);
     const InPlacePaths names = in_place_paths(*path);
     job->log_path = job->in_place ? std::string(renumber::LOG_FILE_NAME)
@@ -104,9 +104,13 @@ void RenumberingAhead::Schedule(int i) {
                                              std::to_string(i) + "-" + job->parts.file_name();
     // Cases where the job's own checks look at the real output and log, and
     // files that an earlier job writes or reads: renumbered at their turn.
-    job->at_turn =
-        DependsOnEarlierFiles(*path) || job->parts.file_name() == renumber::LOG_FILE_NAME ||
-        platform::same_file(job->output_path, *path) || platform::same_file(job->log_path, *path);
+    // Each name is looked up once.
+    const auto is_source = [source = platform::file_identity(*path)](const std::string& name) {
+        return source && platform::file_identity(name) == source;
+    };
+    job->at_turn = DependsOnEarlierFiles(*path) ||
+                   job->parts.file_name() == renumber::LOG_FILE_NAME ||
+                   is_source(job->output_path) || is_source(job->log_path);
     for (const std::string& touched :
          {*path, job->output_path, job->log_path, names.old, names.scratch})
         touched_.insert(Canonical(touched));

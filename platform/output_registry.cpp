@@ -1,5 +1,7 @@
 #include "platform/output_registry.h"
 
+#include <utility>
+
 namespace vornel::platform {
 
 namespace {
@@ -22,18 +24,22 @@ std::string folded(std::string text) {
 
 } // namespace
 
-OutputRegistry::Key OutputRegistry::key_of(std::string_view path) {
+OutputRegistry::Key OutputRegistry::key_of(std::string_view path) const {
     const std::string trimmed = without_trailing_separators(path);
     const PathParts parts = split_path(trimmed);
     std::string folder = parts.folder();
     if (folder.empty())
         folder = ".";
-    std::string folder_key;
-    if (const std::optional<FileIdentity> id = file_identity(folder))
-        folder_key = std::to_string(id->device) + ":" + std::to_string(id->index);
-    else
-        folder_key = folded(absolute_path(folder));
-    return {folder_key, folded(parts.file_name())};
+    auto known = folder_keys_.find(folder);
+    if (known == folder_keys_.end()) {
+        std::string folder_key;
+        if (const std::optional<FileIdentity> id = file_identity(folder))
+            folder_key = std::to_string(id->device) + ":" + std::to_string(id->index);
+        else
+            folder_key = folded(absolute_path(folder));
+        known = folder_keys_.emplace(folder, std::move(folder_key)).first;
+    }
+    return {known->second, folded(parts.file_name())};
 }
 
 bool OutputRegistry::claim(std::string_view path) {

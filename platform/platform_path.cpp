@@ -110,7 +110,7 @@ static std::string_view without_trailing_separators(std::string_view path) {
     return path;
 }
 
-static bool same_spelling(std::string_view a, std::string_view b) {
+bool same_spelling(std::string_view a, std::string_view b) {
     a = without_trailing_separators(a);
     b = without_trailing_separators(b);
 #ifdef _WIN32
@@ -124,6 +124,22 @@ static bool same_spelling(std::string_view a, std::string_view b) {
                                 int(wide_b.size()), TRUE) == CSTR_EQUAL;
 #else
     return a == b;
+#endif
+}
+
+std::optional<FileIdentity> directory_identity(std::string_view path) {
+    if (path.empty())
+        return std::nullopt;
+#ifdef _WIN32
+    std::error_code ec;
+    if (!fs::is_directory(native_path(path), ec))
+        return std::nullopt;
+    return file_identity(path);
+#else
+    struct stat status;
+    if (stat(std::string(path).c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 #endif
 }
 

@@ -43,8 +43,9 @@ std::string random_suffix() {
 
 #ifndef _WIN32
 // Opens without following a final link and without waiting.
-int open_new(const std::string& path, unsigned mode) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+int open_new(const std::string& path, unsigned mode, bool readable) {
+    return ::open(path.c_str(),
+                  (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   static_cast<mode_t>(mode));
 }
 #endif
@@ -81,23 +82,33 @@ bool may_replace_entry(std::string_view path) {
     return kind == EntryKind::none || kind == EntryKind::regular || kind == EntryKind::link;
 }
 
-FilePointer open_source_file(std::string_view path) {
+FilePointer open_source_file(std::string_view path, FileIdentity* identity) {
     const std::string name(path);
 #ifdef _WIN32
     if (!is_regular_file(name))
         return nullptr;
-    return FilePointer(open_file(name, "rb"));
+    FilePointer file(open_file(name, "rb"));
+    if (file && identity != nullptr) {
+        const std::optional<FileIdentity> known = file_identity(name);
+        if (!known)
+            return nullptr;
+        *identity = *known;
+    }
+    return file;
 #else
     const int descriptor = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
     struct stat status;
-    // Reads wait again once the file is known to be a regular one.
+    // Reads wait again once the file is known to be a regular one (of the
+    // flags F_SETFL sets, O_NONBLOCK is the only one the open gave).
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        fcntl(descriptor, F_SETFL, 0) != 0) {
         ::close(descriptor);
         return nullptr;
     }
+    if (identity != nullptr)
+        *identity = FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
     std::FILE* file = fdopen(descriptor, "rb");
     if (file == nullptr)
         ::close(descriptor);
@@ -105,7 +116,8 @@ FilePointer open_source_file(std::string_view path) {
 #endif
 }
 
-NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode) {
+NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
+                           bool readable) {
     NewFile created;
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         std::string path(folder);
@@ -116,9 +128,10 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
 #ifdef _WIN32
         // Shared for deletion, so that the file can take its name by a rename
         // while it is still open, as on POSIX systems.
-        const HANDLE handle = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileW(to_wide(path).c_str(), GENERIC_WRITE | (readable ? GENERIC_READ : 0),
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS)
                 continue;
@@ -137,7 +150,7 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
             return created;
         }
 #else
-        const int descriptor = open_new(path, mode);
+        const int descriptor = open_new(path, mode, readable);
         if (descriptor < 0) {
             if (errno == EEXIST)
                 continue;

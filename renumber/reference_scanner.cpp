@@ -93,12 +93,13 @@ void ReferenceScanner::find_statement_end(int from) {
     end_ = code_length;
     next_statement_ = 0;
     // The columns after the line's end are blanks, which end nothing.
-    const std::string& text = line.text();
+    const int first = std::max(from, 1);
     const int text_end = std::min(code_length, line.size());
+    const std::string_view text = line.text_from(first);
     char quote = 0;
     bool stopped = false;
-    for (int column = std::max(from, 1); column <= text_end; ++column) {
-        const char c = text[static_cast<size_t>(column - 1)];
+    for (int column = first; column <= text_end; ++column) {
+        const char c = text[static_cast<size_t>(column - first)];
         if (within_text(c, quote)) {
             continue;
         }

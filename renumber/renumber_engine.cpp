@@ -58,7 +58,7 @@ bool RenumberEngine::continue_log(const std::string& log_path, std::string_view 
         return false;
     }
     log_.write_text(text);
-    return log_.flush();
+    return settings.log_lines_follow || log_.flush();
 }
 
 int RenumberEngine::run_job(const JobRequest& request) {
@@ -67,7 +67,7 @@ int RenumberEngine::run_job(const JobRequest& request) {
         const int result = run_passes(request, progress);
         // A log that could not be written whole fails the file, so that no
         // run reports success over an account that is missing.
-        if (!log_.flush() && progress.log_is_started() &&
+        if (!settings.log_lines_follow && !log_.flush() && progress.log_is_started() &&
             (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR)) {
             return RENUMBER_LOG_NOT_OPENED;
         }
@@ -102,17 +102,25 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     if (opened != RENUMBER_OK) {
         return opened;
     }
-    const std::string source_path(request.source_path);
     const JobPaths paths = job_paths(request);
-    // Neither output may be the source itself, whatever the spelling.
-    if (request.destination_folder.find('\0') != std::string_view::npos ||
-        platform::same_file(paths.output, source_path)) {
+    // Neither output may be the source itself, whatever the spelling: each
+    // name is looked up once and compared with the file opened.
+    if (request.destination_folder.find('\0') != std::string_view::npos) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
+    const std::optional<platform::FileIdentity> source_id = source.identity();
+    const std::optional<platform::FileIdentity> output_id = platform::file_identity(paths.output);
+    if (output_id && output_id == source_id) {
+        return RENUMBER_OUTPUT_NOT_CREATED;
+    }
+    std::optional<platform::FileIdentity> log_id;
     if (request.log_in_memory) {
         log_.open_in_memory();
-    } else if (platform::same_file(paths.log, source_path) || !log_.connect(paths.log)) {
-        return RENUMBER_LOG_NOT_OPENED;
+    } else {
+        log_id = platform::file_identity(paths.log);
+        if ((log_id && log_id == source_id) || !log_.connect(paths.log, log_id)) {
+            return RENUMBER_LOG_NOT_OPENED;
+        }
     }
     log_.header(request.source_path);
     progress.log_started();
@@ -122,25 +130,22 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     }
 
     UnitSpaces spaces;
-    int result = RENUMBER_OK;
-    if (request.per_unit) {
-        if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
-                              spaces) ||
-            !source.rewind()) {
-            result = RENUMBER_SOURCE_NOT_OPENED;
-        }
-        table_.use_units(&spaces);
-    }
-    if (result == RENUMBER_OK) {
-        result = label_pass(source, request, table_, &log_, progress);
-    }
+    int result = request.per_unit
+                     ? unit_and_label_pass(source, request, spaces, table_, &log_, progress)
+                     : label_pass(source, request, table_, &log_, progress);
     if (result != RENUMBER_OK) {
         return result;
     }
     if (!source.rewind()) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
-    if (log_.is_open_log(paths.output)) {
+    // The output would be the log: the same file before the log was opened,
+    // the open log, or, where neither name held anything, what the output's
+    // name holds now.
+    const bool output_is_log = output_id
+                                   ? output_id == log_id || log_.holds(paths.output, output_id)
+                                   : !log_id && log_.is_open_log(paths.output);
+    if (output_is_log) {
         log_.comparison_table(table_);
         return RENUMBER_OUTPUT_NOT_CREATED;
     }

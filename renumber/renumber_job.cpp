@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vornel::renumber {
 
@@ -44,19 +45,95 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
         return RENUMBER_NO_MEMORY;
     }
     const std::string source_path(request.source_path);
-    if (holds_nul(request.source_path) || platform::is_directory(source_path) ||
-        !source.open(source_path)) {
+    // A folder, like anything else that is not a regular file, is not opened.
+    if (holds_nul(request.source_path) || !source.open(source_path)) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
     return RENUMBER_OK;
 }
 
+namespace {
+
+// Reads the label definitions of a source's lines, one line after another.
+class LabelLines {
+public:
+    explicit LabelLines(const JobRequest& request)
+        : fixed_form_(request.fixed_form), rules_{request.fixed_form,
+                                                  request.debug_lines_as_comments} {}
+
+    // The label that the line defines; none on other lines.
+    LabelNumber label_of(std::string_view text) {
+        const FormFeedSplit split = split_form_feeds(text);
+        line_.assign(split.rest);
+        code_length_ = code_length(line_, fixed_form_);
+        statement_ = line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
+                     LineKind::statement;
+        if (!statement_) {
+            return {};
+        }
+        const int raw_length = line_.size();
+        int field_from = 1;
+        int field_to = LABEL_FIELD_END;
+        if (!fixed_form_) {
+            // Every statement line tells whether the next one continues it,
+            // a short one too.
+            const LineClass kind = classify_free_form_line(line_, raw_length, continuation_state_);
+            if (kind.continuation || raw_length < MIN_LABEL_LINE_LENGTH) {
+                return {};
+            }
+            field_from = kind.statement_start;
+            if (!is_digit(line_.at(field_from))) {
+                return {};
+            }
+            field_to = field_from;
+            while (is_digit(line_.at(field_to + 1))) {
+                ++field_to;
+            }
+        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line_.at(1) == TAB) {
+            return {}; // a fixed-form line led by a TAB has no label field
+        }
+        return read_label_number(line_, field_from, field_to);
+    }
+
+    // The last line given, whether it is a statement line, and its code length.
+    WorkingLine& line() { return line_; }
+    bool statement() const { return statement_; }
+    int line_code_length() const { return code_length_; }
+
+private:
+    const bool fixed_form_;
+    const LineRules rules_;
+    WorkingLine line_;
+    int code_length_ = 0;
+    bool statement_ = false;
+    bool continuation_state_ = false;
+};
+
+// Puts the label defined on a line into the table: RENUMBER_OK, or the
+// code (and log line) of a duplicate or of one label too many.
+int define_label(LabelTable& table, int number, int line_number, RenumberLog* log) {
+    if (table.find_label(number) != 0) {
+        if (log != nullptr) {
+            log->duplicate_label(line_number);
+        }
+        return RENUMBER_DUPLICATE_LABEL;
+    }
+    if (table.full()) {
+        if (log != nullptr) {
+            log->too_many_labels(table.capacity, line_number);
+        }
+        return RENUMBER_TOO_MANY_LABELS;
+    }
+    table.add_label(number);
+    return RENUMBER_OK;
+}
+
+} // namespace
+
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
                JobProgress& progress) {
-    const LineRules rules{request.fixed_form, request.debug_lines_as_comments};
+    LabelLines lines(request);
     std::string text;
-    WorkingLine line;
-    bool continuation_state = false;
     int line_number = 0;
     for (;;) {
         const ReadResult read = source.read_source_line(text);
@@ -69,52 +146,58 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
         ++line_number;
         progress.enter_line(line_number);
         table.enter_line(line_number);
-        const FormFeedSplit split = split_form_feeds(text);
-        line.assign(split.rest);
-        const LineKind kind_of_line = line_kind(line, code_length(line, request.fixed_form), rules,
-                                                !split.form_feeds.empty());
-        if (kind_of_line != LineKind::statement) {
-            continue;
-        }
-        const int raw_length = line.size();
-        int field_from = 1;
-        int field_to = LABEL_FIELD_END;
-        if (!request.fixed_form) {
-            // Every statement line tells whether the next one continues it,
-            // a short one too.
-            const LineClass kind = classify_free_form_line(line, raw_length, continuation_state);
-            if (kind.continuation || raw_length < MIN_LABEL_LINE_LENGTH) {
-                continue;
+        const LabelNumber label = lines.label_of(text);
+        if (label) {
+            const int result = define_label(table, label.number, line_number, log);
+            if (result != RENUMBER_OK) {
+                return result;
             }
-            field_from = kind.statement_start;
-            if (!is_digit(line.at(field_from))) {
-                continue;
-            }
-            field_to = field_from;
-            while (is_digit(line.at(field_to + 1))) {
-                ++field_to;
-            }
-        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line.at(1) == TAB) {
-            continue; // a fixed-form line led by a TAB has no label field
         }
-        const LabelNumber label = read_label_number(line, field_from, field_to);
-        if (!label) {
-            continue;
-        }
-        if (table.find_label(label.number) != 0) {
-            if (log != nullptr) {
-                log->duplicate_label(line_number);
-            }
-            return RENUMBER_DUPLICATE_LABEL;
-        }
-        if (table.full()) {
-            if (log != nullptr) {
-                log->too_many_labels(table.capacity, line_number);
-            }
-            return RENUMBER_TOO_MANY_LABELS;
-        }
-        table.add_label(label.number);
     }
+}
+
+int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
+                        LabelTable& table, RenumberLog* log, JobProgress& progress) {
+    LabelLines lines(request);
+    UnitFinder finder(spaces, request.fixed_form, request.debug_lines_as_comments);
+    struct Definition {
+        int line_number;
+        int number;
+    };
+    std::vector<Definition> definitions;
+    std::string text;
+    int line_number = 0;
+    for (;;) {
+        const ReadResult read = source.read_source_line(text);
+        if (read == ReadResult::end_of_file) {
+            break;
+        }
+        if (read == ReadResult::failure) {
+            table.use_units(&spaces);
+            return RENUMBER_SOURCE_NOT_OPENED;
+        }
+        ++line_number;
+        progress.enter_line(line_number);
+        const LabelNumber label = lines.label_of(text);
+        if (label) {
+            definitions.push_back({line_number, label.number});
+        }
+        if (lines.statement()) {
+            finder.add_statement_line(lines.line(), lines.line_code_length(), line_number);
+        }
+    }
+    finder.finish();
+    // A line's unit is known once its statement is: the labels go into the
+    // table after the reading, in file order, as the label pass puts them.
+    table.use_units(&spaces);
+    for (const Definition& definition : definitions) {
+        table.enter_line(definition.line_number);
+        const int result = define_label(table, definition.number, definition.line_number, log);
+        if (result != RENUMBER_OK) {
+            return result;
+        }
+    }
+    return RENUMBER_OK;
 }
 
 int per_unit_label_pass(const JobRequest& request) {
@@ -129,14 +212,8 @@ int per_unit_label_pass(const JobRequest& request) {
             return RENUMBER_NOT_SINGLE_BYTE_TEXT;
         }
         UnitSpaces spaces;
-        if (!find_unit_spaces(source, request.fixed_form, request.debug_lines_as_comments,
-                              spaces) ||
-            !source.rewind()) {
-            return RENUMBER_SOURCE_NOT_OPENED;
-        }
-        table.use_units(&spaces);
         JobProgress progress;
-        return label_pass(source, request, table, nullptr, progress);
+        return unit_and_label_pass(source, request, spaces, table, nullptr, progress);
     } catch (const std::bad_alloc&) {
         return RENUMBER_NO_MEMORY;
     } catch (...) {

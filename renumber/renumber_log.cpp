@@ -30,14 +30,14 @@ std::string right_aligned(long long value, int width) {
     return text;
 }
 
-bool RenumberLog::is_open_log(const std::string& path) const {
-    if (!file_.is_open()) {
+bool RenumberLog::holds(const std::string& path,
+                        const std::optional<platform::FileIdentity>& identity) const {
+    if (!shared_.is_open()) {
         return false;
     }
     if (!open_identity_) {
         return open_path_ == platform::absolute_path(path);
     }
-    const std::optional<platform::FileIdentity> identity = platform::file_identity(path);
     return identity && *identity == *open_identity_;
 }
 
@@ -46,22 +46,45 @@ void RenumberLog::open_in_memory() {
     in_memory_ = true;
 }
 
-bool RenumberLog::connect(const std::string& path) {
-    if (is_open_log(path)) {
+bool RenumberLog::connect(const std::string& path,
+                          const std::optional<platform::FileIdentity>& identity) {
+    if (holds(path, identity)) {
+        end_section();
         return true;
     }
     close();
-    if (!file_.create_at_once(path, LOG_LINE_END)) {
+    if (shared_.open(path) == platform::SharedLog::Opened::failed) {
         return false;
     }
-    open_identity_ = platform::file_identity(path);
-    open_path_ = platform::absolute_path(path);
+    open_identity_ = shared_.identity();
+    if (!open_identity_) {
+        open_path_ = platform::absolute_path(path);
+    }
     return true;
+}
+
+bool RenumberLog::flush() {
+    if (in_memory_) {
+        return true;
+    }
+    if (!pending_.empty()) {
+        if (!shared_.append(pending_)) {
+            failed_ = true;
+        }
+        pending_.clear();
+    }
+    return !failed_;
 }
 
 bool RenumberLog::close() {
     in_memory_ = false;
-    const bool closed = file_.close();
+    bool closed = true;
+    if (shared_.is_open()) {
+        closed = flush();
+        closed = shared_.close() && closed;
+    }
+    pending_.clear();
+    failed_ = false;
     open_identity_.reset();
     open_path_.clear();
     return closed;

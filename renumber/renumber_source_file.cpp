@@ -7,6 +7,7 @@ namespace vornel {
 int max_labels = 1000;
 bool in_place = false;
 bool per_unit = false;
+bool log_lines_follow = false;
 
 namespace {
 
@@ -21,6 +22,7 @@ renumber::RenumberEngine& configured_engine() {
     engine.settings.max_labels = max_labels;
     engine.settings.in_place = in_place;
     engine.settings.per_unit = per_unit;
+    engine.settings.log_lines_follow = log_lines_follow;
     return engine;
 }
 
@@ -45,6 +47,10 @@ bool append_to_renumbering_log(const std::vector<std::string>& lines) {
 
 bool continue_renumbering_log(const std::string& log_path, std::string_view text) {
     return default_engine().continue_log(log_path, text);
+}
+
+bool end_renumbering_log_section() {
+    return default_engine().end_log_section();
 }
 
 bool close_renumbering_log() {

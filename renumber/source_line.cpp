@@ -3,65 +3,8 @@
 #include "fortran/line_kinds.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vornel::renumber {
-
-void WorkingLine::put(int column, char c) {
-    if (column < 1) {
-        return;
-    }
-    if (column > size()) {
-        text_.resize(static_cast<size_t>(column), BLANK);
-    }
-    text_[static_cast<size_t>(column - 1)] = c;
-}
-
-void WorkingLine::put(int column, std::string_view text) {
-    if (text.empty() || column < 1) {
-        return;
-    }
-    const int last = column + static_cast<int>(text.size()) - 1;
-    if (last > size()) {
-        text_.resize(static_cast<size_t>(last), BLANK);
-    }
-    std::memcpy(&text_[static_cast<size_t>(column - 1)], text.data(), text.size());
-}
-
-std::string WorkingLine::columns(int from, int to) const {
-    std::string result;
-    if (to < from) {
-        return result;
-    }
-    result.reserve(static_cast<size_t>(to - from + 1));
-    for (int column = from; column < 1 && column <= to; ++column) {
-        result += BLANK;
-    }
-    const int first = std::max(from, 1);
-    const int last = std::min(to, size());
-    if (first <= last) {
-        result.append(text_, static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-    }
-    result.resize(static_cast<size_t>(to - from + 1), BLANK);
-    return result;
-}
-
-void WorkingLine::shift(int from, int to, int delta) {
-    if (delta == 0) {
-        return;
-    }
-    if (to >= from) {
-        const std::string moved = columns(from, to);
-        put(from + delta, moved);
-    }
-    if (delta < 0) {
-        // The columns given up at the end become blanks, also when nothing
-        // followed the shrinking text.
-        for (int column = std::max(to + delta + 1, from + delta); column <= to; ++column) {
-            put(column, BLANK);
-        }
-    }
-}
 
 int fixed_code_end(const WorkingLine& line) {
     const int tab = find_char(1, line, 1, CONTINUATION_COLUMN, TAB);
@@ -215,16 +158,7 @@ int find_char(int direction, const WorkingLine& line, int from, int to, char c) 
         return -1;
     }
     if (direction >= 1) {
-        const int first = std::max(from, 1);
-        const int last = std::min(to, line.size());
-        if (first > last) {
-            return -1;
-        }
-        const void* found =
-            std::memchr(line.text().data() + (first - 1), c, static_cast<size_t>(last - first + 1));
-        return found == nullptr
-                   ? -1
-                   : static_cast<int>(static_cast<const char*>(found) - line.text().data()) + 1;
+        return line.find(c, from, to);
     }
     for (int column = to; column >= from; --column) {
         if (line.at(column) == c) {
@@ -241,6 +175,9 @@ void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target
 }
 
 int find_comment_start(const WorkingLine& line, int from, int to) {
+    if (line.find('!', from, to) < 0) {
+        return -1; // most lines hold no "!" at all
+    }
     char quote = 0;
     for (int column = std::max(from, 1); column <= to; ++column) {
         const char c = line.at(column);

@@ -30,10 +30,16 @@ bool SourceReader::open(const std::string& path) {
     close();
     from_memory_ = false;
     // Only a regular file is a source, and opening one never waits.
-    file_ = platform::open_source_file(path).release();
+    platform::FileIdentity identity;
+    identity_.reset();
+    file_ = platform::open_source_file(path, &identity).release();
     if (file_ == nullptr) {
         return false;
     }
+    identity_ = identity;
+    // A buffer of our own for the stream, so that it need not ask the
+    // system for a block size (the blocks are read past it anyway).
+    std::setvbuf(file_, stream_buffer_, _IOFBF, sizeof stream_buffer_);
     buffer_.resize(BUFFER_SIZE);
     begin_ = end_ = 0;
     at_end_ = failed_ = false;
@@ -71,15 +77,17 @@ bool SourceReader::fill() {
     }
     begin_ = 0;
     end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    if (end_ == 0) {
+    if (end_ < buffer_.size()) {
+        // A block cut short: by a failed read, or by the end of the file,
+        // after which nothing is left to ask for.
         if (std::ferror(file_) != 0) {
             failed_ = true;
-        } else {
-            at_end_ = true;
+            end_ = 0;
+            return false;
         }
-        return false;
+        at_end_ = true;
     }
-    return true;
+    return end_ > 0;
 }
 
 ReadResult SourceReader::end_line(std::string_view line_end) {

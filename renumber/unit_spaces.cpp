@@ -1,7 +1,6 @@
 #include "renumber/unit_spaces.h"
 
 #include "fortran/columns.h"
-#include "fortran/statement_text.h"
 #include "fortran/unit_classifiers.h"
 #include "fortran/unit_depth.h"
 #include "renumber/line_kind.h"
@@ -48,31 +47,61 @@ void UnitSpaces::assign_lines(int first_line, int unit) {
 
 namespace {
 
-// First word of a statement, its label skipped, in capitals.
-std::string first_word(std::string_view statement) {
-    std::size_t at = statement.find_first_not_of(" 0123456789");
-    std::string word;
-    while (at < statement.size() && std::isalpha(static_cast<unsigned char>(statement[at]))) {
-        word += to_upper(statement[at]);
-        ++at;
-    }
-    return word;
-}
-
 // The words a unit header can begin with: its keyword or a prefix of it.
 constexpr std::string_view HEADER_FIRST_WORDS[] = {
     "PROGRAM", "MODULE",    "BLOCK",     "BLOCKDATA", "SUBROUTINE", "FUNCTION", "RECURSIVE",
     "PURE",    "ELEMENTAL", "IMPURE",    "INTEGER",   "REAL",       "DOUBLE",   "DOUBLEPRECISION",
     "COMPLEX", "LOGICAL",   "CHARACTER", "TYPE",
 };
+constexpr std::size_t LONGEST_HEADER_WORD = 15; // DOUBLEPRECISION
 
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The first word of a statement, its label skipped, is one a header can
+// begin with.  Most statements are told apart by it, so it is looked at
+// before the whole statement is.
 bool may_be_header(std::string_view statement) {
-    if (statement.find_first_of("'\"") != std::string_view::npos) {
-        return false; // the classifier also finds keywords inside strings
+    std::size_t at = 0;
+    while (at < statement.size() && (statement[at] == BLANK || is_digit(statement[at]))) {
+        ++at;
     }
-    const std::string word = first_word(statement);
-    return std::find(std::begin(HEADER_FIRST_WORDS), std::end(HEADER_FIRST_WORDS), word) !=
-           std::end(HEADER_FIRST_WORDS);
+    char word[LONGEST_HEADER_WORD];
+    std::size_t length = 0;
+    for (; at < statement.size() && is_letter(statement[at]); ++at) {
+        if (length == LONGEST_HEADER_WORD) {
+            return false;
+        }
+        word[length++] = to_upper(statement[at]);
+    }
+    const std::string_view first(word, length);
+    if (std::find(std::begin(HEADER_FIRST_WORDS), std::end(HEADER_FIRST_WORDS), first) ==
+        std::end(HEADER_FIRST_WORDS)) {
+        return false;
+    }
+    // The classifier also finds keywords inside strings.
+    return statement.find('\'') == std::string_view::npos &&
+           statement.find('"') == std::string_view::npos;
+}
+
+// True when the statement, after its label, begins with `word` (capitals)
+// in either case.  Every statement that the body rules take for CONTAINS or
+// INTERFACE passes this test.
+bool begins_with_word(std::string_view statement, std::string_view word) {
+    std::size_t at = 0;
+    while (at < statement.size() && (statement[at] == BLANK || is_digit(statement[at]))) {
+        ++at;
+    }
+    if (statement.size() - at < word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (to_upper(statement[at + i]) != word[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool opens_unit(const fortran::UnitHeader& header) {
@@ -135,8 +164,15 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
     const bool header_was_expected = depths_.header_expected;
     const int contained_before = depths_.contained_depth;
     fortran::UnitHeader header;
-    switch (fortran::step_unit_body(statement, fortran::classify_end_statement(statement), depths_,
-                                    &header)) {
+    const fortran::EndCode end_code = fortran::classify_end_statement(statement);
+    // Most statements change no depth: those are told by their first word
+    // before the body rules look at them.
+    const bool plain = end_code == fortran::EndCode::other && !depths_.header_expected &&
+                       !begins_with_word(statement, "CONTAINS") &&
+                       !begins_with_word(statement, "INTERFACE") &&
+                       !begins_with_word(statement, "ABSTRACT");
+    switch (plain ? fortran::BodyStep::other
+                  : fortran::step_unit_body(statement, end_code, depths_, &header)) {
     case fortran::BodyStep::unit_end:
         in_unit_ = false;
         return open_.front();
@@ -181,6 +217,8 @@ public:
           debug_lines_as_comments_(debug_lines_as_comments) {}
 
     void add_line(std::string_view text, int line_number);
+    // A line that the line rules take for a statement line; it may be changed.
+    void add_statement_line(WorkingLine& line, int length, int line_number);
     void finish();
 
 private:
@@ -198,23 +236,39 @@ private:
 };
 
 void StatementBuilder::append(const WorkingLine& line, int from, int to, bool separate) {
+    if (logical_.size() >= fortran::LOGICAL_LINE_LENGTH) {
+        return; // nothing more is kept of the statement
+    }
     const int comment = find_comment_start(line, from, to);
     if (comment > 0) {
         to = comment - 1;
     }
-    std::string piece = line.columns(from, to);
-    fortran::trim_trailing_blanks(piece);
-    if (!fixed_form_ && !piece.empty() && piece.back() == '&') {
-        piece.pop_back();
+    // The piece without its trailing blanks, without a free-form "&" at its
+    // end, and then without the TABs and blanks that stood before that.
+    int end = to;
+    while (end >= from && line.at(end) == BLANK) {
+        --end;
     }
-    fortran::tabs_to_blanks(piece);
-    if (separate) {
-        piece.insert(piece.begin(), BLANK);
+    if (!fixed_form_ && end >= from && line.at(end) == '&') {
+        --end;
+    }
+    while (end >= from && fortran::is_blank_or_tab(line.at(end))) {
+        --end;
     }
     // Where a unit begins and ends shows in a statement's first words.
-    const std::size_t room =
-        fortran::LOGICAL_LINE_LENGTH - std::min(logical_.size(), fortran::LOGICAL_LINE_LENGTH);
-    logical_.append(piece, 0, std::min(room, piece.size()));
+    std::size_t room = fortran::LOGICAL_LINE_LENGTH - logical_.size();
+    if (separate) {
+        logical_ += BLANK;
+        --room;
+    }
+    // Blanks after the line's end were trimmed: columns from..end are its own.
+    if (end >= from && room > 0) {
+        const std::size_t length = std::min(static_cast<std::size_t>(end - from + 1), room);
+        const std::size_t at = logical_.size();
+        logical_.append(line.text(), static_cast<std::size_t>(from - 1), length);
+        std::replace(logical_.begin() + static_cast<std::ptrdiff_t>(at), logical_.end(), TAB,
+                     BLANK);
+    }
 }
 
 void StatementBuilder::add_line(std::string_view text, int line_number) {
@@ -225,16 +279,19 @@ void StatementBuilder::add_line(std::string_view text, int line_number) {
                   !split.form_feeds.empty()) != LineKind::statement) {
         return;
     }
-    const LineClass kind = fixed_form_
-                               ? classify_fixed_form_line(line_, length)
-                               : classify_free_form_line(line_, length, continuation_state_);
+    add_statement_line(line_, length, line_number);
+}
+
+void StatementBuilder::add_statement_line(WorkingLine& line, int length, int line_number) {
+    const LineClass kind = fixed_form_ ? classify_fixed_form_line(line, length)
+                                       : classify_free_form_line(line, length, continuation_state_);
     if (kind.continuation && have_statement_) {
         int from = kind.statement_start;
-        const bool joined = !fixed_form_ && line_.at(from) == '&';
+        const bool joined = !fixed_form_ && line.at(from) == '&';
         if (joined) {
             ++from;
         }
-        append(line_, from, length, !fixed_form_ && !joined);
+        append(line, from, length, !fixed_form_ && !joined);
         return;
     }
     finish();
@@ -244,12 +301,12 @@ void StatementBuilder::add_line(std::string_view text, int line_number) {
     if (fixed_form_) {
         // The label field stays in the text, as the classifiers expect; the
         // D of a debug line taken for code is no part of its statement.
-        if (!debug_lines_as_comments_ && (line_.at(1) == 'D' || line_.at(1) == 'd')) {
-            line_.put(1, BLANK);
+        if (!debug_lines_as_comments_ && (line.at(1) == 'D' || line.at(1) == 'd')) {
+            line.put(1, BLANK);
         }
-        append(line_, 1, length, false);
+        append(line, 1, length, false);
     } else {
-        append(line_, kind.statement_start, length, false);
+        append(line, kind.statement_start, length, false);
     }
 }
 
@@ -261,10 +318,12 @@ void StatementBuilder::finish() {
     // Statements separated by ";" outside quotes, as the statement reader cuts them.
     std::size_t start = 0;
     bool first = true;
+    // Most statements hold no ";" at all.
+    const bool one_statement = logical_.find(';') == std::string::npos;
     while (start < logical_.size()) {
         std::size_t end = logical_.size();
         char quote = 0;
-        for (std::size_t i = start; i < logical_.size(); ++i) {
+        for (std::size_t i = start; i < logical_.size() && !one_statement; ++i) {
             const char c = logical_[i];
             if (quote != 0) {
                 if (c == quote) {
@@ -291,21 +350,42 @@ void StatementBuilder::finish() {
 
 } // namespace
 
+class UnitFinder::Builder : public StatementBuilder {
+    using StatementBuilder::StatementBuilder;
+};
+
+UnitFinder::UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments)
+    : builder_(std::make_unique<Builder>(spaces, fixed_form, debug_lines_as_comments)) {}
+
+UnitFinder::~UnitFinder() = default;
+
+void UnitFinder::add_line(std::string_view text, int line_number) {
+    builder_->add_line(text, line_number);
+}
+
+void UnitFinder::add_statement_line(WorkingLine& line, int code_length, int line_number) {
+    builder_->add_statement_line(line, code_length, line_number);
+}
+
+void UnitFinder::finish() {
+    builder_->finish();
+}
+
 bool find_unit_spaces(SourceReader& source, bool fixed_form, bool debug_lines_as_comments,
                       UnitSpaces& spaces) {
-    StatementBuilder builder(spaces, fixed_form, debug_lines_as_comments);
+    UnitFinder finder(spaces, fixed_form, debug_lines_as_comments);
     std::string text;
     int line_number = 0;
     for (;;) {
         const ReadResult read = source.read_source_line(text);
         if (read == ReadResult::end_of_file) {
-            builder.finish();
+            finder.finish();
             return true;
         }
         if (read == ReadResult::failure) {
             return false;
         }
-        builder.add_line(text, ++line_number);
+        finder.add_line(text, ++line_number);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "batch/batch_host.h"
 #include "batch/run_state.h"
+#include "platform/folder_identities.h"
 #include "platform/platform_path.h"
 #include "renumber/renumber_source_file.h"
 
@@ -53,7 +54,9 @@ private:
 
 // True when destination_folder is empty or names the folder of the source
 // whose parts are given (the same directory on disk, whatever the spelling).
-bool WritesBesideSource(const platform::PathParts& source);
+// With `folders` each folder is looked up once for the run.
+bool WritesBesideSource(const platform::PathParts& source,
+                        platform::FolderIdentities* folders = nullptr);
 
 // "%d Files Completed ! (Error on %d files)" for n files of which `errors`
 // counted as errors.

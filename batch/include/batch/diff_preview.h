@@ -8,6 +8,7 @@
 // tells patch where the name ends.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ enum class DiffColor { never, always };
 // terminal.
 std::string UnifiedDiff(std::string_view old_text, std::string_view new_text, std::string_view path,
                         DiffColor color = DiffColor::never);
+// The same text written to `out` as it is made, so that a large diff is
+// never held whole.
+void WriteUnifiedDiff(std::ostream& out, std::string_view old_text, std::string_view new_text,
+                      std::string_view path, DiffColor color = DiffColor::never);
 
 // "--- " or "+++ " and the rest of a header line: prefix ("a/" or "b/") and
 // path, quoted as above.

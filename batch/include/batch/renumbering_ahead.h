@@ -9,6 +9,7 @@
 #include "batch/batch_host.h"
 #include "batch/job_pool.h"
 #include "batch/staged_renumbering.h"
+#include "platform/folder_identities.h"
 
 #include <condition_variable>
 #include <deque>
@@ -57,6 +58,7 @@ private:
     // Files that scheduled jobs read or write, by their canonical paths.
     std::set<std::string> touched_;
     std::map<std::string, std::string> canonical_folders_;
+    platform::FolderIdentities folders_;
     std::mutex mutex_;
     std::condition_variable finished_;
     std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs

@@ -7,6 +7,7 @@
 
 #include "platform/platform_path.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,14 +21,19 @@ public:
     bool claim(std::string_view path);
     // True when the run has recorded the output.
     bool contains(std::string_view path) const;
-    void clear() { claimed_.clear(); }
+    void clear() {
+        claimed_.clear();
+        folder_keys_.clear();
+    }
 
 private:
     using Key = std::pair<std::string, std::string>;
-    static Key key_of(std::string_view path);
+    Key key_of(std::string_view path) const;
 
     // Folder identity (or its absolute spelling when it has none) and name.
     std::set<Key> claimed_;
+    // The folders' keys, each looked up once.
+    mutable std::map<std::string, std::string, std::less<>> folder_keys_;
 };
 
 } // namespace vornel::platform

@@ -70,10 +70,18 @@ struct FileIdentity {
 // nothing when there is none or it cannot be had.
 std::optional<FileIdentity> file_identity(std::string_view path);
 
+// The identity of the folder a name leads to (links followed); nothing when
+// the name holds no folder.
+std::optional<FileIdentity> directory_identity(std::string_view path);
+
 // True when both names denote the same folder: the same entry on disk when
 // both exist, otherwise the same spelling by the host's rules (case-insensitive
 // on Windows) once trailing separators are set aside.
 bool same_directory(std::string_view a, std::string_view b);
+
+// True when both names are spelled alike by the host's rules, trailing
+// separators set aside.
+bool same_spelling(std::string_view a, std::string_view b);
 
 // Renames `from` to `to`; fails, leaving both names as they were, when `to`
 // exists already.  Returns true on success.

@@ -5,6 +5,8 @@
 // lock that tells a second run that a file is being worked on.
 #pragma once
 
+#include "platform/platform_path.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,7 +29,8 @@ using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a source for reading in binary mode.  The open itself never waits (a
 // FIFO or a device without a writer does not hold it up), and only a regular
 // file is kept open: anything else gives nullptr, as a missing file does.
-FilePointer open_source_file(std::string_view path);
+// With `identity`, the identity of the file opened is put there.
+FilePointer open_source_file(std::string_view path, FileIdentity* identity = nullptr);
 
 // A file made by this process: created exclusively under a fresh name in the
 // folder (never through an existing name or link), open for writing.
@@ -38,8 +41,10 @@ struct NewFile {
 
 // Creates folder + "." + name + ".vornel-" + six random characters with
 // `mode` (less the umask); `folder` is empty or ends with a separator.  An
-// empty `file` when no such file could be made.
-NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode);
+// empty `file` when no such file could be made.  `readable` opens it for
+// reading too (a shared lock on it needs that).
+NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
+                           bool readable = false);
 
 // Gives the open file the mode of the file `like`, and its owner and group
 // where the process may; false when the mode could not be given.

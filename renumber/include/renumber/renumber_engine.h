@@ -32,6 +32,9 @@ struct RenumberSettings {
     // then sees to the cases where the job's real log or output would be the
     // source itself.
     bool log_in_memory = false;
+    // The batch adds lines after each job's: a job's lines are written into
+    // the log file by end_log_section, with those, not at the job's end.
+    bool log_lines_follow = false;
     std::string output_path;
 };
 
@@ -60,8 +63,14 @@ public:
 
     // Connects the log to `log_path` as a job would (continued when it names
     // the open log, created otherwise) and appends `text`, lines already
-    // ended, as it stands.  False when the log cannot be opened or written.
+    // ended, as it stands (written at once unless settings.log_lines_follow).
+    // False when the log cannot be opened or written.
     bool continue_log(const std::string& log_path, std::string_view text);
+
+    // The lines of the last job, and those appended after them, are
+    // complete: they are written, and other runs writing into the same log
+    // file may go on.  False when this or an earlier write of the log failed.
+    bool end_log_section() { return log_.end_section(); }
 
     // Closes the renumbering log (done when the engine ends too).
     bool close_log() { return log_.close(); }

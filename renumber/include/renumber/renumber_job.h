@@ -13,6 +13,7 @@
 namespace vornel::renumber {
 
 class SourceReader;
+class UnitSpaces;
 
 struct JobRequest {
     std::string_view source_path;
@@ -68,6 +69,12 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
 // log), or -1 on a read failure.
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
                JobProgress& progress);
+
+// The label pass of a job that numbers each scoping unit on its own: one
+// reading of the source finds its units and its label definitions, which
+// then go into the table unit by unit.  Returns what label_pass returns.
+int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
+                        LabelTable& table, RenumberLog* log, JobProgress& progress);
 
 // The label pass alone, each scoping unit numbered on its own, over the
 // source of `request`; nothing is written.  0, -3 or -4 as a job's label pass

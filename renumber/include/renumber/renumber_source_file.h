@@ -23,6 +23,10 @@ extern bool in_place;  // renumbered file beside the source (in_place_paths)
 // from the start number, a duplicate is one within a unit, max_labels counts
 // per unit.  Off by default; the renumber batch sets it before each call.
 extern bool per_unit;
+// The batch adds lines of its own after each job's (a verification): the
+// job's lines are kept until end_renumbering_log_section writes them, with
+// those, in one section.  Off by default; the renumber batch sets it.
+extern bool log_lines_follow;
 
 // destination_folder is empty or ends with a path separator.  Never throws.
 int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
@@ -44,6 +48,12 @@ bool append_to_renumbering_log(const std::vector<std::string>& lines);
 // engine of its own puts that job's log lines into the log.  False when the
 // log cannot be opened or written.
 bool continue_renumbering_log(const std::string& log_path, std::string_view text);
+
+// The last job's lines in the renumbering log, and the lines appended after
+// them, are complete: those not yet written are written, and another run
+// writing into the same log file, which waits meanwhile, may go on.  Done by
+// the next job too.  False when this or an earlier write of the log failed.
+bool end_renumbering_log_section();
 
 // Closes the renumbering log that stays open between jobs (done at exit too);
 // false when its last lines could not be written or the close failed.

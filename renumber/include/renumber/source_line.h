@@ -1,11 +1,12 @@
-// How the renumbering engine sees one line of Fortran source: the working
-// line (1-based columns, blank after its end), its lengths, the fixed- and
-// free-form line classifiers, the label-number reader and the small text
-// searches the other pieces of the engine use.
+// How the renumbering engine sees one line of Fortran source: the lengths of
+// the working line, the fixed- and free-form line classifiers, the
+// label-number reader and the small text searches the other pieces of the
+// engine use.
 #pragma once
 
 #include "fortran/characters.h"
 #include "fortran/columns.h"
+#include "renumber/working_line.h"
 
 #include <algorithm>
 #include <string>
@@ -22,42 +23,11 @@ inline constexpr int SEQUENCE_FIELD_WIDTH =
 inline constexpr int MAX_LABEL_DIGITS = 5;                 // labels are 1 to 99999
 inline constexpr int MIN_LABEL_LINE_LENGTH = 5;            // shorter lines define no label
 
-inline constexpr char BLANK = ' ';
 inline constexpr char FORM_FEED = '\f';
 using fortran::is_digit;
 using fortran::is_quote;
 using fortran::TAB;
 using fortran::to_upper;
-
-// The line being analysed and edited, addressed by 1-based column.  Reading a
-// column after the end gives a blank; writing one extends the line with blanks.
-class WorkingLine {
-public:
-    void assign(std::string_view text) { text_.assign(text.data(), text.size()); }
-    std::string& text() { return text_; }
-    const std::string& text() const { return text_; }
-    int size() const { return static_cast<int>(text_.size()); }
-
-    char at(int column) const {
-        return column >= 1 && column <= size() ? text_[static_cast<size_t>(column - 1)] : BLANK;
-    }
-    void put(int column, char c);
-    void put(int column, std::string_view text);
-
-    // Columns from..to (clipped to 1..size, blanks after the end), as a text.
-    std::string columns(int from, int to) const;
-    // Columns 1..to of the text itself, without the blanks after its end.
-    std::string_view first_columns(int to) const {
-        return std::string_view(text_).substr(0, static_cast<size_t>(std::max(0, to)));
-    }
-
-    // Moves the characters of columns from..to by `delta` columns; the columns
-    // a move to the left leaves behind become blanks.
-    void shift(int from, int to, int delta);
-
-private:
-    std::string text_;
-};
 
 // Last column of the statement text of a fixed-form line: 72, or fewer on a
 // line with a TAB in columns 1 to 6, because the compiler takes the character

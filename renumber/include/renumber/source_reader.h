@@ -7,8 +7,10 @@
 #pragma once
 
 #include "fortran/source_encoding.h"
+#include "platform/platform_path.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,10 @@ public:
     // How the first line read ended: "\n", "\r\n" or "\r".
     std::string_view first_line_end() const { return first_line_end_; }
 
+    // The file opened, as known from its open descriptor; nothing for a
+    // text read from memory.
+    std::optional<platform::FileIdentity> identity() const { return identity_; }
+
 private:
     bool fill();
     // Reads the first block, tells the encoding and steps over a byte-order mark.
@@ -46,6 +52,8 @@ private:
     ReadResult end_line(std::string_view line_end);
 
     std::FILE* file_ = nullptr;
+    char stream_buffer_[BUFSIZ];
+    std::optional<platform::FileIdentity> identity_;
     bool from_memory_ = false;
     std::vector<char> buffer_; // a file's read buffer, or the whole text in memory
     size_t begin_ = 0;

@@ -11,12 +11,15 @@
 // scanner.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornel::renumber {
 
 class SourceReader;
+class WorkingLine;
 
 struct ScopingUnit {
     int kind = 0;       // a header_kind of the splitting engine's classifiers
@@ -45,6 +48,24 @@ private:
     std::vector<ScopingUnit> units_;
     std::vector<Run> runs_; // ascending first_line
     mutable std::size_t cursor_ = 0;
+};
+
+// Finds the units of a source from its lines, given one after another, so
+// that a pass which reads the source for another purpose finds them too.
+class UnitFinder {
+public:
+    UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments);
+    ~UnitFinder();
+    void add_line(std::string_view text, int line_number);
+    // The same for a line already read into `line` and found to be a
+    // statement line, with its code_length; the line may be changed.
+    void add_statement_line(WorkingLine& line, int code_length, int line_number);
+    // After the last line.
+    void finish();
+
+private:
+    class Builder;
+    std::unique_ptr<Builder> builder_;
 };
 
 // Reads the source from where it stands to its end and finds its units.

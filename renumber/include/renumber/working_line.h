@@ -1,0 +1,97 @@
+// The line the renumbering engine analyses and edits, addressed by 1-based
+// column.  Reading a column after the end gives a blank; writing one extends
+// the line with blanks.
+//
+// The edits of a line come from left to right, and an edit that changes the
+// width of a label moves the rest of the line.  So that a line with many such
+// labels is still rewritten in one pass, the text is held with a gap at the
+// last edit: before the gap stands the new line built so far, after it the
+// rest of the old one, and each edit moves the gap only as far as from the
+// last edit to this one.  The blanks at the end of the line, where the moved
+// text gives up or takes columns, are added and taken there directly.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace vornel::renumber {
+
+inline constexpr char BLANK = ' ';
+
+class WorkingLine {
+public:
+    void assign(std::string_view text);
+    // The whole line as one text (the gap is closed first).
+    const std::string& text() const;
+    int size() const { return static_cast<int>(size_); }
+
+    char at(int column) const {
+        // A column before 1 wraps round to an index past the end.
+        const size_t index = static_cast<size_t>(column) - 1;
+        return index < size_ ? buffer_[stored(index)] : BLANK;
+    }
+    void put(int column, char c);
+    void put(int column, std::string_view text);
+
+    // Columns from..to (clipped to 1..size, blanks after the end), as a text.
+    std::string columns(int from, int to) const;
+    // Columns 1..to of the text itself, without the blanks after its end.
+    std::string_view first_columns(int to) const {
+        return std::string_view(text()).substr(0, static_cast<size_t>(std::max(0, to)));
+    }
+    // First column from..to holding c (columns after the end hold nothing),
+    // -1 when none does.
+    int find(char c, int from, int to) const {
+        const int first = std::max(from, 1);
+        const int last = std::min(to, size());
+        if (first > last) {
+            return -1;
+        }
+        if (gap_size() != 0) {
+            return find_around_gap(c, first, last);
+        }
+        const void* found =
+            std::memchr(buffer_.data() + (first - 1), c, static_cast<size_t>(last - first + 1));
+        return found == nullptr
+                   ? -1
+                   : static_cast<int>(static_cast<const char*>(found) - buffer_.data()) + 1;
+    }
+    // Columns `column` to the end of the line as one text (empty after the
+    // end), for reading until the next edit.  Reading on from the last edit,
+    // as a rewrite does, leaves the gap where it is.
+    std::string_view text_from(int column) const;
+
+    // Moves the characters of columns from..to by `delta` columns; the columns
+    // a move to the left leaves behind become blanks.  A move to the right
+    // writes over the columns after `to` and leaves the first `delta` columns
+    // from `from` on as they were.
+    void shift(int from, int to, int delta);
+
+private:
+    size_t gap_size() const { return gap_end_ - gap_begin_; }
+    // Where the character at 0-based position `index` of the line is stored.
+    size_t stored(size_t index) const { return index < gap_begin_ ? index : index + gap_size(); }
+    int find_around_gap(char c, int first, int last) const;
+    void move_gap(size_t index);
+    void widen_gap(size_t count);
+    void extend_to(size_t length);
+    void count_size() { size_ = buffer_.size() - gap_size(); }
+    void write(size_t index, std::string_view text);
+    void append_range(std::string& out, size_t index, size_t count) const;
+    void shift_right(size_t from, size_t to, size_t count);
+    void shift_left(size_t from, size_t to, size_t count);
+
+    // The text is buffer_ without its characters gap_begin_ to gap_end_.
+    // Closing the gap changes how the line is held, not the line itself.
+    mutable std::string buffer_;
+    mutable size_t gap_begin_ = 0;
+    mutable size_t gap_end_ = 0;
+    size_t size_ = 0; // of the line
+    // The 0-based position from which the line holds blanks only.
+    size_t blank_from_ = 0;
+};
+
+} // namespace vornel::renumber
