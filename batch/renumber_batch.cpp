@@ -205,14 +205,18 @@ AfterFile ReportNoMemory(BatchHost& host) {
 // A file renumbered without complaint: with verification it replaces the
 // source only when both compile to the same program; with a destination
 // folder the outcome is only reported.
+// `verified_ahead` is the verification a worker made of the same text, if any.
 AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const platform::PathParts& parts, int form,
-                               const std::string& prefix) {
+                               const std::string& prefix,
+                               const verify::VerifyStepOutcome* verified_ahead) {
     bool replace = in_place;
     if (run.verification.enabled) {
         const verify::VerifyStepOutcome checked =
-            verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts), form,
-                                         run.options.debug_as_comment);
+            verified_ahead != nullptr
+                ? *verified_ahead
+                : verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts),
+                                               form, run.options.debug_as_comment);
         AppendToRenumberingLog(checked.log_lines);
         // The file's lines and the verification's, written as one section:
         // a file whose account is lost is not done.
@@ -316,7 +320,9 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
     }
     if (result == RENUMBER_OK)
-        return FinishRenumberedFile(run, path, parts, form, prefix);
+        return FinishRenumberedFile(run, path, parts, form, prefix,
+                                    staged != nullptr && staged->verified ? &*staged->verified
+                                                                          : nullptr);
     return ReportFailedFile(run, path, form, result, prefix);
 }
 
@@ -365,7 +371,8 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                                  run.options.debug_as_comment,
                                  run.options.truncate_73_80,
                                  run.options.per_unit,
-                                 max_labels};
+                                 max_labels,
+                                 run.verification};
         ahead = std::make_unique<RenumberingAhead>(
             host, std::move(settings), host.Jobs(),
             [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });

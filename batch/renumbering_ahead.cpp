@@ -5,6 +5,7 @@
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_log.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -29,6 +30,11 @@ std::string RunToken() {
 // compare equal; the path as given when it cannot be resolved.  The folder is
 // resolved once for all the files in it.
 std::string RenumberingAhead::Canonical(const std::string& path) {
+    return (std::filesystem::path(CanonicalFolder(path)) / platform::split_path(path).file_name())
+        .string();
+}
+
+std::string RenumberingAhead::CanonicalFolder(const std::string& path) {
     const platform::PathParts parts = platform::split_path(path);
     const std::string folder = parts.folder().empty() ? "." : parts.folder();
     auto known = canonical_folders_.find(folder);
@@ -37,7 +43,16 @@ std::string RenumberingAhead::Canonical(const std::string& path) {
         std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
         known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
     }
-    return (std::filesystem::path(known->second) / parts.file_name()).string();
+    return known->second;
+}
+
+void RenumberingAhead::NoteWrittenFile(const std::string& path) {
+    std::string name = platform::split_path(path).file_name();
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool is_module = name.size() > 4 && name.compare(name.size() - 4, 4, ".mod") == 0;
+    bool& module_written = written_folders_[CanonicalFolder(path)];
+    module_written = module_written || is_module;
 }
 
 RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
@@ -111,9 +126,20 @@ void RenumberingAhead::Schedule(int i) {
     job->at_turn = DependsOnEarlierFiles(*path) ||
                    job->parts.file_name() == renumber::LOG_FILE_NAME ||
                    is_source(job->output_path) || is_source(job->log_path);
+    // What the compiler may read from the source's folder when this file is
+    // verified, as earlier files leave it at their turns.
+    const auto written = written_folders_.find(CanonicalFolder(*path));
+    job->folder_written_before = written != written_folders_.end();
+    job->module_written_before = job->folder_written_before && written->second;
     for (const std::string& touched :
          {*path, job->output_path, job->log_path, names.old, names.scratch})
         touched_.insert(Canonical(touched));
+    NoteWrittenFile(job->output_path);
+    NoteWrittenFile(job->log_path);
+    if (job->in_place) {
+        NoteWrittenFile(*path);
+        NoteWrittenFile(names.old);
+    }
     StagedRenumbering* staged = job.get();
     scheduled_.push_back(std::move(job));
     pool_->Submit([this, staged] {

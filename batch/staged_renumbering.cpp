@@ -1,8 +1,13 @@
 #include "batch/staged_renumbering.h"
 
+#include "platform/read_whole_file.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/result_codes.h"
+#include "verify/emergency_stop.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <exception>
 
 namespace vornel {
@@ -14,6 +19,42 @@ bool WroteRenumberedFile(int result) {
 }
 
 namespace {
+
+// Compilers run ahead at once, across all workers: one place of the
+// emergency stop stays for the compiler of the file at its turn.
+constexpr int kVerificationsAhead = verify::kProgramSlots - 1;
+std::atomic<int> verifications_ahead{0};
+
+// Whether the text names "include" in any case: an INCLUDE line or a
+// preprocessor #include may bring in a file of the source's folder.
+bool MentionsInclude(std::string_view text) {
+    constexpr std::string_view kWord = "include";
+    return std::search(text.begin(), text.end(), kWord.begin(), kWord.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != text.end();
+}
+
+// The compiler reads the source, the renumbered file and, from the source's
+// folder, included files and modules.  What earlier files' turns write there
+// could change the verdict; such a file is verified at its turn.
+bool SameAtTurn(const StagedRenumbering& job) {
+    if (!job.folder_written_before)
+        return true;
+    if (job.module_written_before)
+        return false;
+    std::string source;
+    return platform::read_whole_file(job.source_path, source) && !MentionsInclude(source);
+}
+
+void VerifyAhead(StagedRenumbering& job, const StagingSettings& settings) {
+    if (job.result != RENUMBER_OK || !settings.verification.enabled || !SameAtTurn(job))
+        return;
+    if (verifications_ahead.fetch_add(1) < kVerificationsAhead)
+        job.verified =
+            verify::VerifyRenumberedFile(settings.verification, job.source_path, job.staged_output,
+                                         job.form, settings.debug_as_comment, job.output_path);
+    verifications_ahead.fetch_sub(1);
+}
 
 void Stage(StagedRenumbering& job, const StagingSettings& settings) {
     renumber::RenumberEngine engine;
@@ -33,9 +74,7 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings) {
         job.at_turn = true;
         return;
     }
-    // The compiler check is left to the file's turn: the verifier keeps the
-    // compilers it starts under one process-wide watch (process groups,
-    // signals, clean-up), which is not made for several at once.
+    VerifyAhead(job, settings);
 }
 
 } // namespace

@@ -18,7 +18,6 @@ namespace vornel::verify {
 
 namespace {
 
-constexpr int kFolderSlots = 4;
 constexpr std::size_t kPathLength = 4096;
 
 // 0 free, 1 being filled, 2 holding a folder in use.
@@ -27,7 +26,10 @@ struct FolderSlot {
     char path[kPathLength] = {};
 };
 
-std::atomic<int> running_group{0};
+std::atomic<bool> stopping{false};
+
+// Each 0 when free, else the group of a running program.
+std::atomic<int> running_groups[kProgramSlots];
 FolderSlot folder_slots[kFolderSlots];
 
 #if !defined(_WIN32) && defined(SYS_getdents64)
@@ -87,39 +89,61 @@ void remove_folder_now(const char* path) {
 #endif
 }
 
-#ifdef __linux__
-// Kills every child of this process, and the children that come to it (a
-// subreaper) as their parents die, until none is left or a moment passes.
-// System calls only: the list is read from /proc/self/task/<pid>/children.
-void end_all_children_now() {
-    char path[64] = "/proc/self/task/";
-    char digits[24];
-    int length = 0;
-    for (long pid = getpid(); pid > 0; pid /= 10)
-        digits[length++] = static_cast<char>('0' + pid % 10);
+#if defined(__linux__) && defined(SYS_getdents64)
+// Kills the children that the thread `task` (its id in digits) started or
+// took in; whether it had any.
+bool kill_children_of(const char* task) {
+    char path[96] = "/proc/self/task/";
     std::size_t at = std::strlen(path);
-    while (length > 0)
-        path[at++] = digits[--length];
+    for (const char* c = task; *c != '\0' && at < sizeof path - sizeof "/children"; ++c)
+        path[at++] = *c;
     std::memcpy(path + at, "/children", sizeof "/children");
+    const int list = open(path, O_RDONLY);
+    if (list < 0)
+        return false;
+    char buffer[4096];
+    const ssize_t got = read(list, buffer, sizeof buffer);
+    close(list);
+    bool any = false;
+    long pid = 0;
+    for (ssize_t i = 0; i <= got; ++i) {
+        if (i < got && buffer[i] >= '0' && buffer[i] <= '9') {
+            pid = pid * 10 + (buffer[i] - '0');
+        } else if (pid > 0) {
+            kill(static_cast<pid_t>(-pid), SIGKILL);
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            any = true;
+            pid = 0;
+        }
+    }
+    return any;
+}
+
+// Kills every child of this process, on every thread (each thread has the
+// children it started, and orphans come to any of them), and the children
+// that come to it (a subreaper) as their parents die, until none is left or
+// a moment passes.  System calls only.
+void end_all_children_now() {
     for (int round = 0; round < 200; ++round) {
-        const int list = open(path, O_RDONLY);
-        if (list < 0)
+        const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY);
+        if (tasks < 0)
             return;
-        char buffer[1024];
-        const ssize_t got = read(list, buffer, sizeof buffer);
-        close(list);
-        if (got <= 0)
-            return;
-        long pid = 0;
-        for (ssize_t i = 0; i <= got; ++i) {
-            if (i < got && buffer[i] >= '0' && buffer[i] <= '9') {
-                pid = pid * 10 + (buffer[i] - '0');
-            } else if (pid > 0) {
-                kill(static_cast<pid_t>(-pid), SIGKILL);
-                kill(static_cast<pid_t>(pid), SIGKILL);
-                pid = 0;
+        bool any = false;
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const long got = syscall(SYS_getdents64, tasks, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+                at += entry->length;
+                if (entry->name[0] >= '0' && entry->name[0] <= '9')
+                    any = kill_children_of(entry->name) || any;
             }
         }
+        close(tasks);
+        if (!any)
+            return;
         while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
         const struct timespec pause = {0, 5 * 1000 * 1000};
@@ -131,14 +155,22 @@ void end_all_children_now() {
 } // namespace
 
 void stop_programs_and_remove_temp_folders_now() {
+    stopping.store(true);
 #ifndef _WIN32
-    const int group = running_group.load();
-    if (group > 0) {
-        kill(-group, SIGKILL);
-#ifdef __linux__
-        end_all_children_now();
-#endif
+    bool any = false;
+    for (std::atomic<int>& slot : running_groups) {
+        const int group = slot.load();
+        if (group > 0) {
+            kill(-group, SIGKILL);
+            any = true;
+        }
     }
+#if defined(__linux__) && defined(SYS_getdents64)
+    if (any)
+        end_all_children_now();
+#else
+    (void)any;
+#endif
 #endif
     for (FolderSlot& slot : folder_slots) {
         if (slot.state.load() == 2)
@@ -146,8 +178,35 @@ void stop_programs_and_remove_temp_folders_now() {
     }
 }
 
-void record_running_group(int process_group) {
-    running_group.store(process_group);
+bool stopping_now() {
+    return stopping.load();
+}
+
+bool record_running_group(int process_group) {
+    for (std::atomic<int>& slot : running_groups) {
+        int expected = 0;
+        if (slot.compare_exchange_strong(expected, process_group))
+            return true;
+    }
+    return false;
+}
+
+void forget_running_group(int process_group) {
+    for (std::atomic<int>& slot : running_groups) {
+        int expected = process_group;
+        if (slot.compare_exchange_strong(expected, 0))
+            return;
+    }
+}
+
+bool is_running_group(int process_group) {
+    if (process_group <= 0)
+        return false;
+    for (const std::atomic<int>& slot : running_groups) {
+        if (slot.load() == process_group)
+            return true;
+    }
+    return false;
 }
 
 bool record_temp_folder(const char* path) {

@@ -45,10 +45,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return result;
 }
 
-// Programs running now, from all threads; orphans are swept only when none
-// runs, so that no other thread's compiler is taken for one.
+// Held while a program is started and recorded, and while orphans are
+// swept, so that a sweep knows every program that runs.
 std::mutex programs_mutex;
-int programs_running = 0;
 
 // The pids of this process's children, as the kernel lists them.
 std::vector<pid_t> children_now() {
@@ -65,15 +64,23 @@ std::vector<pid_t> children_now() {
     return pids;
 }
 
+// A child that belongs to a program still running on another thread: the
+// program itself (its pid is its group) or a child of it in its group.
+bool belongs_to_running_program(pid_t pid) {
+    return is_running_group(pid) || is_running_group(getpgid(pid));
+}
+
 // Kills and reaps the children that were not there before the program was
 // started: the program's own background children, which come to this
 // process (a subreaper) once their parent has ended, even when they left the
-// program's process group with setsid.
+// program's process group with setsid.  The programs of other threads and
+// their groups are left alone.  Called with programs_mutex held.
 void end_orphans(const std::vector<pid_t>& before) {
     for (int round = 0; round < 100; ++round) {
         bool any = false;
         for (pid_t pid : children_now()) {
-            if (std::find(before.begin(), before.end(), pid) != before.end())
+            if (std::find(before.begin(), before.end(), pid) != before.end() ||
+                belongs_to_running_program(pid))
                 continue;
             any = true;
             kill(-pid, SIGKILL);
@@ -169,9 +176,10 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
         pid = start_program(argv, envp, output_path, run.error);
         if (pid < 0)
             return run;
-        ++programs_running;
+        // The run's batch keeps the compilers at once below the number of
+        // places, so that an emergency stop finds each of them.
+        record_running_group(pid);
     }
-    record_running_group(pid);
 
     const auto deadline = std::chrono::steady_clock::now() + time_limit;
     auto pause = std::chrono::milliseconds(1);
@@ -201,10 +209,9 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     // Whatever the program left behind ends with it: its process group, and
     // its children that left the group.
     kill(-pid, SIGKILL);
-    record_running_group(0);
     std::lock_guard<std::mutex> lock(programs_mutex);
-    if (--programs_running == 0)
-        end_orphans(children_before);
+    forget_running_group(pid);
+    end_orphans(children_before);
     return run;
 }
 

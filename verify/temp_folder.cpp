@@ -40,9 +40,16 @@ TempFolder::TempFolder(const char* name_prefix) {
     if (mkdtemp(text.data()) != nullptr)
         path_ = text.data();
 #endif
-    // A signal that ends the run at once removes the folder too.
-    if (!path_.empty())
-        record_temp_folder(path_.c_str());
+    // A signal that ends the run at once removes the folder too; one that
+    // came while the folder was made may have missed it.
+    if (path_.empty())
+        return;
+    record_temp_folder(path_.c_str());
+    if (stopping_now()) {
+        forget_temp_folder(path_.c_str());
+        std::filesystem::remove_all(platform::native_path(path_), error);
+        path_.clear();
+    }
 }
 
 TempFolder::~TempFolder() {

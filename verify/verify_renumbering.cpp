@@ -188,6 +188,9 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
 
     const std::string source = platform::absolute_path(source_path);
     const std::string renumbered = platform::absolute_path(renumbered_path);
+    const std::string renumbered_shown = options.renumbered_shown_as.empty()
+                                             ? renumbered
+                                             : platform::absolute_path(options.renumbered_shown_as);
     const platform::PathParts parts = platform::split_path(source);
     std::string include_folder = parts.folder();
     while (include_folder.size() > 1 && platform::ends_with_separator(include_folder))
@@ -236,8 +239,8 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
         return report;
     }
     Compilation renumbered_build =
-        compile(report.compiler, renumbered_folder, renumbered_copy, renumbered, include_folder,
-                form, debug_lines_as_comments, options.time_limit);
+        compile(report.compiler, renumbered_folder, renumbered_copy, renumbered_shown,
+                include_folder, form, debug_lines_as_comments, options.time_limit);
     if (renumbered_build.timed_out) {
         report.summary = "The compiler did not finish on the renumbered file.";
         report.error_line = renumbered_build.error_line;

@@ -26,8 +26,9 @@ namespace {
 
 VerifyStepOutcome VerifyOrThrow(const VerifySettings& settings, std::string_view source_path,
                                 std::string_view renumbered_path, int form,
-                                bool debug_lines_as_comments) {
+                                bool debug_lines_as_comments, std::string_view shown_path) {
     VerifyOptions options;
+    options.renumbered_shown_as = std::string(shown_path);
     options.compiler = settings.compiler;
     options.time_limit = settings.time_limit;
     const VerifyReport report =
@@ -73,9 +74,10 @@ VerifyStepOutcome VerifyOrThrow(const VerifySettings& settings, std::string_view
 
 VerifyStepOutcome VerifyRenumberedFile(const VerifySettings& settings, std::string_view source_path,
                                        std::string_view renumbered_path, int form,
-                                       bool debug_lines_as_comments) {
+                                       bool debug_lines_as_comments, std::string_view shown_path) {
     try {
-        return VerifyOrThrow(settings, source_path, renumbered_path, form, debug_lines_as_comments);
+        return VerifyOrThrow(settings, source_path, renumbered_path, form, debug_lines_as_comments,
+                             shown_path);
     } catch (const std::exception&) {
         // Not even the report fits: the file is not replaced, the run goes on.
         VerifyStepOutcome outcome;

@@ -3,6 +3,7 @@
 // files, the same exit status; and a run stopped after a file leaves the
 // later files as they were, with nothing of ours left behind.
 #include "support/files.h"
+#include "support/fortran_compiler.h"
 #include "support/temp_folder.h"
 #include "tests/cli/file_trees.h"
 #include "tests/cli/vornel_process.h"
@@ -67,9 +68,27 @@ std::vector<std::string> Arguments(std::vector<std::string> options,
 struct Case {
     const char* name;
     std::vector<std::string> options;
+    std::string also_shown = {}; // a text that the run on one job shows too
 };
 
+// A compiler that compiles with gfortran, but changes the renumbered copy of
+// p7.f first: that file fails its verification among files that pass.
+std::string WriteCompilerThatChangesP7(const fs::path& folder) {
+    const fs::path script = folder / "fc";
+    support::write_file(script,
+                        "#!/bin/sh\n"
+                        "for last in \"$@\"; do :; done\n"
+                        "case \"$last\" in */2/p7.f) sed -i 's/I + 1/I + 2/' \"$last\";; esac\n"
+                        "exec '" +
+                            support::gfortran_path() + "' \"$@\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+}
+
 TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
+    // One compiler for both runs, so that its name in the logs is the same.
+    support::TempFolder compiler_folder("vornel-parallel-fc-");
+    const std::string changing_compiler = WriteCompilerThatChangesP7(compiler_folder.path());
     const std::vector<Case> cases = {
         {"into a destination", {"renumber", "--yes", "--dest", "out"}},
         {"in place", {"renumber", "--yes"}},
@@ -78,6 +97,12 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
         {"destination that holds a later source", {"renumber", "--yes", "--dest", "src/sub"}},
         {"diff", {"renumber", "--yes", "--diff"}},
         {"in place, verified with the compiler", {"renumber", "--yes", "--verify"}},
+        {"verified, one file failing",
+         {"renumber", "--yes", "--verify", "--compiler", changing_compiler},
+         "<<p7.f>>\nVerification failed"},
+        {"into a destination, verified, one file failing",
+         {"renumber", "--yes", "--verify", "--compiler", changing_compiler, "--dest", "out"},
+         "<<p7.f>>\nVerification failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +122,7 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
         EXPECT_EQ(results[1].err, results[0].err);
         EXPECT_EQ(Differences(trees[0], trees[1]), "");
         EXPECT_NE(results[0].err.find("Error on "), std::string::npos) << results[0].err;
+        EXPECT_NE(results[0].err.find(c.also_shown), std::string::npos) << results[0].err;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tests/robustness/fortran_samples.h"
 #include "tests/robustness/vornel_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -48,7 +49,23 @@ protected:
     void SetUp() override {
         fs::create_directories(src);
         fs::create_directories(temp);
-        WriteFile(src / "prog.f", program);
+        for (const fs::path& source : Sources(kMostJobs))
+            WriteFile(source, program);
+    }
+
+    static constexpr int kMostJobs = 4;
+
+    // prog.f, then prog1.f, prog2.f...: one source per job.
+    std::vector<fs::path> Sources(int jobs) const {
+        std::vector<fs::path> sources{src / "prog.f"};
+        for (int i = 1; i < jobs; ++i)
+            sources.push_back(src / ("prog" + std::to_string(i) + ".f"));
+        return sources;
+    }
+
+    void ExpectSourcesAsTheyWere(int jobs) const {
+        for (const fs::path& source : Sources(jobs))
+            EXPECT_EQ(ReadFile(source), program) << source;
     }
 
     void WriteCompiler(const std::string& body) {
@@ -78,9 +95,17 @@ protected:
         return options;
     }
 
-    std::vector<std::string> Arguments() const {
-        return test_support::vornel_command({"renumber", "--yes", "--verify", "--compiler",
-                                             compiler.string(), (src / "prog.f").string()});
+    // prog.f alone on the default number of jobs; given jobs, that many
+    // sources on that many jobs, each compiled on a worker of its own.
+    std::vector<std::string> Arguments(int jobs = 0, std::vector<std::string> options = {}) const {
+        std::vector<std::string> arguments{"renumber", "--yes", "--verify", "--compiler",
+                                           compiler.string()};
+        if (jobs > 0)
+            options.insert(options.end(), {"--jobs", std::to_string(jobs)});
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        for (const fs::path& source : Sources(std::max(jobs, 1)))
+            arguments.push_back(source.string());
+        return test_support::vornel_command(arguments);
     }
 
     std::vector<pid_t> RecordedPids(std::size_t at_least) const {
@@ -141,30 +166,45 @@ TEST_F(VerifyCleanup, EndlessOutputIsCutAndTheRunGoesOn) {
 }
 
 TEST_F(VerifyCleanup, BackgroundChildrenEndWithAVerificationThatTimesOut) {
-    WriteHangingCompiler();
-    std::vector<std::string> arguments = Arguments();
-    arguments.insert(arguments.end() - 1, {"--verify-timeout", "1"});
-    const test_support::ProcessResult result = test_support::run_process(arguments, Options());
-    EXPECT_EQ(result.exit_status, 1) << result.err;
-    ExpectNoneRunning(RecordedPids(3));
-    EXPECT_EQ(TemporaryFolders(), 0u);
-    EXPECT_EQ(ReadFile(src / "prog.f"), program);
+    const std::string kStopped = "*** Not verified: The compiler did not finish on the source. ***";
+    for (int jobs : {1, kMostJobs}) {
+        SCOPED_TRACE(std::to_string(jobs) + " jobs");
+        fs::remove(pids);
+        WriteHangingCompiler();
+        const test_support::ProcessResult result =
+            test_support::run_process(Arguments(jobs, {"--verify-timeout", "1"}), Options());
+        EXPECT_EQ(result.exit_status, 1) << result.err;
+        // Each file's verdict is its own: a compiler stopped for its time.
+        const std::string log = ReadFile(root / "$_ERROR_$.log").value_or("");
+        std::size_t stopped = 0;
+        for (std::size_t at = log.find(kStopped); at != std::string::npos;
+             at = log.find(kStopped, at + 1))
+            ++stopped;
+        EXPECT_EQ(stopped, static_cast<std::size_t>(jobs)) << log;
+        ExpectNoneRunning(RecordedPids(3u * jobs));
+        EXPECT_EQ(TemporaryFolders(), 0u);
+        ExpectSourcesAsTheyWere(jobs);
+    }
 }
 
 TEST_F(VerifyCleanup, TerminationOrASecondCtrlCStopsTheCompilerAndRemovesItsFolder) {
     const struct {
         const char* name;
         std::vector<int> signals;
-    } cases[] = {{"SIGTERM", {SIGTERM}}, {"second Ctrl-C", {SIGINT, SIGINT}}};
+        int jobs;
+    } cases[] = {{"SIGTERM", {SIGTERM}, 1},
+                 {"second Ctrl-C", {SIGINT, SIGINT}, 1},
+                 {"SIGTERM, compilers on several jobs", {SIGTERM}, kMostJobs},
+                 {"second Ctrl-C, compilers on several jobs", {SIGINT, SIGINT}, kMostJobs}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(pids);
         WriteHangingCompiler();
-        test_support::Process run(Arguments(), Options());
+        test_support::Process run(Arguments(c.jobs), Options());
         ASSERT_TRUE(run.started());
-        const std::vector<pid_t> recorded = RecordedPids(3);
-        ASSERT_EQ(recorded.size(), 3u);
-        EXPECT_EQ(TemporaryFolders(), 1u);
+        const std::vector<pid_t> recorded = RecordedPids(3u * c.jobs);
+        ASSERT_EQ(recorded.size(), 3u * c.jobs);
+        EXPECT_EQ(TemporaryFolders(), static_cast<std::size_t>(c.jobs));
         for (int signal : c.signals) {
             run.send_signal(signal);
             std::this_thread::sleep_for(milliseconds(100));
@@ -174,7 +214,7 @@ TEST_F(VerifyCleanup, TerminationOrASecondCtrlCStopsTheCompilerAndRemovesItsFold
         EXPECT_FALSE(result.killed);
         ExpectNoneRunning(recorded);
         EXPECT_EQ(TemporaryFolders(), 0u);
-        EXPECT_EQ(ReadFile(src / "prog.f"), program);
+        ExpectSourcesAsTheyWere(c.jobs);
     }
 }
 

@@ -43,6 +43,8 @@ private:
     void Schedule(int i);
     bool DependsOnEarlierFiles(const std::string& source);
     std::string Canonical(const std::string& path);
+    std::string CanonicalFolder(const std::string& path);
+    void NoteWrittenFile(const std::string& path);
 
     BatchHost& host_;
     const StagingSettings settings_;
@@ -58,6 +60,9 @@ private:
     // Files that scheduled jobs read or write, by their canonical paths.
     std::set<std::string> touched_;
     std::map<std::string, std::string> canonical_folders_;
+    // The folders that scheduled jobs write into at their turns, by their
+    // canonical paths; true for one where a module file (".mod") is written.
+    std::map<std::string, bool> written_folders_;
     platform::FolderIdentities folders_;
     std::mutex mutex_;
     std::condition_variable finished_;

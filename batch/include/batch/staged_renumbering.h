@@ -8,8 +8,10 @@
 #pragma once
 
 #include "platform/platform_path.h"
+#include "verify/verify_step.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace vornel {
@@ -23,6 +25,7 @@ struct StagingSettings {
     bool truncate_73_80 = true;
     bool per_unit = false;
     int max_labels = 1000;
+    verify::VerifySettings verification;
 };
 
 struct StagedRenumbering {
@@ -38,11 +41,19 @@ struct StagedRenumbering {
     // outputs), or staging was not possible: the run renumbers it at its
     // turn in the ordinary way.
     bool at_turn = false;
+    // Whether an earlier file's turn writes into this source's folder, and
+    // whether one of those files is a compiled module's (".mod"): the
+    // compiler may read them (INCLUDE, USE) when it verifies this file.
+    bool folder_written_before = false;
+    bool module_written_before = false;
 
     // Set by the worker.
     int result = 0;
     bool log_written = false;
     std::string log_text;
+    // The verification of the renumbered file, when the worker could make it
+    // as it would be made at the file's turn; else it is made at the turn.
+    std::optional<verify::VerifyStepOutcome> verified;
     // Set at its turn when the run took the job's results over; a job not
     // taken over (refused at its turn) is discarded.
     bool taken_over = false;

@@ -13,11 +13,26 @@ namespace vornel::verify {
 // is about to end.
 void stop_programs_and_remove_temp_folders_now();
 
-// The process group of the program being run; 0 for none.
-void record_running_group(int process_group);
+// True once the stop above has begun: a thread that makes a temporary folder
+// while it runs removes that folder again itself.
+bool stopping_now();
 
-// Temporary folders in use, by absolute path; at most a few at a time.
-// false when no place is left to record it.
+// Compilers that may run at once: one per thread that verifies.  A run that
+// verifies on several threads keeps below this, so that every group and
+// every folder has its place.
+inline constexpr int kProgramSlots = 64;
+// The folders: one per running compiler, and a few of the front ends'.
+inline constexpr int kFolderSlots = kProgramSlots + 8;
+
+// The process groups of the programs running now, one per program; false
+// when no place is left to record it.
+bool record_running_group(int process_group);
+void forget_running_group(int process_group);
+// Whether the group is one recorded by record_running_group.
+bool is_running_group(int process_group);
+
+// Temporary folders in use, by absolute path.  false when no place is left
+// to record it.
 bool record_temp_folder(const char* path);
 void forget_temp_folder(const char* path);
 

@@ -17,6 +17,9 @@ inline constexpr std::chrono::seconds kDefaultTimeLimit{60};
 struct VerifyOptions {
     std::string compiler; // --compiler; empty: VORNEL_FC, then gfortran on PATH
     std::chrono::milliseconds time_limit = kDefaultTimeLimit; // per compilation
+    // The name under which the renumbered file is shown in the compiler's
+    // messages, when it lies elsewhere until it takes that name; empty: its own.
+    std::string renumbered_shown_as;
 };
 
 enum class VerifyResult {

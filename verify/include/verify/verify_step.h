@@ -33,9 +33,11 @@ struct VerifyStepOutcome {
     std::vector<std::string> log_lines;
 };
 
-// source_path as the user gave it, renumbered_path the file the engine wrote.
+// source_path as the user gave it, renumbered_path the file the engine wrote,
+// shown_path the name that file will have (empty: renumbered_path).
 VerifyStepOutcome VerifyRenumberedFile(const VerifySettings& settings, std::string_view source_path,
                                        std::string_view renumbered_path, int form,
-                                       bool debug_lines_as_comments);
+                                       bool debug_lines_as_comments,
+                                       std::string_view shown_path = {});
 
 } // namespace vornel::verify
