@@ -349,7 +349,14 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run_active = true;
     host.EnableActions(false);
 
-    RenumberRun run{host, ReadOptions(host), RunForm(host), {}, CurrentBatchEngines(), {}, {}, {}};
+    RenumberRun run{host,
+                    ReadOptions(host),
+                    RunForm(host),
+                    verify::VerifySettings{},
+                    CurrentBatchEngines(),
+                    {},
+                    {},
+                    {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
                          MessageButtons::Ok, MessageIcon::Error);

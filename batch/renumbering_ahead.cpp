@@ -59,9 +59,13 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
                                    std::function<int(const std::string&)> form_for)
     : host_(host), settings_(std::move(settings)), window_(2 * jobs),
       form_for_(std::move(form_for)), count_(host.ItemCount()), run_token_(RunToken()),
-      pool_(std::make_unique<JobPool>(jobs)) {}
+      pool_(std::make_unique<JobPool>(jobs)) {
+    settings_.verification.abandon = &abandoned_;
+}
 
 RenumberingAhead::~RenumberingAhead() {
+    // The jobs still running are for files the run does not reach.
+    abandoned_.store(true);
     pool_.reset(); // waits for the jobs that are running
     for (std::unique_ptr<StagedRenumbering>& job : scheduled_) {
         if (job)

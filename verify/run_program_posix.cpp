@@ -153,7 +153,7 @@ pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp,
 } // namespace
 
 ProgramRun run_program(const std::vector<std::string>& arguments, const std::string& output_path,
-                       std::chrono::milliseconds time_limit) {
+                       std::chrono::milliseconds time_limit, const std::atomic<bool>* abandon) {
     ProgramRun run;
     if (arguments.empty()) {
         run.error = "no program given";
@@ -196,11 +196,12 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
             run.error = std::strerror(errno);
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const bool abandoned = abandon != nullptr && abandon->load();
+        if (abandoned || std::chrono::steady_clock::now() >= deadline) {
             kill(-pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            run.status = ProgramRun::Status::timed_out;
+            run.status = abandoned ? ProgramRun::Status::abandoned : ProgramRun::Status::timed_out;
             break;
         }
         std::this_thread::sleep_for(pause);

@@ -66,7 +66,7 @@ private:
 } // namespace
 
 ProgramRun run_program(const std::vector<std::string>& arguments, const std::string& output_path,
-                       std::chrono::milliseconds time_limit) {
+                       std::chrono::milliseconds time_limit, const std::atomic<bool>* abandon) {
     ProgramRun run;
     if (arguments.empty()) {
         run.error = "no program given";
@@ -115,8 +115,18 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     AssignProcessToJobObject(job.get(), process.hProcess);
     ResumeThread(process.hThread);
 
-    const DWORD wait =
-        WaitForSingleObject(process.hProcess, static_cast<DWORD>(time_limit.count()));
+    // In slices, so that an abandoned program is not waited for.
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    DWORD wait = WAIT_TIMEOUT;
+    bool abandoned = false;
+    while (wait == WAIT_TIMEOUT && !(abandoned = abandon != nullptr && abandon->load())) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        wait = WaitForSingleObject(process.hProcess,
+                                   static_cast<DWORD>(std::min<long long>(left.count(), 50)));
+    }
     if (wait == WAIT_OBJECT_0) {
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
@@ -126,7 +136,7 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
     }
     TerminateJobObject(job.get(), 1);
     WaitForSingleObject(process.hProcess, INFINITE);
-    run.status = ProgramRun::Status::timed_out;
+    run.status = abandoned ? ProgramRun::Status::abandoned : ProgramRun::Status::timed_out;
     return run;
 }
 

@@ -46,8 +46,8 @@ TempFolder::TempFolder(const char* name_prefix) {
         return;
     record_temp_folder(path_.c_str());
     if (stopping_now()) {
-        forget_temp_folder(path_.c_str());
         std::filesystem::remove_all(platform::native_path(path_), error);
+        forget_temp_folder(path_.c_str());
         path_.clear();
     }
 }
@@ -55,9 +55,11 @@ TempFolder::TempFolder(const char* name_prefix) {
 TempFolder::~TempFolder() {
     if (path_.empty())
         return;
-    forget_temp_folder(path_.c_str());
+    // Forgotten only once removed: a signal that ends the process while this
+    // thread removes the folder still finds it recorded and removes the rest.
     std::error_code error;
     std::filesystem::remove_all(platform::native_path(path_), error);
+    forget_temp_folder(path_.c_str());
 }
 
 } // namespace vornel::verify

@@ -99,7 +99,7 @@ struct Compilation {
 Compilation compile(const std::string& compiler, const std::string& folder,
                     const std::string& input, const std::string& shown_path,
                     const std::string& include_folder, int form, bool debug_lines_as_comments,
-                    std::chrono::milliseconds time_limit) {
+                    std::chrono::milliseconds time_limit, const std::atomic<bool>* abandon) {
     std::vector<std::string> arguments{compiler,
                                        form == FIXED_FORM ? "-ffixed-form" : "-ffree-form"};
     if (form == FIXED_FORM)
@@ -110,7 +110,7 @@ Compilation compile(const std::string& compiler, const std::string& folder,
                                        folder + platform::kPathSeparator + "unit.o", input});
     Compilation result;
     const std::string output_path = folder + platform::kPathSeparator + "compiler.txt";
-    ProgramRun run = run_program(arguments, output_path, time_limit);
+    ProgramRun run = run_program(arguments, output_path, time_limit, abandon);
     std::string output = read_output_head(output_path);
 #ifdef _WIN32
     // A Windows compiler ends the lines of its messages with CR LF.
@@ -120,6 +120,10 @@ Compilation compile(const std::string& compiler, const std::string& folder,
     result.output = escape_control_characters(output);
     if (run.status == ProgramRun::Status::not_started) {
         result.error_line = "The compiler " + compiler + " could not be started: " + run.error;
+        return result;
+    }
+    if (run.status == ProgramRun::Status::abandoned) {
+        result.error_line = "The compiler was stopped: the verification was given up.";
         return result;
     }
     if (run.status == ProgramRun::Status::timed_out) {
@@ -230,7 +234,7 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
 
     Compilation original =
         compile(report.compiler, source_folder, source_copy, source, include_folder, form,
-                debug_lines_as_comments, options.time_limit);
+                debug_lines_as_comments, options.time_limit, options.abandon);
     if (!original.ok) {
         report.summary = original.timed_out ? "The compiler did not finish on the source."
                                             : "The source does not compile.";
@@ -240,7 +244,7 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
     }
     Compilation renumbered_build =
         compile(report.compiler, renumbered_folder, renumbered_copy, renumbered_shown,
-                include_folder, form, debug_lines_as_comments, options.time_limit);
+                include_folder, form, debug_lines_as_comments, options.time_limit, options.abandon);
     if (renumbered_build.timed_out) {
         report.summary = "The compiler did not finish on the renumbered file.";
         report.error_line = renumbered_build.error_line;

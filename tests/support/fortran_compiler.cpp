@@ -53,6 +53,7 @@ bool run_tool(const std::vector<std::string>& arguments, const fs::path& output_
         error = arguments[0] + " could not be started: " + run.error;
         return false;
     case verify::ProgramRun::Status::timed_out:
+    case verify::ProgramRun::Status::abandoned: // not asked for here
         error = arguments[0] + " did not finish in time";
         return false;
     case verify::ProgramRun::Status::exited:

@@ -11,6 +11,7 @@
 #include "batch/staged_renumbering.h"
 #include "platform/folder_identities.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -47,7 +48,7 @@ private:
     void NoteWrittenFile(const std::string& path);
 
     BatchHost& host_;
-    const StagingSettings settings_;
+    StagingSettings settings_;
     const int window_;
     std::function<int(const std::string&)> form_for_;
     int count_;
@@ -66,6 +67,8 @@ private:
     platform::FolderIdentities folders_;
     std::mutex mutex_;
     std::condition_variable finished_;
+    // Set when the run ends: verifications still running are given up.
+    std::atomic<bool> abandoned_{false};
     std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs
 };
 

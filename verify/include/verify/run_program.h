@@ -3,6 +3,7 @@
 // Windows build can put CreateProcess behind the same function.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct ProgramRun {
     enum class Status {
         exited,      // the program ended by itself; exit_code holds its status
         timed_out,   // the time limit passed; the program and its children were killed
+        abandoned,   // the caller gave up on it (`abandon`); killed the same way
         not_started, // the program could not be started; error says why
     };
     Status status = Status::not_started;
@@ -22,8 +24,10 @@ struct ProgramRun {
 
 // Runs arguments[0] (an absolute path; PATH is not searched) with the given
 // arguments.  Standard input reads nothing; standard output and standard error
-// both go to the file output_path, created or replaced.
+// both go to the file output_path, created or replaced.  Once *abandon is
+// true (when given) the program is killed as at its time limit.
 ProgramRun run_program(const std::vector<std::string>& arguments, const std::string& output_path,
-                       std::chrono::milliseconds time_limit);
+                       std::chrono::milliseconds time_limit,
+                       const std::atomic<bool>* abandon = nullptr);
 
 } // namespace vornel::verify

@@ -6,6 +6,7 @@
 
 #include "fortran/source_form.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct VerifyOptions {
     // The name under which the renumbered file is shown in the compiler's
     // messages, when it lies elsewhere until it takes that name; empty: its own.
     std::string renumbered_shown_as;
+    // When given and true, the compilers are stopped: the verdict is not wanted.
+    const std::atomic<bool>* abandon = nullptr;
 };
 
 enum class VerifyResult {

@@ -6,6 +6,7 @@
 
 #include "verify/verify_renumbering.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct VerifySettings {
     bool enabled = false;
     std::string compiler; // empty: VORNEL_FC, then gfortran on PATH
     std::chrono::milliseconds time_limit = kDefaultTimeLimit;
+    // When given and true, a verification in progress is given up.
+    const std::atomic<bool>* abandon = nullptr;
 };
 
 inline constexpr std::string_view kVerificationFailedText =
