@@ -8,6 +8,7 @@
 #include "tests/cli/file_trees.h"
 #include "tests/cli/vornel_process.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -170,36 +171,65 @@ TEST(ParallelRuns, AVerificationSeesWhatEarlierTurnsWroteIntoTheFolder) {
     EXPECT_EQ(trees[1].count("src/main.old"), 1u) << "main.f was not replaced";
 }
 
-TEST(ParallelRuns, AnInterruptedRunLeavesTheLaterFilesAsTheyWere) {
-    support::TempFolder folder("vornel-parallel-");
-    Sources sources(folder.path());
-    const std::map<std::string, std::string> before = Tree(folder.path());
-    // The file refused for its duplicate label asks on the terminal whether
-    // to go on; Cancel ends the run there, while later files were being
-    // renumbered ahead.
-    VornelProcess run(Arguments({"renumber", "--jobs", "4"}, sources.list), folder.path().string(),
-                      true);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about p5.f";
-    const VornelResult result = run.Wait();
-    EXPECT_EQ(result.exit_code, 1) << result.err;
+// The files after p5.f verify with a compiler that hangs.
+std::string WriteCompilerThatHangsAfterP5(const fs::path& folder) {
+    const fs::path script = folder / "fc";
+    support::write_file(script,
+                        "#!/bin/sh\n"
+                        "for last in \"$@\"; do :; done\n"
+                        "case \"$last\" in */p[6-9].f|*/p1[0-9].f|*/sub/*) exec sleep 1000;; "
+                        "esac\n"
+                        "exec '" +
+                            support::gfortran_path() + "' \"$@\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+}
 
-    const std::map<std::string, std::string> after = Tree(folder.path());
-    for (int i = 0; i < 12; ++i) {
-        const std::string name = "src/p" + std::to_string(i) + ".f";
-        SCOPED_TRACE(name);
-        if (i < 5) {
-            EXPECT_NE(after.at(name), before.at(name));
-            EXPECT_EQ(after.count(name.substr(0, name.size() - 2) + ".old"), 1u);
-        } else {
-            EXPECT_EQ(after.at(name), before.at(name));
-            EXPECT_EQ(after.count(name.substr(0, name.size() - 2) + ".old"), 0u);
+TEST(ParallelRuns, AnInterruptedRunLeavesTheLaterFilesAsTheyWere) {
+    support::TempFolder compiler_folder("vornel-parallel-fc-");
+    const Case cases[] = {
+        {"renumbered", {}},
+        // The compilers still running for later files are stopped, not
+        // waited for until their time limit.
+        {"verified",
+         {"--verify", "--verify-timeout", "60", "--compiler",
+          WriteCompilerThatHangsAfterP5(compiler_folder.path())}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::TempFolder folder("vornel-parallel-");
+        Sources sources(folder.path());
+        const std::map<std::string, std::string> before = Tree(folder.path());
+        // The file refused for its duplicate label asks on the terminal whether
+        // to go on; Cancel ends the run there, while later files were being
+        // renumbered ahead.
+        std::vector<std::string> options = {"renumber", "--jobs", "4"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const auto start = std::chrono::steady_clock::now();
+        VornelProcess run(Arguments(options, sources.list), folder.path().string(), true);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about p5.f";
+        const VornelResult result = run.Wait();
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+        const std::map<std::string, std::string> after = Tree(folder.path());
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "src/p" + std::to_string(i) + ".f";
+            SCOPED_TRACE(name);
+            if (i < 5) {
+                EXPECT_NE(after.at(name), before.at(name));
+                EXPECT_EQ(after.count(name.substr(0, name.size() - 2) + ".old"), 1u);
+            } else {
+                EXPECT_EQ(after.at(name), before.at(name));
+                EXPECT_EQ(after.count(name.substr(0, name.size() - 2) + ".old"), 0u);
+            }
         }
-    }
-    // Nothing but the sources, the previous versions and the log.
-    for (const auto& [name, bytes] : after) {
-        const bool ours = name.size() > 4 && name.substr(name.size() - 4) == ".old";
-        EXPECT_TRUE(before.count(name) == 1 || ours || name == "$_ERROR_$.log") << name;
+        // Nothing but the sources, the previous versions and the log.
+        for (const auto& [name, bytes] : after) {
+            const bool ours = name.size() > 4 && name.substr(name.size() - 4) == ".old";
+            EXPECT_TRUE(before.count(name) == 1 || ours || name == "$_ERROR_$.log") << name;
+        }
     }
 }
 
