@@ -152,10 +152,21 @@ void end_all_children_now() {
 }
 #endif
 
+void remove_recorded_folders_now() {
+    for (FolderSlot& slot : folder_slots) {
+        if (slot.state.load() == 2)
+            remove_folder_now(slot.path);
+    }
+}
+
 } // namespace
 
 void stop_programs_and_remove_temp_folders_now() {
     stopping.store(true);
+    // The folders before the compilers are killed and again after: the
+    // threads whose compilers end go on removing and making folders while
+    // the children are ended.
+    remove_recorded_folders_now();
 #ifndef _WIN32
     bool any = false;
     for (std::atomic<int>& slot : running_groups) {
@@ -172,10 +183,7 @@ void stop_programs_and_remove_temp_folders_now() {
     (void)any;
 #endif
 #endif
-    for (FolderSlot& slot : folder_slots) {
-        if (slot.state.load() == 2)
-            remove_folder_now(slot.path);
-    }
+    remove_recorded_folders_now();
 }
 
 bool stopping_now() {
