@@ -28,14 +28,16 @@ namespace {
 using namespace vornel;
 using namespace vornel::fuzz;
 
-// The lines of a text without its preprocessor lines (a "#" first, and the
-// lines a "\\" at the end of one continues).
+// The lines of a text without its preprocessor lines (a "#" in column 1,
+// and the lines a "\\" at the end of one continues).
 std::vector<std::string> LinesWithoutDirectives(std::string_view text) {
     std::vector<std::string> lines;
     bool continues = false;
     for (const std::string& line : SourceLines(text)) {
-        const std::size_t first = line.find_first_not_of(" \t");
-        const bool directive = continues || (first != std::string::npos && line[first] == '#');
+        // A "#" in column 1, as the engines and the compiler's preprocessor
+        // take it; the splitter may write a statement that begins with "#"
+        // on a line of its own after blanks, where it is no directive.
+        const bool directive = continues || (!line.empty() && line[0] == '#');
         const std::size_t last = line.find_last_not_of(" \t\r");
         continues = directive && last != std::string::npos && line[last] == '\\';
         if (!directive) {
