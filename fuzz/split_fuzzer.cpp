@@ -28,8 +28,9 @@ namespace {
 using namespace vornel;
 using namespace vornel::fuzz;
 
-// The lines of a text without its preprocessor lines (a "#" first, and the
-// lines a "\\" at the end of one continues).
+// The lines of a text without its preprocessor lines (a "#" first after
+// blanks, as the splitter takes them, and the lines a "\\" at the end of one
+// continues).
 std::vector<std::string> LinesWithoutDirectives(std::string_view text) {
     std::vector<std::string> lines;
     bool continues = false;
@@ -65,7 +66,9 @@ std::string Skeleton(std::string_view text) {
 // character that they may leave out: on a line whose first statement is
 // empty (nothing before its ";" but blanks, TABs and a continuation mark),
 // those characters, since the line can be written from its next statement
-// on as the same program.
+// on as the same program; and a statement after a ";" that begins with "#",
+// to the end of its line, since a cut between two units there writes it on
+// a line of its own, which then reads as a preprocessor line.
 struct SourceText {
     std::string kept;
     std::vector<bool> optional;
@@ -88,13 +91,21 @@ SourceText SourceSkeleton(std::string_view source) {
                 }
             }
         }
+        std::size_t hash_statement = line.size();
+        for (std::size_t i = line.find(';'); i != std::string::npos; i = line.find(';', i + 1)) {
+            const std::size_t next = line.find_first_not_of(" \t;", i);
+            if (next != std::string::npos && line[next] == '#') {
+                hash_statement = next;
+                break;
+            }
+        }
         for (std::size_t i = 0; i < line.size(); ++i) {
             const char c = line[i];
             if (c == ' ' || c == '\t' || c == '\r' || c == ';') {
                 continue;
             }
             text.kept += c;
-            text.optional.push_back(i < head || c == '&');
+            text.optional.push_back(i < head || c == '&' || i >= hash_statement);
         }
     }
     return text;

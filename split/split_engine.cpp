@@ -219,6 +219,7 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         if (!start.closed &&
             scan_unit_body(reader, log_, form, depths) == ScanResult::end_missing) {
             log_.write("*** " + path + " : Missing END statement ***");
+            log_.note_broken_split();
         }
         reader.in_unit = false;
         finished = FinishedUnit{path, reader.tab_mode, std::move(head), preprocessor.closers()};

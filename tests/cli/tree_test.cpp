@@ -44,10 +44,10 @@ protected:
         fs::create_directories(root / "outside");
         WriteFile(folder / "tree/A.F", kFixed);
         WriteFile(folder / "tree/b.f90", kFree);
-        WriteFile(folder / "tree/z.fpp", kFree);
+        WriteFile(folder / "tree/z.fpp", kFixed); // fixed form by its extension
         WriteFile(folder / "tree/sub/c.FOR", kFixed);
         WriteFile(folder / "tree/sub/deep/d.f08", kFree);
-        WriteFile(folder / "tree/sub/deep/e.Ftn", kFree);
+        WriteFile(folder / "tree/sub/deep/e.Ftn", kFixed); // fixed form by its extension
         WriteFile(folder / "tree/units.f95", kTwoUnits);
         WriteFile(folder / "tree/notes.txt", "not Fortran\n");
         WriteFile(folder / "tree/common.inc", "      COMMON /C/ X\n");

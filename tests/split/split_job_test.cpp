@@ -135,6 +135,9 @@ TEST_F(SplitJob, MissingEndStrayEndsAndUnnamedUnits) {
     // The next job of the process goes on counting.
     EXPECT_EQ(split("z = 3\nend\n", "other.f"), SPLIT_OK);
     EXPECT_EQ(log("other"), log_lines({unit("main0004.f"), "*** Sucessfully Completed ***"}));
+
+    // A missing END alone is enough.
+    EXPECT_EQ(split("subroutine t\n  x = 1\n", "open.f"), SPLIT_UNITS_INCOMPLETE);
 }
 
 TEST_F(SplitJob, ALineHoldingTwoUnitsIsCutBetweenThem) {
@@ -243,7 +246,8 @@ TEST_F(SplitJob, BinaryTextWithNulBytesLosesNothing) {
         }
     }
     text += '\n';
-    EXPECT_EQ(split(text), SPLIT_OK);
+    // Noise has no END: every unit is written, and the split is reported.
+    EXPECT_EQ(split(text), SPLIT_UNITS_INCOMPLETE);
     std::string joined;
     for (const std::string& name : file_names(units_path())) {
         if (name != "prog.log") {
