@@ -289,8 +289,19 @@ SharedLog::Opened SharedLog::open(std::string_view path) {
         // Nobody uses it: this run's log starts afresh.  The old file stays
         // locked until the new one has its name, so that a run waiting for
         // it looks again and finds the new one.
+#ifdef _WIN32
+        // Windows gives a name to another file only while no one has the file
+        // under it open: this run lets it go first, and looks again while
+        // another run still has it open.
+        existing.reset();
+        file_ = place_new_log(name, Placing::replacing);
+        if (file_)
+            return Opened::fresh;
+        continue;
+#else
         file_ = place_new_log(name, Placing::replacing);
         return file_ ? Opened::fresh : Opened::failed;
+#endif
     }
     return Opened::failed;
 }
