@@ -250,6 +250,7 @@ FilePointer place_new_log(const std::string& path, Placing placing) {
 SharedLog::Opened SharedLog::open(std::string_view path) {
     close();
     const std::string name(path);
+    name_ = name;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const EntryKind kind = entry_kind(name);
         if (kind == EntryKind::none) {
@@ -309,7 +310,18 @@ SharedLog::Opened SharedLog::open(std::string_view path) {
 std::optional<FileIdentity> SharedLog::identity() const {
     if (!file_)
         return std::nullopt;
-    return identity_of(file_.get());
+    std::optional<FileIdentity> identity = identity_of(file_.get());
+#ifdef _WIN32
+    // Some hosts (wine) give the handle of a file renamed while open no
+    // volume serial; the name's identity, when it has the same file index,
+    // is that file's.
+    if (identity && identity->device == 0) {
+        const std::optional<FileIdentity> named = identity_under(name_);
+        if (named && named->index == identity->index)
+            identity = named;
+    }
+#endif
+    return identity;
 }
 
 bool SharedLog::lock_section() {

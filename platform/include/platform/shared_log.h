@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vornel::platform {
@@ -46,6 +47,7 @@ private:
     bool lock_section();
 
     FilePointer file_;
+    std::string name_; // the name it was opened under
     bool in_section_ = false;
 };
 
