@@ -72,18 +72,25 @@ struct Case {
     std::string also_shown = {}; // a text that the run on one job shows too
 };
 
+// A compiler script in `folder` that runs `case_arms` on the file it is
+// given (its last argument, $last), then compiles with gfortran.
+std::string WriteCompilerAroundGfortran(const fs::path& folder, const std::string& case_arms) {
+    const fs::path script = folder / "fc";
+    support::write_file(script, "#!/bin/sh\n"
+                                "for last in \"$@\"; do :; done\n"
+                                "case \"$last\" in " +
+                                    case_arms +
+                                    " esac\n"
+                                    "exec '" +
+                                    support::gfortran_path() + "' \"$@\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+}
+
 // A compiler that compiles with gfortran, but changes the renumbered copy of
 // p7.f first: that file fails its verification among files that pass.
 std::string WriteCompilerThatChangesP7(const fs::path& folder) {
-    const fs::path script = folder / "fc";
-    support::write_file(script,
-                        "#!/bin/sh\n"
-                        "for last in \"$@\"; do :; done\n"
-                        "case \"$last\" in */2/p7.f) sed -i 's/I + 1/I + 2/' \"$last\";; esac\n"
-                        "exec '" +
-                            support::gfortran_path() + "' \"$@\"\n");
-    fs::permissions(script, fs::perms::owner_all);
-    return script.string();
+    return WriteCompilerAroundGfortran(folder, "*/2/p7.f) sed -i 's/I + 1/I + 2/' \"$last\";;");
 }
 
 TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
@@ -173,16 +180,7 @@ TEST(ParallelRuns, AVerificationSeesWhatEarlierTurnsWroteIntoTheFolder) {
 
 // The files after p5.f verify with a compiler that hangs.
 std::string WriteCompilerThatHangsAfterP5(const fs::path& folder) {
-    const fs::path script = folder / "fc";
-    support::write_file(script,
-                        "#!/bin/sh\n"
-                        "for last in \"$@\"; do :; done\n"
-                        "case \"$last\" in */p[6-9].f|*/p1[0-9].f|*/sub/*) exec sleep 1000;; "
-                        "esac\n"
-                        "exec '" +
-                            support::gfortran_path() + "' \"$@\"\n");
-    fs::permissions(script, fs::perms::owner_all);
-    return script.string();
+    return WriteCompilerAroundGfortran(folder, "*/p[6-9].f|*/p1[0-9].f|*/sub/*) exec sleep 1000;;");
 }
 
 TEST(ParallelRuns, AnInterruptedRunLeavesTheLaterFilesAsTheyWere) {
