@@ -48,13 +48,14 @@ bool MayBeContinuation(std::string_view line) {
 }
 
 // How a line without a digit is written: whole in free form, on a line of
-// form feeds and blanks and with columns 73-80 kept; otherwise cut after
-// column 72, form feeds in front of a line not counted.
+// form feeds and blanks, on a preprocessor line and with columns 73-80 kept;
+// otherwise cut after column 72, form feeds in front of a line not counted.
 std::string Expected(std::string_view line, const JobOptions& options) {
     const std::size_t form_feeds = std::min(line.find_first_not_of('\f'), line.size());
     const std::string_view rest = line.substr(form_feeds);
-    if (form_feeds > 0 && rest.find_first_not_of(' ') == std::string_view::npos) {
-        return std::string(line);
+    const bool preprocessor = !rest.empty() && rest[0] == '#';
+    if (preprocessor || (form_feeds > 0 && rest.find_first_not_of(' ') == std::string_view::npos)) {
+        return TrimmedEnd(line);
     }
     if (!options.free_form && options.truncate_73_80 && rest.size() > 72) {
         line = line.substr(0, form_feeds + 72);

@@ -180,6 +180,13 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
         held_over_text_ = line_.columns(held_from, code_length_);
         held_over_comment_ =
             comment >= 0 ? static_cast<size_t>(comment - held_from) : std::string::npos;
+        held_over_constants_.clear();
+        for (const ConstantSpan& constant : scan.constants) {
+            if (constant.last >= held_from) {
+                held_over_constants_.push_back({std::max(constant.first - held_from, 0),
+                                                constant.last - held_from, constant.quote});
+            }
+        }
         for (int column = held_from; column <= line_.size(); ++column) {
             line_.put(column, BLANK);
         }
@@ -211,6 +218,7 @@ void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int en
     // of the continuation line, so that the constant reads as it did.
     held_over_text_ = line_.columns(end + 1, end + growth);
     held_over_comment_ = std::string::npos;
+    held_over_constants_.assign(1, {0, growth - 1, open.quote});
     for (int column = end + 1; column <= line_.size(); ++column) {
         line_.put(column, BLANK);
     }
@@ -271,12 +279,39 @@ void LineEditor::write_held_over_lines() {
         size_t take = std::min<size_t>(CONTINUATION_TEXT_WIDTH, code_end - at);
         if (at + take >= code_end) {
             take = text.size() - at;
+        } else {
+            take = held_over_piece_end(at, take) - at;
         }
         output_.write_line("     &" + std::string(text.substr(at, take)));
         at += take;
     } while (at < text.size());
     held_over_text_.clear();
     held_over_comment_ = std::string::npos;
+    held_over_constants_.clear();
+}
+
+size_t LineEditor::held_over_piece_end(size_t at, size_t take) const {
+    const std::string_view text = held_over_text_;
+    const size_t end = at + take;
+    if (!is_digit(text[end])) {
+        return end;
+    }
+    for (const ConstantSpan& constant : held_over_constants_) {
+        if (static_cast<size_t>(constant.first) < end &&
+            static_cast<size_t>(constant.last) >= end) {
+            return end; // the line must reach its last column inside a constant
+        }
+    }
+    // A number cut in two does not read back as a label: it goes whole to
+    // the next line, as the first cut of the line does.
+    size_t from = end;
+    while (from > at && (is_digit(text[from - 1]) || text[from - 1] == BLANK)) {
+        --from;
+    }
+    while (from < end && text[from] == BLANK) {
+        ++from;
+    }
+    return from > at ? from : end;
 }
 
 int LineEditor::insert_held_over(int p) {
@@ -287,6 +322,7 @@ int LineEditor::insert_held_over(int p) {
     grow_code(length);
     held_over_text_.clear();
     held_over_comment_ = std::string::npos;
+    held_over_constants_.clear();
     return length;
 }
 

@@ -391,11 +391,16 @@ int first_quote(const WorkingLine& line, int from, int to) {
 
 RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
     if (is_digit(next)) {
-        const RewriteFailure failure = go_to_labels(cur, end_);
-        if (follow_ != Follow::none) {
-            follow_ = Follow::shape; // nothing of an unconditional GO TO is left for the next line
+        // An unconditional GO TO names one label; digits after it are not
+        // read as labels, wherever the line breaks.
+        follow_ = Follow::shape; // nothing of it is left for the next line
+        const LabelNumber label = label_in(cur, end_);
+        if (!label) {
+            return RewriteFailure::none;
         }
-        return failure;
+        int resume = cur;
+        int delta = 0;
+        return rewrite(label, resume, delta);
     }
     const WorkingLine& line = line_of(editor_);
     const int open = find_char(1, line, cur, end_, '(');

@@ -90,6 +90,12 @@ const Program PROGRAMS[] = {
      FIXED_FORM,
      {"      PROGRAM T", "      PRINT 1_'(I3)', 5", "      WRITE (6, 1_'(I3)') 6",
       "      PRINT 1_'(I3,I4)', 5, 6", "    1 FORMAT (I5)", "      PRINT 1, 7", "      END"}},
+    {"computed GO TO whose grown labels fill two continuation lines",
+     FIXED_FORM,
+     {"      PROGRAM T", "      K = 5",
+      "      GO TO (1,2,3,4,5,6,7,8,9,1,2,3,4,5, 6,7,8,9,1,2,3,4,5,6,7,8,9), K", "    1 PRINT *, 1",
+      "    2 PRINT *, 2", "    3 PRINT *, 3", "    4 PRINT *, 4", "    5 PRINT *, 5",
+      "    6 PRINT *, 6", "    7 PRINT *, 7", "    8 PRINT *, 8", "    9 PRINT *, 9", "      END"}},
     {"TABs between words, free form",
      FREE_FORM,
      {"program t", "  integer :: k", "  k = 1", "\tgoto 10", "10\tcontinue",
@@ -149,6 +155,29 @@ TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
                     << error << "renumbered file:\n"
                     << read_file(renumbered);
             }
+        }
+    }
+}
+
+// Renumbered again with the same numbering, a renumbered file comes back as
+// it is: every label it holds reads back whole, also where grown labels fill
+// several continuation lines.
+TEST(StatementFidelity, RenumberedProgramsRenumberToThemselves) {
+    for (const Program& program : PROGRAMS) {
+        for (const Numbering& numbering : NUMBERINGS) {
+            SCOPED_TRACE(std::string(program.name) + " from " + std::to_string(numbering.start));
+            RenumberOptions options;
+            options.start = numbering.start;
+            options.increment = numbering.increment;
+            options.form = program.form;
+            const char* name = program.form == FIXED_FORM ? "t.f" : "t.f90";
+            const RenumberRun first = renumber_text(join_lines(program.lines), options, name);
+            ASSERT_EQ(first.result, RENUMBER_OK);
+            // Columns 73 on kept, so that a marker line written long stays whole.
+            options.truncate_73_80 = false;
+            const RenumberRun again = renumber_text(first.output, options, name);
+            EXPECT_EQ(again.result, RENUMBER_OK);
+            EXPECT_EQ(again.output, first.output);
         }
     }
 }
@@ -255,6 +284,9 @@ TEST(StatementFidelity, FixedFormStatements) {
             {"kind-prefixed formats are no labels",
              {"      PRINT 1_'(I3)', 5", "      WRITE (6, 1_'(I3)') 6", "      PRINT 1 _\"(I3)\""},
              {"      PRINT 1_'(I3)', 5", "      WRITE (6, 1_'(I3)') 6", "      PRINT 1 _\"(I3)\""}},
+            {"an unconditional GO TO names one label, wherever the line breaks",
+             {"      GO TO 10 (20)", "      GO TO", "     &10 WRITE (6, 20)"},
+             {"      GO TO 1000 (20)", "      GO TO", "     &1000 WRITE (6, 20)"}},
             {"TABs in statement text",
              {"\tGO TO\t10", "\tIF (X)\tGO TO (10,\t20), K", "\tREAD (5,\t30) X"},
              {"\tGO TO\t1000", "\tIF (X)\tGO TO (1000,\t1001), K", "\tREAD (5,\t1002) X"}},

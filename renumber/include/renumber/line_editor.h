@@ -126,6 +126,12 @@ private:
 
     std::string held_over_text_;
     size_t held_over_comment_ = std::string::npos;
+    // Offsets in the held-over text of the constants it holds, where a
+    // continuation line must run to its last column.
+    std::vector<ConstantSpan> held_over_constants_;
+    // Where the piece of held-over text from `at` that fills a continuation
+    // line ends: at `at + take`, or before a number that would straddle it.
+    size_t held_over_piece_end(size_t at, size_t take) const;
 };
 
 } // namespace vornel::renumber
