@@ -96,6 +96,14 @@ const Program PROGRAMS[] = {
       "      GO TO (1,2,3,4,5,6,7,8,9,1,2,3,4,5, 6,7,8,9,1,2,3,4,5,6,7,8,9), K", "    1 PRINT *, 1",
       "    2 PRINT *, 2", "    3 PRINT *, 3", "    4 PRINT *, 4", "    5 PRINT *, 5",
       "    6 PRINT *, 6", "    7 PRINT *, 7", "    8 PRINT *, 8", "    9 PRINT *, 9", "      END"}},
+    {"computed GO TO whose grown labels run past column 132, free form",
+     FREE_FORM,
+     {"program t", "  integer :: k", "  k = 5",
+      "  goto "
+      "(1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9),"
+      " k",
+      "1 print *, 1", "2 print *, 2", "3 print *, 3", "4 print *, 4", "5 print *, 5",
+      "6 print *, 6", "7 print *, 7", "8 print *, 8", "9 print *, 9", "end program t"}},
     {"TABs between words, free form",
      FREE_FORM,
      {"program t", "  integer :: k", "  k = 1", "\tgoto 10", "10\tcontinue",
