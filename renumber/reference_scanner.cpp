@@ -248,22 +248,29 @@ RewriteFailure ReferenceScanner::dispatch(int p) {
     const WorkingLine& line = line_of(editor_);
     // The keyword's characters: those of earlier lines, then this line's,
     // blanks and TABs squeezed out, letters in capitals.
-    std::string buffer = keyword_prefix_;
-    std::vector<int> columns(buffer.size(), 0);
-    for (int column = p; column <= end_ && buffer.size() < KEYWORD_BUFFER_SIZE; ++column) {
+    // Held in fixed arrays: this runs for every statement line, and the
+    // prefix of an earlier line is always shorter than the buffer.
+    char letters[KEYWORD_BUFFER_SIZE];
+    int columns[KEYWORD_BUFFER_SIZE] = {};
+    size_t taken = std::min(keyword_prefix_.size(), static_cast<size_t>(KEYWORD_BUFFER_SIZE));
+    keyword_prefix_.copy(letters, taken);
+    for (int column = p; column <= end_ && taken < KEYWORD_BUFFER_SIZE; ++column) {
         const char c = line.at(column);
         if (!is_white(c)) {
-            buffer += to_upper(c);
-            columns.push_back(column);
+            letters[taken] = to_upper(c);
+            columns[taken] = column;
+            ++taken;
         }
     }
-    const size_t taken = buffer.size();
     const size_t from_earlier = keyword_prefix_.size();
     keyword_prefix_.clear();
-    buffer.resize(KEYWORD_BUFFER_SIZE, BLANK);
+    std::fill(letters + taken, letters + KEYWORD_BUFFER_SIZE, BLANK);
+    const std::string_view buffer(letters, KEYWORD_BUFFER_SIZE);
     const Keyword* keyword = nullptr;
     for (const Keyword& candidate : KEYWORDS) {
-        if (buffer.compare(0, candidate.text.size(), candidate.text) == 0) {
+        // The first letters differ for most keywords; they are compared first.
+        if (candidate.text[0] == buffer[0] &&
+            buffer.substr(0, candidate.text.size()) == candidate.text) {
             keyword = &candidate;
             break;
         }
