@@ -53,6 +53,16 @@ public:
         if (gap_size() != 0) {
             return find_around_gap(c, first, last);
         }
+        if (last - first < SHORT_FIND) {
+            // A few columns (the TAB of columns 1 to 6 above all): a call of
+            // memchr costs more than the loop.
+            for (int column = first; column <= last; ++column) {
+                if (buffer_[static_cast<size_t>(column - 1)] == c) {
+                    return column;
+                }
+            }
+            return -1;
+        }
         const void* found =
             std::memchr(buffer_.data() + (first - 1), c, static_cast<size_t>(last - first + 1));
         return found == nullptr
@@ -71,6 +81,7 @@ public:
     void shift(int from, int to, int delta);
 
 private:
+    static constexpr int SHORT_FIND = 16;
     size_t gap_size() const { return gap_end_ - gap_begin_; }
     // Where the character at 0-based position `index` of the line is stored.
     size_t stored(size_t index) const { return index < gap_begin_ ? index : index + gap_size(); }
