@@ -30,9 +30,14 @@ public:
 
     bool open(const std::string& path);
     void close();
+    // Back to the first line; a file that fits one read block (64 KiB) is
+    // not read again.
     bool rewind();
 
     ReadResult read_source_line(std::string& line);
+    // The same line as a view: of the read buffer where the line ends inside
+    // it, else of `storage`.  Valid until the next read.
+    ReadResult read_source_line(std::string_view& line, std::string& storage);
 
     // The text's encoding, as its first bytes show it.
     fortran::SourceEncoding encoding() const { return encoding_; }
@@ -60,6 +65,11 @@ private:
     size_t end_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
+    // A file no longer than one block is read once: rewinding reads it again
+    // from the buffer.
+    bool any_block_read_ = false;
+    bool whole_file_read_ = false;
+    size_t whole_file_size_ = 0;
     bool first_line_seen_ = false;
     std::string_view first_line_end_ = "\n";
     fortran::SourceEncoding encoding_ = fortran::SourceEncoding::single_byte;
