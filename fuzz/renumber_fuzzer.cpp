@@ -19,6 +19,7 @@
 #include "renumber/renumber_source_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +38,10 @@ bool HasDigit(std::string_view line) {
     return false;
 }
 
-// A fixed-form line that may take held-over text from the line before it.
+// A fixed-form line that may take held-over text from the line before it
+// (form feeds in front of it take no column).
 bool MayBeContinuation(std::string_view line) {
+    line.remove_prefix(std::min(line.find_first_not_of('\f'), line.size()));
     for (std::size_t i = 0; i < line.size() && i < 6; ++i) {
         if (line[i] == '\t') {
             return true;
@@ -95,9 +98,18 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
             squeezed += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         }
     }
-    for (std::size_t at = squeezed.find("GOTO("); at != std::string::npos;
-         at = squeezed.find("GOTO(", at + 1)) {
-        for (std::size_t i = at + 5; i < squeezed.size() && squeezed[i] != ')'; ++i) {
+    // The list may follow a mark, as in "GOTO&(", which the scanner reads as a list too.
+    for (std::size_t at = squeezed.find("GOTO"); at != std::string::npos;
+         at = squeezed.find("GOTO", at + 1)) {
+        std::size_t open = at + 4;
+        while (open < squeezed.size() && squeezed[open] != '(' &&
+               !std::isalnum(static_cast<unsigned char>(squeezed[open]))) {
+            ++open;
+        }
+        if (open == squeezed.size() || squeezed[open] != '(') {
+            continue;
+        }
+        for (std::size_t i = open + 1; i < squeezed.size() && squeezed[i] != ')'; ++i) {
             const char c = squeezed[i];
             const bool mark = i > 0 && squeezed[i - 1] == '\n';
             if (!mark && c != ',' && c != '\n' && c != '&' && (c < '0' || c > '9')) {
@@ -127,6 +139,21 @@ bool WellFormed(std::string_view source, const JobOptions& options) {
                                : line.find_first_of("0123456789") != std::string::npos);
         if (label_alone || short_label || label_touches_text) {
             return false;
+        }
+    }
+    // In free form an "&" ends the line's code when only blanks or a comment
+    // follow it; text after any other "&" is no code, and a cut of the line
+    // can turn that "&" into a continuation mark.
+    if (options.free_form) {
+        for (const std::string& line : SourceLines(source)) {
+            const std::size_t first = line.find_first_not_of(' ');
+            for (std::size_t at = line.find('&'); at != std::string::npos;
+                 at = line.find('&', at + 1)) {
+                const std::size_t next = line.find_first_not_of(' ', at + 1);
+                if (at != first && next != std::string::npos && line[next] != '!') {
+                    return false;
+                }
+            }
         }
     }
     if (!options.free_form) {
@@ -174,7 +201,13 @@ void CheckLinesKept(std::string_view source, std::string_view renumbered,
         if (HasDigit(in[i]) || (!options.free_form && MayBeContinuation(in[i]))) {
             continue;
         }
-        const std::string expected = Expected(in[i], options);
+        // A byte order mark in front of the first line takes no column.
+        constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+        const bool marked = i == 0 && in[i].compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+        const std::string expected =
+            marked ? std::string(kByteOrderMark) +
+                         Expected(std::string_view(in[i]).substr(kByteOrderMark.size()), options)
+                   : Expected(in[i], options);
         while (next < out.size() && out[next] != expected) {
             ++next;
         }

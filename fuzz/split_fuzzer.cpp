@@ -17,6 +17,7 @@
 #include "split/split_engine.h"
 #include "split/split_source_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
@@ -118,9 +119,41 @@ struct Match {
     std::size_t source;
 };
 
+// Whether the units from `unit` on go on as the source from `from` on, over
+// the next few characters (or to the end of either).
+bool GoesOnAs(const std::string& units, std::size_t unit, const SourceText& source,
+              std::size_t from) {
+    constexpr std::size_t kLookahead = 32;
+    const std::size_t length = std::min(
+        {kLookahead, units.size() - std::min(unit, units.size()), source.kept.size() - from});
+    return units.compare(std::min(unit, units.size()), length, source.kept, from, length) == 0;
+}
+
 Match MatchUnits(const std::string& units, const SourceText& source) {
     Match at{0, 0};
     while (at.units < units.size() && at.source < source.kept.size()) {
+        // A run of characters that may be left out is either all there or
+        // all left out: matching it character by character could take a
+        // digit of it for the same digit after it.
+        if (source.optional[at.source]) {
+            std::size_t end = at.source;
+            while (end < source.kept.size() && source.optional[end]) {
+                ++end;
+            }
+            const std::size_t length = end - at.source;
+            const bool there =
+                units.compare(at.units, length, source.kept, at.source, length) == 0 &&
+                GoesOnAs(units, at.units + length, source, end);
+            if (there) {
+                at.units += length;
+                at.source = end;
+                continue;
+            }
+            if (GoesOnAs(units, at.units, source, end)) {
+                at.source = end;
+                continue;
+            }
+        }
         if (units[at.units] == source.kept[at.source]) {
             ++at.units;
             ++at.source;

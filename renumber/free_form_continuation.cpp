@@ -1,5 +1,6 @@
 #include "renumber/free_form_continuation.h"
 
+#include "fortran/characters.h"
 #include "renumber/source_line.h"
 #include "renumber/statement_constants.h"
 
@@ -36,9 +37,11 @@ bool inside_constant(const ConstantScan& scan, int column) {
 }
 
 // The column whose character begins the next piece, -1 when there is none:
-// the latest that leaves room for the "&", after a blank where one is.
+// the latest that leaves room for the "&", after a blank where one is, else
+// between two words (a label cut in two does not read back as one), else any.
 int cut_column(const WorkingLine& line, const ConstantScan& scan) {
     const int from = first_cut_column(line);
+    int between_words = -1;
     int any = -1;
     for (int column = FREE_LINE_LIMIT; column >= from; --column) {
         if (inside_constant(scan, column)) {
@@ -47,11 +50,15 @@ int cut_column(const WorkingLine& line, const ConstantScan& scan) {
         if (fortran::is_blank_or_tab(line.at(column - 1))) {
             return column;
         }
+        if (between_words < 0 && !(fortran::is_name_char(line.at(column - 1)) &&
+                                   fortran::is_name_char(line.at(column)))) {
+            between_words = column;
+        }
         if (any < 0) {
             any = column;
         }
     }
-    return any;
+    return between_words > 0 ? between_words : any;
 }
 
 // Last column of the code, a trailing comment and blanks not counted.

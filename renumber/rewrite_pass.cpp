@@ -100,12 +100,13 @@ void RewritePass::rewrite_line(std::string_view text) {
         output_.write_line(text);
         return;
     }
-    // The form feeds go back in front of the first line written for this one.
-    output_.start_next_line_with(split.form_feeds);
+    // The form feeds go back in front of the first line written for this one,
+    // after the lines that end the statement before it.
     if (kind_of_line == LineKind::comment) {
         if (editor_.has_held_over()) {
             editor_.write_held_over_lines();
         }
+        output_.start_next_line_with(split.form_feeds);
         editor_.treat_as_comment_line();
         editor_.write_line();
         return;
@@ -123,6 +124,7 @@ void RewritePass::rewrite_line(std::string_view text) {
             editor_.write_held_over_lines();
         }
     }
+    output_.start_next_line_with(split.form_feeds);
     RewriteFailure failure = RewriteFailure::none;
     if (kind.continuation) {
         if (!options_.fixed_form && line.at(p) == '&') {
