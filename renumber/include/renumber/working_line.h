@@ -73,6 +73,19 @@ public:
     // end), for reading until the next edit.  Reading on from the last edit,
     // as a rewrite does, leaves the gap where it is.
     std::string_view text_from(int column) const;
+    // The columns from `column` on that are stored in one piece, as they
+    // are: up to the gap where it lies after `column`, else to the end of the
+    // line (empty after the end).  Unlike text_from, it never moves text.
+    std::string_view stored_run_from(int column) const {
+        const size_t index = static_cast<size_t>(column) - 1; // column 0 wraps round
+        if (index >= size_) {
+            return {};
+        }
+        if (gap_size() != 0 && index < gap_begin_) {
+            return std::string_view(buffer_.data() + index, gap_begin_ - index);
+        }
+        return std::string_view(buffer_.data() + stored(index), size_ - index);
+    }
 
     // Moves the characters of columns from..to by `delta` columns; the columns
     // a move to the left leaves behind become blanks.  A move to the right
