@@ -21,11 +21,13 @@ SourceReader::SourceReader(std::string text)
 void SourceReader::read_head() {
     if (begin_ == end_ && !fill()) {
         encoding_ = fortran::SourceEncoding::single_byte;
+        text_start_ = begin_;
         return;
     }
     const std::string_view head(buffer_.data() + begin_, end_ - begin_);
     encoding_ = fortran::detect_source_encoding(head);
     begin_ += fortran::byte_order_mark_length(head);
+    text_start_ = begin_;
 }
 
 bool SourceReader::open(const std::string& path) {
@@ -66,10 +68,10 @@ bool SourceReader::rewind() {
     }
     if (whole_file_read_) {
         // The first block held the whole file, and no block was read after
-        // it: the buffer still holds it, and it is read again from there.
-        begin_ = 0;
+        // it: the buffer still holds it, and it is read again from there,
+        // after the byte-order mark; the same bytes have the same encoding.
+        begin_ = text_start_;
         end_ = whole_file_size_;
-        read_head();
         return true;
     }
     if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {

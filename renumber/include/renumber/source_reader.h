@@ -70,6 +70,7 @@ private:
     bool any_block_read_ = false;
     bool whole_file_read_ = false;
     size_t whole_file_size_ = 0;
+    size_t text_start_ = 0; // where the text begins in the first block, after a byte-order mark
     bool first_line_seen_ = false;
     std::string_view first_line_end_ = "\n";
     fortran::SourceEncoding encoding_ = fortran::SourceEncoding::single_byte;
