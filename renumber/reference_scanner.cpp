@@ -98,7 +98,13 @@ void ReferenceScanner::find_statement_end(int from) {
     const std::string_view text = line.text_from(first);
     char quote = 0;
     bool stopped = false;
-    for (int column = first; column <= text_end; ++column) {
+    // Outside a constant only a quote, "!" or ";" does anything here, and the
+    // scan begins outside one: it may begin at the first of them.
+    const size_t count = static_cast<size_t>(std::max(text_end - first + 1, 0));
+    const size_t special = find_first_of_few(text.substr(0, count), "'\"!;");
+    const int from_special =
+        special == std::string_view::npos ? text_end + 1 : first + static_cast<int>(special);
+    for (int column = from_special; column <= text_end; ++column) {
         const char c = text[static_cast<size_t>(column - first)];
         if (within_text(c, quote)) {
             continue;

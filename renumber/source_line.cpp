@@ -3,6 +3,7 @@
 #include "fortran/line_kinds.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vornel::renumber {
 
@@ -189,6 +190,20 @@ void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target
     for (int column = from; column <= to; ++column) {
         target.put(at + (column - from), source.at(column));
     }
+}
+
+size_t find_first_of_few(std::string_view text, std::string_view characters) {
+    if (text.empty()) {
+        return std::string_view::npos;
+    }
+    size_t best = text.size();
+    for (const char c : characters) {
+        const void* found = std::memchr(text.data(), c, best);
+        if (found != nullptr) {
+            best = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        }
+    }
+    return best == text.size() ? std::string_view::npos : best;
 }
 
 int find_comment_start(const WorkingLine& line, int from, int to) {

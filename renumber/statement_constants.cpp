@@ -53,13 +53,17 @@ int closing_quote(const WorkingLine& line, int from, int to, char quote) {
 bool holds_no_constant(const WorkingLine& line, int from, int to) {
     const std::string_view text = line.text_from(from);
     const size_t length = std::min(text.size(), static_cast<size_t>(std::max(to - from + 1, 0)));
-    char before = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (is_quote(c) || c == '!' || ((c == 'H' || c == 'h') && is_digit(before))) {
-            return false;
+    const std::string_view columns = text.substr(0, length);
+    if (find_first_of_few(columns, "'\"!") != std::string_view::npos) {
+        return false;
+    }
+    for (const char h : {'H', 'h'}) {
+        for (size_t at = columns.find(h, 1); at != std::string_view::npos;
+             at = columns.find(h, at + 1)) {
+            if (is_digit(columns[at - 1])) {
+                return false;
+            }
         }
-        before = c;
     }
     return true;
 }
