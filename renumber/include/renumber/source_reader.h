@@ -10,14 +10,32 @@
 #include "platform/platform_path.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornel::renumber {
 
 enum class ReadResult { line, end_of_file, failure };
+
+// An allocator that leaves the chars of a read buffer as they come: fread
+// fills them before anything reads them, and zeroing a fresh 64 KiB buffer for
+// every source had cost as much as reading it.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U; // default-initialised: no zeroing
+    }
+    template <typename U, typename... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
 
 class SourceReader {
 public:
@@ -60,7 +78,8 @@ private:
     char stream_buffer_[BUFSIZ];
     std::optional<platform::FileIdentity> identity_;
     bool from_memory_ = false;
-    std::vector<char> buffer_; // a file's read buffer, or the whole text in memory
+    // A file's read buffer, or the whole text in memory.
+    std::vector<char, UninitializedAllocator<char>> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
     bool at_end_ = false;
