@@ -19,6 +19,21 @@ bool MayBeTakenOver(int result) {
            result == SPLIT_SOURCE_NOT_TEXT;
 }
 
+// Gives a staged file its name in the unit folder: at once where the name is
+// free, else over what the job itself would have replaced there.
+bool MoveIn(const std::string& staged, const std::string& target) {
+    switch (platform::rename_to_free_name(staged, target)) {
+    case platform::FreeNameRename::renamed:
+        return true;
+    case platform::FreeNameRename::failed:
+        return false;
+    case platform::FreeNameRename::name_taken:
+    case platform::FreeNameRename::not_supported:
+        break;
+    }
+    return platform::may_replace_entry(target) && platform::rename_replacing(staged, target);
+}
+
 void Stage(StagedSplit& job) {
     split::SplitEngine engine;
     engine.settings.staging_prefix = job.staging_prefix;
@@ -51,8 +66,7 @@ bool TakeOverStagedSplit(StagedSplit& job) {
     for (std::size_t i = 0; i < job.staged_files.size(); ++i) {
         const std::string& name = job.staged_files[i];
         const std::string target = job.unit_folder + name;
-        if (!platform::may_replace_entry(target) ||
-            !platform::rename_replacing(job.staging_prefix + name, target)) {
+        if (!MoveIn(job.staging_prefix + name, target)) {
             job.staged_files.erase(job.staged_files.begin(),
                                    job.staged_files.begin() + static_cast<std::ptrdiff_t>(i));
             DiscardStagedSplit(job);

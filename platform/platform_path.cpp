@@ -154,23 +154,46 @@ bool same_directory(std::string_view a, std::string_view b) {
     return same_spelling(a, b);
 }
 
-bool rename_no_replace(std::string_view from, std::string_view to) {
+FreeNameRename rename_to_free_name(std::string_view from, std::string_view to) {
 #ifdef _WIN32
     // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
-    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), 0) != 0;
-#else
-    std::string source(from);
-    std::string target(to);
-#if defined(__linux__) && defined(SYS_renameat2)
+    if (MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), 0) != 0)
+        return FreeNameRename::renamed;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FreeNameRename::name_taken
+                                                                       : FreeNameRename::failed;
+#elif defined(__linux__) && defined(SYS_renameat2)
     constexpr unsigned kRenameNoReplace = 1; // RENAME_NOREPLACE
-    if (syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
-                kRenameNoReplace) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
+    if (syscall(SYS_renameat2, AT_FDCWD, std::string(from).c_str(), AT_FDCWD,
+                std::string(to).c_str(), kRenameNoReplace) == 0)
+        return FreeNameRename::renamed;
+    switch (errno) {
+    case EEXIST:
+        return FreeNameRename::name_taken;
+    case EINVAL: // the file system has no RENAME_NOREPLACE
+    case ENOSYS: // nor the kernel renameat2
+        return FreeNameRename::not_supported;
+    default:
+        return FreeNameRename::failed;
+    }
+#else
+    (void)from;
+    (void)to;
+    return FreeNameRename::not_supported;
 #endif
+}
+
+bool rename_no_replace(std::string_view from, std::string_view to) {
+    const FreeNameRename renamed = rename_to_free_name(from, to);
+    if (renamed != FreeNameRename::not_supported)
+        return renamed == FreeNameRename::renamed;
+#ifdef _WIN32
+    return false;
+#else
     // File systems without an atomic no-replace rename: link, then unlink.
     // link() fails when the target exists, so nothing is ever replaced.
+    const std::string source(from);
+    const std::string target(to);
     if (link(source.c_str(), target.c_str()) != 0)
         return false;
     if (unlink(source.c_str()) != 0) {

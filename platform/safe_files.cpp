@@ -3,6 +3,7 @@
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -77,6 +78,39 @@ bool is_regular_file(std::string_view path) {
     return !path.empty() && std::filesystem::is_regular_file(native_path(path), ec);
 }
 
+EntryFacts entry_facts(std::string_view path, bool follow_links) {
+    EntryFacts facts;
+    if (path.empty())
+        return facts;
+#ifdef _WIN32
+    facts.kind = entry_kind(path);
+    if (follow_links && facts.kind == EntryKind::link) {
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::status(native_path(path), ec);
+        facts.kind = ec || !std::filesystem::exists(status)     ? EntryKind::none
+                     : std::filesystem::is_regular_file(status) ? EntryKind::regular
+                     : std::filesystem::is_directory(status)    ? EntryKind::directory
+                                                                : EntryKind::other;
+    }
+    if (facts.kind != EntryKind::none) {
+        const std::optional<FileIdentity> identity = file_identity(path);
+        if (identity)
+            facts.identity = *identity;
+    }
+#else
+    struct stat status;
+    const std::string name(path);
+    if ((follow_links ? stat(name.c_str(), &status) : lstat(name.c_str(), &status)) != 0)
+        return facts;
+    facts.kind = S_ISREG(status.st_mode)   ? EntryKind::regular
+                 : S_ISLNK(status.st_mode) ? EntryKind::link
+                 : S_ISDIR(status.st_mode) ? EntryKind::directory
+                                           : EntryKind::other;
+    facts.identity = FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+#endif
+    return facts;
+}
+
 bool may_replace_entry(std::string_view path) {
     const EntryKind kind = entry_kind(path);
     return kind == EntryKind::none || kind == EntryKind::regular || kind == EntryKind::link;
@@ -116,9 +150,19 @@ FilePointer open_source_file(std::string_view path, FileIdentity* identity) {
 #endif
 }
 
-NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
-                           bool readable) {
-    NewFile created;
+namespace {
+
+// A descriptor of a new file: created exclusively under
+// folder + "." + name + ".vornel-" + six random characters; -1 and an empty
+// path when none could be made.
+struct NewDescriptor {
+    int descriptor = -1;
+    std::string path;
+};
+
+NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view name,
+                                       unsigned mode, bool readable) {
+    NewDescriptor created;
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         std::string path(folder);
         path += '.';
@@ -137,18 +181,14 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
                 continue;
             return created;
         }
-        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY);
+        const int descriptor =
+            _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (descriptor < 0) {
             CloseHandle(handle);
             remove_file(path);
             return created;
         }
-        created.file.reset(_fdopen(descriptor, "wb"));
-        if (!created.file) {
-            _close(descriptor);
-            remove_file(path);
-            return created;
-        }
+        (void)mode;
 #else
         const int descriptor = open_new(path, mode, readable);
         if (descriptor < 0) {
@@ -156,17 +196,41 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
                 continue;
             return created;
         }
-        created.file.reset(fdopen(descriptor, "wb"));
-        if (!created.file) {
-            ::close(descriptor);
-            ::unlink(path.c_str());
-            return created;
-        }
 #endif
-        (void)mode;
+        created.descriptor = descriptor;
         created.path = std::move(path);
         return created;
     }
+    return created;
+}
+
+int close_descriptor(int descriptor) {
+#ifdef _WIN32
+    return _close(descriptor);
+#else
+    return ::close(descriptor);
+#endif
+}
+
+} // namespace
+
+NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
+                           bool readable) {
+    NewFile created;
+    NewDescriptor made = create_unique_descriptor(folder, name, mode, readable);
+    if (made.descriptor < 0)
+        return created;
+#ifdef _WIN32
+    created.file.reset(_fdopen(made.descriptor, "wb"));
+#else
+    created.file.reset(fdopen(made.descriptor, "wb"));
+#endif
+    if (!created.file) {
+        close_descriptor(made.descriptor);
+        remove_file(made.path);
+        return created;
+    }
+    created.path = std::move(made.path);
     return created;
 }
 
@@ -283,6 +347,89 @@ bool ReplacingFile::commit() {
 void ReplacingFile::discard() {
     if (file_)
         std::fclose(file_.release());
+    if (!temporary_path_.empty()) {
+        remove_file(temporary_path_);
+        temporary_path_.clear();
+    }
+}
+
+bool PlacedFile::open(std::string_view target, Placement placement) {
+    discard();
+    if (placement == Placement::check_first && !may_replace_entry(target))
+        return false;
+    const PathParts parts = split_path(target);
+    NewDescriptor created = create_unique_descriptor(parts.folder(), parts.file_name(), 0666,
+                                                     /*readable=*/false);
+    if (created.descriptor < 0)
+        return false;
+    descriptor_ = created.descriptor;
+    temporary_path_ = std::move(created.path);
+    target_ = std::string(target);
+    placement_ = placement;
+    return true;
+}
+
+bool PlacedFile::write(std::string_view bytes) {
+    if (descriptor_ < 0)
+        return false;
+    while (!bytes.empty()) {
+#ifdef _WIN32
+        const int written =
+            _write(descriptor_, bytes.data(),
+                   static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+#else
+        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+#endif
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool PlacedFile::close_file() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor < 0 || close_descriptor(descriptor) == 0;
+}
+
+PlacedFile::Result PlacedFile::commit() {
+    if (descriptor_ < 0)
+        return Result::failed;
+    const Result result = close_file() ? place() : Result::failed;
+    if (result != Result::placed)
+        remove_file(temporary_path_);
+    temporary_path_.clear();
+    return result;
+}
+
+PlacedFile::Result PlacedFile::place() const {
+    if (placement_ == Placement::free_name_expected || placement_ == Placement::free_name_only) {
+        switch (rename_to_free_name(temporary_path_, target_)) {
+        case FreeNameRename::renamed:
+            return Result::placed;
+        case FreeNameRename::failed:
+            return Result::failed;
+        case FreeNameRename::name_taken:
+            if (placement_ == Placement::free_name_only)
+                return Result::name_taken;
+            break;
+        case FreeNameRename::not_supported:
+            if (placement_ == Placement::free_name_only && entry_exists(target_))
+                return Result::name_taken;
+            break;
+        }
+    }
+    // The replacing rename, over what may be replaced only.
+    return may_replace_entry(target_) && rename_replacing(temporary_path_, target_)
+               ? Result::placed
+               : Result::failed;
+}
+
+void PlacedFile::discard() {
+    close_file();
     if (!temporary_path_.empty()) {
         remove_file(temporary_path_);
         temporary_path_.clear();

@@ -132,6 +132,7 @@ void SplitJob::staged(const std::string& name) {
 // whether the lines after its END go with it.
 struct SplitJob::FinishedUnit {
     std::string path;
+    platform::Placement placement = platform::Placement::free_name_expected;
     int tab_mode = TAB_MODE_THREE;
     std::vector<std::string> head;
     std::vector<std::string> closers; // for the conditionals open at its END
@@ -148,7 +149,7 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
     layout.line_end = source_.first_line_end();
     const std::string written_path = names_->write_path(unit.path);
     if (!finished_.rewind() || (tail != nullptr && !tail->rewind()) ||
-        !copy_unit_file(written_path, lines, layout, log_, unit.path)) {
+        !copy_unit_file(written_path, unit.placement, lines, layout, log_, unit.path)) {
         log_.write("*** " + unit.path + " : Unable to write ***");
         return false;
     }
@@ -209,7 +210,9 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         finished.reset();
 
         bool exhausted = false;
-        const std::string path = names.make_unit_file_name(start.kind, start.name, exhausted);
+        UnitFileNames::UnitFileName name =
+            names.make_unit_file_name(start.kind, start.name, exhausted);
+        const std::string& path = name.path;
         if (exhausted) {
             log_.write("*** Name space exhausted ***");
             return SPLIT_NAME_SPACE_EXHAUSTED;
@@ -222,7 +225,8 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
             log_.note_broken_split();
         }
         reader.in_unit = false;
-        finished = FinishedUnit{path, reader.tab_mode, std::move(head), preprocessor.closers()};
+        finished = FinishedUnit{std::move(name.path), name.placement, reader.tab_mode,
+                                std::move(head), preprocessor.closers()};
         // The unit's lines wait in finished_ while the reader goes on.
         std::swap(scratch_, finished_);
         scratch_.clear();

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace vornel::split {
 
@@ -157,70 +156,86 @@ std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted
     return exhausted ? std::string() : folder_ + name + extension_;
 }
 
-bool UnitFileNames::taken(const std::string& path) const {
-    // What stands at the unit's name in the unit folder may be the source;
-    // the log and the earlier units are where this job writes them.
-    if (!staging_prefix_.empty() && platform::entry_kind(path) == platform::EntryKind::link) {
-        throw NeedsItsTurn{};
+bool UnitFileNames::taken(const std::string& path, platform::Placement& placement) {
+    if (!staging_prefix_.empty()) {
+        // What stands under the unit's name in the unit folder may be the
+        // source, or a link that may lead to a unit an earlier job writes.
+        // Under the staged name only this job's own files can stand: the
+        // unit file takes that name only while it is free.
+        const platform::EntryFacts there = platform::entry_facts(path, /*follow_links=*/false);
+        if (there.kind == platform::EntryKind::link) {
+            throw NeedsItsTurn{};
+        }
+        placement = platform::Placement::free_name_only;
+        return there.kind != platform::EntryKind::none && there.identity == source_;
     }
-    const std::optional<platform::FileIdentity> there = platform::file_identity(path);
-    const std::optional<platform::FileIdentity> id =
-        staging_prefix_.empty() ? there : platform::file_identity(write_path(path));
-    if (there && there == source_) {
-        return true;
+    // What stands there may be the source, the log or an earlier unit.
+    const platform::EntryFacts there = platform::entry_facts(path, /*follow_links=*/true);
+    if (there.kind == platform::EntryKind::none) {
+        placement = platform::Placement::free_name_expected;
+        return false;
     }
-    if (!id) {
-        return false; // nothing there: neither the log nor an earlier unit
-    }
-    return id == log_ || written_.count(*id) != 0;
+    placement = there.kind == platform::EntryKind::regular ? platform::Placement::replace_existing
+                                                           : platform::Placement::check_first;
+    return there.identity == source_ || there.identity == log_ || is_written(there.identity);
 }
 
-std::string UnitFileNames::make_unit_file_name(HeaderKind header_kind, std::string_view unit_name,
-                                               bool& exhausted) {
-    exhausted = false;
-    const std::string_view name = unit_name.substr(0, trimmed_length(unit_name));
-    std::string path;
-    if (!name.empty() && is_ordinary_file_name(name)) {
-        path = folder_;
-        path += name;
-        path += extension_;
-    } else {
-        path = numbered_path(header_kind, exhausted);
-        if (exhausted) {
-            return {};
+bool UnitFileNames::is_written(const platform::FileIdentity& id) {
+    for (const std::string& path : unidentified_) {
+        if (const std::optional<platform::FileIdentity> unit = platform::file_identity(path)) {
+            written_.insert(*unit);
         }
     }
-    if (taken(path)) {
-        path = numbered_path(HeaderKind::subroutine, exhausted);
+    unidentified_.clear();
+    return written_.count(id) != 0;
+}
+
+UnitFileNames::UnitFileName UnitFileNames::make_unit_file_name(HeaderKind header_kind,
+                                                               std::string_view unit_name,
+                                                               bool& exhausted) {
+    exhausted = false;
+    const std::string_view name = unit_name.substr(0, trimmed_length(unit_name));
+    UnitFileName unit;
+    if (!name.empty() && is_ordinary_file_name(name)) {
+        unit.path = folder_;
+        unit.path += name;
+        unit.path += extension_;
+        if (!taken(unit.path, unit.placement)) {
+            return unit;
+        }
+        header_kind = HeaderKind::subroutine;
     }
-    return path;
+    // A numbered name is one under which nothing stands.
+    unit.path = numbered_path(header_kind, exhausted);
+    unit.placement = platform::Placement::free_name_expected;
+    return unit;
 }
 
 void UnitFileNames::written(const std::string& path) {
-    if (const std::optional<platform::FileIdentity> id =
-            platform::file_identity(write_path(path))) {
-        written_.insert(*id);
+    // A staged unit needs no identity: no other unit takes its staged name
+    // while it holds it.
+    if (staging_prefix_.empty()) {
+        unidentified_.push_back(path);
     }
 }
 
-bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
-                    const UnitFileLayout& layout, SplitLog& log, std::string_view shown_path) {
+bool copy_unit_file(const std::string& path, platform::Placement placement,
+                    const UnitFileLines& lines, const UnitFileLayout& layout, SplitLog& log,
+                    std::string_view shown_path) {
     // A new file of our own, which takes the unit's name only when it is
     // complete: an earlier file of that name, or a link there, is replaced
     // whole and never written through.
-    platform::ReplacingFile unit;
-    if (!unit.open(path)) {
+    platform::PlacedFile unit;
+    if (!unit.open(path, placement)) {
         log.write("*** Unable to open final file ***");
         return false;
     }
     // The lines are gathered in memory and written in one call, a unit too
-    // long for that in blocks; the stream itself then needs no buffer.
-    std::setvbuf(unit.file(), nullptr, _IONBF, 0);
+    // long for that in blocks.
     std::string block(layout.lead_bytes);
     block.reserve(std::min(UNIT_BLOCK_LIMIT, estimated_size(lines, layout)));
     const auto write_block = [&block, &unit] {
-        const bool written =
-            std::fwrite(block.data(), 1, block.size(), unit.file()) == block.size();
+        const bool written = unit.write(block);
         block.clear();
         return written;
     };
@@ -265,7 +280,13 @@ bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
         }
     }
     written = written && add_all(lines.foot);
-    if (!written || (!block.empty() && !write_block()) || !unit.commit()) {
+    const platform::PlacedFile::Result placed = written && (block.empty() || write_block())
+                                                    ? unit.commit()
+                                                    : platform::PlacedFile::Result::failed;
+    if (placed == platform::PlacedFile::Result::name_taken) {
+        throw NeedsItsTurn{};
+    }
+    if (placed != platform::PlacedFile::Result::placed) {
         log.write(" Problem writing file " + std::string(shown_path.empty() ? path : shown_path));
         return false;
     }

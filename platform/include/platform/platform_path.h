@@ -87,6 +87,21 @@ bool same_spelling(std::string_view a, std::string_view b);
 // exists already.  Returns true on success.
 bool rename_no_replace(std::string_view from, std::string_view to);
 
+// What a rename that replaces nothing did.
+enum class FreeNameRename {
+    renamed,       // `from` has the name `to` now
+    name_taken,    // an entry stands under `to`: both names stay as they were
+    not_supported, // the host or the file system has no such rename
+    failed,        // any other failure
+};
+
+// Renames `from` to `to` in one step where nothing stands under `to`
+// (renameat2 with RENAME_NOREPLACE on Linux, a move that replaces nothing on
+// Windows).  Unlike rename_no_replace it never falls back to a link and an
+// unlink, so that a caller may take a path of its own where the host has no
+// such rename.
+FreeNameRename rename_to_free_name(std::string_view from, std::string_view to);
+
 // Gives the file `from` the second name `to` (a hard link) without replacing
 // anything.  Fails when `to` exists or the file system has no hard links.
 bool link_no_replace(std::string_view from, std::string_view to);

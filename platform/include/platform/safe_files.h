@@ -21,6 +21,15 @@ EntryKind entry_kind(std::string_view path);
 // True when the name leads (links followed) to a regular file.
 bool is_regular_file(std::string_view path);
 
+// What stands under a name, from one look at it: its kind and, for anything
+// but `none`, its identity.  `follow_links` looks through a final link (the
+// kind is then never `link`); otherwise a link is reported as one.
+struct EntryFacts {
+    EntryKind kind = EntryKind::none;
+    FileIdentity identity;
+};
+EntryFacts entry_facts(std::string_view path, bool follow_links);
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -99,6 +108,62 @@ public:
 
 private:
     FilePointer file_;
+    std::string target_;
+    std::string temporary_path_;
+};
+
+// How a PlacedFile takes its name.
+enum class Placement {
+    // Nothing was seen under the name: the file takes it only while it is
+    // free; where an entry has come meanwhile, or the host cannot rename
+    // without replacing, it is replaced as `replace_existing` does.
+    free_name_expected,
+    // A regular file or a link was seen under the name: it is looked at
+    // again and replaced when it is still one of these.
+    replace_existing,
+    // Like `replace_existing`, and the name is looked at before the file is
+    // made too: open() fails when it holds a folder, a FIFO or a device.
+    check_first,
+    // The name is taken only while it is free: commit() gives name_taken
+    // (the new file removed) when anything stands under it.
+    free_name_only,
+};
+
+// A new file of our own, written through its descriptor (no stream buffer)
+// under a unique name beside the target and given the target's name only
+// once it is complete and closed: the name holds what it held before or the
+// whole new file, and an entry under it is replaced, never written through.
+// Dropped without commit(), the new file is removed.
+class PlacedFile {
+public:
+    PlacedFile() = default;
+    ~PlacedFile() { discard(); }
+    PlacedFile(const PlacedFile&) = delete;
+    PlacedFile& operator=(const PlacedFile&) = delete;
+
+    // Creates the new file beside `target`, with the mode of a file created
+    // afresh.  False when it cannot be made (or, with `check_first`, when the
+    // target holds a folder, a FIFO or a device).
+    bool open(std::string_view target, Placement placement);
+    bool is_open() const { return descriptor_ >= 0; }
+
+    // Writes all the bytes; false when any could not be written.
+    bool write(std::string_view bytes);
+
+    enum class Result { placed, name_taken, failed };
+    // Closes the new file and gives it the target's name as its placement
+    // says; on any result but `placed` the new file is gone and the target
+    // as it was.
+    Result commit();
+    // Closes and removes the new file; the target stays as it was.
+    void discard();
+
+private:
+    bool close_file();
+    Result place() const;
+
+    int descriptor_ = -1;
+    Placement placement_ = Placement::free_name_expected;
     std::string target_;
     std::string temporary_path_;
 };

@@ -9,6 +9,7 @@
 #include "fortran/source_form.h"
 #include "fortran/unit_classifiers.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "split/scratch_file.h"
 #include "split/split_log.h"
 
@@ -60,8 +61,9 @@ struct NeedsItsTurn {};
 // the unit folder: the paths it gives and logs are those in the unit folder,
 // write_path() tells where the file goes meanwhile.
 // Such a job takes no numbered name (their counters go on from the jobs
-// before it) and no name held by a link in the unit folder (which may lead to
-// a unit an earlier job writes); it throws NeedsItsTurn instead.
+// before it), no name held by a link in the unit folder (which may lead to
+// a unit an earlier job writes) and no staged name that one of its own files
+// holds already (see copy_unit_file); it throws NeedsItsTurn instead.
 class UnitFileNames {
 public:
     // `log_path` is where the log is written (under the staging prefix when
@@ -69,10 +71,15 @@ public:
     UnitFileNames(NumberedNames& numbered, std::string unit_folder, std::string extension,
                   std::string source_path, std::string log_path, std::string staging_prefix = {});
 
-    // The path for a unit of that kind and name; `exhausted` is set when a
-    // numbered name was needed and none was free.
-    std::string make_unit_file_name(fortran::HeaderKind header_kind, std::string_view unit_name,
-                                    bool& exhausted);
+    // The path for a unit of that kind and name, and how the unit's file
+    // takes it, from what stood under it; `exhausted` is set when a numbered
+    // name was needed and none was free.
+    struct UnitFileName {
+        std::string path;
+        platform::Placement placement = platform::Placement::free_name_expected;
+    };
+    UnitFileName make_unit_file_name(fortran::HeaderKind header_kind, std::string_view unit_name,
+                                     bool& exhausted);
 
     // Where the unit of that path is written.
     std::string write_path(const std::string& path) const;
@@ -87,7 +94,8 @@ private:
         }
     };
 
-    bool taken(const std::string& path) const;
+    bool taken(const std::string& path, platform::Placement& placement);
+    bool is_written(const platform::FileIdentity& id);
     std::string numbered_path(fortran::HeaderKind header_kind, bool& exhausted) const;
 
     NumberedNames& numbered_;
@@ -97,10 +105,13 @@ private:
     // The files no unit may be written over: the source, the log and every
     // unit file written so far, by their identity on disk, so that another
     // spelling of one of them (letter case on a file system that ignores it,
-    // a link) is recognised too.
+    // a link) is recognised too.  The units' identities are looked up only
+    // once a unit's name is found to hold a file: a unit written into a
+    // fresh folder needs none.
     std::optional<platform::FileIdentity> source_;
     std::optional<platform::FileIdentity> log_;
     std::unordered_set<platform::FileIdentity, IdentityHash> written_;
+    std::vector<std::string> unidentified_; // units written, not looked up yet
 };
 
 // How a unit file is written: its lines' form, TAB convention and line end,
@@ -125,10 +136,14 @@ struct UnitFileLines {
 };
 
 // Writes the lines to the unit file with their trailing blanks removed and
-// their TABs widened under `tab_mode`, each ended with `line_end`.  Logs its
-// own failure lines, which name the file as `shown_path` (the path in the
-// unit folder when the file is written elsewhere first; `path` when empty).
-bool copy_unit_file(const std::string& path, const UnitFileLines& lines,
-                    const UnitFileLayout& layout, SplitLog& log, std::string_view shown_path = {});
+// their TABs widened under `tab_mode`, each ended with `line_end`, in one
+// write where they fit in a block.  The file takes its name as `placement`
+// says; one that finds the name taken under `free_name_only` throws
+// NeedsItsTurn.  Logs its own failure lines, which name the file as
+// `shown_path` (the path in the unit folder when the file is written
+// elsewhere first; `path` when empty).
+bool copy_unit_file(const std::string& path, platform::Placement placement,
+                    const UnitFileLines& lines, const UnitFileLayout& layout, SplitLog& log,
+                    std::string_view shown_path = {});
 
 } // namespace vornel::split
