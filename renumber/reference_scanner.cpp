@@ -98,7 +98,13 @@ void ReferenceScanner::find_statement_end(int from) {
     const std::string_view text = line.text_from(first);
     char quote = 0;
     bool stopped = false;
-    for (int column = first; column <= text_end; ++column) {
+    // Outside a constant only a quote, "!" or ";" does anything here, and the
+    // scan begins outside one: it may begin at the first of them.
+    const size_t count = static_cast<size_t>(std::max(text_end - first + 1, 0));
+    const size_t special = find_first_of_few(text.substr(0, count), "'\"!;");
+    const int from_special =
+        special == std::string_view::npos ? text_end + 1 : first + static_cast<int>(special);
+    for (int column = from_special; column <= text_end; ++column) {
         const char c = text[static_cast<size_t>(column - first)];
         if (within_text(c, quote)) {
             continue;
@@ -248,22 +254,29 @@ RewriteFailure ReferenceScanner::dispatch(int p) {
     const WorkingLine& line = line_of(editor_);
     // The keyword's characters: those of earlier lines, then this line's,
     // blanks and TABs squeezed out, letters in capitals.
-    std::string buffer = keyword_prefix_;
-    std::vector<int> columns(buffer.size(), 0);
-    for (int column = p; column <= end_ && buffer.size() < KEYWORD_BUFFER_SIZE; ++column) {
+    // Held in fixed arrays: this runs for every statement line, and the
+    // prefix of an earlier line is always shorter than the buffer.
+    char letters[KEYWORD_BUFFER_SIZE];
+    int columns[KEYWORD_BUFFER_SIZE] = {};
+    size_t taken = std::min(keyword_prefix_.size(), static_cast<size_t>(KEYWORD_BUFFER_SIZE));
+    keyword_prefix_.copy(letters, taken);
+    for (int column = p; column <= end_ && taken < KEYWORD_BUFFER_SIZE; ++column) {
         const char c = line.at(column);
         if (!is_white(c)) {
-            buffer += to_upper(c);
-            columns.push_back(column);
+            letters[taken] = to_upper(c);
+            columns[taken] = column;
+            ++taken;
         }
     }
-    const size_t taken = buffer.size();
     const size_t from_earlier = keyword_prefix_.size();
     keyword_prefix_.clear();
-    buffer.resize(KEYWORD_BUFFER_SIZE, BLANK);
+    std::fill(letters + taken, letters + KEYWORD_BUFFER_SIZE, BLANK);
+    const std::string_view buffer(letters, KEYWORD_BUFFER_SIZE);
     const Keyword* keyword = nullptr;
     for (const Keyword& candidate : KEYWORDS) {
-        if (buffer.compare(0, candidate.text.size(), candidate.text) == 0) {
+        // The first letters differ for most keywords; they are compared first.
+        if (candidate.text[0] == buffer[0] &&
+            buffer.substr(0, candidate.text.size()) == candidate.text) {
             keyword = &candidate;
             break;
         }

@@ -133,10 +133,11 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
                JobProgress& progress) {
     LabelLines lines(request);
-    std::string text;
+    std::string storage; // a line that the read buffer does not hold whole
+    std::string_view text;
     int line_number = 0;
     for (;;) {
-        const ReadResult read = source.read_source_line(text);
+        const ReadResult read = source.read_source_line(text, storage);
         if (read == ReadResult::end_of_file) {
             return RENUMBER_OK;
         }
@@ -165,10 +166,11 @@ int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpa
         int number;
     };
     std::vector<Definition> definitions;
-    std::string text;
+    std::string storage; // a line that the read buffer does not hold whole
+    std::string_view text;
     int line_number = 0;
     for (;;) {
-        const ReadResult read = source.read_source_line(text);
+        const ReadResult read = source.read_source_line(text, storage);
         if (read == ReadResult::end_of_file) {
             break;
         }

@@ -51,9 +51,10 @@ int RewritePass::run() {
     if (files_.source.has_byte_order_mark()) {
         output_.start_next_line_with(fortran::UTF8_BYTE_ORDER_MARK);
     }
-    std::string text;
+    std::string storage; // a line that the read buffer does not hold whole
+    std::string_view text;
     for (;;) {
-        const ReadResult read = files_.source.read_source_line(text);
+        const ReadResult read = files_.source.read_source_line(text, storage);
         if (read == ReadResult::end_of_file) {
             break;
         }

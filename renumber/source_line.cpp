@@ -3,6 +3,7 @@
 #include "fortran/line_kinds.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vornel::renumber {
 
@@ -87,11 +88,15 @@ LineClass classify_free_form_line(const WorkingLine& line, int length, bool& con
     return result;
 }
 
-LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
+namespace {
+
+// The reading of read_label_number over any way of getting column `c`'s
+// character, `at(c)`; it asks for columns from..to only.
+template <typename CharAt> LabelNumber read_label_number_from(const CharAt& at, int from, int to) {
     LabelNumber result;
     int first = -1;
     for (int column = from; column <= to; ++column) {
-        const char c = line.at(column);
+        const char c = at(column);
         if (c == TAB) {
             return result;
         }
@@ -104,18 +109,18 @@ LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
         return result;
     }
     int end = first;
-    while (end <= to && (is_digit(line.at(end)) || line.at(end) == BLANK)) {
+    while (end <= to && (is_digit(at(end)) || at(end) == BLANK)) {
         ++end;
     }
     int span_end = end - 1;
-    if (line.at(span_end) == BLANK) {
+    if (at(span_end) == BLANK) {
         --span_end;
     }
     // The last five digits of the span make the number.
     int digits[MAX_LABEL_DIGITS] = {0, 0, 0, 0, 0};
     int taken = 0;
     for (int column = span_end; column >= first && taken < MAX_LABEL_DIGITS; --column) {
-        const char c = line.at(column);
+        const char c = at(column);
         if (c != BLANK) {
             digits[taken++] = c - '0';
         }
@@ -131,6 +136,19 @@ LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
     result.first_digit = first;
     result.span_end = span_end;
     return result;
+}
+
+} // namespace
+
+LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
+    // Columns from..to that are stored in one piece are read from there:
+    // the same characters, without the line's checks on every column.
+    const std::string_view run = line.stored_run_from(from);
+    if (from >= 1 && to >= from && static_cast<size_t>(to - from) < run.size()) {
+        return read_label_number_from(
+            [run, from](int column) { return run[static_cast<size_t>(column - from)]; }, from, to);
+    }
+    return read_label_number_from([&line](int column) { return line.at(column); }, from, to);
 }
 
 int skip_blanks(int direction, const WorkingLine& line, int from, int to) {
@@ -172,6 +190,20 @@ void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target
     for (int column = from; column <= to; ++column) {
         target.put(at + (column - from), source.at(column));
     }
+}
+
+size_t find_first_of_few(std::string_view text, std::string_view characters) {
+    if (text.empty()) {
+        return std::string_view::npos;
+    }
+    size_t best = text.size();
+    for (const char c : characters) {
+        const void* found = std::memchr(text.data(), c, best);
+        if (found != nullptr) {
+            best = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        }
+    }
+    return best == text.size() ? std::string_view::npos : best;
 }
 
 int find_comment_start(const WorkingLine& line, int from, int to) {

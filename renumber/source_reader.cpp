@@ -3,6 +3,8 @@
 #include "fortran/line_piece.h"
 #include "platform/safe_files.h"
 
+#include <cstring>
+
 namespace vornel::renumber {
 
 namespace {
@@ -19,11 +21,13 @@ SourceReader::SourceReader(std::string text)
 void SourceReader::read_head() {
     if (begin_ == end_ && !fill()) {
         encoding_ = fortran::SourceEncoding::single_byte;
+        text_start_ = begin_;
         return;
     }
     const std::string_view head(buffer_.data() + begin_, end_ - begin_);
     encoding_ = fortran::detect_source_encoding(head);
     begin_ += fortran::byte_order_mark_length(head);
+    text_start_ = begin_;
 }
 
 bool SourceReader::open(const std::string& path) {
@@ -43,6 +47,7 @@ bool SourceReader::open(const std::string& path) {
     buffer_.resize(BUFFER_SIZE);
     begin_ = end_ = 0;
     at_end_ = failed_ = false;
+    any_block_read_ = whole_file_read_ = false;
     read_head();
     return true;
 }
@@ -61,6 +66,14 @@ bool SourceReader::rewind() {
         read_head();
         return true;
     }
+    if (whole_file_read_) {
+        // The first block held the whole file, and no block was read after
+        // it: the buffer still holds it, and it is read again from there,
+        // after the byte-order mark; the same bytes have the same encoding.
+        begin_ = text_start_;
+        end_ = whole_file_size_;
+        return true;
+    }
     if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
         return false;
     }
@@ -75,6 +88,8 @@ bool SourceReader::fill() {
     if (at_end_ || failed_) {
         return false;
     }
+    const bool first_block = !any_block_read_;
+    any_block_read_ = true;
     begin_ = 0;
     end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     if (end_ < buffer_.size()) {
@@ -86,6 +101,8 @@ bool SourceReader::fill() {
             return false;
         }
         at_end_ = true;
+        whole_file_read_ = first_block;
+        whole_file_size_ = end_;
     }
     return end_ > 0;
 }
@@ -124,6 +141,39 @@ ReadResult SourceReader::read_source_line(std::string& line) {
         }
         return end_line(piece.line_end);
     }
+}
+
+ReadResult SourceReader::read_source_line(std::string_view& line, std::string& storage) {
+    // A line that ends inside the read buffer is given as a view of it, the
+    // same bytes that take_line_piece would copy; a line that runs to the
+    // buffer's end (on into the next block, or to the end of the text) is
+    // read by copying.
+    if (begin_ < end_) {
+        const char* data = buffer_.data() + begin_;
+        const size_t size = end_ - begin_;
+        const void* newline = std::memchr(data, '\n', size);
+        const size_t length = newline != nullptr
+                                  ? static_cast<size_t>(static_cast<const char*>(newline) - data)
+                                  : size;
+        const void* cr = std::memchr(data, '\r', length);
+        const size_t at =
+            cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : size;
+        if (at + 1 < length) {
+            line = std::string_view(data, at);
+            begin_ += at + 1;
+            return end_line("\r");
+        }
+        if (newline != nullptr) {
+            // No CR, or one right before the LF.
+            const bool crlf = at + 1 == length;
+            line = std::string_view(data, crlf ? length - 1 : length);
+            begin_ += length + 1;
+            return end_line(crlf ? "\r\n" : "\n");
+        }
+    }
+    const ReadResult read = read_source_line(storage);
+    line = storage;
+    return read;
 }
 
 } // namespace vornel::renumber

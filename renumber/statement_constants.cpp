@@ -46,6 +46,28 @@ int closing_quote(const WorkingLine& line, int from, int to, char quote) {
     return OPEN_TO_NEXT_LINE;
 }
 
+// True when columns from..to can hold no constant and no "!": no quote, no
+// "!" and no H or h after a digit.  Every constant begins with a quote or
+// with digits followed by H or h within the columns, and the columns after
+// the line's end are blanks, so the scan of such columns finds nothing.
+bool holds_no_constant(const WorkingLine& line, int from, int to) {
+    const std::string_view text = line.text_from(from);
+    const size_t length = std::min(text.size(), static_cast<size_t>(std::max(to - from + 1, 0)));
+    const std::string_view columns = text.substr(0, length);
+    if (find_first_of_few(columns, "'\"!") != std::string_view::npos) {
+        return false;
+    }
+    for (const char h : {'H', 'h'}) {
+        for (size_t at = columns.find(h, 1); at != std::string_view::npos;
+             at = columns.find(h, at + 1)) {
+            if (is_digit(columns[at - 1])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 OpenConstant ConstantScan::open_after(int column) const {
@@ -65,6 +87,9 @@ OpenConstant ConstantScan::open_after(int column) const {
 ConstantScan scan_constants(const WorkingLine& line, int from, int to, OpenConstant open) {
     ConstantScan scan;
     int column = std::max(from, 1);
+    if (!open.is_open() && holds_no_constant(line, column, to)) {
+        return scan; // most statement lines
+    }
     if (open.quote != 0) {
         scan.constants.push_back({0, closing_quote(line, column, to, open.quote), open.quote});
     } else if (open.hollerith_left > 0) {

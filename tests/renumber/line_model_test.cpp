@@ -108,6 +108,12 @@ TEST(TextSearches, SkipBlanksAndFindChar) {
     EXPECT_EQ(find_char(1, line, 1, 4, 'B'), -1);
     EXPECT_EQ(find_comment_start(make_line("X = 'a!b' // \"!\" ! c"), 1, 20), 18);
     EXPECT_EQ(find_comment_start(make_line("X = 'it''s!'"), 1, 12), -1);
+    // The first of several characters, whichever of them is looked for first.
+    EXPECT_EQ(find_first_of_few("A = 'B'; C ! D", "!;'"), 4U);
+    EXPECT_EQ(find_first_of_few("A = B; C ! 'D'", "'!;"), 5U);
+    EXPECT_EQ(find_first_of_few("A = B", "!;'"), std::string_view::npos);
+    EXPECT_EQ(find_first_of_few(std::string_view(), "!"), std::string_view::npos);
+    EXPECT_EQ(find_first_of_few("!", ""), std::string_view::npos);
 }
 
 TEST(TextSearches, CopyChars) {

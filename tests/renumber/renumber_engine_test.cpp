@@ -196,5 +196,69 @@ TEST(SourceReaderInMemory, ReadsEveryLineEndAndRewinds) {
     EXPECT_EQ(reader.first_line_end(), "\r\n");
 }
 
+// A file is read for two passes: one that fits the first read block comes
+// again from the buffer, a longer one from the file.  Both passes give the
+// same lines, the byte-order mark stepped over, in every line end (LF, CR
+// LF, a lone CR), also where a line ends just at, or runs over, the end of a
+// block.
+TEST(SourceReaderFile, RewindGivesTheSameLinesAtEverySize) {
+    const size_t block = 1 << 16;
+    struct Case {
+        const char* name;
+        size_t size; // of the text, the mark included
+    };
+    const Case cases[] = {
+        {"empty", 0},
+        {"small", 300},
+        {"one block less one", block - 1},
+        {"one block", block},
+        {"one block and one", block + 1},
+        {"several blocks", 3 * block + 17},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.size == 0 ? "" : "\xEF\xBB\xBF";
+        std::vector<std::string> expected;
+        for (int k = 0; text.size() < c.size; ++k) {
+            std::string line = "      X" + std::to_string(k) + " = " + std::string(k % 70, 'Y');
+            line.resize(std::min(line.size(), c.size - text.size()));
+            text += line;
+            expected.push_back(line);
+            if (text.size() < c.size) {
+                text += k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "\n" : "\r";
+                if (text.size() > c.size) {
+                    text.resize(c.size); // the last line ends in a lone CR
+                }
+            }
+        }
+        ASSERT_EQ(text.size(), c.size);
+        const auto path = folder / (std::string(c.name) + ".f");
+        write_file(path, text);
+        // Lines as copies, and as views of the read buffer (lines across a
+        // block's end, and a last line without a line end, are copied).
+        for (const bool as_view : {false, true}) {
+            SCOPED_TRACE(as_view ? "views" : "copies");
+            renumber::SourceReader reader;
+            ASSERT_TRUE(reader.open(path.string()));
+            EXPECT_EQ(reader.has_byte_order_mark(), c.size > 0);
+            for (int pass = 0; pass < 2; ++pass) {
+                SCOPED_TRACE(pass);
+                std::vector<std::string> lines;
+                std::string storage;
+                std::string_view view;
+                while ((as_view ? reader.read_source_line(view, storage)
+                                : reader.read_source_line(storage)) == renumber::ReadResult::line) {
+                    lines.emplace_back(as_view ? view : std::string_view(storage));
+                }
+                EXPECT_EQ(lines, expected);
+                ASSERT_TRUE(reader.rewind());
+                EXPECT_EQ(reader.has_byte_order_mark(), c.size > 0);
+            }
+            EXPECT_EQ(reader.first_line_end(), c.size > 0 ? "\r\n" : "\n");
+        }
+    }
+}
+
 } // namespace
 } // namespace vornel::renumber_test

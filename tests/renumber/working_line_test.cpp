@@ -1,4 +1,5 @@
 #include "renumber/result_codes.h"
+#include "renumber/source_line.h"
 #include "renumber/working_line.h"
 #include "tests/renumber/renumber_test_support.h"
 
@@ -71,7 +72,8 @@ void expect_same(const WorkingLine& line, const PlainLine& plain) {
 
 TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
     // Shifts left and right, near and far from the last edit, over trailing
-    // blanks and past the end, mixed with writes and reads that close the gap.
+    // blanks and past the end, mixed with writes and reads that close the gap
+    // and reads that leave it.
     std::mt19937 random(20261220);
     const auto number = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -115,6 +117,23 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
                 ASSERT_EQ(line.columns(from_c, to_c), plain.columns(from_c, to_c));
                 const char c = "AB1 "[number(0, 3)];
                 ASSERT_EQ(line.find(c, from, to), plain.find(c, from, to));
+                // The run stored in one piece begins the rest of the line,
+                // and a label number reads the same with the gap or without.
+                const int run_from = number(0, size + 2);
+                const std::string_view run = line.stored_run_from(run_from);
+                const std::string rest =
+                    run_from >= 1 && run_from <= size
+                        ? plain.text().substr(static_cast<size_t>(run_from - 1))
+                        : std::string();
+                ASSERT_EQ(run.empty(), rest.empty());
+                ASSERT_EQ(rest.substr(0, run.size()), run);
+                WorkingLine gapless;
+                gapless.assign(plain.text());
+                const LabelNumber label = read_label_number(line, from_c, to_c);
+                const LabelNumber expected = read_label_number(gapless, from_c, to_c);
+                ASSERT_EQ(label.number, expected.number);
+                ASSERT_EQ(label.first_digit, expected.first_digit);
+                ASSERT_EQ(label.span_end, expected.span_end);
                 break;
             }
             case 3:

@@ -73,6 +73,11 @@ int find_char(int direction, const WorkingLine& line, int from, int to, char c);
 // Copies columns from..to of `source` into `target` from column `at` on.
 void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target, int at);
 
+// Position in `text` of the first of a few `characters`, npos when none is
+// there: one memchr for each character, each bounded by the best so far,
+// which on lines of statement text is faster than a loop over the text.
+size_t find_first_of_few(std::string_view text, std::string_view characters);
+
 // Column of the first "!" from `from` to `to` that stands outside character
 // constants (a doubled quote inside a constant is part of it); -1 when none.
 int find_comment_start(const WorkingLine& line, int from, int to);

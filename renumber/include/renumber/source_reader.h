@@ -10,14 +10,32 @@
 #include "platform/platform_path.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornel::renumber {
 
 enum class ReadResult { line, end_of_file, failure };
+
+// An allocator that leaves the chars of a read buffer as they come: fread
+// fills them before anything reads them, and zeroing a fresh 64 KiB buffer for
+// every source had cost as much as reading it.
+template <typename T> struct UninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U; // default-initialised: no zeroing
+    }
+    template <typename U, typename... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
 
 class SourceReader {
 public:
@@ -30,9 +48,14 @@ public:
 
     bool open(const std::string& path);
     void close();
+    // Back to the first line; a file that fits one read block (64 KiB) is
+    // not read again.
     bool rewind();
 
     ReadResult read_source_line(std::string& line);
+    // The same line as a view: of the read buffer where the line ends inside
+    // it, else of `storage`.  Valid until the next read.
+    ReadResult read_source_line(std::string_view& line, std::string& storage);
 
     // The text's encoding, as its first bytes show it.
     fortran::SourceEncoding encoding() const { return encoding_; }
@@ -55,11 +78,18 @@ private:
     char stream_buffer_[BUFSIZ];
     std::optional<platform::FileIdentity> identity_;
     bool from_memory_ = false;
-    std::vector<char> buffer_; // a file's read buffer, or the whole text in memory
+    // A file's read buffer, or the whole text in memory.
+    std::vector<char, UninitializedAllocator<char>> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
+    // A file no longer than one block is read once: rewinding reads it again
+    // from the buffer.
+    bool any_block_read_ = false;
+    bool whole_file_read_ = false;
+    size_t whole_file_size_ = 0;
+    size_t text_start_ = 0; // where the text begins in the first block, after a byte-order mark
     bool first_line_seen_ = false;
     std::string_view first_line_end_ = "\n";
     fortran::SourceEncoding encoding_ = fortran::SourceEncoding::single_byte;

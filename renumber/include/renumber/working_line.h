@@ -53,6 +53,16 @@ public:
         if (gap_size() != 0) {
             return find_around_gap(c, first, last);
         }
+        if (last - first < SHORT_FIND) {
+            // A few columns (the TAB of columns 1 to 6 above all): a call of
+            // memchr costs more than the loop.
+            for (int column = first; column <= last; ++column) {
+                if (buffer_[static_cast<size_t>(column - 1)] == c) {
+                    return column;
+                }
+            }
+            return -1;
+        }
         const void* found =
             std::memchr(buffer_.data() + (first - 1), c, static_cast<size_t>(last - first + 1));
         return found == nullptr
@@ -63,6 +73,19 @@ public:
     // end), for reading until the next edit.  Reading on from the last edit,
     // as a rewrite does, leaves the gap where it is.
     std::string_view text_from(int column) const;
+    // The columns from `column` on that are stored in one piece, as they
+    // are: up to the gap where it lies after `column`, else to the end of the
+    // line (empty after the end).  Unlike text_from, it never moves text.
+    std::string_view stored_run_from(int column) const {
+        const size_t index = static_cast<size_t>(column) - 1; // column 0 wraps round
+        if (index >= size_) {
+            return {};
+        }
+        if (gap_size() != 0 && index < gap_begin_) {
+            return std::string_view(buffer_.data() + index, gap_begin_ - index);
+        }
+        return std::string_view(buffer_.data() + stored(index), size_ - index);
+    }
 
     // Moves the characters of columns from..to by `delta` columns; the columns
     // a move to the left leaves behind become blanks.  A move to the right
@@ -71,6 +94,7 @@ public:
     void shift(int from, int to, int delta);
 
 private:
+    static constexpr int SHORT_FIND = 16;
     size_t gap_size() const { return gap_end_ - gap_begin_; }
     // Where the character at 0-based position `index` of the line is stored.
     size_t stored(size_t index) const { return index < gap_begin_ ? index : index + gap_size(); }
