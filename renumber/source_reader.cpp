@@ -11,10 +11,10 @@ namespace {
 constexpr size_t BUFFER_SIZE = 1 << 16;
 }
 
-SourceReader::SourceReader(std::string text)
-    : from_memory_(true), buffer_(text.begin(), text.end()) {
+SourceReader::SourceReader(std::string text) : buffer_(text.begin(), text.end()) {
     end_ = buffer_.size();
     at_end_ = true; // nothing to read beyond the buffer
+    whole_text_read_ = true;
     read_head();
 }
 
@@ -32,7 +32,6 @@ void SourceReader::read_head() {
 
 bool SourceReader::open(const std::string& path) {
     close();
-    from_memory_ = false;
     // Only a regular file is a source, and opening one never waits.
     platform::FileIdentity identity;
     identity_.reset();
@@ -47,7 +46,7 @@ bool SourceReader::open(const std::string& path) {
     buffer_.resize(BUFFER_SIZE);
     begin_ = end_ = 0;
     at_end_ = failed_ = false;
-    any_block_read_ = whole_file_read_ = false;
+    any_block_read_ = whole_text_read_ = false;
     read_head();
     return true;
 }
@@ -60,18 +59,11 @@ void SourceReader::close() {
 }
 
 bool SourceReader::rewind() {
-    if (from_memory_) {
-        begin_ = 0;
-        end_ = buffer_.size();
-        read_head();
-        return true;
-    }
-    if (whole_file_read_) {
-        // The first block held the whole file, and no block was read after
-        // it: the buffer still holds it, and it is read again from there,
-        // after the byte-order mark; the same bytes have the same encoding.
+    if (whole_text_read_) {
+        // The buffer holds the whole text (a text in memory, or a file whose
+        // first block held all of it): it is read again from there, after
+        // the byte-order mark; the same bytes have the same encoding.
         begin_ = text_start_;
-        end_ = whole_file_size_;
         return true;
     }
     if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) {
@@ -101,8 +93,7 @@ bool SourceReader::fill() {
             return false;
         }
         at_end_ = true;
-        whole_file_read_ = first_block;
-        whole_file_size_ = end_;
+        whole_text_read_ = first_block;
     }
     return end_ > 0;
 }

@@ -77,18 +77,17 @@ private:
     std::FILE* file_ = nullptr;
     char stream_buffer_[BUFSIZ];
     std::optional<platform::FileIdentity> identity_;
-    bool from_memory_ = false;
     // A file's read buffer, or the whole text in memory.
     std::vector<char, UninitializedAllocator<char>> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
-    // A file no longer than one block is read once: rewinding reads it again
-    // from the buffer.
+    // The buffer holds the whole text, from begin_ to end_, when the text
+    // came from memory or a file's first block held all of it: rewinding
+    // reads it again from there.
     bool any_block_read_ = false;
-    bool whole_file_read_ = false;
-    size_t whole_file_size_ = 0;
+    bool whole_text_read_ = false;
     size_t text_start_ = 0; // where the text begins in the first block, after a byte-order mark
     bool first_line_seen_ = false;
     std::string_view first_line_end_ = "\n";
