@@ -128,65 +128,66 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
     return RENUMBER_OK;
 }
 
-} // namespace
-
-int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
-               JobProgress& progress) {
+// Reads the source's lines from the current one on, numbering them and
+// telling the progress, and gives `on_line` each one's number, its reading
+// and the label it defines; stops at the end of the file, a failed read, or
+// when `on_line` returns false (ReadResult::line).
+template <typename OnLine>
+ReadResult read_label_lines(SourceReader& source, const JobRequest& request, JobProgress& progress,
+                            OnLine on_line) {
     LabelLines lines(request);
     std::string storage; // a line that the read buffer does not hold whole
     std::string_view text;
-    int line_number = 0;
-    for (;;) {
+    for (int line_number = 1;; ++line_number) {
         const ReadResult read = source.read_source_line(text, storage);
-        if (read == ReadResult::end_of_file) {
-            return RENUMBER_OK;
+        if (read != ReadResult::line) {
+            return read;
         }
-        if (read == ReadResult::failure) {
-            return RENUMBER_SOURCE_NOT_OPENED;
-        }
-        ++line_number;
         progress.enter_line(line_number);
-        table.enter_line(line_number);
         const LabelNumber label = lines.label_of(text);
-        if (label) {
-            const int result = define_label(table, label.number, line_number, log);
-            if (result != RENUMBER_OK) {
-                return result;
-            }
+        if (!on_line(line_number, lines, label)) {
+            return ReadResult::line;
         }
     }
 }
 
+} // namespace
+
+int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
+               JobProgress& progress) {
+    int result = RENUMBER_OK;
+    const ReadResult end = read_label_lines(
+        source, request, progress, [&](int line_number, LabelLines&, LabelNumber label) {
+            table.enter_line(line_number);
+            if (label) {
+                result = define_label(table, label.number, line_number, log);
+            }
+            return result == RENUMBER_OK;
+        });
+    return end == ReadResult::failure ? RENUMBER_SOURCE_NOT_OPENED : result;
+}
+
 int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
                         LabelTable& table, RenumberLog* log, JobProgress& progress) {
-    LabelLines lines(request);
     UnitFinder finder(spaces, request.fixed_form, request.debug_lines_as_comments);
     struct Definition {
         int line_number;
         int number;
     };
     std::vector<Definition> definitions;
-    std::string storage; // a line that the read buffer does not hold whole
-    std::string_view text;
-    int line_number = 0;
-    for (;;) {
-        const ReadResult read = source.read_source_line(text, storage);
-        if (read == ReadResult::end_of_file) {
-            break;
-        }
-        if (read == ReadResult::failure) {
-            table.use_units(&spaces);
-            return RENUMBER_SOURCE_NOT_OPENED;
-        }
-        ++line_number;
-        progress.enter_line(line_number);
-        const LabelNumber label = lines.label_of(text);
-        if (label) {
-            definitions.push_back({line_number, label.number});
-        }
-        if (lines.statement()) {
-            finder.add_statement_line(lines.line(), lines.line_code_length(), line_number);
-        }
+    const ReadResult end = read_label_lines(
+        source, request, progress, [&](int line_number, LabelLines& lines, LabelNumber label) {
+            if (label) {
+                definitions.push_back({line_number, label.number});
+            }
+            if (lines.statement()) {
+                finder.add_statement_line(lines.line(), lines.line_code_length(), line_number);
+            }
+            return true;
+        });
+    if (end == ReadResult::failure) {
+        table.use_units(&spaces);
+        return RENUMBER_SOURCE_NOT_OPENED;
     }
     finder.finish();
     // A line's unit is known once its statement is: the labels go into the
