@@ -24,6 +24,24 @@ namespace {
 int field_width(const std::string& field) {
     return static_cast<int>(field.size() - field.find_first_not_of(BLANK));
 }
+
+// Where a cut before `cut` goes so that a number does not straddle it: a
+// number that reaches `cut` goes whole after the cut, from its first digit,
+// no earlier than `floor` (in fixed form blanks inside a number are part of
+// it).  `cut` itself when no digit stands there.
+size_t before_number(std::string_view text, size_t cut, size_t floor) {
+    if (cut >= text.size() || !is_digit(text[cut])) {
+        return cut;
+    }
+    size_t from = cut;
+    while (from > floor && (is_digit(text[from - 1]) || text[from - 1] == BLANK)) {
+        --from;
+    }
+    while (from < cut && text[from] == BLANK) {
+        ++from;
+    }
+    return from;
+}
 } // namespace
 
 LineEditor::LineEditor(const JobOptions& options, LabelTable& table, OutputFile& output,
@@ -252,21 +270,12 @@ LineEditor::CutPosition LineEditor::cut_position(const ConstantScan& scan, int s
             return {first_held, true};
         }
     }
-    if (!is_digit(line_.at(first_held))) {
-        return {first_held, false};
-    }
     // A number that would straddle the last column goes whole to the
     // continuation line, so that the renumbered file reads back with the same
     // labels.
-    int from = first_held;
-    while (from - 1 > statement_start &&
-           (is_digit(line_.at(from - 1)) || line_.at(from - 1) == BLANK)) {
-        --from;
-    }
-    while (line_.at(from) == BLANK) {
-        ++from;
-    }
-    return {from, false};
+    const size_t from = before_number(line_.text(), static_cast<size_t>(first_held - 1),
+                                      static_cast<size_t>(std::max(statement_start, 0)));
+    return {static_cast<int>(from) + 1, false};
 }
 
 void LineEditor::write_held_over_lines() {
@@ -291,11 +300,7 @@ void LineEditor::write_held_over_lines() {
 }
 
 size_t LineEditor::held_over_piece_end(size_t at, size_t take) const {
-    const std::string_view text = held_over_text_;
     const size_t end = at + take;
-    if (!is_digit(text[end])) {
-        return end;
-    }
     for (const ConstantSpan& constant : held_over_constants_) {
         if (static_cast<size_t>(constant.first) < end &&
             static_cast<size_t>(constant.last) >= end) {
@@ -304,13 +309,7 @@ size_t LineEditor::held_over_piece_end(size_t at, size_t take) const {
     }
     // A number cut in two does not read back as a label: it goes whole to
     // the next line, as the first cut of the line does.
-    size_t from = end;
-    while (from > at && (is_digit(text[from - 1]) || text[from - 1] == BLANK)) {
-        --from;
-    }
-    while (from < end && text[from] == BLANK) {
-        ++from;
-    }
+    const size_t from = before_number(held_over_text_, end, at);
     return from > at ? from : end;
 }
 
