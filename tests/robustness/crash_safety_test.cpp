@@ -3,7 +3,10 @@
 // (perhaps with a ".old" copy beside it), or be under ".old" with its
 // complete renumbered file under its own name.  The kill points are
 // the steps of a traced run (every file operation counts, the renames above
-// all) and a few moments picked at random on the clock.
+// all) and a few moments picked at random on the clock.  The traced runs and
+// the runs killed at one of their steps work on one job, so that the steps
+// come in the same order every time; the runs killed on the clock work on
+// one job per processor.
 #include "tests/robustness/fortran_samples.h"
 #include "tests/robustness/vornel_process.h"
 
@@ -79,20 +82,26 @@ protected:
         }
     }
 
-    std::vector<std::string> InPlaceArguments() const {
+    enum class Jobs { one, per_processor };
+
+    std::vector<std::string> InPlaceArguments(Jobs jobs) const {
         std::vector<std::string> arguments{"renumber", "--yes"};
+        if (jobs == Jobs::one) {
+            arguments.insert(arguments.end(), {"--jobs", "1"});
+        }
         for (const SourceFile& file : files) {
             arguments.push_back(file.path.string());
         }
         return arguments;
     }
 
-    ProcessResult RunInPlace(const std::vector<std::string>& environment, double kill_after = -1) {
+    ProcessResult RunInPlace(const std::vector<std::string>& environment, Jobs jobs = Jobs::one,
+                             double kill_after = -1) {
         ProcessOptions options;
         options.working_directory = work;
         options.environment = environment;
         options.kill_after_seconds = kill_after;
-        return RunVornel(InPlaceArguments(), options);
+        return RunVornel(InPlaceArguments(jobs), options);
     }
 
     // Every source untouched, or under ".old" beside its complete renumbered file.
@@ -168,14 +177,14 @@ TEST_F(CrashSafety, KilledInPlaceRunLeavesEverySourceSafe) {
     // Kills at random moments of a run, timed against the clean run.
     Lay();
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunInPlace({}).exit_status, 0);
+    ASSERT_EQ(RunInPlace({}, Jobs::per_processor).exit_status, 0);
     const double duration =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::uniform_real_distribution<double> moment(0.0, duration);
     for (int k = 0; k < 8; ++k) {
         Lay();
         const double at = moment(random);
-        RunInPlace({}, at);
+        RunInPlace({}, Jobs::per_processor, at);
         ExpectEverySourceSafe("after " + std::to_string(at) + " s");
     }
 }
