@@ -22,6 +22,18 @@ void AddFormOption(CLI::App& command, FormOption& form) {
         ->option_text("auto|fixed|free [auto]");
 }
 
+// --jobs: how many files are worked on at once; `done` says what happens to
+// each ("renumbered", "split") and `kept_in_order` what still comes in list order.
+void AddJobsOption(CLI::App& command, int& jobs, const std::string& done,
+                   const std::string& kept_in_order) {
+    command
+        .add_option("-j,--jobs", jobs,
+                    "Files " + done + " at once (default: one per processor); " + kept_in_order +
+                        " still come in list order, as with --jobs 1")
+        ->check(CLI::Range(1, 4096))
+        ->option_text("N");
+}
+
 void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
     // An empty or blank folder name (a script's unset variable) would mean
     // "in place" and replace the sources: it is refused.
@@ -192,12 +204,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                        "Renumber each program unit separately: every program unit, and each "
                        "procedure contained in one or declared in an interface body, numbers "
                        "its labels from --start on its own; --max-labels counts per unit");
-    renumber
-        ->add_option("-j,--jobs", renumber_options.jobs,
-                     "Files renumbered at once (default: one per processor); messages, the log "
-                     "and every rename still come in list order, as with --jobs 1")
-        ->check(CLI::Range(1, 4096))
-        ->option_text("N");
+    AddJobsOption(*renumber, renumber_options.jobs, "renumbered",
+                  "messages, the log and every rename");
     AddSafetyOptions(*renumber, renumber_options);
     renumber->add_flag("--check", renumber_options.check,
                        "Write nothing; name each file that renumbering would change and exit "
@@ -220,12 +228,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                  "named after the file, beside it or in --dest");
     split->footer(kFooter);
     AddFormOption(*split, split_options.form);
-    split
-        ->add_option("-j,--jobs", split_options.jobs,
-                     "Files split at once (default: one per processor); messages, the logs "
-                     "and every file still come in list order, as with --jobs 1")
-        ->check(CLI::Range(1, 4096))
-        ->option_text("N");
+    AddJobsOption(*split, split_options.jobs, "split", "messages, the logs and every file");
     AddTreeOptions(*split, split_options);
     AddCommonOptions(*split, split_options);
 
