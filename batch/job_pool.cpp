@@ -6,7 +6,7 @@ namespace vornel {
 
 JobPool::JobPool(int workers) {
     for (int i = 0; i < workers; ++i)
-        threads_.emplace_back([this] { Work(); });
+        threads_.emplace_back([this, i] { Work(i); });
 }
 
 JobPool::~JobPool() {
@@ -20,7 +20,7 @@ JobPool::~JobPool() {
         thread.join();
 }
 
-void JobPool::Submit(std::function<void()> task) {
+void JobPool::Submit(std::function<void(int)> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(task));
@@ -28,9 +28,9 @@ void JobPool::Submit(std::function<void()> task) {
     wake_.notify_one();
 }
 
-void JobPool::Work() {
+void JobPool::Work(int worker) {
     for (;;) {
-        std::function<void()> task;
+        std::function<void(int)> task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
@@ -39,7 +39,7 @@ void JobPool::Work() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        task();
+        task(worker);
     }
 }
 

@@ -138,7 +138,7 @@ void SplittingAhead::Schedule(int i) {
     scheduled_.push_back(std::move(job));
     // Beside the unit folder, on the same file system, in a folder of this
     // run's, under a prefix of the job's own.
-    pool_->Submit([this, staged, parent = unit_parts.folder(), i] {
+    pool_->Submit([this, staged, parent = unit_parts.folder(), i](int) {
         if (!staged->at_turn) {
             try {
                 const std::string folder = WorkerStagingFolder(parent);

@@ -1,6 +1,8 @@
 // A fixed number of worker threads that run submitted tasks in the order of
 // submission.  The batch runs use it to work on the files after the current
-// one while the current file's results are acted on.
+// one while the current file's results are acted on.  Each task is told the
+// number of the worker that runs it (0 to workers - 1), so that it can use
+// what that worker keeps from task to task.
 #pragma once
 
 #include <condition_variable>
@@ -21,14 +23,14 @@ public:
     JobPool(const JobPool&) = delete;
     JobPool& operator=(const JobPool&) = delete;
 
-    void Submit(std::function<void()> task);
+    void Submit(std::function<void(int worker)> task);
 
 private:
-    void Work();
+    void Work(int worker);
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void(int)>> tasks_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

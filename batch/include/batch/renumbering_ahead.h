@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vornel {
 
@@ -41,7 +42,8 @@ public:
 
 private:
     void ScheduleUpTo(int last);
-    void Schedule(int i);
+    // Prepares the job of entry i, in list order; nullptr for no file.
+    StagedRenumbering* Schedule(int i);
     bool DependsOnEarlierFiles(const std::string& source);
     std::string Canonical(const std::string& path);
     std::string CanonicalFolder(const std::string& path);
@@ -49,7 +51,8 @@ private:
 
     BatchHost& host_;
     StagingSettings settings_;
-    const int window_;
+    const int group_size_; // files per task
+    const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;
     int count_;
     const std::string run_token_;
@@ -58,6 +61,8 @@ private:
     std::deque<std::unique_ptr<StagedRenumbering>> scheduled_;
     std::deque<std::optional<std::string>> paths_;
     std::unique_ptr<StagedRenumbering> current_;
+    // By worker number; each used by its worker only while the run lasts.
+    std::vector<std::unique_ptr<RenumberingWorker>> workers_;
     // Files that scheduled jobs read or write, by their canonical paths.
     std::set<std::string> touched_;
     std::map<std::string, std::string> canonical_folders_;
