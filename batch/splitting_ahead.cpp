@@ -136,14 +136,20 @@ void SplittingAhead::Schedule(int i) {
     unit_folders_.insert(canonical_unit_folder);
     StagedSplit* staged = job.get();
     scheduled_.push_back(std::move(job));
-    // Beside the unit folder, on the same file system, in a folder of this
-    // run's, under a prefix of the job's own.
+    // Beside the unit folder, on the same file system, in a folder of the
+    // job's own in a folder of this run's.
     pool_->Submit([this, staged, parent = unit_parts.folder(), i](int) {
         if (!staged->at_turn) {
             try {
                 const std::string folder = WorkerStagingFolder(parent);
-                staged->at_turn = folder.empty();
-                staged->staging_prefix = folder + std::to_string(i) + "-";
+                std::error_code error;
+                if (!folder.empty() &&
+                    std::filesystem::create_directory(folder + std::to_string(i), error)) {
+                    staged->job_folder = folder + std::to_string(i);
+                    staged->staging_prefix = staged->job_folder + platform::kPathSeparator;
+                } else {
+                    staged->at_turn = true;
+                }
             } catch (const std::exception&) {
                 staged->at_turn = true;
             }
