@@ -1,5 +1,6 @@
 #include "batch/job_pool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vornel {
@@ -46,6 +47,14 @@ void JobPool::Work(int worker) {
 int OnlineProcessors() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(n);
+}
+
+} // namespace vornel
+
+namespace vornel {
+
+int FilesPerTask(int files, int workers) {
+    return std::clamp(files / (8 * std::max(workers, 1)), 1, 8);
 }
 
 } // namespace vornel

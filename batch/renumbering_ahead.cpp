@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -27,12 +28,9 @@ std::string RunToken() {
 }
 
 // How many files one task renumbers: one where each file is compiled, which
-// takes long enough; else up to 8, while every worker still gets several
-// tasks.
+// takes long enough on its own.
 int GroupSize(int files, int jobs, bool verifying) {
-    if (verifying)
-        return 1;
-    return std::clamp(files / (8 * jobs), 1, 8);
+    return verifying ? 1 : FilesPerTask(files, jobs);
 }
 
 } // namespace
@@ -41,12 +39,14 @@ int GroupSize(int files, int jobs, bool verifying) {
 // compare equal; the path as given when it cannot be resolved.  The folder is
 // resolved once for all the files in it.
 std::string RenumberingAhead::Canonical(const std::string& path) {
-    return (std::filesystem::path(CanonicalFolder(path)) / platform::split_path(path).file_name())
-        .string();
+    const platform::PathParts parts = platform::split_path(path);
+    std::string canonical = CanonicalFolder(parts);
+    if (canonical.empty() || !platform::is_path_separator(canonical.back()))
+        canonical += platform::kPathSeparator;
+    return canonical + parts.file_name();
 }
 
-std::string RenumberingAhead::CanonicalFolder(const std::string& path) {
-    const platform::PathParts parts = platform::split_path(path);
+const std::string& RenumberingAhead::CanonicalFolder(const platform::PathParts& parts) {
     const std::string folder = parts.folder().empty() ? "." : parts.folder();
     auto known = canonical_folders_.find(folder);
     if (known == canonical_folders_.end()) {
@@ -58,11 +58,14 @@ std::string RenumberingAhead::CanonicalFolder(const std::string& path) {
 }
 
 void RenumberingAhead::NoteWrittenFile(const std::string& path) {
-    std::string name = platform::split_path(path).file_name();
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool is_module = name.size() > 4 && name.compare(name.size() - 4, 4, ".mod") == 0;
-    bool& module_written = written_folders_[CanonicalFolder(path)];
+    const platform::PathParts parts = platform::split_path(path);
+    const std::string name = parts.file_name();
+    constexpr std::string_view kModule = ".mod";
+    const bool is_module =
+        name.size() > kModule.size() &&
+        std::equal(kModule.begin(), kModule.end(), name.end() - kModule.size(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    bool& module_written = written_folders_[CanonicalFolder(parts)];
     module_written = module_written || is_module;
 }
 
@@ -167,7 +170,7 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
         DependsOnEarlierFiles(*path) || job->parts.file_name() == renumber::LOG_FILE_NAME;
     // What the compiler may read from the source's folder when this file is
     // verified, as earlier files leave it at their turns.
-    const auto written = written_folders_.find(CanonicalFolder(*path));
+    const auto written = written_folders_.find(CanonicalFolder(job->parts));
     job->folder_written_before = written != written_folders_.end();
     job->module_written_before = job->folder_written_before && written->second;
     for (const std::string& touched :

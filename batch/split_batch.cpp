@@ -91,7 +91,8 @@ RunOutcome RunSplitBatch(BatchHost& host) {
 
     int processed = 0;
     int errors = 0;
-    platform::OutputRegistry outputs; // the unit folders written into
+    platform::OutputRegistry outputs;   // the unit folders written into
+    platform::FolderIdentities folders; // the folders of the sources and the destination
     for (int i = 0; i < count; ++i) {
         // A position left empty by a list replaced during the run holds no file.
         const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
@@ -102,7 +103,7 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         const platform::PathParts parts = platform::split_path(*path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
-        const std::string unit_folder = UnitFolderFor(parts);
+        const std::string unit_folder = UnitFolderFor(parts, &folders);
         // A unit folder holding the source, or one that an earlier file of
         // the run has written, is not written into.
         if (HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {

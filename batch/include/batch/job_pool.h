@@ -38,4 +38,9 @@ private:
 // The number of processors online, at least 1.
 int OnlineProcessors();
 
+// How many files of a list one task of a run works on: up to 8, while every
+// worker still gets several tasks, so that a worker woken for a task works on
+// several files, not one.
+int FilesPerTask(int files, int workers);
+
 } // namespace vornel

@@ -15,12 +15,12 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vornel {
@@ -46,7 +46,7 @@ private:
     StagedRenumbering* Schedule(int i);
     bool DependsOnEarlierFiles(const std::string& source);
     std::string Canonical(const std::string& path);
-    std::string CanonicalFolder(const std::string& path);
+    const std::string& CanonicalFolder(const platform::PathParts& parts);
     void NoteWrittenFile(const std::string& path);
 
     BatchHost& host_;
@@ -64,11 +64,11 @@ private:
     // By worker number; each used by its worker only while the run lasts.
     std::vector<std::unique_ptr<RenumberingWorker>> workers_;
     // Files that scheduled jobs read or write, by their canonical paths.
-    std::set<std::string> touched_;
-    std::map<std::string, std::string> canonical_folders_;
+    std::unordered_set<std::string> touched_;
+    std::unordered_map<std::string, std::string> canonical_folders_;
     // The folders that scheduled jobs write into at their turns, by their
     // canonical paths; true for one where a module file (".mod") is written.
-    std::map<std::string, bool> written_folders_;
+    std::unordered_map<std::string, bool> written_folders_;
     platform::FolderIdentities folders_;
     std::mutex mutex_;
     std::condition_variable finished_;
