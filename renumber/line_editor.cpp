@@ -50,7 +50,7 @@ LineEditor::LineEditor(const JobOptions& options, LabelTable& table, OutputFile&
       renumber_status_(renumber_status) {}
 
 void LineEditor::begin_line(std::string_view text, int line_number) {
-    line_.assign(text);
+    line_.view(text);
     line_number_ = line_number;
     raw_length_ = line_.size();
     output_length_ = raw_length_;

@@ -64,7 +64,7 @@ public:
     // The label that the line defines; none on other lines.
     LabelNumber label_of(std::string_view text) {
         const FormFeedSplit split = split_form_feeds(text);
-        line_.assign(split.rest);
+        line_.view(split.rest);
         code_length_ = code_length(line_, fixed_form_);
         statement_ = line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
                      LineKind::statement;
