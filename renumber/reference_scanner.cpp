@@ -48,8 +48,13 @@ bool assigns(const WorkingLine& line, int column) {
 // True when `text` is the beginning of a keyword (and not yet all of one
 // followed by its next character).
 bool begins_a_keyword(std::string_view text) {
+    if (text.empty()) {
+        return true;
+    }
     for (const Keyword& keyword : KEYWORDS) {
-        if (keyword.text.size() >= text.size() && keyword.text.compare(0, text.size(), text) == 0) {
+        // The first letters differ for most keywords; they are compared first.
+        if (keyword.text[0] == text[0] && keyword.text.size() >= text.size() &&
+            keyword.text.compare(0, text.size(), text) == 0) {
             return true;
         }
     }
@@ -222,16 +227,14 @@ void ReferenceScanner::conversion_doubt() {
 bool ReferenceScanner::may_put_off(int p) const {
     const std::string_view text = current_line().text_from(p);
     const size_t count = static_cast<size_t>(std::max(current_code_length() - p + 1, 0));
-    bool parenthesis = false;
-    bool letter_l = false;
-    for (const char c : text.substr(0, count)) {
+    const std::string_view statement = text.substr(0, count);
+    for (const char c : statement) {
         if (is_digit(c)) {
             return false;
         }
-        parenthesis = parenthesis || c == '(';
-        letter_l = letter_l || c == 'L' || c == 'l';
     }
-    return !(parenthesis && letter_l);
+    return statement.find('(') == std::string_view::npos ||
+           find_first_of_few(statement, "Ll") == std::string_view::npos;
 }
 
 void ReferenceScanner::scan_put_off_line() {

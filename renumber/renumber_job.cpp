@@ -89,8 +89,9 @@ public:
             while (is_digit(line_.at(field_to + 1))) {
                 ++field_to;
             }
-        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line_.at(1) == TAB) {
-            return {}; // a fixed-form line led by a TAB has no label field
+        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line_.at(1) == TAB ||
+                   label_field_is_blank(line_)) {
+            return {}; // no label field after a TAB, no label in a blank one
         }
         return read_label_number(line_, field_from, field_to);
     }
