@@ -73,6 +73,8 @@ void ReferenceScanner::reset() {
     arith_label_count_ = 1;
     call_depth_ = 0;
     call_item_fresh_ = false;
+    call_argument_start_ = false;
+    call_hollerith_left_ = 0;
     list_depth_ = 0;
     list_item_ = 0;
     item_name_.clear();
@@ -212,8 +214,9 @@ void ReferenceScanner::conversion_doubt() {
 //    end_, next_statement_ and open_quote_, scan_one sets follow_,
 //    keyword_prefix_, paren_depth_, shape_depth_, statement_rewritten_, is_do_
 //    and do_undecided_, and the rest is set before it is read (the control-list
-//    state in dispatch, call_depth_ and the fresh item where the argument list
-//    opens, arith_label_count_ where the labels of an arithmetic IF begin).
+//    state in dispatch, call_depth_, the fresh item, the argument start and the
+//    Hollerith count where the argument list opens, arith_label_count_ where
+//    the labels of an arithmetic IF begin).
 //    So scanning it later, from a copy of the line as it stood, sets the same
 //    state.
 //  - That state is only read by a continuation line, which scans the put-off
@@ -221,9 +224,9 @@ void ReferenceScanner::conversion_doubt() {
 //    and the put-off line waiting.  Any other initial line drops it: its own
 //    scan (at once or when it is put off in turn) writes every member that
 //    the put-off scan would, before anything reads it, with one
-//    exception: call_item_fresh_ stays as it was when a rewrite in an argument
-//    list fails.  A statement that may open an argument list (a "(" and an
-//    "L" of CALL) is therefore scanned at once.
+//    exception: call_item_fresh_ and call_argument_start_ stay as they were
+//    when a rewrite in an argument list fails.  A statement that may open an
+//    argument list (a "(" and an "L" of CALL) is therefore scanned at once.
 bool ReferenceScanner::may_put_off(int p) const {
     const std::string_view text = current_line().text_from(p);
     const size_t count = static_cast<size_t>(std::max(current_code_length() - p + 1, 0));
@@ -695,10 +698,46 @@ RewriteFailure ReferenceScanner::alternate_return(int from, int to, int& delta) 
     return rewrite(label, resume, delta);
 }
 
+// The last column of a Hollerith argument whose count begins at `column`
+// (12HERROR, *20 AT), or 0 when none begins there.  Its characters on a
+// fixed-form line run to the last statement column, which the compiler pads
+// with blanks; those it still counts are left to the next line.
+int ReferenceScanner::hollerith_argument_end(int column) {
+    const WorkingLine& line = current_line();
+    int count = 0;
+    int at = column;
+    while (at <= end_ && is_digit(line.at(at)) && at - column < 4) {
+        count = count * 10 + (line.at(at) - '0');
+        ++at;
+    }
+    if (count == 0 || at > end_ || to_upper(line.at(at)) != 'H') {
+        return 0;
+    }
+    return hollerith_text_end(at + 1, count);
+}
+
+// The last column on this line of `count` Hollerith characters from `first`
+// on; what goes past the line is noted for the next one.
+int ReferenceScanner::hollerith_text_end(int first, int count) {
+    const int last = first + count - 1;
+    if (last <= end_) {
+        return last;
+    }
+    // Past a ";" or "!" the line holds no more of it (that character was
+    // taken as the statement's end); free-form lines are not padded.
+    if (fixed_form_ && next_statement_ == 0 && !replaying_ && end_ == current_code_length()) {
+        const int padded_end = fixed_code_end(current_line()) + std::max(editor_.growth(), 0);
+        call_hollerith_left_ = std::max(last - padded_end, 0);
+    }
+    return end_;
+}
+
 RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
     const WorkingLine& line = current_line();
     int item_from = from;
     bool fresh = call_item_fresh_;
+    bool argument_start = call_argument_start_;
+    int column = item_from;
     if (!continued) {
         const int open = find_char(1, line, from, end_, '(');
         if (open < 0) {
@@ -708,18 +747,40 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
         }
         call_depth_ = 1;
         item_from = open + 1;
+        column = item_from;
         fresh = true;
+        argument_start = true;
+        call_hollerith_left_ = 0;
+    } else if (call_hollerith_left_ > 0) {
+        // The rest of a Hollerith argument of the line before.
+        const int left = call_hollerith_left_;
+        call_hollerith_left_ = 0;
+        column = hollerith_text_end(from, left) + 1;
+        argument_start = false;
     }
     follow_ = Follow::call_arguments;
     char quote = 0;
-    for (int column = item_from; column <= end_; ++column) {
+    for (; column <= end_; ++column) {
         const char c = line.at(column);
         if (within_text(c, quote)) {
+            argument_start = false;
             continue;
+        }
+        // A Hollerith argument may hold quotes, commas and "*20": none of
+        // them is statement text.
+        if (argument_start && is_digit(c)) {
+            const int hollerith_end = hollerith_argument_end(column);
+            argument_start = false;
+            if (hollerith_end > 0) {
+                column = hollerith_end;
+                continue;
+            }
         }
         if (c == '(') {
             ++call_depth_;
+            argument_start = true;
         } else if (c == ')' || (c == ',' && call_depth_ == 1)) {
+            argument_start = c == ',';
             if (c == ')' && --call_depth_ > 0) {
                 continue;
             }
@@ -737,9 +798,17 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
             }
             item_from = column + 1;
             fresh = true;
+        } else if (c == ',') {
+            argument_start = true;
+        } else if (!is_white(c)) {
+            argument_start = false;
         }
     }
-    // The list goes on in the next line.
+    // The list goes on in the next line, with the constant left open here.
+    if (next_statement_ == 0 && end_ == current_code_length()) {
+        open_quote_ = call_hollerith_left_ > 0 ? 0 : quote;
+    }
+    call_argument_start_ = argument_start;
     int delta = 0;
     const bool blank_rest = first_non_white(item_from, end_) < 0;
     if (fresh && !blank_rest) {

@@ -69,6 +69,8 @@ public:
     const WorkingLine& line() const { return line_; }
     int raw_length() const { return raw_length_; }
     int code_length() const { return code_length_; }
+    // How far the rewrites of this line moved the text after them.
+    int growth() const { return code_length_ - code_length_at_start_; }
     int output_length() const { return output_length_; }
     int line_number() const { return line_number_; }
     // First digit of the last label rewritten on this line, 0 when none.

@@ -132,6 +132,8 @@ private:
     RewriteFailure control_list(int from);
     RewriteFailure control_item(int from, int to, bool complete, int& delta);
     RewriteFailure call_arguments(int from, bool continued);
+    int hollerith_argument_end(int column);
+    int hollerith_text_end(int first, int count);
     RewriteFailure alternate_return(int from, int to, int& delta);
 
     LineEditor& editor_;
@@ -143,6 +145,11 @@ private:
     int arith_label_count_ = 1;
     int call_depth_ = 0;
     bool call_item_fresh_ = false;
+    // Whether the line before ended where an argument begins (after "(" or
+    // ","), and the characters of a Hollerith argument (5HAB, *2) that it
+    // left for this line.
+    bool call_argument_start_ = false;
+    int call_hollerith_left_ = 0;
     // Control list: depth, which item, and the item's name and state so far.
     int list_depth_ = 0;
     int list_item_ = 0;
