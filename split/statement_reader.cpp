@@ -31,25 +31,10 @@ enum class LineKind { skipped, directive, code };
 // A line the reader never takes for a statement: a comment line of the form,
 // or a "$" line (a compiler directive of older systems).  Debug lines are
 // code to the splitting engine.
-bool is_comment_or_dollar_line(std::string_view line, SourceForm form) {
-    if (fortran::is_comment_line(line, form, false)) {
-        return true;
-    }
-    for (char c : line) {
-        if (!is_blank_or_tab(c)) {
-            return c == '$';
-        }
-    }
-    return true;
-}
-
-bool is_directive_start(std::string_view line) {
-    for (char c : line) {
-        if (!is_blank_or_tab(c)) {
-            return c == '#';
-        }
-    }
-    return false;
+// `first`: the index of the line's first character other than a blank or a
+// TAB (npos when none).
+bool is_comment_or_dollar_line(std::string_view line, std::size_t first, SourceForm form) {
+    return fortran::is_comment_line(line, form, false) || first == npos || line[first] == '$';
 }
 
 bool ends_with_backslash(std::string_view line) {
@@ -259,6 +244,7 @@ StatementReader::Taken& StatementReader::take_line(bool reuse) {
     // The one look for a TAB this line gets: a line without one is never
     // searched for one again, nor widened.
     line.holds_tab = std::memchr(raw.data(), TAB, raw.size()) != nullptr;
+    line.first_text = skip_blanks(raw, 0);
     return line;
 }
 
@@ -397,12 +383,12 @@ ReadStatus StatementReader::read_logical_line() {
             width = measure_tab_width(analysable, tab_mode);
         } else {
             // Without TAB the width only tells whether anything but blanks is there.
-            width = analysable.find_first_not_of(' ') == std::string_view::npos ? 0 : 1;
+            width = line.first_text < analysable.size() ? 1 : 0;
         }
-        if (directive_continues || is_directive_start(raw)) {
+        if (directive_continues || (line.first_text != npos && raw[line.first_text] == '#')) {
             kind = LineKind::directive;
             directive_continues = ends_with_backslash(raw);
-        } else if (width == 0 || is_comment_or_dollar_line(raw, form_)) {
+        } else if (width == 0 || is_comment_or_dollar_line(raw, line.first_text, form_)) {
             kind = LineKind::skipped;
         }
 
@@ -471,9 +457,13 @@ void StatementReader::start_cutting() {
     const std::size_t leading = logical_.find_first_not_of(' ');
     statement_indent_ = leading == npos ? 0 : leading;
 
-    // A part of a line that begins a unit goes on a line of its own, indented
-    // as the line is; in fixed form it must start in the statement field,
-    // never in the label or continuation columns.
+    later_indent_known_ = false;
+}
+
+// A part of a line that begins a unit goes on a line of its own, indented as
+// the first code line of the logical line is; in fixed form it must start in
+// the statement field, never in the label or continuation columns.
+void StatementReader::find_later_indent() {
     later_indent_.clear();
     for (const HeldLine& held : held_) {
         if (!held.code) {
@@ -554,6 +544,11 @@ bool StatementReader::write_held(std::size_t count) {
 // Cuts the held lines after the statement that ends at `separator`: the part
 // before goes to the scratch file, the rest stays held for the next unit.
 bool StatementReader::cut_after(std::size_t separator) {
+    if (!later_indent_known_) {
+        // Worked out from the held lines before any of them is written.
+        find_later_indent();
+        later_indent_known_ = true;
+    }
     std::size_t k = 0;
     for (; k < held_.size(); ++k) {
         const HeldLine& held = held_[k];

@@ -115,6 +115,7 @@ private:
         std::string raw;
         ReadStatus status = ReadStatus::ok;
         bool holds_tab = false;
+        std::size_t first_text = 0; // first character other than a blank or a TAB, or npos
     };
 
     ReadStatus read_logical_line();
@@ -126,6 +127,7 @@ private:
     void append_fixed_form(HeldLine& held, bool initial, char& quote);
     HeldLine& hold(Taken& line, bool code);
     void start_cutting();
+    void find_later_indent();
     bool write_held(std::size_t count);
     bool cut_after(std::size_t separator);
 
@@ -150,7 +152,8 @@ private:
     std::string logical_;
     HeldLines held_;
     std::size_t cut_ = 0;
-    std::string later_indent_; // written in front of a line's part that begins a unit
+    std::string later_indent_;        // written in front of a line's part that begins a unit
+    bool later_indent_known_ = false; // later_indent_ is worked out for the logical line
     std::size_t statement_indent_ = 0;
 };
 
