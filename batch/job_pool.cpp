@@ -1,12 +1,13 @@
 #include "batch/job_pool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vornel {
 
 JobPool::JobPool(int workers) {
     for (int i = 0; i < workers; ++i)
-        threads_.emplace_back([this] { Work(); });
+        threads_.emplace_back([this, i] { Work(i); });
 }
 
 JobPool::~JobPool() {
@@ -20,7 +21,7 @@ JobPool::~JobPool() {
         thread.join();
 }
 
-void JobPool::Submit(std::function<void()> task) {
+void JobPool::Submit(std::function<void(int)> task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(task));
@@ -28,9 +29,9 @@ void JobPool::Submit(std::function<void()> task) {
     wake_.notify_one();
 }
 
-void JobPool::Work() {
+void JobPool::Work(int worker) {
     for (;;) {
-        std::function<void()> task;
+        std::function<void(int)> task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
@@ -39,13 +40,21 @@ void JobPool::Work() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        task();
+        task(worker);
     }
 }
 
 int OnlineProcessors() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(n);
+}
+
+} // namespace vornel
+
+namespace vornel {
+
+int FilesPerTask(int files, int workers) {
+    return std::clamp(files / (8 * std::max(workers, 1)), 1, 8);
 }
 
 } // namespace vornel

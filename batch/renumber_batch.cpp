@@ -252,16 +252,46 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path, int form, 
     return AskToGoOn(run.host, prefix + message.text, message.icon);
 }
 
+// How a renumbered file staged ahead takes the output's name at its turn.
+enum class Placement { placed, to_replace, at_turn };
+
+// Where the output's name is free the staged file takes it at once; a name
+// that holds what the job itself would not replace (a folder, a FIFO), or a
+// file that cannot be moved, leaves the file to be renumbered at its turn,
+// which reports it as a run on one job does.
+Placement PlaceStagedOutput(const StagedRenumbering& staged) {
+    switch (platform::rename_to_free_name(staged.staged_output, staged.output_path)) {
+    case platform::FreeNameRename::renamed:
+        return Placement::placed;
+    case platform::FreeNameRename::failed:
+        return Placement::at_turn;
+    case platform::FreeNameRename::name_taken:
+    case platform::FreeNameRename::not_supported:
+        break;
+    }
+    return platform::may_replace_entry(staged.output_path) ? Placement::to_replace
+                                                           : Placement::at_turn;
+}
+
 // What a job renumbered ahead did, taken over at its turn: its log lines go
 // into the log as the job would have written them, its renumbered file where
-// the job would have put it.
-int TakeOverStagedJob(StagedRenumbering& staged) {
+// the job would have put it.  Nothing when the file is to be renumbered at
+// its turn after all.
+std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
+    const bool writes_output = !staged.in_place && WroteRenumberedFile(staged.result);
+    const Placement placement = writes_output ? PlaceStagedOutput(staged) : Placement::placed;
+    if (placement == Placement::at_turn)
+        return std::nullopt;
     staged.taken_over = true;
     if (staged.log_written && !continue_renumbering_log(staged.log_path, staged.log_text)) {
+        // The job would have stopped before writing anything: the name it
+        // took was free, and is so again.
+        if (writes_output && placement == Placement::placed)
+            platform::remove_file(staged.output_path);
         DiscardStagedRenumbering(staged);
         return RENUMBER_LOG_NOT_OPENED;
     }
-    if (!staged.in_place && WroteRenumberedFile(staged.result) &&
+    if (placement == Placement::to_replace &&
         !platform::rename_replacing(staged.staged_output, staged.output_path)) {
         DiscardStagedRenumbering(staged);
         return RENUMBER_OUTPUT_NOT_CREATED;
@@ -300,13 +330,16 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         return ReportRefusedFile(run, prefix, kWrittenBeforeText);
 
     per_unit = run.options.per_unit;
-    if (staged != nullptr && staged->at_turn)
+    std::optional<int> taken_over;
+    if (staged != nullptr && !staged->at_turn)
+        taken_over = TakeOverStagedJob(*staged);
+    if (!taken_over)
         staged = nullptr;
-    int result = staged != nullptr ? TakeOverStagedJob(*staged)
-                                   : run.engines.renumber(path, destination_folder,
-                                                          run.options.start, *run.options.increment,
-                                                          form, run.options.debug_as_comment,
-                                                          run.options.truncate_73_80);
+    int result =
+        taken_over ? *taken_over
+                   : run.engines.renumber(path, destination_folder, run.options.start,
+                                          *run.options.increment, form,
+                                          run.options.debug_as_comment, run.options.truncate_73_80);
     // The file's lines are complete unless its verification adds its own;
     // held back until now, they may fail to be written only now.
     if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&

@@ -5,12 +5,15 @@
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace vornel {
 
@@ -24,18 +27,26 @@ std::string RunToken() {
     return text;
 }
 
+// How many files one task renumbers: one where each file is compiled, which
+// takes long enough on its own.
+int GroupSize(int files, int jobs, bool verifying) {
+    return verifying ? 1 : FilesPerTask(files, jobs);
+}
+
 } // namespace
 
 // A path as the file system resolves it, so that two spellings of one file
 // compare equal; the path as given when it cannot be resolved.  The folder is
 // resolved once for all the files in it.
 std::string RenumberingAhead::Canonical(const std::string& path) {
-    return (std::filesystem::path(CanonicalFolder(path)) / platform::split_path(path).file_name())
-        .string();
+    const platform::PathParts parts = platform::split_path(path);
+    std::string canonical = CanonicalFolder(parts);
+    if (canonical.empty() || !platform::is_path_separator(canonical.back()))
+        canonical += platform::kPathSeparator;
+    return canonical + parts.file_name();
 }
 
-std::string RenumberingAhead::CanonicalFolder(const std::string& path) {
-    const platform::PathParts parts = platform::split_path(path);
+const std::string& RenumberingAhead::CanonicalFolder(const platform::PathParts& parts) {
     const std::string folder = parts.folder().empty() ? "." : parts.folder();
     auto known = canonical_folders_.find(folder);
     if (known == canonical_folders_.end()) {
@@ -47,20 +58,29 @@ std::string RenumberingAhead::CanonicalFolder(const std::string& path) {
 }
 
 void RenumberingAhead::NoteWrittenFile(const std::string& path) {
-    std::string name = platform::split_path(path).file_name();
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool is_module = name.size() > 4 && name.compare(name.size() - 4, 4, ".mod") == 0;
-    bool& module_written = written_folders_[CanonicalFolder(path)];
+    const platform::PathParts parts = platform::split_path(path);
+    const std::string name = parts.file_name();
+    constexpr std::string_view kModule = ".mod";
+    const bool is_module =
+        name.size() > kModule.size() &&
+        std::equal(kModule.begin(), kModule.end(), name.end() - kModule.size(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    bool& module_written = written_folders_[CanonicalFolder(parts)];
     module_written = module_written || is_module;
 }
 
 RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
                                    std::function<int(const std::string&)> form_for)
-    : host_(host), settings_(std::move(settings)), window_(2 * jobs),
-      form_for_(std::move(form_for)), count_(host.ItemCount()), run_token_(RunToken()),
-      pool_(std::make_unique<JobPool>(jobs)) {
+    : host_(host), settings_(std::move(settings)),
+      group_size_(GroupSize(host.ItemCount(), jobs, settings_.verification.enabled)),
+      window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
+      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {
     settings_.verification.abandon = &abandoned_;
+    for (int k = 0; k < jobs; ++k) {
+        workers_.push_back(std::make_unique<RenumberingWorker>());
+        workers_.back()->staging_folder = settings_.destination_folder + "." + run_token_ + "-" +
+                                          std::to_string(k) + platform::kPathSeparator;
+    }
 }
 
 RenumberingAhead::~RenumberingAhead() {
@@ -70,6 +90,12 @@ RenumberingAhead::~RenumberingAhead() {
     for (std::unique_ptr<StagedRenumbering>& job : scheduled_) {
         if (job)
             DiscardStagedRenumbering(*job);
+    }
+    // Empty now, unless a file of ours could not be removed.
+    for (const std::unique_ptr<RenumberingWorker>& worker : workers_) {
+        std::error_code error;
+        if (worker->staging_folder_made && !std::filesystem::remove(worker->staging_folder, error))
+            std::filesystem::remove_all(worker->staging_folder, error);
     }
 }
 
@@ -92,20 +118,40 @@ StagedRenumbering& RenumberingAhead::Job() {
 }
 
 void RenumberingAhead::ScheduleUpTo(int last) {
-    while (next_ < count_ && next_ <= last)
-        Schedule(next_++);
+    while (next_ < count_ && next_ <= last) {
+        // A group of files in list order is one task: a worker that has to
+        // be woken for it then renumbers several files, not one.
+        std::vector<std::pair<StagedRenumbering*, int>> group;
+        for (; next_ < count_ && static_cast<int>(group.size()) < group_size_; ++next_) {
+            if (StagedRenumbering* job = Schedule(next_))
+                group.emplace_back(job, next_);
+        }
+        if (group.empty())
+            continue;
+        pool_->Submit([this, group = std::move(group)](int worker) {
+            for (const auto& [job, index] : group) {
+                // A run that has ended reaches none of these files.
+                if (abandoned_.load())
+                    job->at_turn = true;
+                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)],
+                                 index);
+                std::lock_guard<std::mutex> lock(mutex_);
+                finished_.notify_all();
+            }
+        });
+    }
 }
 
 bool RenumberingAhead::DependsOnEarlierFiles(const std::string& source) {
     return touched_.count(Canonical(source)) > 0;
 }
 
-void RenumberingAhead::Schedule(int i) {
+StagedRenumbering* RenumberingAhead::Schedule(int i) {
     std::optional<std::string> path = host_.ItemText(i);
     paths_.push_back(path);
     if (!path) {
         scheduled_.push_back(nullptr);
-        return;
+        return nullptr;
     }
     auto job = std::make_unique<StagedRenumbering>();
     job->source_path = *path;
@@ -117,22 +163,14 @@ void RenumberingAhead::Schedule(int i) {
                                   : settings_.destination_folder + renumber::LOG_FILE_NAME;
     job->output_path =
         job->in_place ? names.scratch : settings_.destination_folder + job->parts.file_name();
-    // Beside the output, on the same file system, under a name of this run's.
-    job->staged_output = job->in_place ? names.scratch
-                                       : settings_.destination_folder + "." + run_token_ + "-" +
-                                             std::to_string(i) + "-" + job->parts.file_name();
-    // Cases where the job's own checks look at the real output and log, and
-    // files that an earlier job writes or reads: renumbered at their turn.
-    // Each name is looked up once.
-    const auto is_source = [source = platform::file_identity(*path)](const std::string& name) {
-        return source && platform::file_identity(name) == source;
-    };
-    job->at_turn = DependsOnEarlierFiles(*path) ||
-                   job->parts.file_name() == renumber::LOG_FILE_NAME ||
-                   is_source(job->output_path) || is_source(job->log_path);
+    // Cases where the job's own checks look at the real log, and files that
+    // an earlier job writes or reads: renumbered at their turn.  (The worker
+    // looks up whether the output or the log is the source itself.)
+    job->at_turn =
+        DependsOnEarlierFiles(*path) || job->parts.file_name() == renumber::LOG_FILE_NAME;
     // What the compiler may read from the source's folder when this file is
     // verified, as earlier files leave it at their turns.
-    const auto written = written_folders_.find(CanonicalFolder(*path));
+    const auto written = written_folders_.find(CanonicalFolder(job->parts));
     job->folder_written_before = written != written_folders_.end();
     job->module_written_before = job->folder_written_before && written->second;
     for (const std::string& touched :
@@ -146,11 +184,7 @@ void RenumberingAhead::Schedule(int i) {
     }
     StagedRenumbering* staged = job.get();
     scheduled_.push_back(std::move(job));
-    pool_->Submit([this, staged] {
-        StageRenumbering(*staged, settings_);
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_.notify_all();
-    });
+    return staged;
 }
 
 } // namespace vornel

@@ -50,13 +50,10 @@ std::string_view MessageForResult(int result) {
 // Splits one file into its unit folder, or takes over what was done for it
 // ahead of its turn; false with the text of the message when the file
 // failed.  A fault of the batch itself is an error of this file.
-bool SplitFile(BatchHost& host, RunForm& run_form, const std::string& path,
-               const platform::PathParts& parts, const std::string& unit_folder,
+bool SplitFile(const std::string& path, int form, const std::string& unit_folder,
                StagedSplit* staged, std::string& failure_text) {
     try {
-        const int form = run_form.ForFile(host, parts.extension);
-        const bool take_over = staged != nullptr && !staged->at_turn && staged->form == form &&
-                               staged->unit_folder == unit_folder && TakeOverStagedSplit(*staged);
+        const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
         const int result =
             take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
         if (result == SPLIT_OK)
@@ -94,7 +91,8 @@ RunOutcome RunSplitBatch(BatchHost& host) {
 
     int processed = 0;
     int errors = 0;
-    platform::OutputRegistry outputs; // the unit folders written into
+    platform::OutputRegistry outputs;   // the unit folders written into
+    platform::FolderIdentities folders; // the folders of the sources and the destination
     for (int i = 0; i < count; ++i) {
         // A position left empty by a list replaced during the run holds no file.
         const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
@@ -105,7 +103,7 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         const platform::PathParts parts = platform::split_path(*path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
-        const std::string unit_folder = UnitFolderFor(parts);
+        const std::string unit_folder = UnitFolderFor(parts, &folders);
         // A unit folder holding the source, or one that an earlier file of
         // the run has written, is not written into.
         if (HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {
@@ -124,9 +122,19 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             }
             continue;
         }
+        // What was split ahead stands for this file when it was split in the
+        // same form into the same folder; where no unit folder stands yet,
+        // the job's folder becomes it.
+        const int form = run_form.ForFile(host, parts.extension);
+        if (staged != nullptr &&
+            (staged->at_turn || staged->form != form || staged->unit_folder != unit_folder)) {
+            DiscardStagedSplit(*staged);
+            staged = nullptr;
+        }
+        const bool moved_in = staged != nullptr && MoveInStagedUnitFolder(*staged);
         // Only a missing parent stops the run; an existing folder is used as it is.
-        if (platform::make_directory(unit_folder) ==
-            platform::MakeDirectoryResult::parent_missing) {
+        if (!moved_in && platform::make_directory(unit_folder) ==
+                             platform::MakeDirectoryResult::parent_missing) {
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
             return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});
@@ -134,8 +142,7 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         ++processed;
         outputs.claim(unit_folder);
         std::string failure_text;
-        const bool split =
-            SplitFile(host, run_form, *path, parts, unit_folder, staged, failure_text);
+        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);
         if (!split) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace vornel {
 
@@ -53,10 +54,12 @@ std::string SplittingAhead::Canonical(const std::string& path) {
 
 SplittingAhead::SplittingAhead(BatchHost& host, int jobs,
                                std::function<int(const std::string&)> form_for)
-    : host_(host), window_(2 * jobs), form_for_(std::move(form_for)), count_(host.ItemCount()),
+    : host_(host), group_size_(FilesPerTask(host.ItemCount(), jobs)),
+      window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
       run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {}
 
 SplittingAhead::~SplittingAhead() {
+    abandoned_.store(true);
     pool_.reset(); // waits for the jobs that are running
     for (std::unique_ptr<StagedSplit>& job : scheduled_) {
         if (job)
@@ -106,22 +109,34 @@ StagedSplit& SplittingAhead::Job() {
 }
 
 void SplittingAhead::ScheduleUpTo(int last) {
-    while (next_ < count_ && next_ <= last)
-        Schedule(next_++);
+    while (next_ < count_ && next_ <= last) {
+        // A group of files in list order is one task.
+        std::vector<std::function<void()>> group;
+        for (; next_ < count_ && static_cast<int>(group.size()) < group_size_; ++next_) {
+            if (std::function<void()> work = Schedule(next_))
+                group.push_back(std::move(work));
+        }
+        if (group.empty())
+            continue;
+        pool_->Submit([group = std::move(group)](int) {
+            for (const std::function<void()>& work : group)
+                work();
+        });
+    }
 }
 
-void SplittingAhead::Schedule(int i) {
+std::function<void()> SplittingAhead::Schedule(int i) {
     std::optional<std::string> path = host_.ItemText(i);
     paths_.push_back(path);
     if (!path) {
         scheduled_.push_back(nullptr);
-        return;
+        return nullptr;
     }
     auto job = std::make_unique<StagedSplit>();
     job->source_path = *path;
     job->parts = platform::split_path(*path);
     job->form = form_for_(job->parts.extension);
-    job->unit_folder = UnitFolderFor(job->parts);
+    job->unit_folder = UnitFolderFor(job->parts, &folders_);
     const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
     // A source that an earlier file's units may replace, a unit folder that
@@ -136,14 +151,23 @@ void SplittingAhead::Schedule(int i) {
     unit_folders_.insert(canonical_unit_folder);
     StagedSplit* staged = job.get();
     scheduled_.push_back(std::move(job));
-    // Beside the unit folder, on the same file system, in a folder of this
-    // run's, under a prefix of the job's own.
-    pool_->Submit([this, staged, parent = unit_parts.folder(), i] {
+    // Beside the unit folder, on the same file system, in a folder of the
+    // job's own in a folder of this run's.
+    return [this, staged, parent = unit_parts.folder(), i] {
+        // A run that has ended reaches none of these files.
+        if (abandoned_.load())
+            staged->at_turn = true;
         if (!staged->at_turn) {
             try {
                 const std::string folder = WorkerStagingFolder(parent);
-                staged->at_turn = folder.empty();
-                staged->staging_prefix = folder + std::to_string(i) + "-";
+                std::error_code error;
+                if (!folder.empty() &&
+                    std::filesystem::create_directory(folder + std::to_string(i), error)) {
+                    staged->job_folder = folder + std::to_string(i);
+                    staged->staging_prefix = staged->job_folder + platform::kPathSeparator;
+                } else {
+                    staged->at_turn = true;
+                }
             } catch (const std::exception&) {
                 staged->at_turn = true;
             }
@@ -151,7 +175,7 @@ void SplittingAhead::Schedule(int i) {
         StageSplit(*staged);
         std::lock_guard<std::mutex> lock(mutex_);
         finished_.notify_all();
-    });
+    };
 }
 
 } // namespace vornel

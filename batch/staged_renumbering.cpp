@@ -1,5 +1,6 @@
 #include "batch/staged_renumbering.h"
 
+#include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/result_codes.h"
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <cctype>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace vornel {
 
@@ -56,8 +59,42 @@ void VerifyAhead(StagedRenumbering& job, const StagingSettings& settings) {
     verifications_ahead.fetch_sub(1);
 }
 
-void Stage(StagedRenumbering& job, const StagingSettings& settings) {
-    renumber::RenumberEngine engine;
+// The worker's folder for renumbered files, made at its first use; false
+// when it cannot be made.
+bool HaveStagingFolder(RenumberingWorker& worker) {
+    if (!worker.staging_folder_made && !worker.staging_folder_failed) {
+        std::error_code error;
+        worker.staging_folder_made =
+            std::filesystem::create_directory(worker.staging_folder, error);
+        worker.staging_folder_failed = !worker.staging_folder_made;
+    }
+    return worker.staging_folder_made;
+}
+
+// Whether the job's real output or log is the source itself, which the
+// engine's own checks find at the file's turn.  Each name is looked up once.
+bool AnOutputIsTheSource(const StagedRenumbering& job) {
+    const std::optional<platform::FileIdentity> source = platform::file_identity(job.source_path);
+    return source && (platform::file_identity(job.output_path) == source ||
+                      platform::file_identity(job.log_path) == source);
+}
+
+void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingWorker& worker,
+           int index) {
+    if (AnOutputIsTheSource(job)) {
+        job.at_turn = true;
+    } else if (job.in_place) {
+        job.staged_output = job.output_path;
+    } else if (HaveStagingFolder(worker)) {
+        job.staged_output =
+            worker.staging_folder + std::to_string(index) + "-" + job.parts.file_name();
+    } else {
+        job.at_turn = true;
+    }
+    if (job.at_turn)
+        return;
+    renumber::RenumberEngine& engine = worker.engine;
+    engine.take_log_text(); // nothing of an earlier job stays
     engine.settings.max_labels = settings.max_labels;
     engine.settings.in_place = job.in_place;
     engine.settings.per_unit = settings.per_unit;
@@ -79,10 +116,11 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings) {
 
 } // namespace
 
-void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings) {
+void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
+                      RenumberingWorker& worker, int index) {
     if (!job.at_turn) {
         try {
-            Stage(job, settings);
+            Stage(job, settings, worker, index);
         } catch (const std::exception&) {
             DiscardStagedRenumbering(job);
             job.at_turn = true;

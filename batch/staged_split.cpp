@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace vornel {
 
@@ -61,6 +63,26 @@ void StageSplit(StagedSplit& job) {
     job.done.store(true, std::memory_order_release);
 }
 
+// The job's folder, empty once its files are moved or removed.
+void RemoveJobFolder(StagedSplit& job) {
+    std::error_code error;
+    if (!job.job_folder.empty())
+        std::filesystem::remove(job.job_folder, error);
+    job.job_folder.clear();
+}
+
+bool MoveInStagedUnitFolder(StagedSplit& job) {
+    std::string unit_folder = job.unit_folder;
+    while (unit_folder.size() > 1 && platform::is_path_separator(unit_folder.back()))
+        unit_folder.pop_back();
+    if (job.job_folder.empty() || platform::rename_to_free_name(job.job_folder, unit_folder) !=
+                                      platform::FreeNameRename::renamed)
+        return false;
+    job.job_folder.clear();
+    job.staged_files.clear();
+    return true;
+}
+
 bool TakeOverStagedSplit(StagedSplit& job) {
     job.taken_over = true;
     for (std::size_t i = 0; i < job.staged_files.size(); ++i) {
@@ -74,6 +96,7 @@ bool TakeOverStagedSplit(StagedSplit& job) {
         }
     }
     job.staged_files.clear();
+    RemoveJobFolder(job);
     split::write_unlogged_text(job.unlogged_text);
     return true;
 }
@@ -82,6 +105,7 @@ void DiscardStagedSplit(StagedSplit& job) {
     for (const std::string& name : job.staged_files)
         platform::remove_file(job.staging_prefix + name);
     job.staged_files.clear();
+    RemoveJobFolder(job);
 }
 
 } // namespace vornel

@@ -16,8 +16,9 @@ std::string UnitFolderName(const platform::PathParts& source) {
     return source.base_name;
 }
 
-std::string UnitFolderFor(const platform::PathParts& source) {
-    const std::string parent = WritesBesideSource(source) ? source.folder() : destination_folder;
+std::string UnitFolderFor(const platform::PathParts& source, platform::FolderIdentities* folders) {
+    const std::string parent =
+        WritesBesideSource(source, folders) ? source.folder() : destination_folder;
     return parent + UnitFolderName(source) + platform::kPathSeparator;
 }
 

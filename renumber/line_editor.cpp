@@ -10,20 +10,22 @@
 
 namespace vornel::renumber {
 
-std::string label_field_text(long long value) {
-    if (value < 1) {
-        return "?????";
+std::string_view LabelField::digits() const {
+    const std::string_view field = view();
+    return field.substr(field.find_first_not_of(BLANK));
+}
+
+LabelField label_field_text(long long value) {
+    LabelField field;
+    if (value < 1 || value >= LABEL_OVERFLOW_VALUE) {
+        std::fill_n(field.text, MAX_LABEL_DIGITS, value < 1 ? '?' : '*');
+    } else {
+        put_right_aligned(field.text, value, MAX_LABEL_DIGITS);
     }
-    if (value >= LABEL_OVERFLOW_VALUE) {
-        return "*****";
-    }
-    return right_aligned(value, MAX_LABEL_DIGITS);
+    return field;
 }
 
 namespace {
-int field_width(const std::string& field) {
-    return static_cast<int>(field.size() - field.find_first_not_of(BLANK));
-}
 
 // Where a cut before `cut` goes so that a number does not straddle it: a
 // number that reaches `cut` goes whole after the cut, from its first digit,
@@ -50,7 +52,7 @@ LineEditor::LineEditor(const JobOptions& options, LabelTable& table, OutputFile&
       renumber_status_(renumber_status) {}
 
 void LineEditor::begin_line(std::string_view text, int line_number) {
-    line_.assign(text);
+    line_.view(text);
     line_number_ = line_number;
     raw_length_ = line_.size();
     output_length_ = raw_length_;
@@ -104,7 +106,7 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
         result.value = table_.new_label_number(k);
         table_.set_new_label(k, static_cast<int>(std::min<long long>(result.value, 2147483647)));
     }
-    const std::string field = label_field_text(result.value);
+    const LabelField field = label_field_text(result.value);
     const bool overflow = result.value >= LABEL_OVERFLOW_VALUE;
     save_sequence_field();
     // The label field of a debug line is columns 2 to 5, also when a TAB ends
@@ -134,9 +136,9 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
 
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) != TAB) {
         if (debug_line) {
-            line_.put(2, std::string_view(field).substr(1));
+            line_.put(2, field.view().substr(1));
         } else {
-            line_.put(1, field);
+            line_.put(1, field.view());
         }
         // A line shorter than its label field (" 20") is written up to the
         // field's end, so that the new number stands whole.
@@ -144,13 +146,13 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
         output_length_ = std::max(output_length_, LABEL_FIELD_END);
     } else {
         const int old_width = span_end - first_digit + 1;
-        const int new_width = field_width(field);
-        const int delta = new_width - old_width;
+        const std::string_view digits = field.digits();
+        const int delta = static_cast<int>(digits.size()) - old_width;
         if (delta != 0) {
             line_.shift(span_end + 1, code_length_, delta);
             grow_code(delta);
         }
-        line_.put(first_digit, std::string_view(field).substr(field.size() - new_width));
+        line_.put(first_digit, digits);
         result.delta = delta;
     }
     if (overflow) {

@@ -8,10 +8,6 @@ namespace vornel::renumber {
 
 namespace {
 
-const WorkingLine& line_of(const LineEditor& editor) {
-    return editor.line();
-}
-
 bool is_letter_code(char c) {
     return static_cast<unsigned char>(c) > 64;
 }
@@ -52,8 +48,13 @@ bool assigns(const WorkingLine& line, int column) {
 // True when `text` is the beginning of a keyword (and not yet all of one
 // followed by its next character).
 bool begins_a_keyword(std::string_view text) {
+    if (text.empty()) {
+        return true;
+    }
     for (const Keyword& keyword : KEYWORDS) {
-        if (keyword.text.size() >= text.size() && keyword.text.compare(0, text.size(), text) == 0) {
+        // The first letters differ for most keywords; they are compared first.
+        if (keyword.text[0] == text[0] && keyword.text.size() >= text.size() &&
+            keyword.text.compare(0, text.size(), text) == 0) {
             return true;
         }
     }
@@ -85,11 +86,13 @@ void ReferenceScanner::reset() {
     end_ = 0;
     next_statement_ = 0;
     line_stopped_ = false;
+    put_off_ = false;
+    replaying_ = false;
 }
 
 void ReferenceScanner::find_statement_end(int from) {
-    const WorkingLine& line = line_of(editor_);
-    const int code_length = editor_.code_length();
+    const WorkingLine& line = current_line();
+    const int code_length = current_code_length();
     end_ = code_length;
     next_statement_ = 0;
     // The columns after the line's end are blanks, which end nothing.
@@ -132,7 +135,7 @@ void ReferenceScanner::find_statement_end(int from) {
 }
 
 int ReferenceScanner::first_non_white(int from, int to) const {
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     for (int column = from; column <= to; ++column) {
         if (!is_white(line.at(column))) {
             return column;
@@ -142,7 +145,7 @@ int ReferenceScanner::first_non_white(int from, int to) const {
 }
 
 LabelNumber ReferenceScanner::label_in(int from, int to) const {
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     for (int column = from; column <= to; ++column) {
         if (is_digit(line.at(column))) {
             return read_label_number(line, column, to);
@@ -152,7 +155,7 @@ LabelNumber ReferenceScanner::label_in(int from, int to) const {
 }
 
 ReferenceScanner::Shape ReferenceScanner::shape_of(int from, int to) {
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     Shape shape;
     char quote = 0;
     for (int column = from; column <= to; ++column) {
@@ -196,14 +199,74 @@ void ReferenceScanner::conversion_doubt() {
     line_stopped_ = true;
 }
 
+// A statement without any digit is not scanned when it comes, only when a
+// continuation line follows it.  Why that gives what scanning it at once gives:
+//  - Its scan rewrites nothing and raises no doubt.  Every rewrite takes a
+//    label number whose first digit lies between p and the code's end (the
+//    ranges searched begin at p or after it and end at end_, which is at most
+//    the code length), and a doubt on a statement's first line needs a digit
+//    right after DO, PRINT, READ, TYPE, ACCEPT or ASSIGN.  So the line, the
+//    output and the log are what they would be, and so is the scan's result:
+//    none, with line_stopped_ false.
+//  - Its scan reads nothing that an earlier line left: find_statement_end sets
+//    end_, next_statement_ and open_quote_, scan_one sets follow_,
+//    keyword_prefix_, paren_depth_, shape_depth_, statement_rewritten_, is_do_
+//    and do_undecided_, and the rest is set before it is read (the control-list
+//    state in dispatch, call_depth_ and the fresh item where the argument list
+//    opens, arith_label_count_ where the labels of an arithmetic IF begin).
+//    So scanning it later, from a copy of the line as it stood, sets the same
+//    state.
+//  - That state is only read by a continuation line, which scans the put-off
+//    line first.  An initial line that begins with "!" leaves the state alone
+//    and the put-off line waiting.  Any other initial line drops it: its own
+//    scan (at once or when it is put off in turn) writes every member that
+//    the put-off scan would, before anything reads it, with one
+//    exception: call_item_fresh_ stays as it was when a rewrite in an argument
+//    list fails.  A statement that may open an argument list (a "(" and an
+//    "L" of CALL) is therefore scanned at once.
+bool ReferenceScanner::may_put_off(int p) const {
+    const std::string_view text = current_line().text_from(p);
+    const size_t count = static_cast<size_t>(std::max(current_code_length() - p + 1, 0));
+    const std::string_view statement = text.substr(0, count);
+    for (const char c : statement) {
+        if (is_digit(c)) {
+            return false;
+        }
+    }
+    return statement.find('(') == std::string_view::npos ||
+           find_first_of_few(statement, "Ll") == std::string_view::npos;
+}
+
+void ReferenceScanner::scan_put_off_line() {
+    if (!put_off_) {
+        return;
+    }
+    put_off_ = false;
+    replaying_ = true;
+    scan_statements(put_off_from_); // rewrites nothing (see may_put_off)
+    replaying_ = false;
+}
+
 RewriteFailure ReferenceScanner::scan_statement(int p) {
     line_stopped_ = false;
     // A fixed-form line whose first character is "!" is a comment line, also
     // when it is indented: the statement being followed goes on after it.
-    const int first = first_non_white(p, editor_.code_length());
-    if (first > 0 && line_of(editor_).at(first) == '!') {
+    const int first = first_non_white(p, current_code_length());
+    if (first > 0 && current_line().at(first) == '!') {
+        return RewriteFailure::none; // a line put off still waits
+    }
+    put_off_ = false; // what its scan would set, this one sets
+    if (may_put_off(p)) {
+        put_off_line_.assign(current_line().text());
+        put_off_code_length_ = current_code_length();
+        put_off_from_ = p;
+        put_off_ = true;
         return RewriteFailure::none;
     }
+    return scan_statements(p);
+}
+
+RewriteFailure ReferenceScanner::scan_statements(int p) {
     int start = p;
     for (;;) {
         find_statement_end(start);
@@ -223,7 +286,7 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
     statement_rewritten_ = false;
     is_do_ = false;
     do_undecided_ = false;
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     while (p <= end_ && is_white(line.at(p))) {
         ++p;
     }
@@ -251,7 +314,7 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
 }
 
 RewriteFailure ReferenceScanner::dispatch(int p) {
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     // The keyword's characters: those of earlier lines, then this line's,
     // blanks and TABs squeezed out, letters in capitals.
     // Held in fixed arrays: this runs for every statement line, and the
@@ -372,7 +435,7 @@ RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end
     if (!is_digit(next)) {
         return RewriteFailure::none; // PRINT *, X; READ FMT, X
     }
-    int to = find_char(1, line_of(editor_), cur, end_, range_end);
+    int to = find_char(1, current_line(), cur, end_, range_end);
     if (to < 0) {
         to = end_;
     }
@@ -381,7 +444,7 @@ RewriteFailure ReferenceScanner::label_before(int cur, char next, char range_end
         // Only the label stands before the comma: PRINT 1_'(I3)', 5 has a
         // character format with a kind, PRINT 2.IP.8 a format expression.
         const int after = first_non_white(label.span_end + 1, end_);
-        if (after > 0 && to_upper(line_of(editor_).at(after)) != range_end) {
+        if (after > 0 && to_upper(current_line().at(after)) != range_end) {
             return RewriteFailure::none;
         }
     }
@@ -415,7 +478,7 @@ RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
         int delta = 0;
         return rewrite(label, resume, delta);
     }
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     const int open = find_char(1, line, cur, end_, '(');
     if (open < 0 || first_quote(line, cur, open) >= 0) {
         // An assigned GO TO whose list may follow on the next line, or no GO
@@ -428,7 +491,7 @@ RewriteFailure ReferenceScanner::go_to_statement(int cur, char next) {
 }
 
 RewriteFailure ReferenceScanner::go_to_list(int from) {
-    const int close = find_char(1, line_of(editor_), from, end_, ')');
+    const int close = find_char(1, current_line(), from, end_, ')');
     follow_ = Follow::go_to_list;
     const RewriteFailure failure = go_to_labels(from, close < 0 ? end_ : close);
     if (close >= 0 && follow_ != Follow::none) {
@@ -440,7 +503,7 @@ RewriteFailure ReferenceScanner::go_to_list(int from) {
 RewriteFailure ReferenceScanner::go_to_labels(int from, int to) {
     // A list of labels holds no character constant; digits after a quote are
     // text, never labels.
-    const int quote = first_quote(line_of(editor_), from, to);
+    const int quote = first_quote(current_line(), from, to);
     if (quote >= 0) {
         to = quote - 1;
     }
@@ -459,7 +522,7 @@ RewriteFailure ReferenceScanner::go_to_labels(int from, int to) {
 }
 
 RewriteFailure ReferenceScanner::condition_scan(int from) {
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     char quote = 0;
     for (int column = from; column <= end_; ++column) {
         const char c = line.at(column);
@@ -483,7 +546,7 @@ RewriteFailure ReferenceScanner::after_condition(int q) {
         follow_ = Follow::after_if;
         return RewriteFailure::none;
     }
-    const char c = line_of(editor_).at(next);
+    const char c = current_line().at(next);
     if (is_letter_code(c)) {
         return scan_one(next);
     }
@@ -518,7 +581,7 @@ RewriteFailure ReferenceScanner::arithmetic_if_labels(int from) {
 RewriteFailure ReferenceScanner::control_list(int from) {
     // The items of the list at its own parenthesis level, followed from line
     // to line; character constants (doubled quotes included) are stepped over.
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     char quote = 0;
     int item_from = from;
     for (int column = from; column <= end_; ++column) {
@@ -569,7 +632,7 @@ RewriteFailure ReferenceScanner::control_list(int from) {
 
 RewriteFailure ReferenceScanner::control_item(int from, int to, bool complete, int& delta) {
     delta = 0;
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     if (!item_equals_ && !complete) {
         // The item's name may end on the next line, before its "=".
         for (int name = from; name <= to; ++name) {
@@ -610,7 +673,7 @@ RewriteFailure ReferenceScanner::control_item(int from, int to, bool complete, i
 
 RewriteFailure ReferenceScanner::alternate_return(int from, int to, int& delta) {
     delta = 0;
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     const int mark = first_non_white(from, to);
     if (mark < 0 || (line.at(mark) != '*' && line.at(mark) != '&')) {
         return RewriteFailure::none;
@@ -633,7 +696,7 @@ RewriteFailure ReferenceScanner::alternate_return(int from, int to, int& delta) 
 }
 
 RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     int item_from = from;
     bool fresh = call_item_fresh_;
     if (!continued) {
@@ -690,8 +753,8 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
 }
 
 bool ReferenceScanner::skip_rest_of_constant(int& p) {
-    const WorkingLine& line = line_of(editor_);
-    const int code_length = editor_.code_length();
+    const WorkingLine& line = current_line();
+    const int code_length = current_code_length();
     for (int column = p; column <= code_length; ++column) {
         if (line.at(column) != open_quote_) {
             continue;
@@ -708,6 +771,7 @@ bool ReferenceScanner::skip_rest_of_constant(int& p) {
 }
 
 RewriteFailure ReferenceScanner::continue_statement(int p) {
+    scan_put_off_line();
     line_stopped_ = false;
     // The line may begin inside a character constant of the line before; its
     // text is no statement text (PRINT *, 'abc / +; GO TO 10').
@@ -730,7 +794,7 @@ RewriteFailure ReferenceScanner::continue_statement(int p) {
         }
     }
     RewriteFailure failure = RewriteFailure::none;
-    const WorkingLine& line = line_of(editor_);
+    const WorkingLine& line = current_line();
     switch (follow_) {
     case Follow::keyword: {
         const int q = first_non_white(p, end_);

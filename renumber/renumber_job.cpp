@@ -64,7 +64,7 @@ public:
     // The label that the line defines; none on other lines.
     LabelNumber label_of(std::string_view text) {
         const FormFeedSplit split = split_form_feeds(text);
-        line_.assign(split.rest);
+        line_.view(split.rest);
         code_length_ = code_length(line_, fixed_form_);
         statement_ = line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
                      LineKind::statement;
@@ -89,8 +89,9 @@ public:
             while (is_digit(line_.at(field_to + 1))) {
                 ++field_to;
             }
-        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line_.at(1) == TAB) {
-            return {}; // a fixed-form line led by a TAB has no label field
+        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line_.at(1) == TAB ||
+                   label_field_is_blank(line_)) {
+            return {}; // no label field after a TAB, no label in a blank one
         }
         return read_label_number(line_, field_from, field_to);
     }

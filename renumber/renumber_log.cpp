@@ -12,6 +12,22 @@
 namespace vornel::renumber {
 
 void put_right_aligned(char* field, long long value, int width) {
+    if (value >= 0) {
+        // Digits from the right, as a label field or a column of the log
+        // needs them: no text is made for them first.
+        int at = width;
+        long long rest = value;
+        do {
+            if (at == 0) {
+                std::fill_n(field, width, '*');
+                return;
+            }
+            field[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        std::fill_n(field, at, ' ');
+        return;
+    }
     char digits[24];
     const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
     const auto length = static_cast<size_t>(end.ptr - digits);

@@ -163,6 +163,9 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
         while (p <= editor_.code_length() && line.at(p) == BLANK) {
             ++p;
         }
+        if (label_field_is_blank(line)) {
+            return scanner_.scan_statement(p);
+        }
     } else {
         if (!is_digit(line.at(p))) {
             return scanner_.scan_statement(p);

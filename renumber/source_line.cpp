@@ -67,7 +67,7 @@ LineClass classify_free_form_line(const WorkingLine& line, int length, bool& con
     result.continuation = continuation_state || (last > 0 && line.at(p) == '&');
 
     bool announces = false;
-    const std::string& text = line.text(); // columns 1..last are all within it
+    const std::string_view text = line.text(); // columns 1..last are all within it
     for (int column = p + 1; column <= last; ++column) {
         const char c = text[static_cast<size_t>(column - 1)];
         if (is_quote(c)) {

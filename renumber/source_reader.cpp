@@ -9,7 +9,11 @@ namespace vornel::renumber {
 
 namespace {
 constexpr size_t BUFFER_SIZE = 1 << 16;
-}
+// A text up to this size is held whole after its first reading, so that the
+// second pass reads it from memory; a larger one is read in blocks of this
+// size.  Either way a reader holds at most this much.
+constexpr size_t WHOLE_TEXT_LIMIT = 1 << 20;
+} // namespace
 
 SourceReader::SourceReader(std::string text) : buffer_(text.begin(), text.end()) {
     end_ = buffer_.size();
@@ -28,6 +32,7 @@ void SourceReader::read_head() {
     encoding_ = fortran::detect_source_encoding(head);
     begin_ += fortran::byte_order_mark_length(head);
     text_start_ = begin_;
+    read_on_into_buffer(); // after the first block has told the encoding
 }
 
 bool SourceReader::open(const std::string& path) {
@@ -45,7 +50,7 @@ bool SourceReader::open(const std::string& path) {
     std::setvbuf(file_, stream_buffer_, _IOFBF, sizeof stream_buffer_);
     buffer_.resize(BUFFER_SIZE);
     begin_ = end_ = 0;
-    at_end_ = failed_ = false;
+    at_end_ = failed_ = fail_at_next_fill_ = false;
     any_block_read_ = whole_text_read_ = false;
     read_head();
     return true;
@@ -71,13 +76,18 @@ bool SourceReader::rewind() {
     }
     std::clearerr(file_);
     begin_ = end_ = 0;
-    at_end_ = failed_ = false;
+    at_end_ = failed_ = fail_at_next_fill_ = false;
     read_head();
     return !failed_;
 }
 
 bool SourceReader::fill() {
     if (at_end_ || failed_) {
+        return false;
+    }
+    if (fail_at_next_fill_) {
+        failed_ = true;
+        end_ = 0;
         return false;
     }
     const bool first_block = !any_block_read_;
@@ -96,6 +106,28 @@ bool SourceReader::fill() {
         whole_text_read_ = first_block;
     }
     return end_ > 0;
+}
+
+void SourceReader::read_on_into_buffer() {
+    // A first block that the file filled: the buffer grows, up to the limit,
+    // and the file is read on behind what it holds.
+    while (!at_end_ && !failed_ && file_ != nullptr && buffer_.size() < WHOLE_TEXT_LIMIT) {
+        const size_t held = end_;
+        buffer_.resize(std::min(buffer_.size() * 2, WHOLE_TEXT_LIMIT));
+        const size_t wanted = buffer_.size() - held;
+        const size_t got = std::fread(buffer_.data() + held, 1, wanted, file_);
+        end_ = held + got;
+        if (got < wanted) {
+            if (std::ferror(file_) != 0) {
+                // The lines held are read first, then the failure is met.
+                end_ = held;
+                fail_at_next_fill_ = true;
+                return;
+            }
+            at_end_ = true;
+            whole_text_read_ = true;
+        }
+    }
 }
 
 ReadResult SourceReader::end_line(std::string_view line_end) {

@@ -273,7 +273,7 @@ void StatementBuilder::append(const WorkingLine& line, int from, int to, bool se
 
 void StatementBuilder::add_line(std::string_view text, int line_number) {
     const FormFeedSplit split = split_form_feeds(text);
-    line_.assign(split.rest);
+    line_.view(split.rest);
     const int length = code_length(line_, fixed_form_);
     if (line_kind(line_, length, {fixed_form_, debug_lines_as_comments_},
                   !split.form_feeds.empty()) != LineKind::statement) {

@@ -10,20 +10,53 @@ namespace {
 constexpr size_t MIN_GAP_GROWTH = 64;
 } // namespace
 
+WorkingLine& WorkingLine::operator=(const WorkingLine& other) {
+    if (this != &other) {
+        buffer_ = other.buffer_;
+        gap_begin_ = other.gap_begin_;
+        gap_end_ = other.gap_end_;
+        size_ = other.size_;
+        blank_from_ = other.blank_from_;
+        owned_ = other.owned_;
+        data_ = owned_ ? buffer_.data() : other.data_;
+    }
+    return *this;
+}
+
 void WorkingLine::assign(std::string_view text) {
     buffer_.assign(text.data(), text.size());
     gap_begin_ = gap_end_ = buffer_.size();
     const size_t last = buffer_.find_last_not_of(BLANK);
     blank_from_ = last == std::string::npos ? 0 : last + 1;
+    owned_ = true;
+    data_ = buffer_.data();
     count_size();
 }
 
-const std::string& WorkingLine::text() const {
+void WorkingLine::view(std::string_view text) {
+    if (text.empty()) {
+        assign(text);
+        return;
+    }
+    owned_ = false;
+    data_ = text.data();
+    size_ = text.size();
+    gap_begin_ = gap_end_ = 0;
+}
+
+void WorkingLine::own() {
+    if (!owned_) {
+        assign(std::string_view(data_, size_));
+    }
+}
+
+std::string_view WorkingLine::text() const {
     if (gap_size() != 0) {
         buffer_.erase(gap_begin_, gap_size());
         gap_end_ = gap_begin_;
+        data_ = buffer_.data();
     }
-    return buffer_;
+    return std::string_view(data_, size_);
 }
 
 void WorkingLine::move_gap(size_t index) {
@@ -84,27 +117,31 @@ void WorkingLine::put(int column, char c) {
     if (column < 1) {
         return;
     }
+    own();
     extend_to(static_cast<size_t>(column));
     write(static_cast<size_t>(column - 1), std::string_view(&c, 1));
+    data_ = buffer_.data();
 }
 
 void WorkingLine::put(int column, std::string_view text) {
     if (text.empty() || column < 1) {
         return;
     }
+    own();
     extend_to(static_cast<size_t>(column - 1) + text.size());
     write(static_cast<size_t>(column - 1), text);
+    data_ = buffer_.data();
 }
 
 void WorkingLine::append_range(std::string& out, size_t index, size_t count) const {
     if (index < gap_begin_) {
         const size_t before = std::min(count, gap_begin_ - index);
-        out.append(buffer_, index, before);
+        out.append(data_ + index, before);
         index += before;
         count -= before;
     }
     if (count > 0) {
-        out.append(buffer_, index + gap_size(), count);
+        out.append(data_ + index + gap_size(), count);
     }
 }
 
@@ -134,7 +171,7 @@ std::string_view WorkingLine::text_from(int column) const {
     if (gap_size() != 0 && index < gap_begin_) {
         text(); // the gap closes
     }
-    return std::string_view(buffer_).substr(stored(index));
+    return std::string_view(data_ + stored(index), size_ - index);
 }
 
 int WorkingLine::find_around_gap(char c, int first, int last) const {
@@ -175,6 +212,7 @@ void WorkingLine::shift(int from, int to, int delta) {
         }
         return;
     }
+    own();
     // Columns up to `to` exist from here on, as the move writes them.
     extend_to(static_cast<size_t>(to));
     if (delta > 0) {
@@ -184,6 +222,7 @@ void WorkingLine::shift(int from, int to, int delta) {
         shift_left(static_cast<size_t>(from - 1), static_cast<size_t>(to),
                    static_cast<size_t>(-delta));
     }
+    data_ = buffer_.data();
 }
 
 void WorkingLine::shift_right(size_t from, size_t to, size_t count) {

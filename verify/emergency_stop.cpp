@@ -217,28 +217,31 @@ bool is_running_group(int process_group) {
     return false;
 }
 
-bool record_temp_folder(const char* path) {
+int record_temp_folder(const char* path) {
     if (std::strlen(path) >= kPathLength)
-        return false;
-    for (FolderSlot& slot : folder_slots) {
+        return -1;
+    for (int place = 0; place < kFolderSlots; ++place) {
+        FolderSlot& slot = folder_slots[place];
         int expected = 0;
         if (slot.state.compare_exchange_strong(expected, 1)) {
             std::strcpy(slot.path, path);
             slot.state.store(2);
-            return true;
+            return place;
         }
     }
-    return false;
+    return -1;
 }
 
-void forget_temp_folder(const char* path) {
-    for (FolderSlot& slot : folder_slots) {
-        int expected = 2;
-        if (slot.state.load() == 2 && std::strcmp(slot.path, path) == 0 &&
-            slot.state.compare_exchange_strong(expected, 1)) {
-            slot.path[0] = '\0';
-            slot.state.store(0);
-        }
+// By its place, not its path: comparing paths would read the places of other
+// threads while they give them back and fill them again.
+void forget_temp_folder(int place) {
+    if (place < 0 || place >= kFolderSlots)
+        return;
+    FolderSlot& slot = folder_slots[place];
+    int expected = 2;
+    if (slot.state.compare_exchange_strong(expected, 1)) {
+        slot.path[0] = '\0';
+        slot.state.store(0);
     }
 }
 

@@ -44,10 +44,11 @@ TempFolder::TempFolder(const char* name_prefix) {
     // came while the folder was made may have missed it.
     if (path_.empty())
         return;
-    record_temp_folder(path_.c_str());
+    place_ = record_temp_folder(path_.c_str());
     if (stopping_now()) {
         std::filesystem::remove_all(platform::native_path(path_), error);
-        forget_temp_folder(path_.c_str());
+        forget_temp_folder(place_);
+        place_ = -1;
         path_.clear();
     }
 }
@@ -59,7 +60,7 @@ TempFolder::~TempFolder() {
     // thread removes the folder still finds it recorded and removes the rest.
     std::error_code error;
     std::filesystem::remove_all(platform::native_path(path_), error);
-    forget_temp_folder(path_.c_str());
+    forget_temp_folder(place_);
 }
 
 } // namespace vornel::verify

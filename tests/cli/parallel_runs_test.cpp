@@ -8,11 +8,14 @@
 #include "tests/cli/file_trees.h"
 #include "tests/cli/vornel_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -132,6 +135,97 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
         EXPECT_NE(results[0].err.find("Error on "), std::string::npos) << results[0].err;
         EXPECT_NE(results[0].err.find(c.also_shown), std::string::npos) << results[0].err;
     }
+}
+
+// Output names that hold what a run never replaces (a FIFO, a folder) fail
+// those files as on one job: the files renumbered ahead are not moved over
+// them, and the logs tell the same.
+TEST(ParallelRuns, OutputNamesThatHoldNoFileFailAsOnOneJob) {
+    std::map<std::string, std::string> trees[2];
+    VornelResult results[2];
+    const char* jobs[2] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        support::TempFolder folder("vornel-parallel-");
+        Sources sources(folder.path());
+        ASSERT_EQ(mkfifo((folder.path() / "out" / "p3.f").c_str(), 0644), 0);
+        fs::create_directory(folder.path() / "out" / "p4.f");
+        results[k] = RunVornel(
+            Arguments({"renumber", "--yes", "--jobs", jobs[k], "--dest", "out"}, sources.list),
+            folder.path().string());
+        trees[k] = Tree(folder.path());
+    }
+    EXPECT_EQ(results[1].exit_code, results[0].exit_code);
+    EXPECT_EQ(results[1].err, results[0].err);
+    EXPECT_EQ(Differences(trees[0], trees[1]), "");
+    EXPECT_EQ(trees[1].at("out/p3.f"), "(not a regular file)");
+    EXPECT_NE(results[0].err.find("<<p4.f>>\nDesination file cannot be created."),
+              std::string::npos)
+        << results[0].err;
+}
+
+// A run into a destination, cancelled while later files were renumbered
+// ahead: the destination holds the outputs of the files before and the log,
+// and nothing of the run's own.
+TEST(ParallelRuns, ACancelledRunIntoADestinationLeavesOnlyTheEarlierOutputs) {
+    support::TempFolder folder("vornel-parallel-");
+    Sources sources(folder.path());
+    VornelProcess run(Arguments({"renumber", "--jobs", "4", "--dest", "out"}, sources.list),
+                      folder.path().string(), true);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about p5.f";
+    EXPECT_EQ(run.Wait().exit_code, 1);
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / "out"))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"$_ERROR_$.log", "p0.f", "p1.f", "p2.f", "p3.f", "p4.f"}));
+}
+
+// A list long enough that each task of a worker renumbers several files:
+// the run gives what one job gives, and a run cancelled in the middle of a
+// task leaves only the outputs of the files before.
+TEST(ParallelRuns, TasksOfSeveralFilesActInListOrder) {
+    const auto make_sources = [](const fs::path& root) {
+        fs::create_directories(root / "src");
+        fs::create_directories(root / "out");
+        std::vector<std::string> list;
+        for (int i = 0; i < 70; ++i) {
+            const std::string file = "src/m" + std::to_string(i) + ".f";
+            support::write_file(root / file, Program(10 + i, i == 29));
+            list.push_back(file);
+        }
+        return list;
+    };
+    std::map<std::string, std::string> trees[2];
+    VornelResult results[2];
+    const char* jobs[2] = {"1", "2"};
+    for (int k = 0; k < 2; ++k) {
+        support::TempFolder folder("vornel-parallel-");
+        const std::vector<std::string> list = make_sources(folder.path());
+        results[k] =
+            RunVornel(Arguments({"renumber", "--yes", "--jobs", jobs[k], "--dest", "out"}, list),
+                      folder.path().string());
+        trees[k] = Tree(folder.path());
+    }
+    EXPECT_EQ(results[1].exit_code, results[0].exit_code);
+    EXPECT_EQ(results[1].err, results[0].err);
+    EXPECT_EQ(Differences(trees[0], trees[1]), "");
+
+    support::TempFolder folder("vornel-parallel-");
+    const std::vector<std::string> list = make_sources(folder.path());
+    VornelProcess run(Arguments({"renumber", "--jobs", "2", "--dest", "out"}, list),
+                      folder.path().string(), true);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about m29.f";
+    EXPECT_EQ(run.Wait().exit_code, 1);
+    std::set<std::string> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / "out"))
+        entries.insert(entry.path().filename().string());
+    std::set<std::string> expected = {"$_ERROR_$.log"};
+    for (int i = 0; i < 29; ++i)
+        expected.insert("m" + std::to_string(i) + ".f");
+    EXPECT_EQ(entries, expected);
 }
 
 // A file that includes a file of its folder, which an earlier file of the

@@ -77,11 +77,17 @@ TEST(ParallelSplit, SeveralJobsGiveWhatOneJobGives) {
         const char* name;
         std::vector<std::string> options;
         const char* numbered_unit; // shows that the numbered names went on across files
+        int runs;                  // the second one into the unit folders of the first
     } cases[] = {
         {"into a destination, with a report",
          {"split", "--yes", "--dest", "out", "--report-json", "report.json"},
-         "out/a3/main0002.f"},
-        {"beside the sources", {"split", "--yes"}, "src/a6/main0003.f"},
+         "out/a3/main0002.f",
+         1},
+        {"beside the sources", {"split", "--yes"}, "src/a6/main0003.f", 1},
+        {"into the unit folders of an earlier run",
+         {"split", "--yes", "--dest", "out"},
+         "out/a3/main0002.f",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +99,8 @@ TEST(ParallelSplit, SeveralJobsGiveWhatOneJobGives) {
             Sources sources(folder.path());
             std::vector<std::string> options = c.options;
             options.insert(options.begin() + 1, {"--jobs", jobs[k]});
-            results[k] = RunVornel(Arguments(options, sources.list), folder.path().string());
+            for (int run = 0; run < c.runs; ++run)
+                results[k] = RunVornel(Arguments(options, sources.list), folder.path().string());
             trees[k] = Tree(folder.path());
         }
         EXPECT_EQ(results[1].exit_code, results[0].exit_code);

@@ -1,5 +1,7 @@
 // Label rewriting and line layout, through whole small jobs: each row is a
 // source and the renumbered file it must give.
+#include "renumber/line_editor.h"
+#include "renumber/renumber_log.h"
 #include "tests/renumber/renumber_test_support.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +255,31 @@ TEST(LineEditor, FreeFormLinesAreNeverCut) {
     EXPECT_EQ(split_lines(run.output),
               (std::vector<std::string>{"if (" + std::string(300, 'a') + " > 0) goto 100",
                                         "100 continue"}));
+}
+
+// Numbers right-aligned in a field: the label field of a new number, and the
+// columns of the log, where a number too wide for its field shows as stars.
+TEST(LabelField, NumbersRightAlignedInTheirField) {
+    const struct {
+        long long value;
+        std::string field;
+    } label_fields[] = {{0, "?????"},     {-3, "?????"},    {1, "    1"},     {10, "   10"},
+                        {99998, "99998"}, {99999, "*****"}, {123456, "*****"}};
+    for (const auto& row : label_fields) {
+        SCOPED_TRACE(row.value);
+        const renumber::LabelField field = renumber::label_field_text(row.value);
+        EXPECT_EQ(field.view(), row.field);
+        EXPECT_EQ(field.digits(), row.field.substr(row.field.find_first_not_of(' ')));
+    }
+    const struct {
+        long long value;
+        int width;
+        std::string text;
+    } columns[] = {{0, 8, "       0"}, {12345, 5, "12345"}, {12345, 4, "****"}, {-12, 5, "  -12"}};
+    for (const auto& row : columns) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(renumber::right_aligned(row.value, row.width), row.text);
+    }
 }
 
 } // namespace

@@ -219,5 +219,51 @@ TEST(ReferenceScanner, FreeForm) {
         FREE_FORM);
 }
 
+// A line without a digit rewrites nothing itself, but what it opens decides
+// how the continuation lines after it are read, across comment lines and
+// lines that begin with "!"; a new statement in between ends it.
+TEST(ReferenceScanner, LinesWithoutDigitsBeforeContinuations) {
+    check_rows(
+        {
+            {"GO TO list on the next line",
+             {"      GO TO", "     &  (10, 20), K"},
+             {"      GO TO", "     &  (1000, 1001), K"}},
+            {"keyword cut", {"      GO", "     &TO 10"}, {"      GO", "     &TO 1000"}},
+            {"control list",
+             {"      READ (UNIT=K,", "     &      ERR=10) X"},
+             {"      READ (UNIT=K,", "     &      ERR=1000) X"}},
+            {"condition closed",
+             {"      IF (X .GT. Y)", "     &   GO TO 10"},
+             {"      IF (X .GT. Y)", "     &   GO TO 1000"}},
+            {"constant open at the end",
+             {"      IF (C .EQ. 'A", "     &)') GO TO 10"},
+             {"      IF (C .EQ. 'A", "     &)') GO TO 1000"}},
+            {"argument list on the next line",
+             {"      CALL SUB", "     &(A, *10)"},
+             {"      CALL SUB", "     &(A, *1000)"}},
+            {"after a semicolon",
+             {"      X = Y; GO TO", "     & (10, 20), K"},
+             {"      X = Y; GO TO", "     & (1000, 1001), K"}},
+            {"comment line between",
+             {"      GO TO", "C note", "     & (10, 20), K"},
+             {"      GO TO", "C note", "     & (1000, 1001), K"}},
+            {"line of a comment between",
+             {"      GO TO", "     0! note", "     & (10, 20), K"},
+             {"      GO TO", "     0! note", "     & (1000, 1001), K"}},
+            {"new statement between",
+             {"      GO TO", "      X = Y", "     & + 10"},
+             {"      GO TO", "      X = Y", "     & + 10"}},
+        },
+        FIXED_FORM);
+    check_rows(
+        {
+            {"GO TO list", {"  goto &", "  (10, 20), k"}, {"  goto &", "  (1000, 1001), k"}},
+            {"control list",
+             {"  read (unit=k, &", "    err=10) x"},
+             {"  read (unit=k, &", "    err=1000) x"}},
+        },
+        FREE_FORM);
+}
+
 } // namespace
 } // namespace vornel::renumber_test

@@ -196,11 +196,11 @@ TEST(SourceReaderInMemory, ReadsEveryLineEndAndRewinds) {
     EXPECT_EQ(reader.first_line_end(), "\r\n");
 }
 
-// A file is read for two passes: one that fits the first read block comes
-// again from the buffer, a longer one from the file.  Both passes give the
-// same lines, the byte-order mark stepped over, in every line end (LF, CR
-// LF, a lone CR), also where a line ends just at, or runs over, the end of a
-// block.
+// A file is read for two passes: one of up to 1 MiB comes again from the
+// buffer, which grows behind its first block, a longer one from the file.
+// Both passes give the same lines, the byte-order mark stepped over, in every
+// line end (LF, CR LF, a lone CR), also where a line ends just at, or runs
+// over, the end of a block or of the buffer.
 TEST(SourceReaderFile, RewindGivesTheSameLinesAtEverySize) {
     const size_t block = 1 << 16;
     struct Case {
@@ -214,6 +214,9 @@ TEST(SourceReaderFile, RewindGivesTheSameLinesAtEverySize) {
         {"one block", block},
         {"one block and one", block + 1},
         {"several blocks", 3 * block + 17},
+        {"the largest held whole", 16 * block},
+        {"one more than that", 16 * block + 1},
+        {"several buffers", 40 * block + 5},
     };
     TempFolder folder;
     for (const Case& c : cases) {

@@ -73,7 +73,8 @@ void expect_same(const WorkingLine& line, const PlainLine& plain) {
 TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
     // Shifts left and right, near and far from the last edit, over trailing
     // blanks and past the end, mixed with writes and reads that close the gap
-    // and reads that leave it.
+    // and reads that leave it, and copies of the line; every other line starts
+    // as a view of its text.
     std::mt19937 random(20261220);
     const auto number = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -89,7 +90,11 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string start = random_text(number(0, 40)) + std::string(number(0, 8), BLANK);
         WorkingLine line;
-        line.assign(start);
+        if (round % 2 == 0) {
+            line.assign(start);
+        } else {
+            line.view(start);
+        }
         PlainLine plain(start);
         const int edits = number(1, 30);
         for (int edit = 0; edit < edits; ++edit) {
@@ -136,9 +141,14 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
                 ASSERT_EQ(label.span_end, expected.span_end);
                 break;
             }
-            case 3:
+            case 3: {
                 ASSERT_EQ(line.text(), plain.text());
+                const WorkingLine copy = line;
+                line = WorkingLine();
+                expect_same(copy, plain);
+                line = copy; // edited on from here
                 break;
+            }
             default: {
                 // Mostly from left to right along the line, as a rewrite goes.
                 const int from = edit % 3 == 0 ? number(-1, size + 3) : number(1, size + 1);

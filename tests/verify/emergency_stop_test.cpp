@@ -92,20 +92,22 @@ TEST(EmergencyStop, RemovesEveryRecordedFolder) {
     EXPECT_EQ(FaultsInChild([&base] {
                   int faults = 0;
                   std::vector<std::string> folders;
+                  int last_place = -1;
                   for (int i = 0; i < kFolderSlots; ++i) {
                       const fs::path folder = base / std::to_string(i);
                       fs::create_directories(folder / "1");
                       std::ofstream(folder / "1" / "unit.f") << "      END\n";
                       folders.push_back(folder.string());
-                      if (!record_temp_folder(folders.back().c_str()))
+                      last_place = record_temp_folder(folders.back().c_str());
+                      if (last_place < 0)
                           return Fault("no place for folder " + std::to_string(i));
                   }
                   const fs::path one_more = base / "one-more";
                   fs::create_directories(one_more);
-                  if (record_temp_folder(one_more.string().c_str()))
+                  if (record_temp_folder(one_more.string().c_str()) >= 0)
                       faults += Fault("a folder beyond the places was recorded");
-                  forget_temp_folder(folders.back().c_str());
-                  if (!record_temp_folder(one_more.string().c_str()))
+                  forget_temp_folder(last_place);
+                  if (record_temp_folder(one_more.string().c_str()) < 0)
                       faults += Fault("a place given back was not taken again");
                   stop_programs_and_remove_temp_folders_now();
                   for (std::size_t i = 0; i + 1 < folders.size(); ++i) {

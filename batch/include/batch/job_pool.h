@@ -1,6 +1,8 @@
 // A fixed number of worker threads that run submitted tasks in the order of
 // submission.  The batch runs use it to work on the files after the current
-// one while the current file's results are acted on.
+// one while the current file's results are acted on.  Each task is told the
+// number of the worker that runs it (0 to workers - 1), so that it can use
+// what that worker keeps from task to task.
 #pragma once
 
 #include <condition_variable>
@@ -21,19 +23,24 @@ public:
     JobPool(const JobPool&) = delete;
     JobPool& operator=(const JobPool&) = delete;
 
-    void Submit(std::function<void()> task);
+    void Submit(std::function<void(int worker)> task);
 
 private:
-    void Work();
+    void Work(int worker);
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void(int)>> tasks_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
 
 // The number of processors online, at least 1.
 int OnlineProcessors();
+
+// How many files of a list one task of a run works on: up to 8, while every
+// worker still gets several tasks, so that a worker woken for a task works on
+// several files, not one.
+int FilesPerTask(int files, int workers);
 
 } // namespace vornel

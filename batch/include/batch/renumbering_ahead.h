@@ -15,12 +15,13 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace vornel {
 
@@ -41,15 +42,17 @@ public:
 
 private:
     void ScheduleUpTo(int last);
-    void Schedule(int i);
+    // Prepares the job of entry i, in list order; nullptr for no file.
+    StagedRenumbering* Schedule(int i);
     bool DependsOnEarlierFiles(const std::string& source);
     std::string Canonical(const std::string& path);
-    std::string CanonicalFolder(const std::string& path);
+    const std::string& CanonicalFolder(const platform::PathParts& parts);
     void NoteWrittenFile(const std::string& path);
 
     BatchHost& host_;
     StagingSettings settings_;
-    const int window_;
+    const int group_size_; // files per task
+    const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;
     int count_;
     const std::string run_token_;
@@ -58,12 +61,14 @@ private:
     std::deque<std::unique_ptr<StagedRenumbering>> scheduled_;
     std::deque<std::optional<std::string>> paths_;
     std::unique_ptr<StagedRenumbering> current_;
+    // By worker number; each used by its worker only while the run lasts.
+    std::vector<std::unique_ptr<RenumberingWorker>> workers_;
     // Files that scheduled jobs read or write, by their canonical paths.
-    std::set<std::string> touched_;
-    std::map<std::string, std::string> canonical_folders_;
+    std::unordered_set<std::string> touched_;
+    std::unordered_map<std::string, std::string> canonical_folders_;
     // The folders that scheduled jobs write into at their turns, by their
     // canonical paths; true for one where a module file (".mod") is written.
-    std::map<std::string, bool> written_folders_;
+    std::unordered_map<std::string, bool> written_folders_;
     platform::FolderIdentities folders_;
     std::mutex mutex_;
     std::condition_variable finished_;

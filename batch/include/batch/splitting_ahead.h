@@ -9,7 +9,9 @@
 #include "batch/batch_host.h"
 #include "batch/job_pool.h"
 #include "batch/staged_split.h"
+#include "platform/folder_identities.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -41,7 +43,9 @@ public:
 
 private:
     void ScheduleUpTo(int last);
-    void Schedule(int i);
+    // Prepares the job of entry i, in list order, and gives the worker's
+    // part of it; nothing for no file.
+    std::function<void()> Schedule(int i);
     std::string Canonical(const std::string& path);
     // The calling worker's staging folder in `parent` (ending with a
     // separator), made at its first use; empty when it cannot be made.  Each
@@ -50,7 +54,8 @@ private:
     std::string WorkerStagingFolder(const std::string& parent);
 
     BatchHost& host_;
-    const int window_;
+    const int group_size_; // files per task
+    const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;
     int count_;
     const std::string run_token_;
@@ -62,11 +67,14 @@ private:
     // The unit folders of the scheduled entries, by their canonical paths.
     std::set<std::string> unit_folders_;
     std::map<std::string, std::string> canonical_folders_;
+    platform::FolderIdentities folders_;
     // By worker and parent folder, as spelt.
     std::map<std::pair<std::thread::id, std::string>, std::string> staging_folders_;
     std::mutex staging_mutex_;
     std::mutex mutex_;
     std::condition_variable finished_;
+    // Set when the run ends: the jobs not yet begun are left alone.
+    std::atomic<bool> abandoned_{false};
     std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs
 };
 

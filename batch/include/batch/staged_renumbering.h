@@ -1,13 +1,15 @@
 // Renumbering a file ahead of its turn: a job of a parallel run, done on an
 // engine of its own while earlier files are still being acted on.  Nothing
 // the user sees changes before the file's turn: the renumbered text goes to
-// a file of a name of our own in the destination folder (or, in place, to
-// the engine's scratch file beside the source), the log lines into memory.
+// a file of a name of our own in a folder of the run's in the destination
+// folder (or, in place, to the engine's scratch file beside the source), the
+// log lines into memory.
 // At its turn the run puts the log lines into the real log and the
 // renumbered file where the job would have written it.
 #pragma once
 
 #include "platform/platform_path.h"
+#include "renumber/renumber_engine.h"
 #include "verify/verify_step.h"
 
 #include <atomic>
@@ -34,9 +36,11 @@ struct StagedRenumbering {
     platform::PathParts parts;
     bool in_place = false;
     int form = 0;
-    std::string log_path;      // the real log of this job
-    std::string output_path;   // where the job would write the renumbered file
-    std::string staged_output; // where the worker writes it instead (the same in place)
+    std::string log_path;    // the real log of this job
+    std::string output_path; // where the job would write the renumbered file
+    // Set by the worker: where it writes the renumbered file instead (the
+    // same in place).
+    std::string staged_output;
     // Set when the file depends on an earlier file of the list (or its
     // outputs), or staging was not possible: the run renumbers it at its
     // turn in the ordinary way.
@@ -60,12 +64,26 @@ struct StagedRenumbering {
     std::atomic<bool> done{false};
 };
 
+// What one worker keeps from job to job: its engine, whose work areas serve
+// every job it runs, and its folder for the renumbered files, so that files
+// made at once by several workers do not wait for each other's folder.
+struct RenumberingWorker {
+    renumber::RenumberEngine engine;
+    // In the destination folder, on the same file system, named for the run
+    // and the worker; ending with a separator.  Made at its first use.
+    std::string staging_folder;
+    bool staging_folder_made = false;
+    bool staging_folder_failed = false;
+};
+
 // The results after which a renumbering job has written the whole renumbered file.
 bool WroteRenumberedFile(int result);
 
-// The worker's part: runs the job on an engine of its own, and verifies the
-// renumbered file when the run verifies.  Never throws.
-void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings);
+// The worker's part: runs the job on the worker's engine, and verifies the
+// renumbered file when the run verifies.  `index` names the job's file in
+// the worker's folder.  Never throws.
+void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
+                      RenumberingWorker& worker, int index);
 
 // Removes what the worker wrote for a job that will not be acted on.
 void DiscardStagedRenumbering(StagedRenumbering& job);

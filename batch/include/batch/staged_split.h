@@ -1,10 +1,11 @@
 // Splitting a file ahead of its turn: a job of a parallel run, done on an
 // engine of its own while earlier files are still being acted on.  Nothing
 // the user sees changes before the file's turn: the log and the unit files
-// go to a folder of the run's beside the unit folder, under the names they
-// get in it after a prefix of the job's own, and the messages the job gives
-// before its log is open are kept.  At its turn the run moves the files into
-// the unit folder.
+// go to a folder of the job's own in a folder of the run's beside the unit
+// folder, under the names they get in the unit folder, and the messages the
+// job gives before its log is open are kept.  At its turn the job's folder
+// becomes the unit folder, or, where a unit folder stands already, the run
+// moves the files into it.
 #pragma once
 
 #include "platform/platform_path.h"
@@ -20,8 +21,11 @@ struct StagedSplit {
     std::string source_path;
     platform::PathParts parts;
     int form = 0;
-    std::string unit_folder;    // the real one, ending with a separator
-    std::string staging_prefix; // the run's folder beside it and the job's prefix
+    std::string unit_folder; // the real one, ending with a separator
+    // Set by the worker: the job's own folder, in the run's folder beside the
+    // unit folder, and the same ending with a separator.
+    std::string job_folder;
+    std::string staging_prefix;
     // Set when the file depends on an earlier file of the list, is refused
     // at its turn anyway, or its job could not be done ahead: the run splits
     // it at its turn in the ordinary way.
@@ -39,6 +43,12 @@ struct StagedSplit {
 
 // The worker's part: runs the job on an engine of its own.  Never throws.
 void StageSplit(StagedSplit& job);
+
+// At the file's turn, where no unit folder stands yet: the job's folder
+// becomes the unit folder, with all its files, in one step.  False when the
+// name is taken (or the folder cannot be moved); the files are then moved
+// one by one by TakeOverStagedSplit.
+bool MoveInStagedUnitFolder(StagedSplit& job);
 
 // At the file's turn, once its unit folder exists: moves the job's files
 // into it, in the order the job wrote them, each only over what the job

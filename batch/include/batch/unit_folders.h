@@ -1,6 +1,7 @@
 // Where a splitting run puts each source's units.
 #pragma once
 
+#include "platform/folder_identities.h"
 #include "platform/platform_path.h"
 
 #include <string>
@@ -15,8 +16,10 @@ std::string UnitFolderName(const platform::PathParts& source);
 
 // The folder that receives a source's units (ending with a separator): named
 // after it, in the destination folder, or beside the source when there is
-// none or it is the source's own folder.
-std::string UnitFolderFor(const platform::PathParts& source);
+// none or it is the source's own folder.  With `folders` each folder is
+// looked up once for the run.
+std::string UnitFolderFor(const platform::PathParts& source,
+                          platform::FolderIdentities* folders = nullptr);
 
 // True when the existing folder is the source's own folder or one above it,
 // where units and log would land among the user's files.

@@ -44,8 +44,15 @@ inline constexpr long long LABEL_OVERFLOW_VALUE = 99999;
 inline constexpr long long DEBUG_LABEL_OVERFLOW_VALUE = 9999;
 
 // The five-character field text of a new number: "?????" below 1, "*****"
-// from 99999 on, otherwise right-aligned with leading blanks.
-std::string label_field_text(long long value);
+// from 99999 on, otherwise right-aligned with leading blanks.  Held in place:
+// it is made for every label rewritten.
+struct LabelField {
+    char text[MAX_LABEL_DIGITS];
+    std::string_view view() const { return std::string_view(text, MAX_LABEL_DIGITS); }
+    // The characters after the leading blanks.
+    std::string_view digits() const;
+};
+LabelField label_field_text(long long value);
 
 class LineEditor {
 public:

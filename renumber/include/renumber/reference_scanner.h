@@ -89,9 +89,17 @@ public:
     // The text of a continuation line beginning at column p.
     RewriteFailure continue_statement(int p);
 
-    Follow follow() const { return follow_; }
-
 private:
+    // The line being scanned: the editor's, or a line whose scan was put off.
+    const WorkingLine& current_line() const { return replaying_ ? put_off_line_ : editor_.line(); }
+    int current_code_length() const {
+        return replaying_ ? put_off_code_length_ : editor_.code_length();
+    }
+    RewriteFailure scan_statements(int p);
+    // A statement that can only set the state read by a continuation line:
+    // no digit in it, so no label to rewrite and no doubt to raise.
+    bool may_put_off(int p) const;
+    void scan_put_off_line();
     // Where the top level of a statement holds an assignment "=" and commas;
     // `depth` carries open parentheses from line to line.
     struct Shape {
@@ -156,6 +164,14 @@ private:
     int end_ = 0;
     int next_statement_ = 0;
     bool line_stopped_ = false;
+
+    // A statement line whose scan waits for a continuation line: a copy of
+    // the line, its code length and the column its statement began at.
+    WorkingLine put_off_line_;
+    int put_off_code_length_ = 0;
+    int put_off_from_ = 0;
+    bool put_off_ = false;
+    bool replaying_ = false;
 };
 
 } // namespace vornel::renumber

@@ -62,6 +62,12 @@ struct LabelNumber {
 // last five count.
 LabelNumber read_label_number(const WorkingLine& line, int from, int to);
 
+// True when columns 1 to 5 are blanks, as on most lines: a label field
+// that holds no label, known without reading it column by column.
+inline bool label_field_is_blank(const WorkingLine& line) {
+    return line.stored_run_from(1).substr(0, LABEL_FIELD_END) == "     ";
+}
+
 // First non-blank column from..to (direction >= 0) or to..from (direction < 0);
 // -1 when all are blank or when to <= from.
 int skip_blanks(int direction, const WorkingLine& line, int from, int to);

@@ -48,8 +48,7 @@ public:
 
     bool open(const std::string& path);
     void close();
-    // Back to the first line; a file that fits one read block (64 KiB) is
-    // not read again.
+    // Back to the first line; a file of up to 1 MiB is not read again.
     bool rewind();
 
     ReadResult read_source_line(std::string& line);
@@ -70,8 +69,10 @@ public:
 
 private:
     bool fill();
-    // Reads the first block, tells the encoding and steps over a byte-order mark.
+    // Reads the first block, tells the encoding and steps over a byte-order
+    // mark; reads on into a larger buffer where the block was full.
     void read_head();
+    void read_on_into_buffer();
     ReadResult end_line(std::string_view line_end);
 
     std::FILE* file_ = nullptr;
@@ -83,8 +84,10 @@ private:
     size_t end_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
+    bool fail_at_next_fill_ = false; // a read behind the first block failed
     // The buffer holds the whole text, from begin_ to end_, when the text
-    // came from memory or a file's first block held all of it: rewinding
+    // came from memory or a file's first reading (up to 1 MiB) held all of
+    // it: rewinding
     // reads it again from there.
     bool any_block_read_ = false;
     bool whole_text_read_ = false;

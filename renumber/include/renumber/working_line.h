@@ -9,6 +9,10 @@
 // rest of the old one, and each edit moves the gap only as far as from the
 // last edit to this one.  The blanks at the end of the line, where the moved
 // text gives up or takes columns, are added and taken there directly.
+//
+// A line can also be a view of a text held elsewhere (a line of the read
+// buffer): most lines are only read, and such a line is copied at its first
+// edit.
 #pragma once
 
 #include <algorithm>
@@ -23,15 +27,23 @@ inline constexpr char BLANK = ' ';
 
 class WorkingLine {
 public:
+    WorkingLine() = default;
+    WorkingLine(const WorkingLine& other) { *this = other; }
+    WorkingLine& operator=(const WorkingLine& other);
+
+    // The line becomes a copy of `text`.
     void assign(std::string_view text);
+    // The line becomes a view of `text`, which must stay as it is until the
+    // line is given another text or edited.
+    void view(std::string_view text);
     // The whole line as one text (the gap is closed first).
-    const std::string& text() const;
+    std::string_view text() const;
     int size() const { return static_cast<int>(size_); }
 
     char at(int column) const {
         // A column before 1 wraps round to an index past the end.
         const size_t index = static_cast<size_t>(column) - 1;
-        return index < size_ ? buffer_[stored(index)] : BLANK;
+        return index < size_ ? data_[stored(index)] : BLANK;
     }
     void put(int column, char c);
     void put(int column, std::string_view text);
@@ -57,17 +69,16 @@ public:
             // A few columns (the TAB of columns 1 to 6 above all): a call of
             // memchr costs more than the loop.
             for (int column = first; column <= last; ++column) {
-                if (buffer_[static_cast<size_t>(column - 1)] == c) {
+                if (data_[static_cast<size_t>(column - 1)] == c) {
                     return column;
                 }
             }
             return -1;
         }
         const void* found =
-            std::memchr(buffer_.data() + (first - 1), c, static_cast<size_t>(last - first + 1));
-        return found == nullptr
-                   ? -1
-                   : static_cast<int>(static_cast<const char*>(found) - buffer_.data()) + 1;
+            std::memchr(data_ + (first - 1), c, static_cast<size_t>(last - first + 1));
+        return found == nullptr ? -1
+                                : static_cast<int>(static_cast<const char*>(found) - data_) + 1;
     }
     // Columns `column` to the end of the line as one text (empty after the
     // end), for reading until the next edit.  Reading on from the last edit,
@@ -82,9 +93,9 @@ public:
             return {};
         }
         if (gap_size() != 0 && index < gap_begin_) {
-            return std::string_view(buffer_.data() + index, gap_begin_ - index);
+            return std::string_view(data_ + index, gap_begin_ - index);
         }
-        return std::string_view(buffer_.data() + stored(index), size_ - index);
+        return std::string_view(data_ + stored(index), size_ - index);
     }
 
     // Moves the characters of columns from..to by `delta` columns; the columns
@@ -103,14 +114,20 @@ private:
     void widen_gap(size_t count);
     void extend_to(size_t length);
     void count_size() { size_ = buffer_.size() - gap_size(); }
+    // Copies a viewed text into buffer_, before an edit.
+    void own();
     void write(size_t index, std::string_view text);
     void append_range(std::string& out, size_t index, size_t count) const;
     void shift_right(size_t from, size_t to, size_t count);
     void shift_left(size_t from, size_t to, size_t count);
 
-    // The text is buffer_ without its characters gap_begin_ to gap_end_.
+    // The text is buffer_ without its characters gap_begin_ to gap_end_, or,
+    // while `owned_` is false, the viewed text (without a gap).  data_ points
+    // at the first character of either; every change of buffer_ renews it.
     // Closing the gap changes how the line is held, not the line itself.
     mutable std::string buffer_;
+    mutable const char* data_ = buffer_.data();
+    bool owned_ = true;
     mutable size_t gap_begin_ = 0;
     mutable size_t gap_end_ = 0;
     size_t size_ = 0; // of the line

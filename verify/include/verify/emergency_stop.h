@@ -31,9 +31,9 @@ void forget_running_group(int process_group);
 // Whether the group is one recorded by record_running_group.
 bool is_running_group(int process_group);
 
-// Temporary folders in use, by absolute path.  false when no place is left
-// to record it.
-bool record_temp_folder(const char* path);
-void forget_temp_folder(const char* path);
+// Temporary folders in use, by absolute path.  record_temp_folder gives the
+// place that forget_temp_folder takes, or -1 when no place is left.
+int record_temp_folder(const char* path);
+void forget_temp_folder(int place);
 
 } // namespace vornel::verify

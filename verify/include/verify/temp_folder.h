@@ -22,6 +22,7 @@ public:
 
 private:
     std::string path_;
+    int place_ = -1; // in the emergency stop's record
 };
 
 } // namespace vornel::verify
