@@ -56,21 +56,45 @@ std::string_view word_from(std::string_view text, std::size_t index) {
     return text.substr(start, end == npos ? npos : end - start);
 }
 
-// Cheap test before any copy is made: the statement's first letter after a
-// label, in either case, is `letter`.
-bool first_word_starts_with(std::string_view statement, char letter) {
-    std::size_t first = statement.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return false;
+// Index of the statement's first character after its leading blanks and a
+// label; npos when there is none.
+std::size_t first_word_index(std::string_view statement) {
+    std::size_t i = 0;
+    while (i < statement.size() && statement[i] == ' ') {
+        ++i;
     }
-    if (statement[first] >= '0' && statement[first] <= '9') {
-        first = statement.find_first_not_of("0123456789 ", first);
-        if (first == std::string_view::npos) {
-            return false;
+    if (i < statement.size() && statement[i] >= '0' && statement[i] <= '9') {
+        while (i < statement.size() &&
+               ((statement[i] >= '0' && statement[i] <= '9') || statement[i] == ' ')) {
+            ++i;
         }
+    }
+    return i < statement.size() ? i : npos;
+}
+
+// Cheap tests before any copy is made: the statement's first word after a
+// label begins with `letter`, in either letter case; the text from `at` (the
+// first word's index) begins with `keyword` (upper case), in either case.
+bool first_word_starts_with(std::string_view statement, char letter) {
+    const std::size_t first = first_word_index(statement);
+    if (first == npos) {
+        return false;
     }
     const char c = statement[first];
     return c == letter || c == letter - 'A' + 'a';
+}
+
+bool begins_with_keyword(std::string_view statement, std::size_t at, std::string_view keyword) {
+    if (at == npos || statement.size() - at < keyword.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+        const char c = statement[at + i];
+        if (c != keyword[i] && c != keyword[i] - 'A' + 'a') {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -248,11 +272,14 @@ EndCode classify_end_statement(std::string_view statement, SourceForm form) {
 }
 
 bool is_contains_statement(std::string_view statement) {
-    return first_word_starts_with(statement, 'C') && normalised(statement, true) == "CONTAINS";
+    return begins_with_keyword(statement, first_word_index(statement), "CONTAINS") &&
+           normalised(statement, true) == "CONTAINS";
 }
 
 bool is_interface_statement(std::string_view statement) {
-    if (!first_word_starts_with(statement, 'I') && !first_word_starts_with(statement, 'A')) {
+    const std::size_t first = first_word_index(statement);
+    if (!begins_with_keyword(statement, first, "INTERFACE") &&
+        !begins_with_keyword(statement, first, "ABSTRACT")) {
         return false;
     }
     std::string_view text;

@@ -10,20 +10,34 @@ bool ScratchFile::create() {
     return file_ != nullptr;
 }
 
-bool ScratchFile::write_line(std::string_view line) {
+bool ScratchFile::write_line(std::string_view first, std::string_view second, bool may_hold_tab) {
     if (!file_) {
         return false;
     }
     if (reading_) {
         clear();
     }
-    if (!holds_tab_ && std::memchr(line.data(), '\t', line.size()) != nullptr) {
+    if (may_hold_tab && !holds_tab_ &&
+        (first.find('\t') != std::string_view::npos ||
+         second.find('\t') != std::string_view::npos)) {
         holds_tab_ = true;
     }
-    pending_.append(line.data(), line.size());
+    const std::string_view last = second.empty() ? first : second;
+    if (!last.empty() && last.back() == ' ') {
+        lines_trimmed_ = false;
+    }
+    pending_.append(first.data(), first.size());
+    pending_.append(second.data(), second.size());
     pending_ += '\n';
-    written_ += static_cast<long long>(line.size()) + 1;
+    written_ += static_cast<long long>(first.size() + second.size()) + 1;
     return pending_.size() < SCRATCH_MEMORY_LIMIT || spill();
+}
+
+std::string_view ScratchFile::text_in_memory() const {
+    if (!reading_ || spilled_ || buffer_pos_ != 0) {
+        return {};
+    }
+    return buffer_;
 }
 
 bool ScratchFile::spill() {
@@ -121,6 +135,7 @@ void ScratchFile::clear() {
     reading_ = false;
     spilled_ = false;
     holds_tab_ = false;
+    lines_trimmed_ = true;
     written_ = 0;
     consumed_ = 0;
     pending_.clear();

@@ -6,7 +6,7 @@
 #include "fortran/statement_text.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 
 namespace vornel::split {
 
@@ -31,25 +31,10 @@ enum class LineKind { skipped, directive, code };
 // A line the reader never takes for a statement: a comment line of the form,
 // or a "$" line (a compiler directive of older systems).  Debug lines are
 // code to the splitting engine.
-bool is_comment_or_dollar_line(std::string_view line, SourceForm form) {
-    if (fortran::is_comment_line(line, form, false)) {
-        return true;
-    }
-    for (char c : line) {
-        if (!is_blank_or_tab(c)) {
-            return c == '$';
-        }
-    }
-    return true;
-}
-
-bool is_directive_start(std::string_view line) {
-    for (char c : line) {
-        if (!is_blank_or_tab(c)) {
-            return c == '#';
-        }
-    }
-    return false;
+// `first`: the index of the line's first character other than a blank or a
+// TAB (npos when none).
+bool is_comment_or_dollar_line(std::string_view line, std::size_t first, SourceForm form) {
+    return fortran::is_comment_line(line, form, false) || first == npos || line[first] == '$';
 }
 
 bool ends_with_backslash(std::string_view line) {
@@ -83,10 +68,37 @@ std::size_t hollerith_end(std::string_view text, std::size_t at) {
     return std::min(text.size(), end + 1 + count);
 }
 
+// Whether the text holds any of the three characters.
+bool holds_any_of(std::string_view text, char a, char b, char c) {
+    for (const char wanted : {a, b, c}) {
+        if (std::memchr(text.data(), wanted, text.size()) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// First index from `from` on of a character other than a blank or a TAB (or
+// than a blank or ";", with `semicolons`); npos when there is none.
+std::size_t skip_blanks(std::string_view text, std::size_t from, bool semicolons = false) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != ' ' && (semicolons ? c != ';' : c != TAB)) {
+            return i;
+        }
+    }
+    return npos;
+}
+
 // The first position from `from` of `wanted` that stands outside character
 // constants and Hollerith fields, with the quote state carried in `quote`
 // (left set when the text ends inside a string); npos when there is none.
 std::size_t find_outside_text(std::string_view text, std::size_t from, char wanted, char& quote) {
+    if (from >= text.size() || !holds_any_of(text.substr(from), '\'', '"', wanted)) {
+        // Nothing there opens or closes a string or is wanted: a Hollerith
+        // field would only be stepped over.
+        return npos;
+    }
     for (std::size_t pos = from; pos < text.size(); ++pos) {
         const char c = text[pos];
         if (quote != 0) {
@@ -113,17 +125,17 @@ std::size_t text_end_before_comment(std::string_view line, std::size_t from, cha
 // A fixed-form line as a compiler reads its columns: a TAB in the label field
 // moves the next character to column 7 (to column 6 when it is a
 // continuation digit), any other TAB is one blank, and columns after 72 are
-// not read.  `raw_of` gets the raw index of each column.
-std::string fixed_form_columns(std::string_view raw, std::vector<std::size_t>& raw_of) {
+// not read.  A line without TAB there is its own columns; for any other the
+// columns are made in `columns`, and `raw_of` gets the raw index of each.
+std::string_view fixed_form_columns(std::string_view raw, bool holds_tab, std::string& columns,
+                                    std::vector<std::size_t>& raw_of, bool& mapped) {
     const auto limit = static_cast<std::size_t>(FIXED_CODE_END);
     const std::string_view read = raw.substr(0, limit);
-    if (read.find(TAB) == std::string_view::npos) {
-        // Each column is the character of that index.
-        raw_of.resize(read.size());
-        std::iota(raw_of.begin(), raw_of.end(), std::size_t(0));
-        return std::string(read);
+    mapped = holds_tab && read.find(TAB) != std::string_view::npos;
+    if (!mapped) {
+        return read;
     }
-    std::string columns;
+    columns.clear();
     raw_of.clear();
     for (std::size_t i = 0; i < raw.size() && columns.size() < limit; ++i) {
         if (raw[i] == TAB && columns.size() < static_cast<std::size_t>(FIXED_CONTINUATION_COLUMN)) {
@@ -168,23 +180,59 @@ StatementReader::StatementReader(SourceLines& source, ScratchFile& scratch, Spli
                                  SourceForm form, const std::function<void(std::size_t)>* on_line)
     : source_(source), scratch_(scratch), log_(log), form_(form), on_line_(on_line) {}
 
-ReadStatus StatementReader::take_line(std::string& raw) {
-    if (!queue_.empty()) {
-        Queued queued = std::move(queue_.front());
-        queue_.pop_front();
-        raw = std::move(queued.raw);
-        if (queued.status == ReadStatus::ok) {
+StatementReader::HeldLine& StatementReader::HeldLines::add() {
+    if (size_ == lines_.size()) {
+        lines_.emplace_back();
+    }
+    HeldLine& held = lines_[size_++];
+    held.prefix.clear();
+    held.from = 0;
+    held.code = false;
+    held.holds_tab = false;
+    held.logical_begin = 0;
+    held.logical_length = 0;
+    held.mapped = false;
+    held.raw_offset = 0;
+    return held;
+}
+
+void StatementReader::HeldLines::drop_front(std::size_t count) {
+    count = std::min(count, size_);
+    if (count < size_) {
+        // The dropped entries go behind the kept ones, to be reused.
+        std::rotate(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(count),
+                    lines_.begin() + static_cast<std::ptrdiff_t>(size_));
+    }
+    size_ -= count;
+}
+
+StatementReader::Taken& StatementReader::take_line(bool reuse) {
+    if (next_taken_ < taken_count_) {
+        Taken& again = taken_[next_taken_++];
+        if (again.status == ReadStatus::ok) {
             ++lines_in_unit;
         }
-        return queued.status;
+        return again;
     }
+    if (reuse) {
+        taken_count_ = next_taken_ = 0;
+    }
+    if (taken_count_ == taken_.size()) {
+        taken_.emplace_back();
+    }
+    Taken& line = taken_[taken_count_++];
+    next_taken_ = taken_count_;
+    std::string& raw = line.raw;
     const SourceLines::Read read = source_.next(raw);
     if (read == SourceLines::Read::end) {
-        return ReadStatus::end;
+        line.status = ReadStatus::end;
+        return line;
     }
     if (read == SourceLines::Read::failed) {
-        return ReadStatus::read_failed;
+        line.status = ReadStatus::read_failed;
+        return line;
     }
+    line.status = ReadStatus::ok;
     ++lines_in_unit;
     if (on_line_ != nullptr) {
         (*on_line_)(source_.line_number());
@@ -193,22 +241,30 @@ ReadStatus StatementReader::take_line(std::string& raw) {
     if (!raw.empty() && raw.back() == '\r') {
         raw.pop_back();
     }
-    return ReadStatus::ok;
+    // The one look for a TAB this line gets: a line without one is never
+    // searched for one again, nor widened.
+    line.holds_tab = std::memchr(raw.data(), TAB, raw.size()) != nullptr;
+    line.first_text = skip_blanks(raw, 0);
+    return line;
 }
 
-// Lines read ahead go back to be read again, in their order.
-void StatementReader::give_back(std::vector<Queued>& lines) {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (it->status == ReadStatus::ok) {
+// The lines last taken go back to be taken again, in their order.
+void StatementReader::give_back(std::size_t count) {
+    for (std::size_t i = next_taken_ - count; i < next_taken_; ++i) {
+        if (taken_[i].status == ReadStatus::ok) {
             --lines_in_unit;
         }
-        queue_.push_front(std::move(*it));
     }
-    lines.clear();
+    next_taken_ -= count;
 }
 
-bool StatementReader::write_line(std::string_view line) {
-    return scratch_.write_line(line);
+// Holds the line taken; its string changes places with a spent one.
+StatementReader::HeldLine& StatementReader::hold(Taken& line, bool code) {
+    HeldLine& held = held_.add();
+    held.raw.swap(line.raw);
+    held.code = code;
+    held.holds_tab = line.holds_tab;
+    return held;
 }
 
 void StatementReader::append_free_form(HeldLine& held, std::string_view analysed, char& quote,
@@ -220,17 +276,6 @@ void StatementReader::append_free_form(HeldLine& held, std::string_view analysed
     if (continues) {
         end = trimmed_length(analysed.substr(0, end - 1));
     }
-    const auto append = [this, &held](std::string_view text, std::size_t raw_start) {
-        const std::size_t room =
-            LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
-        text = text.substr(0, room);
-        held.logical_begin = logical_.size();
-        logical_.append(text);
-        held.raw_of.resize(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            held.raw_of[i] = raw_start + i;
-        }
-    };
     // A continuation line joins the lines before it; the first line of a
     // statement joins nothing.
     const bool joined =
@@ -241,22 +286,28 @@ void StatementReader::append_free_form(HeldLine& held, std::string_view analysed
         held.logical_begin = logical_.size();
         return;
     }
-    std::string text(analysed.substr(0, end));
-    if (text[first] == '&') {
-        // The leading "&" of a continuation line joins it to the line before.
-        text[first] = ' ';
-        if (joined && !started_in_string && logical_.size() < LOGICAL_LINE_LENGTH) {
-            logical_ += ' ';
-        }
+    std::string_view text = analysed.substr(0, end);
+    // The leading "&" of a continuation line joins it to the line before.
+    const bool leading_ampersand = text[first] == '&';
+    if (leading_ampersand && joined && !started_in_string &&
+        logical_.size() < LOGICAL_LINE_LENGTH) {
+        logical_ += ' ';
     }
-    append(text, 0);
+    const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
+    text = text.substr(0, room);
+    held.logical_begin = logical_.size();
+    logical_.append(text);
+    if (leading_ampersand && first < text.size()) {
+        logical_[held.logical_begin + first] = ' ';
+    }
+    held.logical_length = text.size();
 }
 
-void StatementReader::append_fixed_form(HeldLine& held, const std::string& raw, bool initial,
-                                        char& quote) {
-    std::vector<std::size_t> raw_of;
-    std::string columns = fixed_form_columns(raw, raw_of);
-    trim_trailing_blanks(columns);
+void StatementReader::append_fixed_form(HeldLine& held, bool initial, char& quote) {
+    bool mapped = false;
+    std::string_view columns =
+        fixed_form_columns(held.raw, held.holds_tab, columns_, columns_raw_of_, mapped);
+    columns = columns.substr(0, trimmed_length(columns));
     std::size_t from = 0;
     if (!initial) {
         from = std::min(columns.size(), static_cast<std::size_t>(FIXED_CONTINUATION_COLUMN));
@@ -279,9 +330,15 @@ void StatementReader::append_fixed_form(HeldLine& held, const std::string& raw, 
     const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
     const std::size_t length = std::min(end > begin ? end - begin : 0, room);
     held.logical_begin = logical_.size();
-    logical_.append(columns, begin, length);
-    held.raw_of.assign(raw_of.begin() + static_cast<std::ptrdiff_t>(begin),
-                       raw_of.begin() + static_cast<std::ptrdiff_t>(begin + length));
+    held.logical_length = length;
+    logical_.append(columns.substr(begin, length));
+    held.mapped = mapped;
+    if (mapped) {
+        held.raw_of.assign(columns_raw_of_.begin() + static_cast<std::ptrdiff_t>(begin),
+                           columns_raw_of_.begin() + static_cast<std::ptrdiff_t>(begin + length));
+    } else {
+        held.raw_offset = begin;
+    }
 }
 
 ReadStatus StatementReader::read_logical_line() {
@@ -293,15 +350,14 @@ ReadStatus StatementReader::read_logical_line() {
     logical_.clear();
     char quote = 0;
     bool started = false;
-    std::vector<Queued> peeked; // fixed form: lines read past the statement
+    std::size_t peeked = 0; // fixed form: lines read past the statement, the last taken
     bool directive_continues = preprocessor_.continues();
-    std::string raw;
     for (;;) {
-        const ReadStatus status = take_line(raw);
+        Taken& line = take_line(peeked == 0);
+        const ReadStatus status = line.status;
         if (status != ReadStatus::ok) {
             if (started && form_ == SourceForm::fixed) {
-                peeked.push_back({std::string(), status});
-                give_back(peeked);
+                give_back(peeked + 1);
                 start_cutting();
                 return ReadStatus::ok;
             }
@@ -316,36 +372,40 @@ ReadStatus StatementReader::read_logical_line() {
             }
             return status;
         }
+        const std::string& raw = line.raw;
 
         // What kind of line it is, decided without taking it yet.
         LineKind kind = LineKind::code;
-        const std::size_t width =
-            raw.empty() ? 0
-                        : measure_tab_width(std::string_view(raw).substr(
-                                                0, std::min(raw.size(), PHYSICAL_LINE_LENGTH)),
-                                            tab_mode);
-        if (directive_continues || is_directive_start(raw)) {
+        std::size_t width = 0;
+        const std::string_view analysable =
+            std::string_view(raw).substr(0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
+        if (line.holds_tab) {
+            width = measure_tab_width(analysable, tab_mode);
+        } else {
+            // Without TAB the width only tells whether anything but blanks is there.
+            width = line.first_text < analysable.size() ? 1 : 0;
+        }
+        if (directive_continues || (line.first_text != npos && raw[line.first_text] == '#')) {
             kind = LineKind::directive;
             directive_continues = ends_with_backslash(raw);
-        } else if (width == 0 || is_comment_or_dollar_line(raw, form_)) {
+        } else if (width == 0 || is_comment_or_dollar_line(raw, line.first_text, form_)) {
             kind = LineKind::skipped;
         }
 
         if (kind != LineKind::code) {
             if (started && form_ == SourceForm::fixed) {
-                peeked.push_back({raw, ReadStatus::ok});
+                ++peeked;
                 continue;
             }
             if (kind == LineKind::directive) {
                 preprocessor_.take(raw, in_unit);
             }
             if (started) {
-                held_.push_back(HeldLine{raw, {}, 0, false, 0, {}});
+                hold(line, false);
                 continue;
             }
-            if (!write_line(raw)) {
-                std::vector<Queued> again{{raw, ReadStatus::ok}};
-                give_back(again);
+            if (!scratch_.write_line(raw, line.holds_tab)) {
+                give_back(1);
                 log_.write(" Problem writing scratch file");
                 return ReadStatus::scratch_write_failed;
             }
@@ -355,33 +415,34 @@ ReadStatus StatementReader::read_logical_line() {
         if (form_ == SourceForm::fixed) {
             if (started) {
                 if (!fortran::is_fixed_form_continuation_line(raw)) {
-                    peeked.push_back({raw, ReadStatus::ok});
-                    give_back(peeked);
+                    give_back(peeked + 1);
                     start_cutting();
                     return ReadStatus::ok;
                 }
-                for (Queued& comment : peeked) {
-                    preprocessor_.take(comment.raw, in_unit);
-                    held_.push_back(HeldLine{std::move(comment.raw), {}, 0, false, 0, {}});
+                // The comment lines read ahead are this statement's.
+                for (std::size_t i = next_taken_ - 1 - peeked; i < next_taken_ - 1; ++i) {
+                    preprocessor_.take(taken_[i].raw, in_unit);
+                    hold(taken_[i], false);
                 }
-                peeked.clear();
+                peeked = 0;
             }
-            held_.push_back(HeldLine{raw, {}, 0, true, 0, {}});
-            append_fixed_form(held_.back(), raw, !started, quote);
+            append_fixed_form(hold(line, true), !started, quote);
             started = true;
             continue;
         }
 
         // Free form: analysis sees the first 132 columns, every TAB a blank.
-        std::string analysed = raw.substr(0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
-        if (analysed.find(TAB) != std::string::npos) {
-            fortran::tabs_to_blanks(analysed);
+        HeldLine& held = hold(line, true);
+        std::string_view analysed = std::string_view(held.raw).substr(0, analysable.size());
+        if (held.holds_tab && analysed.find(TAB) != std::string_view::npos) {
+            analysed_.assign(analysed);
+            fortran::tabs_to_blanks(analysed_);
+            analysed = analysed_;
         } else {
-            trim_trailing_blanks(analysed);
+            analysed = analysed.substr(0, trimmed_length(analysed));
         }
-        held_.push_back(HeldLine{raw, {}, 0, true, 0, {}});
         bool continues = false;
-        append_free_form(held_.back(), analysed, quote, continues);
+        append_free_form(held, analysed, quote, continues);
         started = true;
         if (!continues) {
             start_cutting();
@@ -396,17 +457,21 @@ void StatementReader::start_cutting() {
     const std::size_t leading = logical_.find_first_not_of(' ');
     statement_indent_ = leading == npos ? 0 : leading;
 
-    // A part of a line that begins a unit goes on a line of its own, indented
-    // as the line is; in fixed form it must start in the statement field,
-    // never in the label or continuation columns.
+    later_indent_known_ = false;
+}
+
+// A part of a line that begins a unit goes on a line of its own, indented as
+// the first code line of the logical line is; in fixed form it must start in
+// the statement field, never in the label or continuation columns.
+void StatementReader::find_later_indent() {
     later_indent_.clear();
     for (const HeldLine& held : held_) {
         if (!held.code) {
             continue;
         }
-        const std::size_t first = held.raw.find_first_not_of(" \t");
+        const std::size_t first = skip_blanks(held.raw, 0);
         const std::size_t text = first == npos ? held.raw.size() : first;
-        later_indent_ = held.raw.substr(0, text);
+        later_indent_.assign(held.raw, 0, text);
         if (form_ == SourceForm::fixed) {
             const bool tab_led = later_indent_.find(TAB) != npos && text < held.raw.size() &&
                                  !is_digit(held.raw[text]);
@@ -430,11 +495,13 @@ ReadStatus StatementReader::next_statement(Statement& statement) {
         const std::size_t length = logical_.size();
         const std::size_t start = cut_;
         char quote = 0;
-        const std::size_t separator = find_outside_text(logical_, start, ';', quote);
+        const std::size_t separator = logical_.find(';', start) == npos
+                                          ? npos
+                                          : find_outside_text(logical_, start, ';', quote);
         const std::size_t end = separator == npos ? length : separator;
         // Empty statements between separators are stepped over here, so that
         // the last statement of a line is known when it is delivered.
-        const std::size_t next = end < length ? logical_.find_first_not_of(" ;", end + 1) : npos;
+        const std::size_t next = end < length ? skip_blanks(logical_, end + 1, true) : npos;
         const bool used_up = next == npos;
         if (used_up) {
             line_in_use_ = false;
@@ -462,27 +529,31 @@ bool StatementReader::write_held(std::size_t count) {
     bool ok = true;
     for (; written < count && written < held_.size(); ++written) {
         const HeldLine& held = held_[written];
-        std::string line = held.prefix;
-        if (held.from < held.raw.size()) {
-            line.append(held.raw, held.from, npos);
-        }
-        if (!write_line(line)) {
+        const std::string_view rest = held.from < held.raw.size()
+                                          ? std::string_view(held.raw).substr(held.from)
+                                          : std::string_view();
+        if (!scratch_.write_line(held.prefix, rest, held.holds_tab || !held.prefix.empty())) {
             ok = false;
             break;
         }
     }
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(written));
+    held_.drop_front(written);
     return ok;
 }
 
 // Cuts the held lines after the statement that ends at `separator`: the part
 // before goes to the scratch file, the rest stays held for the next unit.
 bool StatementReader::cut_after(std::size_t separator) {
+    if (!later_indent_known_) {
+        // Worked out from the held lines before any of them is written.
+        find_later_indent();
+        later_indent_known_ = true;
+    }
     std::size_t k = 0;
     for (; k < held_.size(); ++k) {
         const HeldLine& held = held_[k];
         if (held.code && separator >= held.logical_begin &&
-            separator < held.logical_begin + held.raw_of.size()) {
+            separator < held.logical_begin + held.logical_length) {
             break;
         }
     }
@@ -493,11 +564,11 @@ bool StatementReader::cut_after(std::size_t separator) {
         return false;
     }
     HeldLine& held = held_.front();
-    const std::size_t raw_cut = held.raw_of[separator - held.logical_begin];
+    const std::size_t raw_cut = held.raw_index(separator - held.logical_begin);
     std::string part = held.prefix;
     part.append(held.raw, held.from, raw_cut - std::min(raw_cut, held.from));
     trim_trailing_blanks(part);
-    if (!write_line(part)) {
+    if (!scratch_.write_line(part)) {
         return false;
     }
     std::size_t rest = held.raw.find_first_not_of(" \t;", raw_cut + 1);
@@ -519,7 +590,7 @@ bool StatementReader::cut_after(std::size_t separator) {
         }
     }
     if (rest == npos) {
-        held_.erase(held_.begin());
+        held_.drop_front(1);
     } else {
         held.from = rest;
         held.prefix = later_indent_;

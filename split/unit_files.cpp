@@ -267,6 +267,23 @@ bool copy_unit_file(const std::string& path, platform::Placement placement,
     bool written = add_all(lines.head);
     std::string_view line;
     for (ScratchFile* scratch : {lines.body, lines.tail}) {
+        if (written && scratch != nullptr && !widen_tabs && layout.line_end == "\n" &&
+            scratch->lines_trimmed()) {
+            // Lines that need no change, each ended as the unit file ends it,
+            // are taken whole: straight from the scratch file's memory when
+            // nothing comes before or after them.
+            const std::string_view text = scratch->text_in_memory();
+            if (text.size() == static_cast<std::size_t>(scratch->size())) {
+                const bool last = lines.foot.empty() && (scratch == lines.tail || !lines.tail);
+                if (block.empty() && last) {
+                    written = unit.write(text);
+                } else {
+                    block.append(text);
+                    written = block.size() < UNIT_BLOCK_LIMIT || write_block();
+                }
+                continue;
+            }
+        }
         while (written && scratch != nullptr) {
             const ScratchFile::Read read = scratch->read_line(line);
             if (read == ScratchFile::Read::end) {

@@ -1,8 +1,8 @@
 // The text of the unit files: a unit without TABs keeps its lines as they
-// are (trailing blanks cut, the source's line end), a unit with TABs widens
-// them with the state of every line before (a string or a continued line
-// that began without a TAB), and a unit longer than the buffers it passes
-// through is written whole.
+// are (trailing blanks cut, also where a cut leaves a line its indent alone;
+// the source's line end), a unit with TABs widens them with the state of
+// every line before (a string or a continued line that began without a TAB),
+// and a unit longer than the buffers it passes through is written whole.
 #include "split/scratch_file.h"
 #include "split/split_engine.h"
 #include "tests/split/split_test_files.h"
@@ -39,6 +39,7 @@ TEST_F(UnitFileText, LinesAreCutAndWidenedAsTheirUnitAsks) {
         SourceForm form;
         std::string text;
         std::string unit;
+        const char* unit_name = nullptr; // a.f or a.f90 when not given
     } cases[] = {
         {"no TAB: trailing blanks cut, CR LF kept", "prog.f", SourceForm::fixed,
          "      subroutine a   \r\n      x = 'a  '  \r\n   \r\n      end\r\n",
@@ -49,12 +50,16 @@ TEST_F(UnitFileText, LinesAreCutAndWidenedAsTheirUnitAsks) {
         {"free form: a string continued from a line without TAB", "prog.f90", SourceForm::free,
          "subroutine a\n  print *, 'a&\n&\tb'\n\ty = 1\nend\n",
          "subroutine a\n  print *, 'a&\n&\tb'\n      y = 1\nend\n"},
+        {"a cut that leaves a line its indent alone: the blanks go", "prog.f90", SourceForm::free,
+         "  subroutine a; end; &\n  &\n  & subroutine b\n  end\n", "\n  & subroutine b\n  end\n",
+         "b.f90"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(
-            split_and_read(c.text, c.file, c.form, c.form == SourceForm::fixed ? "a.f" : "a.f90"),
-            c.unit);
+        const char* unit_name = c.unit_name != nullptr        ? c.unit_name
+                                : c.form == SourceForm::fixed ? "a.f"
+                                                              : "a.f90";
+        EXPECT_EQ(split_and_read(c.text, c.file, c.form, unit_name), c.unit);
     }
 }
 

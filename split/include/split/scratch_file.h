@@ -21,10 +21,21 @@ public:
     bool create();
     bool is_open() const { return file_ != nullptr; }
 
-    // Appends one line.
-    bool write_line(std::string_view line);
+    // Appends one line; `may_hold_tab` false says it holds no TAB, and it is
+    // not searched for one.
+    bool write_line(std::string_view line, bool may_hold_tab = true) {
+        return write_line(line, {}, may_hold_tab);
+    }
+    // Appends one line made of the two parts.
+    bool write_line(std::string_view first, std::string_view second, bool may_hold_tab);
     // Whether a line written since the last clear holds a TAB.
     bool holds_tab() const { return holds_tab_; }
+    // Whether every line written since the last clear ends in a character
+    // other than a blank (or is empty).
+    bool lines_trimmed() const { return lines_trimmed_; }
+    // The lines written since the last clear, each followed by '\n', when
+    // all of them are in memory and none has been read yet; empty otherwise.
+    std::string_view text_in_memory() const;
     // Bytes written since the last clear, a '\n' after each line.
     long long size() const { return written_; }
 
@@ -50,6 +61,7 @@ private:
     bool reading_ = false;
     bool spilled_ = false; // some of the current unit's lines are in the file
     bool holds_tab_ = false;
+    bool lines_trimmed_ = true;
     long long written_ = 0; // bytes of the current unit
     long long consumed_ = 0;
     std::string pending_; // lines written and not yet in the file

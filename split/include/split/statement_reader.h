@@ -22,7 +22,6 @@
 #include "split/text_operations.h"
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,22 +81,53 @@ private:
         std::string prefix;
         std::size_t from = 0;
         bool code = false;
-        std::size_t logical_begin = 0;   // index in logical_ of its first character
-        std::vector<std::size_t> raw_of; // raw index of each of its characters there
+        bool holds_tab = false;        // `raw` holds a TAB
+        std::size_t logical_begin = 0; // index in logical_ of its first character
+        std::size_t logical_length = 0;
+        // Raw index of each of its characters in the logical line: listed in
+        // raw_of where a TAB moved them, else raw_offset + their index there.
+        bool mapped = false;
+        std::size_t raw_offset = 0;
+        std::vector<std::size_t> raw_of;
+
+        std::size_t raw_index(std::size_t i) const { return mapped ? raw_of[i] : raw_offset + i; }
     };
-    struct Queued {
+    // The held lines, their entries kept from one logical line to the next
+    // so that their strings are reused.
+    class HeldLines {
+    public:
+        HeldLine& add();
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        HeldLine& operator[](std::size_t i) { return lines_[i]; }
+        HeldLine& front() { return lines_[0]; }
+        HeldLine& back() { return lines_[size_ - 1]; }
+        const HeldLine* begin() const { return lines_.data(); }
+        const HeldLine* end() const { return lines_.data() + size_; }
+        void drop_front(std::size_t count);
+
+    private:
+        std::vector<HeldLine> lines_;
+        std::size_t size_ = 0;
+    };
+    // A physical line read from the source, or the end or failure met there.
+    struct Taken {
         std::string raw;
         ReadStatus status = ReadStatus::ok;
+        bool holds_tab = false;
+        std::size_t first_text = 0; // first character other than a blank or a TAB, or npos
     };
 
     ReadStatus read_logical_line();
-    ReadStatus take_line(std::string& raw);
-    void give_back(std::vector<Queued>& lines);
-    bool is_skipped(const std::string& raw);
+    // `reuse`: no line read ahead is kept, so the strings of spent lines may
+    // be taken for new ones.
+    Taken& take_line(bool reuse);
+    void give_back(std::size_t count);
     void append_free_form(HeldLine& held, std::string_view analysed, char& quote, bool& continues);
-    void append_fixed_form(HeldLine& held, const std::string& raw, bool initial, char& quote);
+    void append_fixed_form(HeldLine& held, bool initial, char& quote);
+    HeldLine& hold(Taken& line, bool code);
     void start_cutting();
-    bool write_line(std::string_view line);
+    void find_later_indent();
     bool write_held(std::size_t count);
     bool cut_after(std::size_t separator);
 
@@ -107,14 +137,23 @@ private:
     SourceForm form_;
     const std::function<void(std::size_t)>* on_line_;
     PreprocessorLines preprocessor_;
-    std::deque<Queued> queue_; // lines read ahead and given back
+    // Lines read from the source, up to taken_count_: those from next_taken_
+    // on were read ahead and given back, to be taken again; the others are
+    // spent or read ahead, their strings kept for the lines read next.
+    std::vector<Taken> taken_;
+    std::size_t taken_count_ = 0;
+    std::size_t next_taken_ = 0;
+    std::string columns_; // a fixed-form line's columns where a TAB moved them
+    std::vector<std::size_t> columns_raw_of_;
+    std::string analysed_; // a free-form line whose TABs were made blanks
 
     // The logical line being cut into statements.
     bool line_in_use_ = false;
     std::string logical_;
-    std::vector<HeldLine> held_;
+    HeldLines held_;
     std::size_t cut_ = 0;
-    std::string later_indent_; // written in front of a line's part that begins a unit
+    std::string later_indent_;        // written in front of a line's part that begins a unit
+    bool later_indent_known_ = false; // later_indent_ is worked out for the logical line
     std::size_t statement_indent_ = 0;
 };
 
