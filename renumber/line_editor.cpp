@@ -172,7 +172,7 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
     const ConstantScan scan = scan_constants(line_, statement_start, padded_end, carried);
     const bool ends_open = !scan.constants.empty() && scan.constants.back().last > padded_end;
     if (ends_open && growth != 0) {
-        keep_open_constant(scan.constants.back(), growth, end);
+        keep_open_constant(scan.constants.back(), growth, end, statement_start);
         open_constant_ = scan_constants(line_, statement_start, end, carried).open_after(end);
         restore_sequence_field(end);
         return;
@@ -223,7 +223,8 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
     restore_sequence_field(end);
 }
 
-void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int end) {
+void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int end,
+                                    int statement_start) {
     if (growth < 0) {
         // Blanks in front of the constant, where fixed form ignores them, put
         // its text back in the columns it had.
@@ -235,15 +236,33 @@ void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int en
         return;
     }
     // The columns pushed past the last one, blanks included, go on in front
-    // of the continuation line, so that the constant reads as it did.
-    held_over_text_ = line_.columns(end + 1, end + growth);
+    // of the continuation line, so that the constant reads as it did.  Where
+    // the constant begins among them, a number right before it goes with it:
+    // left at the end of the line it would read back as a label of its own.
+    int from = end + 1;
+    if (open.first > end) {
+        int last_before = open.first - 1;
+        while (last_before > statement_start && line_.at(last_before) == BLANK) {
+            --last_before;
+        }
+        if (last_before > statement_start && last_before <= end &&
+            is_digit(line_.at(last_before))) {
+            from =
+                static_cast<int>(before_number(line_.text(), static_cast<size_t>(last_before - 1),
+                                               static_cast<size_t>(statement_start))) +
+                1;
+            from = from > statement_start ? from : end + 1;
+        }
+    }
+    held_over_text_ = line_.columns(from, end + growth);
     held_over_comment_ = std::string::npos;
-    held_over_constants_.assign(1, {0, growth - 1, open.quote});
-    for (int column = end + 1; column <= line_.size(); ++column) {
+    held_over_constants_.assign(1, {std::max(open.first - from, 0),
+                                    static_cast<int>(held_over_text_.size()) - 1, open.quote});
+    for (int column = from; column <= line_.size(); ++column) {
         line_.put(column, BLANK);
     }
-    code_length_ = end;
-    output_length_ = end;
+    code_length_ = from - 1;
+    output_length_ = from - 1;
 }
 
 void LineEditor::restore_sequence_field(int end) {
@@ -265,9 +284,26 @@ LineEditor::CutPosition LineEditor::cut_position(const ConstantScan& scan, int s
     // stays before it.  Otherwise it is cut at the last column.
     for (const ConstantSpan& constant : scan.constants) {
         if (constant.first <= end && constant.last >= first_held) {
-            const int length = std::min(constant.last, code_length_) - constant.first + 1;
-            if (constant.first > statement_start && length <= CONTINUATION_TEXT_WIDTH) {
-                return {constant.first, false};
+            // A number right before the constant goes with it: left at the
+            // end of the line it would read back as a label of its own
+            // (*205 '1 2').
+            int from = constant.first;
+            int last_before = constant.first - 1;
+            while (last_before > statement_start && line_.at(last_before) == BLANK) {
+                --last_before;
+            }
+            if (last_before > statement_start && is_digit(line_.at(last_before))) {
+                from = static_cast<int>(before_number(line_.text(),
+                                                      static_cast<size_t>(last_before - 1),
+                                                      static_cast<size_t>(statement_start))) +
+                       1;
+            }
+            const int constant_end = std::min(constant.last, code_length_);
+            for (const int first : {from, constant.first}) {
+                if (first > statement_start &&
+                    constant_end - first + 1 <= CONTINUATION_TEXT_WIDTH) {
+                    return {first, false};
+                }
             }
             return {first_held, true};
         }

@@ -111,7 +111,7 @@ private:
         bool inside_constant; // the cut falls inside a constant too long to move
     };
     CutPosition cut_position(const ConstantScan& scan, int statement_start, int end) const;
-    void keep_open_constant(const ConstantSpan& open, int growth, int end);
+    void keep_open_constant(const ConstantSpan& open, int growth, int end, int statement_start);
     void restore_sequence_field(int end);
     void grow_code(int delta);
 
