@@ -163,23 +163,30 @@ TEST(ParallelRuns, OutputNamesThatHoldNoFileFailAsOnOneJob) {
         << results[0].err;
 }
 
+// What the destination "out" holds after a run that is cancelled at its
+// first question (the one file of the list with an undefined label).
+std::set<std::string> EntriesAfterCancelling(const fs::path& root,
+                                             const std::vector<std::string>& arguments) {
+    VornelProcess run(arguments, root.string(), true);
+    EXPECT_TRUE(run.started());
+    EXPECT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question";
+    EXPECT_EQ(run.Wait().exit_code, 1);
+    std::set<std::string> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "out"))
+        entries.insert(entry.path().filename().string());
+    return entries;
+}
+
 // A run into a destination, cancelled while later files were renumbered
 // ahead: the destination holds the outputs of the files before and the log,
 // and nothing of the run's own.
 TEST(ParallelRuns, ACancelledRunIntoADestinationLeavesOnlyTheEarlierOutputs) {
     support::TempFolder folder("vornel-parallel-");
     Sources sources(folder.path());
-    VornelProcess run(Arguments({"renumber", "--jobs", "4", "--dest", "out"}, sources.list),
-                      folder.path().string(), true);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about p5.f";
-    EXPECT_EQ(run.Wait().exit_code, 1);
-    std::vector<std::string> entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / "out"))
-        entries.push_back(entry.path().filename().string());
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries,
-              (std::vector<std::string>{"$_ERROR_$.log", "p0.f", "p1.f", "p2.f", "p3.f", "p4.f"}));
+    EXPECT_EQ(
+        EntriesAfterCancelling(
+            folder.path(), Arguments({"renumber", "--jobs", "4", "--dest", "out"}, sources.list)),
+        (std::set<std::string>{"$_ERROR_$.log", "p0.f", "p1.f", "p2.f", "p3.f", "p4.f"}));
 }
 
 // A list long enough that each task of a worker renumbers several files:
@@ -214,18 +221,12 @@ TEST(ParallelRuns, TasksOfSeveralFilesActInListOrder) {
 
     support::TempFolder folder("vornel-parallel-");
     const std::vector<std::string> list = make_sources(folder.path());
-    VornelProcess run(Arguments({"renumber", "--jobs", "2", "--dest", "out"}, list),
-                      folder.path().string(), true);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about m29.f";
-    EXPECT_EQ(run.Wait().exit_code, 1);
-    std::set<std::string> entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / "out"))
-        entries.insert(entry.path().filename().string());
     std::set<std::string> expected = {"$_ERROR_$.log"};
     for (int i = 0; i < 29; ++i)
         expected.insert("m" + std::to_string(i) + ".f");
-    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(EntriesAfterCancelling(folder.path(),
+                                     Arguments({"renumber", "--jobs", "2", "--dest", "out"}, list)),
+              expected);
 }
 
 // A file that includes a file of its folder, which an earlier file of the
