@@ -241,17 +241,9 @@ void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int en
     // left at the end of the line it would read back as a label of its own.
     int from = end + 1;
     if (open.first > end) {
-        int last_before = open.first - 1;
-        while (last_before > statement_start && line_.at(last_before) == BLANK) {
-            --last_before;
-        }
-        if (last_before > statement_start && last_before <= end &&
-            is_digit(line_.at(last_before))) {
-            from =
-                static_cast<int>(before_number(line_.text(), static_cast<size_t>(last_before - 1),
-                                               static_cast<size_t>(statement_start))) +
-                1;
-            from = from > statement_start ? from : end + 1;
+        const int number = number_before(open.first, statement_start);
+        if (number > statement_start && number <= end) {
+            from = number;
         }
     }
     held_over_text_ = line_.columns(from, end + growth);
@@ -276,6 +268,19 @@ void LineEditor::restore_sequence_field(int end) {
     }
 }
 
+int LineEditor::number_before(int column, int statement_start) const {
+    int last = column - 1;
+    while (last > statement_start && line_.at(last) == BLANK) {
+        --last;
+    }
+    if (last <= statement_start || !is_digit(line_.at(last))) {
+        return column;
+    }
+    return static_cast<int>(before_number(line_.text(), static_cast<size_t>(last - 1),
+                                          static_cast<size_t>(statement_start))) +
+           1;
+}
+
 LineEditor::CutPosition LineEditor::cut_position(const ConstantScan& scan, int statement_start,
                                                  int end) const {
     const int first_held = end + 1;
@@ -284,22 +289,9 @@ LineEditor::CutPosition LineEditor::cut_position(const ConstantScan& scan, int s
     // stays before it.  Otherwise it is cut at the last column.
     for (const ConstantSpan& constant : scan.constants) {
         if (constant.first <= end && constant.last >= first_held) {
-            // A number right before the constant goes with it: left at the
-            // end of the line it would read back as a label of its own
-            // (*205 '1 2').
-            int from = constant.first;
-            int last_before = constant.first - 1;
-            while (last_before > statement_start && line_.at(last_before) == BLANK) {
-                --last_before;
-            }
-            if (last_before > statement_start && is_digit(line_.at(last_before))) {
-                from = static_cast<int>(before_number(line_.text(),
-                                                      static_cast<size_t>(last_before - 1),
-                                                      static_cast<size_t>(statement_start))) +
-                       1;
-            }
             const int constant_end = std::min(constant.last, code_length_);
-            for (const int first : {from, constant.first}) {
+            for (const int first :
+                 {number_before(constant.first, statement_start), constant.first}) {
                 if (first > statement_start &&
                     constant_end - first + 1 <= CONTINUATION_TEXT_WIDTH) {
                     return {first, false};

@@ -1,5 +1,7 @@
 #include "renumber/reference_scanner.h"
 
+#include "renumber/statement_constants.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -699,27 +701,16 @@ RewriteFailure ReferenceScanner::alternate_return(int from, int to, int& delta) 
 }
 
 // The last column of a Hollerith argument whose count begins at `column`
-// (12HERROR, *20 AT), or 0 when none begins there.  Its characters on a
-// fixed-form line run to the last statement column, which the compiler pads
-// with blanks; those it still counts are left to the next line.
+// (12HERROR, *20 AT), or 0 when none begins there.
 int ReferenceScanner::hollerith_argument_end(int column) {
-    const WorkingLine& line = current_line();
-    int count = 0;
-    int at = column;
-    while (at <= end_ && is_digit(line.at(at)) && at - column < 4) {
-        count = count * 10 + (line.at(at) - '0');
-        ++at;
-    }
-    if (count == 0 || at > end_ || to_upper(line.at(at)) != 'H') {
-        return 0;
-    }
-    return hollerith_text_end(at + 1, count);
+    ConstantSpan span;
+    return hollerith_at(current_line(), column, end_, span) ? hollerith_text_end(span.last) : 0;
 }
 
-// The last column on this line of `count` Hollerith characters from `first`
-// on; what goes past the line is noted for the next one.
-int ReferenceScanner::hollerith_text_end(int first, int count) {
-    const int last = first + count - 1;
+// The last column on this line of Hollerith characters that end at `last`.
+// On a fixed-form line they run to the last statement column, which the
+// compiler pads with blanks; those it still counts are left to the next line.
+int ReferenceScanner::hollerith_text_end(int last) {
     if (last <= end_) {
         return last;
     }
@@ -755,7 +746,7 @@ RewriteFailure ReferenceScanner::call_arguments(int from, bool continued) {
         // The rest of a Hollerith argument of the line before.
         const int left = call_hollerith_left_;
         call_hollerith_left_ = 0;
-        column = hollerith_text_end(from, left) + 1;
+        column = hollerith_text_end(from + left - 1) + 1;
         argument_start = false;
     }
     follow_ = Follow::call_arguments;

@@ -13,24 +13,6 @@ bool goes_on_a_name_or_number(char before) {
     return fortran::is_name_char(before) || before == '.';
 }
 
-// The Hollerith constant whose count begins at `column`, if one does.
-bool hollerith_at(const WorkingLine& line, int column, int to, ConstantSpan& span) {
-    if (column > 1 && goes_on_a_name_or_number(line.at(column - 1))) {
-        return false;
-    }
-    int count = 0;
-    int at = column;
-    while (at <= to && is_digit(line.at(at)) && at - column < LONGEST_HOLLERITH_COUNT) {
-        count = count * 10 + (line.at(at) - '0');
-        ++at;
-    }
-    if (count == 0 || at > to || to_upper(line.at(at)) != 'H') {
-        return false;
-    }
-    span = {column, at + count, 0};
-    return true;
-}
-
 // The closing quote of a character constant whose text goes on from `from`.
 int closing_quote(const WorkingLine& line, int from, int to, char quote) {
     for (int at = from; at <= to; ++at) {
@@ -69,6 +51,23 @@ bool holds_no_constant(const WorkingLine& line, int from, int to) {
 }
 
 } // namespace
+
+bool hollerith_at(const WorkingLine& line, int column, int to, ConstantSpan& span) {
+    if (column > 1 && goes_on_a_name_or_number(line.at(column - 1))) {
+        return false;
+    }
+    int count = 0;
+    int at = column;
+    while (at <= to && is_digit(line.at(at)) && at - column < LONGEST_HOLLERITH_COUNT) {
+        count = count * 10 + (line.at(at) - '0');
+        ++at;
+    }
+    if (count == 0 || at > to || to_upper(line.at(at)) != 'H') {
+        return false;
+    }
+    span = {column, at + count, 0};
+    return true;
+}
 
 OpenConstant ConstantScan::open_after(int column) const {
     OpenConstant open;

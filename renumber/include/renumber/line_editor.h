@@ -111,6 +111,11 @@ private:
         bool inside_constant; // the cut falls inside a constant too long to move
     };
     CutPosition cut_position(const ConstantScan& scan, int statement_start, int end) const;
+    // The first column of a number that stands right before `column`, blanks
+    // between, or `column` when none does: a cut there keeps them together,
+    // as a number left at the end of a line reads back as a label of its own
+    // (*205 '1 2').
+    int number_before(int column, int statement_start) const;
     void keep_open_constant(const ConstantSpan& open, int growth, int end, int statement_start);
     void restore_sequence_field(int end);
     void grow_code(int delta);

@@ -133,7 +133,7 @@ private:
     RewriteFailure control_item(int from, int to, bool complete, int& delta);
     RewriteFailure call_arguments(int from, bool continued);
     int hollerith_argument_end(int column);
-    int hollerith_text_end(int first, int count);
+    int hollerith_text_end(int last);
     RewriteFailure alternate_return(int from, int to, int& delta);
 
     LineEditor& editor_;

@@ -41,4 +41,8 @@ struct ConstantScan {
 // for one only moves a cut, never changes the text.
 ConstantScan scan_constants(const WorkingLine& line, int from, int to, OpenConstant open = {});
 
+// The Hollerith constant whose count begins at `column`, its H at or before
+// `to`, if one does: its span from the count to its last character.
+bool hollerith_at(const WorkingLine& line, int column, int to, ConstantSpan& span);
+
 } // namespace vornel::renumber
