@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace vornel {
 
@@ -49,12 +50,25 @@ int OnlineProcessors() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
-} // namespace vornel
-
-namespace vornel {
-
 int FilesPerTask(int files, int workers) {
     return std::clamp(files / (8 * std::max(workers, 1)), 1, 8);
+}
+
+void SubmitInGroups(JobPool& pool, int& next, int count, int last, int group_size,
+                    const std::function<std::function<void(int worker)>(int entry)>& prepare) {
+    while (next < count && next <= last) {
+        std::vector<std::function<void(int)>> group;
+        for (; next < count && static_cast<int>(group.size()) < group_size; ++next) {
+            if (std::function<void(int)> work = prepare(next))
+                group.push_back(std::move(work));
+        }
+        if (group.empty())
+            continue;
+        pool.Submit([group = std::move(group)](int worker) {
+            for (const std::function<void(int)>& work : group)
+                work(worker);
+        });
+    }
 }
 
 } // namespace vornel

@@ -118,28 +118,22 @@ StagedRenumbering& RenumberingAhead::Job() {
 }
 
 void RenumberingAhead::ScheduleUpTo(int last) {
-    while (next_ < count_ && next_ <= last) {
-        // A group of files in list order is one task: a worker that has to
-        // be woken for it then renumbers several files, not one.
-        std::vector<std::pair<StagedRenumbering*, int>> group;
-        for (; next_ < count_ && static_cast<int>(group.size()) < group_size_; ++next_) {
-            if (StagedRenumbering* job = Schedule(next_))
-                group.emplace_back(job, next_);
-        }
-        if (group.empty())
-            continue;
-        pool_->Submit([this, group = std::move(group)](int worker) {
-            for (const auto& [job, index] : group) {
+    // A group of files in list order is one task: a worker that has to be
+    // woken for it then renumbers several files, not one.
+    SubmitInGroups(
+        *pool_, next_, count_, last, group_size_, [this](int i) -> std::function<void(int)> {
+            StagedRenumbering* job = Schedule(i);
+            if (job == nullptr)
+                return nullptr;
+            return [this, job, i](int worker) {
                 // A run that has ended reaches none of these files.
                 if (abandoned_.load())
                     job->at_turn = true;
-                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)],
-                                 index);
+                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i);
                 std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_all();
-            }
+            };
         });
-    }
 }
 
 bool RenumberingAhead::DependsOnEarlierFiles(const std::string& source) {

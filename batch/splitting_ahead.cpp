@@ -109,23 +109,10 @@ StagedSplit& SplittingAhead::Job() {
 }
 
 void SplittingAhead::ScheduleUpTo(int last) {
-    while (next_ < count_ && next_ <= last) {
-        // A group of files in list order is one task.
-        std::vector<std::function<void()>> group;
-        for (; next_ < count_ && static_cast<int>(group.size()) < group_size_; ++next_) {
-            if (std::function<void()> work = Schedule(next_))
-                group.push_back(std::move(work));
-        }
-        if (group.empty())
-            continue;
-        pool_->Submit([group = std::move(group)](int) {
-            for (const std::function<void()>& work : group)
-                work();
-        });
-    }
+    SubmitInGroups(*pool_, next_, count_, last, group_size_, [this](int i) { return Schedule(i); });
 }
 
-std::function<void()> SplittingAhead::Schedule(int i) {
+std::function<void(int)> SplittingAhead::Schedule(int i) {
     std::optional<std::string> path = host_.ItemText(i);
     paths_.push_back(path);
     if (!path) {
@@ -153,7 +140,7 @@ std::function<void()> SplittingAhead::Schedule(int i) {
     scheduled_.push_back(std::move(job));
     // Beside the unit folder, on the same file system, in a folder of the
     // job's own in a folder of this run's.
-    return [this, staged, parent = unit_parts.folder(), i] {
+    return [this, staged, parent = unit_parts.folder(), i](int) {
         // A run that has ended reaches none of these files.
         if (abandoned_.load())
             staged->at_turn = true;

@@ -43,4 +43,11 @@ int OnlineProcessors();
 // several files, not one.
 int FilesPerTask(int files, int workers);
 
+// Entries `next` to `last` of a list of `count` (fewer at its end), each
+// prepared in list order by `prepare`, which gives the worker's part of it
+// (empty for an entry with none), go to the pool in tasks of `group_size`
+// entries, in list order; `next` moves past them.
+void SubmitInGroups(JobPool& pool, int& next, int count, int last, int group_size,
+                    const std::function<std::function<void(int worker)>(int entry)>& prepare);
+
 } // namespace vornel

@@ -45,7 +45,7 @@ private:
     void ScheduleUpTo(int last);
     // Prepares the job of entry i, in list order, and gives the worker's
     // part of it; nothing for no file.
-    std::function<void()> Schedule(int i);
+    std::function<void(int worker)> Schedule(int i);
     std::string Canonical(const std::string& path);
     // The calling worker's staging folder in `parent` (ending with a
     // separator), made at its first use; empty when it cannot be made.  Each
