@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -69,6 +70,41 @@ std::vector<std::string> Arguments(std::vector<std::string> options,
     return options;
 }
 
+// A run on one job and one on `jobs`, each in a fresh folder that `prepare`
+// fills, giving the list of sources; `options` are the command and its
+// options.
+struct RunsOnOneAndMoreJobs {
+    VornelResult results[2];
+    std::map<std::string, std::string> trees[2];
+};
+RunsOnOneAndMoreJobs
+RunOnOneAndMoreJobs(const std::vector<std::string>& options, const char* jobs,
+                    const std::function<std::vector<std::string>(const fs::path&)>& prepare) {
+    RunsOnOneAndMoreJobs runs;
+    const char* counts[2] = {"1", jobs};
+    for (int k = 0; k < 2; ++k) {
+        support::TempFolder folder("vornel-parallel-");
+        std::vector<std::string> with_jobs = options;
+        with_jobs.insert(with_jobs.begin() + 1, {"--jobs", counts[k]});
+        runs.results[k] =
+            RunVornel(Arguments(with_jobs, prepare(folder.path())), folder.path().string());
+        runs.trees[k] = Tree(folder.path());
+    }
+    return runs;
+}
+
+// What a user or a script sees is what the run on one job gives.
+void ExpectTheSame(const RunsOnOneAndMoreJobs& runs) {
+    EXPECT_EQ(runs.results[1].exit_code, runs.results[0].exit_code);
+    EXPECT_EQ(runs.results[1].out, runs.results[0].out);
+    EXPECT_EQ(runs.results[1].err, runs.results[0].err);
+    EXPECT_EQ(Differences(runs.trees[0], runs.trees[1]), "");
+}
+
+std::vector<std::string> PrepareSources(const fs::path& root) {
+    return Sources(root).list;
+}
+
 struct Case {
     const char* name;
     std::vector<std::string> options;
@@ -117,23 +153,11 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::map<std::string, std::string> trees[2];
-        VornelResult results[2];
-        const char* jobs[2] = {"1", "4"};
-        for (int k = 0; k < 2; ++k) {
-            support::TempFolder folder("vornel-parallel-");
-            Sources sources(folder.path());
-            std::vector<std::string> options = c.options;
-            options.insert(options.begin() + 1, {"--jobs", jobs[k]});
-            results[k] = RunVornel(Arguments(options, sources.list), folder.path().string());
-            trees[k] = Tree(folder.path());
-        }
-        EXPECT_EQ(results[1].exit_code, results[0].exit_code);
-        EXPECT_EQ(results[1].out, results[0].out);
-        EXPECT_EQ(results[1].err, results[0].err);
-        EXPECT_EQ(Differences(trees[0], trees[1]), "");
-        EXPECT_NE(results[0].err.find("Error on "), std::string::npos) << results[0].err;
-        EXPECT_NE(results[0].err.find(c.also_shown), std::string::npos) << results[0].err;
+        const RunsOnOneAndMoreJobs runs = RunOnOneAndMoreJobs(c.options, "4", PrepareSources);
+        ExpectTheSame(runs);
+        const std::string& err = runs.results[0].err;
+        EXPECT_NE(err.find("Error on "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.also_shown), std::string::npos) << err;
     }
 }
 
@@ -141,23 +165,16 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
 // those files as on one job: the files renumbered ahead are not moved over
 // them, and the logs tell the same.
 TEST(ParallelRuns, OutputNamesThatHoldNoFileFailAsOnOneJob) {
-    std::map<std::string, std::string> trees[2];
-    VornelResult results[2];
-    const char* jobs[2] = {"1", "4"};
-    for (int k = 0; k < 2; ++k) {
-        support::TempFolder folder("vornel-parallel-");
-        Sources sources(folder.path());
-        ASSERT_EQ(mkfifo((folder.path() / "out" / "p3.f").c_str(), 0644), 0);
-        fs::create_directory(folder.path() / "out" / "p4.f");
-        results[k] = RunVornel(
-            Arguments({"renumber", "--yes", "--jobs", jobs[k], "--dest", "out"}, sources.list),
-            folder.path().string());
-        trees[k] = Tree(folder.path());
-    }
-    EXPECT_EQ(results[1].exit_code, results[0].exit_code);
-    EXPECT_EQ(results[1].err, results[0].err);
-    EXPECT_EQ(Differences(trees[0], trees[1]), "");
-    EXPECT_EQ(trees[1].at("out/p3.f"), "(not a regular file)");
+    const RunsOnOneAndMoreJobs runs =
+        RunOnOneAndMoreJobs({"renumber", "--yes", "--dest", "out"}, "4", [](const fs::path& root) {
+            Sources sources(root);
+            EXPECT_EQ(mkfifo((root / "out" / "p3.f").c_str(), 0644), 0);
+            fs::create_directory(root / "out" / "p4.f");
+            return sources.list;
+        });
+    ExpectTheSame(runs);
+    const VornelResult(&results)[2] = runs.results;
+    EXPECT_EQ(runs.trees[1].at("out/p3.f"), "(not a regular file)");
     EXPECT_NE(results[0].err.find("<<p4.f>>\nDesination file cannot be created."),
               std::string::npos)
         << results[0].err;
@@ -204,20 +221,7 @@ TEST(ParallelRuns, TasksOfSeveralFilesActInListOrder) {
         }
         return list;
     };
-    std::map<std::string, std::string> trees[2];
-    VornelResult results[2];
-    const char* jobs[2] = {"1", "2"};
-    for (int k = 0; k < 2; ++k) {
-        support::TempFolder folder("vornel-parallel-");
-        const std::vector<std::string> list = make_sources(folder.path());
-        results[k] =
-            RunVornel(Arguments({"renumber", "--yes", "--jobs", jobs[k], "--dest", "out"}, list),
-                      folder.path().string());
-        trees[k] = Tree(folder.path());
-    }
-    EXPECT_EQ(results[1].exit_code, results[0].exit_code);
-    EXPECT_EQ(results[1].err, results[0].err);
-    EXPECT_EQ(Differences(trees[0], trees[1]), "");
+    ExpectTheSame(RunOnOneAndMoreJobs({"renumber", "--yes", "--dest", "out"}, "2", make_sources));
 
     support::TempFolder folder("vornel-parallel-");
     const std::vector<std::string> list = make_sources(folder.path());
