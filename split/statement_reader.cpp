@@ -4,6 +4,7 @@
 #include "fortran/columns.h"
 #include "fortran/line_kinds.h"
 #include "fortran/statement_text.h"
+#include "split/text_operations.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,12 +79,11 @@ bool holds_any_of(std::string_view text, char a, char b, char c) {
     return false;
 }
 
-// First index from `from` on of a character other than a blank or a TAB (or
-// than a blank or ";", with `semicolons`); npos when there is none.
-std::size_t skip_blanks(std::string_view text, std::size_t from, bool semicolons = false) {
+// First index from `from` on of a character other than a blank or ";"; npos
+// when there is none.
+std::size_t skip_blanks_and_semicolons(std::string_view text, std::size_t from) {
     for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != ' ' && (semicolons ? c != ';' : c != TAB)) {
+        if (text[i] != ' ' && text[i] != ';') {
             return i;
         }
     }
@@ -244,7 +244,7 @@ StatementReader::Taken& StatementReader::take_line(bool reuse) {
     // The one look for a TAB this line gets: a line without one is never
     // searched for one again, nor widened.
     line.holds_tab = std::memchr(raw.data(), TAB, raw.size()) != nullptr;
-    line.first_text = skip_blanks(raw, 0);
+    line.first_text = skip_blanks_and_tabs(raw, 0);
     return line;
 }
 
@@ -469,7 +469,7 @@ void StatementReader::find_later_indent() {
         if (!held.code) {
             continue;
         }
-        const std::size_t first = skip_blanks(held.raw, 0);
+        const std::size_t first = skip_blanks_and_tabs(held.raw, 0);
         const std::size_t text = first == npos ? held.raw.size() : first;
         later_indent_.assign(held.raw, 0, text);
         if (form_ == SourceForm::fixed) {
@@ -501,7 +501,8 @@ ReadStatus StatementReader::next_statement(Statement& statement) {
         const std::size_t end = separator == npos ? length : separator;
         // Empty statements between separators are stepped over here, so that
         // the last statement of a line is known when it is delivered.
-        const std::size_t next = end < length ? skip_blanks(logical_, end + 1, true) : npos;
+        const std::size_t next =
+            end < length ? skip_blanks_and_semicolons(logical_, end + 1) : npos;
         const bool used_up = next == npos;
         if (used_up) {
             line_in_use_ = false;

@@ -27,19 +27,6 @@ bool holds_tab(std::string_view text) {
     return text.find(TAB) != std::string_view::npos;
 }
 
-// First index from `from` on of a character that is neither a blank nor a TAB
-// (nor a digit, with `digits_too`); npos when there is none.  (A plain loop:
-// find_first_not_of looks each character up in its set with a call of its own.)
-std::size_t skip_blanks_and_tabs(std::string_view text, std::size_t from, bool digits_too = false) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (!is_blank_or_tab(c) && !(digits_too && is_digit(c))) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
 bool only_tabs_and_blanks(std::string_view text) {
     return skip_blanks_and_tabs(text, 0) == std::string_view::npos;
 }
@@ -157,6 +144,18 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
 }
 
 } // namespace
+
+// A plain loop: find_first_not_of looks each character up in its set with a
+// call of its own.
+std::size_t skip_blanks_and_tabs(std::string_view text, std::size_t from, bool digits_too) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!is_blank_or_tab(c) && !(digits_too && is_digit(c))) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
 
 int tab_stop(int column, int tab_mode) {
     switch (tab_mode) {

@@ -13,6 +13,10 @@
 
 namespace vornel::split {
 
+// First index from `from` on of a character that is neither a blank nor a TAB
+// (nor a digit, with `digits_too`); npos when there is none.
+std::size_t skip_blanks_and_tabs(std::string_view text, std::size_t from, bool digits_too = false);
+
 // Width limit for a line whose TABs are widened.
 inline constexpr int EXPANDED_LINE_LIMIT = static_cast<int>(fortran::PHYSICAL_LINE_LENGTH);
 
