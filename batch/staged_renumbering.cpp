@@ -67,6 +67,8 @@ bool HaveStagingFolder(RenumberingWorker& worker) {
         worker.staging_folder_made =
             std::filesystem::create_directory(worker.staging_folder, error);
         worker.staging_folder_failed = !worker.staging_folder_made;
+        if (worker.staging_folder_made)
+            worker.staging = platform::OpenFolder(worker.staging_folder);
     }
     return worker.staging_folder_made;
 }
@@ -86,8 +88,9 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
     } else if (job.in_place) {
         job.staged_output = job.output_path;
     } else if (HaveStagingFolder(worker)) {
-        job.staged_output =
-            worker.staging_folder + std::to_string(index) + "-" + job.parts.file_name();
+        job.staged_name = std::to_string(index) + "-" + job.parts.file_name();
+        job.staged_output = worker.staging_folder + job.staged_name;
+        job.staging_folder = &worker.staging;
     } else {
         job.at_turn = true;
     }
@@ -135,6 +138,7 @@ void DiscardStagedRenumbering(StagedRenumbering& job) {
     if (WroteRenumberedFile(job.result) && !job.staged_output.empty())
         platform::remove_file(job.staged_output);
     job.staged_output.clear();
+    job.staging_folder = nullptr;
 }
 
 } // namespace vornel

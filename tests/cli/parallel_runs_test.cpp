@@ -161,6 +161,18 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
     }
 }
 
+// A source that the file before it replaces, its folder spelled otherwise
+// than the destination: it is renumbered as the earlier turn left it, not
+// ahead of it.
+TEST(ParallelRuns, ASourceWrittenByAnEarlierFileUnderAnotherSpellingWaitsForIt) {
+    const RunsOnOneAndMoreJobs runs = RunOnOneAndMoreJobs(
+        {"renumber", "--yes", "--dest", "./src//sub/"}, "4", [](const fs::path& root) {
+            const std::vector<std::string> all = Sources(root).list;
+            return std::vector<std::string>{all[3], all[12]};
+        });
+    ExpectTheSame(runs);
+}
+
 // Output names that hold what a run never replaces (a FIFO, a folder) fail
 // those files as on one job: the files renumbered ahead are not moved over
 // them, and the logs tell the same.

@@ -8,6 +8,7 @@
 // renumbered file where the job would have written it.
 #pragma once
 
+#include "platform/open_folder.h"
 #include "platform/platform_path.h"
 #include "renumber/renumber_engine.h"
 #include "verify/verify_step.h"
@@ -38,9 +39,16 @@ struct StagedRenumbering {
     int form = 0;
     std::string log_path;    // the real log of this job
     std::string output_path; // where the job would write the renumbered file
+    // The destination folder held open by the run, for the rename at the
+    // file's turn; nullptr in place.
+    const platform::OpenFolder* output_folder = nullptr;
     // Set by the worker: where it writes the renumbered file instead (the
     // same in place).
     std::string staged_output;
+    // Outside the source's folder: the worker's folder held open, and the
+    // file's name in it.
+    const platform::OpenFolder* staging_folder = nullptr;
+    std::string staged_name;
     // Set when the file depends on an earlier file of the list (or its
     // outputs), or staging was not possible: the run renumbers it at its
     // turn in the ordinary way.
@@ -72,6 +80,7 @@ struct RenumberingWorker {
     // In the destination folder, on the same file system, named for the run
     // and the worker; ending with a separator.  Made at its first use.
     std::string staging_folder;
+    platform::OpenFolder staging; // once made
     bool staging_folder_made = false;
     bool staging_folder_failed = false;
 };
