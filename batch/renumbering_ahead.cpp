@@ -27,6 +27,37 @@ std::string RunToken() {
     return text;
 }
 
+bool IsAscii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name in ASCII lower case: where the file system ignores case, names
+// that differ in case only are one name.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// The names a folder holds, folded; nothing when it cannot be read, or when a
+// name is not ASCII (whose case folding a file system may do its own way).
+std::optional<std::unordered_set<std::string>> NamesIn(const std::string& folder) {
+    std::unordered_set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!IsAscii(name))
+            return std::nullopt;
+        names.insert(Folded(name));
+    }
+    if (error)
+        return std::nullopt;
+    return names;
+}
+
 // How many files one task renumbers: one where each file is compiled, which
 // takes long enough on its own.
 int GroupSize(int files, int jobs, bool verifying) {
@@ -72,9 +103,13 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
     settings_.verification.abandon = &abandoned_;
     for (int k = 0; k < jobs; ++k) {
         workers_.push_back(std::make_unique<RenumberingWorker>());
-        workers_.back()->staging_folder = settings_.destination_folder + "." + run_token_ + "-" +
-                                          std::to_string(k) + platform::kPathSeparator;
+        for (int f = 0; f < RenumberingWorker::kStagingFolders; ++f)
+            workers_.back()->staging[f].path = settings_.destination_folder + "." + run_token_ +
+                                               "-" + std::to_string(k) + "-" + std::to_string(f) +
+                                               platform::kPathSeparator;
     }
+    if (!settings_.destination_folder.empty())
+        names_at_start_ = NamesIn(settings_.destination_folder);
 }
 
 RenumberingAhead::~RenumberingAhead() {
@@ -87,9 +122,11 @@ RenumberingAhead::~RenumberingAhead() {
     }
     // Empty now, unless a file of ours could not be removed.
     for (const std::unique_ptr<RenumberingWorker>& worker : workers_) {
-        std::error_code error;
-        if (worker->staging_folder_made && !std::filesystem::remove(worker->staging_folder, error))
-            std::filesystem::remove_all(worker->staging_folder, error);
+        for (const StagingFolder& folder : worker->staging) {
+            std::error_code error;
+            if (folder.made && !std::filesystem::remove(folder.path, error))
+                std::filesystem::remove_all(folder.path, error);
+        }
     }
 }
 
@@ -123,7 +160,8 @@ void RenumberingAhead::ScheduleUpTo(int last) {
                 // A run that has ended reaches none of these files.
                 if (abandoned_.load())
                     job->at_turn = true;
-                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i);
+                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i,
+                                 i / group_size_);
                 std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_all();
             };
@@ -152,6 +190,8 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
         job->log_path = settings_.destination_folder + renumber::LOG_FILE_NAME;
         job->output_path = settings_.destination_folder + file_name;
         job->output_folder = &destination_;
+        job->output_absent_at_start =
+            names_at_start_ && IsAscii(file_name) && names_at_start_->count(Folded(file_name)) == 0;
     }
     // Files of one folder mostly follow each other in a list.
     const std::string source_folder = parts.folder();

@@ -83,6 +83,9 @@ private:
     FolderRecord* last_source_record_ = nullptr;
     // The destination folder held open for the renames at the files' turns.
     platform::OpenFolder destination_;
+    // The names it held when the run began, folded to lower case; nothing
+    // where they are not known.
+    std::optional<std::unordered_set<std::string>> names_at_start_;
     platform::FolderIdentities folders_;
     std::mutex mutex_;
     std::condition_variable finished_;

@@ -42,6 +42,9 @@ struct StagedRenumbering {
     // The destination folder held open by the run, for the rename at the
     // file's turn; nullptr in place.
     const platform::OpenFolder* output_folder = nullptr;
+    // Whether the destination held no entry of the output's name when the
+    // run began.
+    bool output_absent_at_start = false;
     // Set by the worker: where it writes the renumbered file instead (the
     // same in place).
     std::string staged_output;
@@ -72,17 +75,28 @@ struct StagedRenumbering {
     std::atomic<bool> done{false};
 };
 
+// A folder of a worker's for renumbered files: in the destination folder,
+// on the same file system, named for the run, the worker and its number;
+// made at its first use.
+struct StagingFolder {
+    std::string path; // ending with a separator
+    platform::OpenFolder open;
+    bool made = false;
+    bool failed = false;
+};
+
 // What one worker keeps from job to job: its engine, whose work areas serve
-// every job it runs, and its folder for the renumbered files, so that files
-// made at once by several workers do not wait for each other's folder.
+// every job it runs, and its folders for the renumbered files, so that files
+// made at once by several workers do not wait for each other's folder.  The
+// worker takes the next of its folders for each task, so that the files the
+// run moves out of one folder at their turns are mostly not in the folder
+// the worker is writing into (each would wait for the other's hold of it).
 struct RenumberingWorker {
+    static constexpr int kStagingFolders = 4;
     renumber::RenumberEngine engine;
-    // In the destination folder, on the same file system, named for the run
-    // and the worker; ending with a separator.  Made at its first use.
-    std::string staging_folder;
-    platform::OpenFolder staging; // once made
-    bool staging_folder_made = false;
-    bool staging_folder_failed = false;
+    StagingFolder staging[kStagingFolders];
+    int current_folder = 0;
+    int last_task = -1;
 };
 
 // The results after which a renumbering job has written the whole renumbered file.
@@ -90,9 +104,10 @@ bool WroteRenumberedFile(int result);
 
 // The worker's part: runs the job on the worker's engine, and verifies the
 // renumbered file when the run verifies.  `index` names the job's file in
-// the worker's folder.  Never throws.
+// the worker's folder; `task` is the number of the task it belongs to.
+// Never throws.
 void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
-                      RenumberingWorker& worker, int index);
+                      RenumberingWorker& worker, int index, int task);
 
 // Removes what the worker wrote for a job that will not be acted on.
 void DiscardStagedRenumbering(StagedRenumbering& job);
