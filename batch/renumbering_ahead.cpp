@@ -131,6 +131,7 @@ RenumberingAhead::~RenumberingAhead() {
 }
 
 std::optional<std::string> RenumberingAhead::ItemText(int i) {
+    current_index_ = i;
     ScheduleUpTo(i + window_);
     current_.reset();
     if (scheduled_.empty() || i >= next_)
@@ -143,6 +144,12 @@ std::optional<std::string> RenumberingAhead::ItemText(int i) {
 }
 
 StagedRenumbering& RenumberingAhead::Job() {
+    // While the file's job is still running, the run schedules the files
+    // after the window, a task at a time, up to a second window: the
+    // scheduling that later turns would do is done in the wait.
+    while (!current_->done.load(std::memory_order_acquire) && next_ < count_ &&
+           next_ <= current_index_ + 2 * window_)
+        ScheduleUpTo(next_ + group_size_ - 1);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return current_->done.load(std::memory_order_acquire); });
     return *current_;

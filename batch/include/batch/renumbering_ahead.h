@@ -68,7 +68,8 @@ private:
     std::function<int(const std::string&)> form_for_;
     int count_;
     const std::string run_token_;
-    int next_ = 0; // the next entry to schedule
+    int next_ = 0;          // the next entry to schedule
+    int current_index_ = 0; // the entry last asked for
     // The scheduled entries not yet handed out, in list order; nullptr for none.
     std::deque<std::unique_ptr<StagedRenumbering>> scheduled_;
     std::deque<std::optional<std::string>> paths_;

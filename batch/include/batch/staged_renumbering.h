@@ -88,11 +88,14 @@ struct StagingFolder {
 // What one worker keeps from job to job: its engine, whose work areas serve
 // every job it runs, and its folders for the renumbered files, so that files
 // made at once by several workers do not wait for each other's folder.  The
-// worker takes the next of its folders for each task, so that the files the
-// run moves out of one folder at their turns are mostly not in the folder
-// the worker is writing into (each would wait for the other's hold of it).
+// worker takes the other of its folders for each task, so that the files
+// the run moves out of one folder at their turns are mostly not in the
+// folder the worker is writing into (each would wait for the other's hold
+// of it).  Two, not more: removing each folder at the end of the run frees
+// its block, which on a file system that discards freed blocks at once
+// costs the run's end about a millisecond.
 struct RenumberingWorker {
-    static constexpr int kStagingFolders = 4;
+    static constexpr int kStagingFolders = 2;
     renumber::RenumberEngine engine;
     StagingFolder staging[kStagingFolders];
     int current_folder = 0;
