@@ -207,6 +207,20 @@ TEST(LineEditor, LinesGrownPastColumn72) {
          {"      GO TO", "     &10", "   10 CONTINUE"},
          {"      GO TO", "     &1000", " 1000 CONTINUE"},
          1000},
+        // Where the quote on the cut line closes a constant that the lines
+        // before left open, the rest of the line is no constant and is cut
+        // before the number; taken for an opening quote, it would hold the
+        // text pushed past column 72 over.
+        {"a constant left open by an unchanged line closes on the cut line",
+         {"      IF (C .EQ. 'AB", pad("     &C') GO TO", 69) + "10", "   10 CONTINUE"},
+         {"      IF (C .EQ. 'AB", "     &C') GO TO", "     &1000", " 1000 CONTINUE"},
+         1000},
+        {"and when it is left open over a comment line and another unchanged line",
+         {"      IF (C .EQ. 'AB", "C     NOTE", "     &CD", pad("     &E') GO TO", 69) + "10",
+          "   10 CONTINUE"},
+         {"      IF (C .EQ. 'AB", "C     NOTE", "     &CD", "     &E') GO TO", "     &1000",
+          " 1000 CONTINUE"},
+         1000},
         {"a \"!\" inside a character constant is no comment",
          {pad("      WRITE (6, 10) '!'", 70) + "X", "   10 FORMAT (A)"},
          {"      WRITE (6, 1000) '!'", "     &X", " 1000 FORMAT (A)"},
