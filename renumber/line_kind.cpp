@@ -22,6 +22,17 @@ LineKind line_kind(const WorkingLine& line, int code_length, LineRules rules, bo
     if (code_length == 0) {
         return LineKind::comment;
     }
+    if (rules.fixed_form && columns_1_to_6_are_blank(line)) {
+        // What the comment-line rule gives for such a line: neither a letter
+        // in column 1 nor a debug line, and the first character other than a
+        // blank or TAB, if any, lies past column 6.
+        for (const char c : text.substr(CONTINUATION_COLUMN)) {
+            if (c != BLANK && c != TAB) {
+                return c == '!' ? LineKind::comment : LineKind::statement;
+            }
+        }
+        return LineKind::comment;
+    }
     const SourceForm form = rules.fixed_form ? SourceForm::fixed : SourceForm::free;
     return fortran::is_comment_line(text, form, rules.debug_lines_as_comments)
                ? LineKind::comment
