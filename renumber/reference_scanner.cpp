@@ -373,7 +373,9 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
         while (column <= end_ && is_white(line.at(column))) {
             ++column;
         }
-        if (line.at(column) == ':' && line.at(column + 1) != ':') {
+        // The ":" must be statement text: after the code of a fixed-form line
+        // stand columns 73 on, which are no part of it.
+        if (column <= end_ && line.at(column) == ':' && line.at(column + 1) != ':') {
             p = column + 1;
             while (p <= end_ && is_white(line.at(p))) {
                 ++p;
