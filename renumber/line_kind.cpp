@@ -5,6 +5,9 @@
 namespace vornel::renumber {
 
 FormFeedSplit split_form_feeds(std::string_view text) {
+    if (text.empty() || text[0] != FORM_FEED) {
+        return {text.substr(0, 0), text}; // most lines
+    }
     const std::size_t count = text.find_first_not_of(FORM_FEED);
     const std::size_t split = count == std::string_view::npos ? text.size() : count;
     return {text.substr(0, split), text.substr(split)};

@@ -363,8 +363,10 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
     while (p <= end_ && is_white(line.at(p))) {
         ++p;
     }
-    // A construct name before the statement ("outer: do 10 i = 1, n").
-    if (p <= end_ && is_name_char(line.at(p)) && !is_digit(line.at(p))) {
+    // A construct name before the statement ("outer: do 10 i = 1, n").  It
+    // needs a ":" up to the statement's end, which most statements lack.
+    if (p <= end_ && is_name_char(line.at(p)) && !is_digit(line.at(p)) &&
+        line.find(':', p, end_) > 0) {
         int column = p;
         while (column <= end_ &&
                (is_name_char(line.at(column)) || (fixed_form_ && is_white(line.at(column))))) {
