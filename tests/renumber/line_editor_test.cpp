@@ -135,6 +135,13 @@ TEST(LineEditor, LabelDefinitionsAndReferences) {
          FREE_FORM},
         // Right-aligning into columns 1 to 5 would glue the label to the
         // keyword ("100CONTINUE"), which free form rejects.
+        // Free form has no label field: a label may stand after any blanks.
+        {"free form label after six blanks",
+         {"      goto 10", "      10 continue"},
+         {"      goto 100", "      100 continue"},
+         100,
+         10,
+         FREE_FORM},
         {"free form label touching column 6 stays apart",
          {"10   CONTINUE"},
          {"100   CONTINUE"},
