@@ -3,6 +3,8 @@
 #include "renumber/statement_constants.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,34 @@ bool begins_a_keyword(std::string_view text) {
         // The first letters differ for most keywords; they are compared first.
         if (keyword.text[0] == text[0] && keyword.text.size() >= text.size() &&
             keyword.text.compare(0, text.size(), text) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when `text` holds a digit, tested eight characters at a time.  A
+// character c is a digit exactly when c ^ '0' is below 10 (the XOR maps '0'
+// to '9' onto 0 to 9 and nothing else there).  For a word w of such values,
+// (w - 0x0A..0A) & ~w & 0x80..80 is nonzero exactly when some byte is below
+// 10.  A borrow into the next byte starts only at a byte below 10, so the
+// lowest such byte takes none, goes below zero and has its high bit set,
+// which ~w keeps (its own high bit is clear).  Without such a byte nothing
+// borrows: a byte from 10 to 127 keeps its high bit clear, and ~w clears it
+// for a byte of 128 or more.
+bool holds_a_digit(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t values = word ^ (ones * '0');
+        if (((values - ones * 10) & ~values & (ones * 0x80)) != 0) {
+            return true;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (is_digit(text[at])) {
             return true;
         }
     }
@@ -301,10 +331,8 @@ bool ReferenceScanner::may_put_off(int p) const {
     const std::string_view text = current_line().text_from(p);
     const size_t count = static_cast<size_t>(std::max(current_code_length() - p + 1, 0));
     const std::string_view statement = text.substr(0, count);
-    for (const char c : statement) {
-        if (is_digit(c)) {
-            return false;
-        }
+    if (holds_a_digit(statement)) {
+        return false;
     }
     return statement.find('(') == std::string_view::npos ||
            find_first_of_few(statement, "Ll") == std::string_view::npos;

@@ -277,6 +277,16 @@ TEST(ReferenceScanner, LinesWithoutDigitsBeforeContinuations) {
              {"  read (unit=k, &", "    err=1000) x"}},
         },
         FREE_FORM);
+    // A statement's only digits, wherever they stand in it, keep it from
+    // being put off: a line put off that no continuation line follows is
+    // never scanned.
+    std::vector<std::string> statements;
+    std::vector<std::string> rewritten;
+    for (size_t blanks = 1; blanks <= 18; ++blanks) {
+        statements.push_back("      GO TO" + std::string(blanks, ' ') + "10");
+        rewritten.push_back("      GO TO" + std::string(blanks, ' ') + "1000");
+    }
+    check_rows({{"a label at any column of the statement", statements, rewritten}}, FIXED_FORM);
 }
 
 } // namespace
