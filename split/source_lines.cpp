@@ -15,11 +15,14 @@ SourceLines::SourceLines(std::string text) : buffer_(std::move(text)), at_end_(t
 
 bool SourceLines::open(const std::string& path) {
     // Only a regular file is a source, and opening one never waits.
-    file_.reset(platform::open_source_file(path).release());
+    platform::FileIdentity identity;
+    file_.reset(platform::open_source_file(path, &identity).release());
+    identity_ = identity;
     buffer_.clear();
     pos_ = 0;
     at_end_ = failed_ = false;
     if (!file_) {
+        identity_.reset();
         return false;
     }
     available(CHUNK_SIZE);
