@@ -163,11 +163,28 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
 
 void LineEditor::cut_long_line(int statement_start, bool continuation) {
     const int end = fixed_code_end(line_);
-    const OpenConstant carried = continuation ? open_constant_ : OpenConstant{};
+    const OpenConstant carried = continuation ? constant_left_open() : OpenConstant{};
     open_constant_ = {};
+    scan_put_off_ = false;
     // The compiler reads a line that ends inside a constant as if blanks
     // filled it up to its last column; edits moved that text by `growth`.
     const int growth = code_length_ - code_length_at_start_;
+    if (growth == 0 && code_length_ <= end) {
+        // Neither moved nor past its last column: the full path below would
+        // only set open_constant_ from scan_constants over columns
+        // statement_start to end, a function of those columns alone.  They
+        // are kept, and the scan is made from the copy when a continuation
+        // line needs its result (constant_left_open).
+        const std::string_view kept = line_.first_columns(end); // end <= FIXED_CODE_END
+        std::copy(kept.begin(), kept.end(), put_off_text_);
+        put_off_line_.view(std::string_view(put_off_text_, kept.size()));
+        put_off_from_ = statement_start;
+        put_off_end_ = end;
+        put_off_carried_ = carried;
+        scan_put_off_ = true;
+        restore_sequence_field(end);
+        return;
+    }
     const int padded_end = end + std::max(growth, 0);
     const ConstantScan scan = scan_constants(line_, statement_start, padded_end, carried);
     const bool ends_open = !scan.constants.empty() && scan.constants.back().last > padded_end;
@@ -221,6 +238,16 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
         open_constant_ = scan.open_after(end);
     }
     restore_sequence_field(end);
+}
+
+OpenConstant LineEditor::constant_left_open() {
+    if (scan_put_off_) {
+        scan_put_off_ = false;
+        open_constant_ =
+            scan_constants(put_off_line_, put_off_from_, put_off_end_, put_off_carried_)
+                .open_after(put_off_end_);
+    }
+    return open_constant_;
 }
 
 void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int end,
@@ -387,6 +414,7 @@ void LineEditor::mark_conversion_doubt(bool report) {
 
 void LineEditor::handle_failure(RewriteFailure failure) {
     open_constant_ = {};
+    scan_put_off_ = false;
     switch (failure) {
     case RewriteFailure::none:
         return;

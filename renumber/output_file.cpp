@@ -46,7 +46,11 @@ void OutputFile::write_line(std::string_view text, std::size_t width) {
     if (width > text.size()) {
         block_.append(width - text.size(), ' ');
     }
-    block_ += line_end_;
+    if (line_end_.size() == 1) {
+        block_.push_back(line_end_[0]); // "\n" or "\r": no call for one character
+    } else {
+        block_ += line_end_;
+    }
     if (block_.size() >= BLOCK_SIZE) {
         write_block();
     }

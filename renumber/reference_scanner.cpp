@@ -3,6 +3,8 @@
 #include "renumber/statement_constants.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,54 @@ bool begins_a_keyword(std::string_view text) {
         }
     }
     return false;
+}
+
+// True when `text` holds a digit, tested eight characters at a time.  A
+// character c is a digit exactly when c ^ '0' is below 10 (the XOR maps '0'
+// to '9' onto 0 to 9 and nothing else there).  For a word w of such values,
+// (w - 0x0A..0A) & ~w & 0x80..80 is nonzero exactly when some byte is below
+// 10.  A borrow into the next byte starts only at a byte below 10, so the
+// lowest such byte takes none, goes below zero and has its high bit set,
+// which ~w keeps (its own high bit is clear).  Without such a byte nothing
+// borrows: a byte from 10 to 127 keeps its high bit clear, and ~w clears it
+// for a byte of 128 or more.
+bool holds_a_digit(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t values = word ^ (ones * '0');
+        if (((values - ones * 10) & ~values & (ones * 0x80)) != 0) {
+            return true;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (is_digit(text[at])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// For each capital letter, the second letters of the keywords it begins, one
+// bit each ('A' the lowest).  Every keyword begins with two letters.
+struct SecondLetters {
+    unsigned int of[26] = {};
+};
+constexpr SecondLetters second_letters() {
+    SecondLetters table;
+    for (const Keyword& keyword : KEYWORDS) {
+        table.of[keyword.text[0] - 'A'] |= 1u << (keyword.text[1] - 'A');
+    }
+    return table;
+}
+constexpr SecondLetters SECOND_LETTERS = second_letters();
+
+// True when some keyword begins with a and b (capitals or other characters).
+bool two_letters_begin_a_keyword(char a, char b) {
+    return a >= 'A' && a <= 'Z' && b >= 'A' && b <= 'Z' &&
+           (SECOND_LETTERS.of[a - 'A'] & (1u << (b - 'A'))) != 0;
 }
 
 } // namespace
@@ -161,8 +211,15 @@ LabelNumber ReferenceScanner::label_in(int from, int to) const {
 ReferenceScanner::Shape ReferenceScanner::shape_of(int from, int to) {
     const WorkingLine& line = current_line();
     Shape shape;
+    // Columns after the line's end are blanks, which change nothing here.
+    const int last = std::min(to, line.size());
+    const std::string_view run = line.stored_run_from(from);
+    if (from >= 1 && last >= from && static_cast<size_t>(last - from) < run.size()) {
+        shape_of_text(run.substr(0, static_cast<size_t>(last - from + 1)), from, shape);
+        return shape;
+    }
     char quote = 0;
-    for (int column = from; column <= to; ++column) {
+    for (int column = from; column <= last; ++column) {
         const char c = line.at(column);
         if (within_text(c, quote)) {
             continue;
@@ -179,6 +236,47 @@ ReferenceScanner::Shape ReferenceScanner::shape_of(int from, int to) {
         }
     }
     return shape;
+}
+
+void ReferenceScanner::shape_of_text(std::string_view text, int from, Shape& shape) {
+    // The loop of shape_of over columns from on, which `text` holds: a
+    // character constant is passed over to its closing quote at once (a
+    // doubled quote closes it and opens it again, as within_text has it),
+    // and only "(", ")", "=" and "," outside constants count.
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        switch (c) {
+        case '\'':
+        case '"': {
+            const size_t close = text.find(c, at + 1);
+            if (close == std::string_view::npos) {
+                return; // the rest of the line is text
+            }
+            at = close;
+            break;
+        }
+        case '(':
+            ++shape_depth_;
+            break;
+        case ')':
+            shape_depth_ = std::max(0, shape_depth_ - 1);
+            break;
+        case '=':
+            if (shape_depth_ == 0 && shape.assignment < 0 &&
+                assigns(current_line(), from + static_cast<int>(at))) {
+                shape.assignment = from + static_cast<int>(at);
+            }
+            break;
+        case ',':
+            if (shape_depth_ == 0) {
+                shape.comma = true;
+                shape.comma_after = shape.assignment >= 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 RewriteFailure ReferenceScanner::rewrite(const LabelNumber& label, int& resume, int& delta) {
@@ -233,10 +331,8 @@ bool ReferenceScanner::may_put_off(int p) const {
     const std::string_view text = current_line().text_from(p);
     const size_t count = static_cast<size_t>(std::max(current_code_length() - p + 1, 0));
     const std::string_view statement = text.substr(0, count);
-    for (const char c : statement) {
-        if (is_digit(c)) {
-            return false;
-        }
+    if (holds_a_digit(statement)) {
+        return false;
     }
     return statement.find('(') == std::string_view::npos ||
            find_first_of_few(statement, "Ll") == std::string_view::npos;
@@ -295,8 +391,10 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
     while (p <= end_ && is_white(line.at(p))) {
         ++p;
     }
-    // A construct name before the statement ("outer: do 10 i = 1, n").
-    if (p <= end_ && is_name_char(line.at(p)) && !is_digit(line.at(p))) {
+    // A construct name before the statement ("outer: do 10 i = 1, n").  It
+    // needs a ":" up to the statement's end, which most statements lack.
+    if (p <= end_ && is_name_char(line.at(p)) && !is_digit(line.at(p)) &&
+        line.find(':', p, end_) > 0) {
         int column = p;
         while (column <= end_ &&
                (is_name_char(line.at(column)) || (fixed_form_ && is_white(line.at(column))))) {
@@ -305,7 +403,9 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
         while (column <= end_ && is_white(line.at(column))) {
             ++column;
         }
-        if (line.at(column) == ':' && line.at(column + 1) != ':') {
+        // The ":" must be statement text: after the code of a fixed-form line
+        // stand columns 73 on, which are no part of it.
+        if (column <= end_ && line.at(column) == ':' && line.at(column + 1) != ':') {
             p = column + 1;
             while (p <= end_ && is_white(line.at(p))) {
                 ++p;
@@ -313,6 +413,17 @@ RewriteFailure ReferenceScanner::scan_one(int p) {
         }
     }
     if (p > end_ || KEYWORD_INITIALS.find(to_upper(line.at(p))) == std::string_view::npos) {
+        return RewriteFailure::none;
+    }
+    // Every keyword has two letters or more, so a statement whose first two
+    // characters (blanks and TABs left out) begin none is no keyword
+    // statement, and none of it is left for the next line: dispatch would
+    // match no keyword, find that the line does not end inside one, and
+    // return with the state as scan_one set it (no prefix of an earlier line
+    // comes in here).
+    const int second = first_non_white(p + 1, end_);
+    if (second > 0 &&
+        !two_letters_begin_a_keyword(to_upper(line.at(p)), to_upper(line.at(second)))) {
         return RewriteFailure::none;
     }
     return dispatch(p);
@@ -328,8 +439,13 @@ RewriteFailure ReferenceScanner::dispatch(int p) {
     int columns[KEYWORD_BUFFER_SIZE] = {};
     size_t taken = std::min(keyword_prefix_.size(), static_cast<size_t>(KEYWORD_BUFFER_SIZE));
     keyword_prefix_.copy(letters, taken);
-    for (int column = p; column <= end_ && taken < KEYWORD_BUFFER_SIZE; ++column) {
-        const char c = line.at(column);
+    // Columns after the line's end are blanks, which give no letter; columns
+    // stored in one piece are read from there.
+    const int last = std::min(end_, line.size());
+    const std::string_view run = line.stored_run_from(p);
+    const bool in_run = p >= 1 && last >= p && static_cast<size_t>(last - p) < run.size();
+    for (int column = p; column <= last && taken < KEYWORD_BUFFER_SIZE; ++column) {
+        const char c = in_run ? run[static_cast<size_t>(column - p)] : line.at(column);
         if (!is_white(c)) {
             letters[taken] = to_upper(c);
             columns[taken] = column;

@@ -57,14 +57,22 @@ namespace {
 // Reads the label definitions of a source's lines, one line after another.
 class LabelLines {
 public:
-    explicit LabelLines(const JobRequest& request)
-        : fixed_form_(request.fixed_form), rules_{request.fixed_form,
-                                                  request.debug_lines_as_comments} {}
+    // With `labels_only`, statement() and line_code_length() are not asked
+    // for, and are not kept.
+    LabelLines(const JobRequest& request, bool labels_only)
+        : fixed_form_(request.fixed_form),
+          labels_only_(labels_only), rules_{request.fixed_form, request.debug_lines_as_comments} {}
 
     // The label that the line defines; none on other lines.
     LabelNumber label_of(std::string_view text) {
         const FormFeedSplit split = split_form_feeds(text);
         line_.view(split.rest);
+        if (labels_only_ && fixed_form_ && label_field_is_blank(line_)) {
+            // Columns 1 to 5 blank: no label, whatever kind of line it is
+            // (the path below gives none for a comment line either).  Most
+            // lines are done here without their code length or kind.
+            return {};
+        }
         code_length_ = code_length(line_, fixed_form_);
         statement_ = line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
                      LineKind::statement;
@@ -103,6 +111,7 @@ public:
 
 private:
     const bool fixed_form_;
+    const bool labels_only_;
     const LineRules rules_;
     WorkingLine line_;
     int code_length_ = 0;
@@ -135,8 +144,8 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
 // when `on_line` returns false (ReadResult::line).
 template <typename OnLine>
 ReadResult read_label_lines(SourceReader& source, const JobRequest& request, JobProgress& progress,
-                            OnLine on_line) {
-    LabelLines lines(request);
+                            bool labels_only, OnLine on_line) {
+    LabelLines lines(request, labels_only);
     std::string storage; // a line that the read buffer does not hold whole
     std::string_view text;
     for (int line_number = 1;; ++line_number) {
@@ -158,7 +167,7 @@ int label_pass(SourceReader& source, const JobRequest& request, LabelTable& tabl
                JobProgress& progress) {
     int result = RENUMBER_OK;
     const ReadResult end = read_label_lines(
-        source, request, progress, [&](int line_number, LabelLines&, LabelNumber label) {
+        source, request, progress, true, [&](int line_number, LabelLines&, LabelNumber label) {
             table.enter_line(line_number);
             if (label) {
                 result = define_label(table, label.number, line_number, log);
@@ -177,7 +186,8 @@ int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpa
     };
     std::vector<Definition> definitions;
     const ReadResult end = read_label_lines(
-        source, request, progress, [&](int line_number, LabelLines& lines, LabelNumber label) {
+        source, request, progress, false,
+        [&](int line_number, LabelLines& lines, LabelNumber label) {
             if (label) {
                 definitions.push_back({line_number, label.number});
             }

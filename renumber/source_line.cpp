@@ -90,6 +90,8 @@ LineClass classify_free_form_line(const WorkingLine& line, int length, bool& con
 
 namespace {
 
+constexpr int LABEL_NUMBER_MODULUS = 100000; // 10 to the power MAX_LABEL_DIGITS
+
 // The reading of read_label_number over any way of getting column `c`'s
 // character, `at(c)`; it asks for columns from..to only.
 template <typename CharAt> LabelNumber read_label_number_from(const CharAt& at, int from, int to) {
@@ -109,25 +111,28 @@ template <typename CharAt> LabelNumber read_label_number_from(const CharAt& at, 
         return result;
     }
     int end = first;
-    while (end <= to && (is_digit(at(end)) || at(end) == BLANK)) {
+    while (end <= to) {
+        const char c = at(end);
+        if (!is_digit(c) && c != BLANK) {
+            break;
+        }
         ++end;
     }
     int span_end = end - 1;
     if (at(span_end) == BLANK) {
         --span_end;
     }
-    // The last five digits of the span make the number.
-    int digits[MAX_LABEL_DIGITS] = {0, 0, 0, 0, 0};
-    int taken = 0;
-    for (int column = span_end; column >= first && taken < MAX_LABEL_DIGITS; --column) {
+    // The last five digits of the span make the number: the value of all its
+    // digits modulo 100000, brought below that whenever a digit takes it over.
+    int number = 0;
+    for (int column = first; column <= span_end; ++column) {
         const char c = at(column);
         if (c != BLANK) {
-            digits[taken++] = c - '0';
+            number = number * 10 + (c - '0');
+            if (number >= LABEL_NUMBER_MODULUS) {
+                number %= LABEL_NUMBER_MODULUS;
+            }
         }
-    }
-    int number = 0;
-    for (int i = taken - 1; i >= 0; --i) {
-        number = number * 10 + digits[i];
     }
     if (number == 0) {
         return result;

@@ -135,6 +135,13 @@ TEST(LineEditor, LabelDefinitionsAndReferences) {
          FREE_FORM},
         // Right-aligning into columns 1 to 5 would glue the label to the
         // keyword ("100CONTINUE"), which free form rejects.
+        // Free form has no label field: a label may stand after any blanks.
+        {"free form label after six blanks",
+         {"      goto 10", "      10 continue"},
+         {"      goto 100", "      100 continue"},
+         100,
+         10,
+         FREE_FORM},
         {"free form label touching column 6 stays apart",
          {"10   CONTINUE"},
          {"100   CONTINUE"},
@@ -206,6 +213,20 @@ TEST(LineEditor, LinesGrownPastColumn72) {
         {"the label of an unconditional GO TO on a continuation line",
          {"      GO TO", "     &10", "   10 CONTINUE"},
          {"      GO TO", "     &1000", " 1000 CONTINUE"},
+         1000},
+        // Where the quote on the cut line closes a constant that the lines
+        // before left open, the rest of the line is no constant and is cut
+        // before the number; taken for an opening quote, it would hold the
+        // text pushed past column 72 over.
+        {"a constant left open by an unchanged line closes on the cut line",
+         {"      IF (C .EQ. 'AB", pad("     &C') GO TO", 69) + "10", "   10 CONTINUE"},
+         {"      IF (C .EQ. 'AB", "     &C') GO TO", "     &1000", " 1000 CONTINUE"},
+         1000},
+        {"and when it is left open over a comment line and another unchanged line",
+         {"      IF (C .EQ. 'AB", "C     NOTE", "     &CD", pad("     &E') GO TO", 69) + "10",
+          "   10 CONTINUE"},
+         {"      IF (C .EQ. 'AB", "C     NOTE", "     &CD", "     &E') GO TO", "     &1000",
+          " 1000 CONTINUE"},
          1000},
         {"a \"!\" inside a character constant is no comment",
          {pad("      WRITE (6, 10) '!'", 70) + "X", "   10 FORMAT (A)"},

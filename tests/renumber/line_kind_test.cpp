@@ -42,6 +42,13 @@ TEST(LineKind, AsACompilerReadsTheLine) {
         {"C = 1", false, LineKind::statement},
         {"\t! note", false, LineKind::comment},
         {"   10 CONTINUE", true, LineKind::statement},
+        // Columns 1 to 6 blank: the first character after them other than a
+        // blank or TAB decides.
+        {"      X = 1", true, LineKind::statement},
+        {"      ! note", true, LineKind::comment},
+        {"      \t  ! note", true, LineKind::comment},
+        {"      \t", true, LineKind::comment},
+        {"      \tX = 1", true, LineKind::statement},
         {"", true, LineKind::comment},
     };
     for (const Case& c : cases) {

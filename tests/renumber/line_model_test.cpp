@@ -81,8 +81,19 @@ TEST(ReadLabelNumber, Cases) {
         int span_end;
     };
     const Row rows[] = {
-        {"GO TO 1 0", 10, 7, 9}, {"X10", 10, 2, 3},  {"123456", 23456, 1, 6}, {"\t10", 0, 0, 0},
-        {"10  ,", 10, 1, 3},     {"  00 ", 0, 0, 0}, {"D  10", 10, 4, 5},     {"abc", 0, 0, 0},
+        {"GO TO 1 0", 10, 7, 9},
+        {"X10", 10, 2, 3},
+        {"123456", 23456, 1, 6},
+        {"\t10", 0, 0, 0},
+        {"10  ,", 10, 1, 3},
+        {"  00 ", 0, 0, 0},
+        {"D  10", 10, 4, 5},
+        {"abc", 0, 0, 0},
+        // Of a longer run the last five digits count, blanks left out, also
+        // past what an int holds; five zeros there make no number.
+        {"98765432109876543210", 43210, 1, 20},
+        {"1 2 3 4 5 6", 23456, 1, 11},
+        {"700000", 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

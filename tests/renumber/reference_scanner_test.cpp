@@ -113,6 +113,17 @@ TEST(ReferenceScanner, LabelAfterKeyword) {
             {"ACCEPT", {"      ACCEPT 100, X"}, {"      ACCEPT 1006, X"}},
             {"READ without unit", {"      READ 100, X"}, {"      READ 1006, X"}},
             {"READ with a format variable", {"      READ FMT, X"}, {"      READ FMT, X"}},
+            // Fixed form ignores blanks: the keyword's letters are the first
+            // characters other than blanks, wherever they stand.
+            {"blanks between the letters of the keyword",
+             {"      G O T O 10", "      C A L L SUB (*20)", "      D O 100 I = 1, N"},
+             {"      G O T O 1000", "      C A L L SUB (*1001)", "      D O 1006 I = 1, N"}},
+            // DO10I = ... is a DO only with a comma after the "=" outside
+            // constants and parentheses; doubled quotes stay inside.
+            {"commas inside constants after the \"=\" of an assignment",
+             {"      DO10I = 'A'',B'", "      DO10I = \"',\"//'\",'", "      DO10I = 'A'',B', 2"},
+             {"      DO10I = 'A'',B'", "      DO10I = \"',\"//'\",'",
+              "      DO1000I = 'A'',B', 2"}},
         },
         FIXED_FORM);
 }
@@ -229,6 +240,9 @@ TEST(ReferenceScanner, LinesWithoutDigitsBeforeContinuations) {
              {"      GO TO", "     &  (10, 20), K"},
              {"      GO TO", "     &  (1000, 1001), K"}},
             {"keyword cut", {"      GO", "     &TO 10"}, {"      GO", "     &TO 1000"}},
+            {"keyword cut after its first letter",
+             {"      G", "     &O TO 10", "      C", "     &ALL SUB (*20)"},
+             {"      G", "     &O TO 1000", "      C", "     &ALL SUB (*1001)"}},
             {"control list",
              {"      READ (UNIT=K,", "     &      ERR=10) X"},
              {"      READ (UNIT=K,", "     &      ERR=1000) X"}},
@@ -263,6 +277,16 @@ TEST(ReferenceScanner, LinesWithoutDigitsBeforeContinuations) {
              {"  read (unit=k, &", "    err=1000) x"}},
         },
         FREE_FORM);
+    // A statement's only digits, wherever they stand in it, keep it from
+    // being put off: a line put off that no continuation line follows is
+    // never scanned.
+    std::vector<std::string> statements;
+    std::vector<std::string> rewritten;
+    for (size_t blanks = 1; blanks <= 18; ++blanks) {
+        statements.push_back("      GO TO" + std::string(blanks, ' ') + "10");
+        rewritten.push_back("      GO TO" + std::string(blanks, ' ') + "1000");
+    }
+    check_rows({{"a label at any column of the statement", statements, rewritten}}, FIXED_FORM);
 }
 
 } // namespace

@@ -46,6 +46,13 @@ const Program PROGRAMS[] = {
      FIXED_FORM,
      {"      PROGRAM T", "      OUTER: DO 10 I = 1, 2", "        PRINT *, I", "   10 END DO OUTER",
       "      END"}},
+    // Columns 73 on are no statement text, also when they begin with ":":
+    // "GO TO 10" reaching column 72 is no construct name before nothing.
+    {"a sequence field that begins with a colon",
+     FIXED_FORM,
+     {"      PROGRAM T",
+      "      GO TO                                                           10:SEQ0001",
+      "      PRINT *, 'NO'", "   10 CONTINUE", "      END"}},
     {"character constant continued",
      FIXED_FORM,
      {"      PROGRAM T", "      PRINT *, 'abc", "     +; GO TO 10'", "      PRINT *, \"a'b",

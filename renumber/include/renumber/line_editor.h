@@ -117,6 +117,9 @@ private:
     // (*205 '1 2').
     int number_before(int column, int statement_start) const;
     void keep_open_constant(const ConstantSpan& open, int growth, int end, int statement_start);
+    // What the last statement line left open for its continuation line,
+    // from its constant scan if that was put off.
+    OpenConstant constant_left_open();
     void restore_sequence_field(int end);
     void grow_code(int delta);
 
@@ -137,6 +140,18 @@ private:
 
     int code_length_at_start_ = 0;
     OpenConstant open_constant_; // left open by the last statement line
+    // A statement line that was neither cut nor moved is scanned for the
+    // constant it leaves open only when a continuation line asks: most lines
+    // are followed by a line of another statement, for which nothing is open.
+    // Held: columns 1 to its last column (a copy in place, viewed by
+    // put_off_line_), the scan's first column and what the line before left
+    // open for it.
+    char put_off_text_[FIXED_CODE_END];
+    WorkingLine put_off_line_;
+    int put_off_from_ = 0;
+    int put_off_end_ = 0;
+    OpenConstant put_off_carried_;
+    bool scan_put_off_ = false;
 
     std::string held_over_text_;
     size_t held_over_comment_ = std::string::npos;

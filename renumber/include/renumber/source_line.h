@@ -9,6 +9,7 @@
 #include "renumber/working_line.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,13 @@ LabelNumber read_label_number(const WorkingLine& line, int from, int to);
 // that holds no label, known without reading it column by column.
 inline bool label_field_is_blank(const WorkingLine& line) {
     return line.stored_run_from(1).substr(0, LABEL_FIELD_END) == "     ";
+}
+
+// True when columns 1 to 6 are blanks (so no TAB stands there), as on most
+// statement lines; a line shorter than 6 columns gives false.
+inline bool columns_1_to_6_are_blank(const WorkingLine& line) {
+    const std::string_view run = line.stored_run_from(1);
+    return run.size() >= CONTINUATION_COLUMN && std::memcmp(run.data(), "      ", 6) == 0;
 }
 
 // First non-blank column from..to (direction >= 0) or to..from (direction < 0);
