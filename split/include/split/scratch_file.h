@@ -2,8 +2,9 @@
 // split off.  A unit's lines are kept in memory up to SCRATCH_MEMORY_LIMIT
 // bytes; the lines of a longer unit go on to an anonymous temporary file (gone
 // when closed, even when the process dies), made when it is first needed, so
-// memory stays bounded whatever the unit's size.  Emptied after each unit: the next unit's lines
-// are written from its start and only they are read back.
+// memory stays bounded whatever the unit's size.  Emptied after each unit:
+// the next unit's lines are written from its start and only they are read
+// back.
 #pragma once
 
 #include <cstddef>
