@@ -4,7 +4,16 @@
 
 namespace vornel::split {
 
+bool ScratchFile::create() {
+    file_.reset(std::tmpfile());
+    clear();
+    return file_ != nullptr;
+}
+
 bool ScratchFile::write_line(std::string_view first, std::string_view second, bool may_hold_tab) {
+    if (!file_) {
+        return false;
+    }
     if (reading_) {
         clear();
     }
@@ -32,15 +41,6 @@ std::string_view ScratchFile::text_in_memory() const {
 }
 
 bool ScratchFile::spill() {
-    // The temporary file is made when a unit first outgrows the memory: most
-    // sources never need one.
-    if (!file_) {
-        file_.reset(std::tmpfile());
-        if (!file_) {
-            not_created_ = true;
-            return false;
-        }
-    }
     if (!spilled_ && std::fseek(file_.get(), 0, SEEK_SET) != 0) {
         return false;
     }
@@ -52,6 +52,9 @@ bool ScratchFile::spill() {
 }
 
 bool ScratchFile::rewind() {
+    if (!file_) {
+        return false;
+    }
     buffer_pos_ = 0;
     if (!spilled_) {
         // The whole unit is in memory: it is read back from there.
@@ -92,7 +95,7 @@ ScratchFile::Read ScratchFile::read_line(std::string& line) {
 
 ScratchFile::Read ScratchFile::read_line(std::string_view& line) {
     line = {};
-    if (!reading_) {
+    if (!file_ || !reading_) {
         return Read::failed;
     }
     bool joining = false; // the line began before the last fill

@@ -56,9 +56,6 @@ private:
                     bool folder_absent);
     // Whether the name leads to the source file.
     bool is_source(const std::string& path) const;
-    // Ends the job when a unit outgrew the memory and no temporary file could
-    // be made for it.
-    bool scratch_not_created();
     bool write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
                     std::vector<std::string> closers);
     // Messages given before the job's log is open.
@@ -97,6 +94,10 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
     if (!source_.open(source_path_)) {
         report_unlogged("*** Source file (" + source_path_ + ") is not found ***");
         return SPLIT_SOURCE_NOT_OPENED;
+    }
+    if (!scratch_.create()) {
+        report_unlogged("*** Unable to open scratch file ***");
+        return SPLIT_SCRATCH_NOT_CREATED;
     }
     const std::string log_name = parts.base_name + ".log";
     const std::string log_path = unit_folder + log_name;
@@ -174,17 +175,13 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
     return true;
 }
 
-bool SplitJob::scratch_not_created() {
-    if (!scratch_.not_created()) {
-        return false;
-    }
-    log_.write("*** Unable to open scratch file ***");
-    return true;
-}
-
 int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
                           const platform::PathParts& parts, const std::string& log_path,
                           bool folder_absent) {
+    if (!finished_.create()) {
+        log_.write("*** Unable to open scratch file ***");
+        return SPLIT_SCRATCH_NOT_CREATED;
+    }
     StatementReader reader(source_, scratch_, log_, form, observer_ ? &observer_ : nullptr);
     UnitFileNames names(numbered_, unit_folder, parts.extension, source_.identity(), log_path,
                         staging_prefix_, folder_absent);
@@ -206,9 +203,6 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         const std::size_t directives_before = preprocessor.directive_count();
 
         const UnitStart start = read_unit_header(reader, log_, form);
-        if (scratch_not_created()) {
-            return SPLIT_SCRATCH_NOT_CREATED;
-        }
         if (start.status != ReadStatus::ok) {
             // Preprocessor lines after the last END (a closing #endif) go
             // with the last unit, and so do the comments among them.
@@ -241,9 +235,6 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         fortran::ScanDepths depths = start.depths;
         if (!start.closed &&
             scan_unit_body(reader, log_, form, depths) == ScanResult::end_missing) {
-            if (scratch_not_created()) {
-                return SPLIT_SCRATCH_NOT_CREATED;
-            }
             log_.write("*** " + path + " : Missing END statement ***");
             log_.note_broken_split();
         }

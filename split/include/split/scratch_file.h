@@ -1,10 +1,9 @@
 // The scratch file of a split job: holds the lines of the program unit being
 // split off.  A unit's lines are kept in memory up to SCRATCH_MEMORY_LIMIT
 // bytes; the lines of a longer unit go on to an anonymous temporary file (gone
-// when closed, even when the process dies), made when it is first needed, so
-// memory stays bounded whatever the unit's size.  Emptied after each unit:
-// the next unit's lines are written from its start and only they are read
-// back.
+// when closed, even when the process dies), so memory stays bounded whatever
+// the unit's size.  Emptied after each unit: the next unit's lines are written
+// from its start and only they are read back.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +18,10 @@ inline constexpr std::size_t SCRATCH_MEMORY_LIMIT = 1 << 16;
 
 class ScratchFile {
 public:
-    // Whether a write failed because the temporary file could not be made.
-    bool not_created() const { return not_created_; }
+    // Makes the temporary file at the job's start, so that a job that could
+    // not hold a long unit stops before it writes anything.
+    bool create();
+    bool is_open() const { return file_ != nullptr; }
 
     // Appends one line; `may_hold_tab` false says it holds no TAB, and it is
     // not searched for one.
@@ -59,7 +60,6 @@ private:
     bool fill();
 
     std::unique_ptr<std::FILE, Closer> file_;
-    bool not_created_ = false;
     bool reading_ = false;
     bool spilled_ = false; // some of the current unit's lines are in the file
     bool holds_tab_ = false;
