@@ -160,6 +160,36 @@ struct NewDescriptor {
     std::string path;
 };
 
+// Creates the file `path` exclusively, never through an existing name or
+// link; -1 when it cannot, with `exists` set when something stands there.
+int create_descriptor(const std::string& path, unsigned mode, bool readable, bool& exists) {
+    exists = false;
+#ifdef _WIN32
+    // Shared for deletion, so that the file can take its name by a rename
+    // while it is still open, as on POSIX systems.
+    const HANDLE handle =
+        CreateFileW(to_wide(path).c_str(), GENERIC_WRITE | (readable ? GENERIC_READ : 0),
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        exists = GetLastError() == ERROR_FILE_EXISTS;
+        return -1;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        remove_file(path);
+    }
+    (void)mode;
+    return descriptor;
+#else
+    const int descriptor = open_new(path, mode, readable);
+    exists = descriptor < 0 && errno == EEXIST;
+    return descriptor;
+#endif
+}
+
 NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view name,
                                        unsigned mode, bool readable) {
     NewDescriptor created;
@@ -169,34 +199,13 @@ NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view
         path += name;
         path += ".vornel-";
         path += random_suffix();
-#ifdef _WIN32
-        // Shared for deletion, so that the file can take its name by a rename
-        // while it is still open, as on POSIX systems.
-        const HANDLE handle =
-            CreateFileW(to_wide(path).c_str(), GENERIC_WRITE | (readable ? GENERIC_READ : 0),
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS)
+        bool exists = false;
+        const int descriptor = create_descriptor(path, mode, readable, exists);
+        if (descriptor < 0) {
+            if (exists)
                 continue;
             return created;
         }
-        const int descriptor =
-            _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (descriptor < 0) {
-            CloseHandle(handle);
-            remove_file(path);
-            return created;
-        }
-        (void)mode;
-#else
-        const int descriptor = open_new(path, mode, readable);
-        if (descriptor < 0) {
-            if (errno == EEXIST)
-                continue;
-            return created;
-        }
-#endif
         created.descriptor = descriptor;
         created.path = std::move(path);
         return created;
@@ -355,8 +364,20 @@ void ReplacingFile::discard() {
 
 bool PlacedFile::open(std::string_view target, Placement placement) {
     discard();
+    name_taken_ = false;
     if (placement == Placement::check_first && !may_replace_entry(target))
         return false;
+    if (placement == Placement::created_at_name) {
+        std::string path(target);
+        descriptor_ = create_descriptor(path, 0666, /*readable=*/false, name_taken_);
+        if (descriptor_ < 0)
+            return false;
+        // Removed as a temporary is, until it is complete.
+        temporary_path_ = path;
+        target_ = std::move(path);
+        placement_ = placement;
+        return true;
+    }
     const PathParts parts = split_path(target);
     NewDescriptor created = create_unique_descriptor(parts.folder(), parts.file_name(), 0666,
                                                      /*readable=*/false);
@@ -406,6 +427,8 @@ PlacedFile::Result PlacedFile::commit() {
 }
 
 PlacedFile::Result PlacedFile::place() const {
+    if (placement_ == Placement::created_at_name)
+        return Result::placed;
     if (placement_ == Placement::free_name_expected || placement_ == Placement::free_name_only) {
         switch (rename_to_free_name(temporary_path_, target_)) {
         case FreeNameRename::renamed:

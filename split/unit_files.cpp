@@ -23,6 +23,11 @@ static_assert(NAME_STEMS.size() == static_cast<std::size_t>(NameStem::count));
 // A unit file of up to this size is written in one call; a longer one in
 // blocks of about this size.
 constexpr std::size_t UNIT_BLOCK_LIMIT = std::size_t(1) << 22;
+// A staged unit file of a longer file name, or a longer path, is made as a
+// hidden temporary first (see UnitFileNames::staged_placement): well below
+// the limits of the hosts' file systems less the temporary's additions.
+constexpr std::size_t STAGED_NAME_LIMIT = 100;
+constexpr std::size_t STAGED_PATH_LIMIT = 2048;
 
 #ifdef _WIN32
 bool is_device_name(std::string_view name) {
@@ -159,7 +164,7 @@ std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted
 
 bool UnitFileNames::taken(const std::string& path, platform::Placement& placement) {
     if (!staging_prefix_.empty()) {
-        placement = platform::Placement::free_name_only;
+        placement = staged_placement(path);
         if (folder_absent_) {
             // No unit folder, so nothing under any unit's name in it.
             return false;
@@ -187,6 +192,18 @@ bool UnitFileNames::taken(const std::string& path, platform::Placement& placemen
         log_looked_up_ = true;
     }
     return there.identity == source_ || there.identity == log_ || is_written(there.identity);
+}
+
+platform::Placement UnitFileNames::staged_placement(const std::string& path) const {
+    // No one else writes or reads the job's own folder before its turn, and
+    // the turn takes only a finished job's files: a unit file there is made
+    // under its staged name at once.  A very long name keeps the hidden
+    // temporary the same unit gets at its turn, so that where that
+    // temporary's name is too long the job fails as it would at its turn.
+    const std::size_t name_size = path.size() - folder_.size();
+    const bool long_name =
+        name_size > STAGED_NAME_LIMIT || staging_prefix_.size() + name_size > STAGED_PATH_LIMIT;
+    return long_name ? platform::Placement::free_name_only : platform::Placement::created_at_name;
 }
 
 bool UnitFileNames::is_written(const platform::FileIdentity& id) {
@@ -233,9 +250,13 @@ bool copy_unit_file(const std::string& path, platform::Placement placement,
                     std::string_view shown_path) {
     // A new file of our own, which takes the unit's name only when it is
     // complete: an earlier file of that name, or a link there, is replaced
-    // whole and never written through.
+    // whole and never written through.  A staged one made under its name
+    // is removed unless it is complete.
     platform::PlacedFile unit;
     if (!unit.open(path, placement)) {
+        if (unit.name_taken()) {
+            throw NeedsItsTurn{};
+        }
         log.write("*** Unable to open final file ***");
         return false;
     }

@@ -127,6 +127,12 @@ enum class Placement {
     // The name is taken only while it is free: commit() gives name_taken
     // (the new file removed) when anything stands under it.
     free_name_only,
+    // The file is made under the name itself, which must be free: for a
+    // folder of the process's own that no one reads before the file is
+    // complete.  open() fails, and name_taken() says so, when anything
+    // stands there; until commit() succeeds the file is removed as a
+    // temporary would be.
+    created_at_name,
 };
 
 // A new file of our own, written through its descriptor (no stream buffer)
@@ -146,6 +152,9 @@ public:
     // target holds a folder, a FIFO or a device).
     bool open(std::string_view target, Placement placement);
     bool is_open() const { return descriptor_ >= 0; }
+    // After a failed open() under `created_at_name`: something stood under
+    // the name.
+    bool name_taken() const { return name_taken_; }
 
     // Writes all the bytes; false when any could not be written.
     bool write(std::string_view bytes);
@@ -163,6 +172,7 @@ private:
     Result place() const;
 
     int descriptor_ = -1;
+    bool name_taken_ = false;
     Placement placement_ = Placement::free_name_expected;
     std::string target_;
     std::string temporary_path_;

@@ -99,6 +99,7 @@ private:
     };
 
     bool taken(const std::string& path, platform::Placement& placement);
+    platform::Placement staged_placement(const std::string& path) const;
     bool is_written(const platform::FileIdentity& id);
     std::string numbered_path(fortran::HeaderKind header_kind, bool& exhausted) const;
 
@@ -145,8 +146,8 @@ struct UnitFileLines {
 // Writes the lines to the unit file with their trailing blanks removed and
 // their TABs widened under `tab_mode`, each ended with `line_end`, in one
 // write where they fit in a block.  The file takes its name as `placement`
-// says; one that finds the name taken under `free_name_only` throws
-// NeedsItsTurn.  Logs its own failure lines, which name the file as
+// says; one that finds the name taken under `free_name_only` or
+// `created_at_name` throws NeedsItsTurn.  Logs its own failure lines, which name the file as
 // `shown_path` (the path in the unit folder when the file is written
 // elsewhere first; `path` when empty).
 bool copy_unit_file(const std::string& path, platform::Placement placement,
