@@ -6,10 +6,15 @@
 #include "split/split_engine.h"
 #include "tests/split/split_test_files.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -104,5 +109,65 @@ TEST(StagedUnits, ClashesAreLeftToTheTurnAndNothingIsWrittenOver) {
         }
     }
 }
+
+#ifndef _WIN32
+// Holds every file the process writes to `bytes` (a longer write fails with
+// EFBIG instead of raising SIGXFSZ) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal_before_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_before_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return set_; }
+
+private:
+    rlimit before_{};
+    void (*signal_before_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+// A staged unit file is made under its staged name at once: one whose write
+// fails must not stay there, where it would look complete.
+TEST(StagedUnits, AUnitFileThatFailsToBeWrittenIsNotLeftStaged) {
+    TempFolder root;
+    const fs::path units = root.path() / "prog";
+    const fs::path stage = root.path() / ".stage";
+    fs::create_directories(stage);
+    const std::string big_line =
+        "      x = 1" + std::string(100, ' ') + "! " + std::string(200, 'x') + "\n";
+    std::string source = "subroutine small\nend\nsubroutine big\n";
+    for (int i = 0; i < 20; ++i) {
+        source += big_line;
+    }
+    source += "end\n";
+    write_file(root.path() / "prog.f90", source);
+
+    split::SplitEngine engine;
+    engine.settings.staging_prefix = (stage / "0-").string();
+    int result = SPLIT_OK;
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set());
+        result = engine.split_source_file((root.path() / "prog.f90").string(),
+                                          (units / "").string(), SourceForm::free);
+    }
+    EXPECT_EQ(result, SPLIT_UNIT_FILE_NOT_WRITTEN);
+    EXPECT_EQ(file_names(stage), (std::vector<std::string>{"0-prog.log", "0-small.f90"}));
+    EXPECT_EQ(engine.staged_files(), (std::vector<std::string>{"prog.log", "small.f90"}));
+    const std::string log = read_file(stage / "0-prog.log");
+    EXPECT_NE(log.find(" Problem writing file " + (units / "big.f90").string()), std::string::npos)
+        << log;
+}
+#endif
 
 } // namespace
