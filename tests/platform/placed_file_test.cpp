@@ -142,6 +142,40 @@ TEST_F(PlacedFiles, CheckFirstRefusesWhatMayNotBeReplacedBeforeWritingAndDropIsC
     EXPECT_FALSE(fs::exists(path("unit.f")));
     EXPECT_EQ(entries(), 2u);
 }
+
+TEST_F(PlacedFiles, CreatedAtNameTakesOnlyAFreeNameAndIsGoneUnlessCommitted) {
+    vornel::test_support::write_file(path("victim"), "victim text");
+    vornel::test_support::write_file(path("file.f"), "old unit");
+    fs::create_symlink(path("victim"), path("link.f"));
+    fs::create_symlink(path("nowhere"), path("dangling.f"));
+    fs::create_directory(path("folder.f"));
+    for (const char* taken : {"file.f", "link.f", "dangling.f", "folder.f"}) {
+        SCOPED_TRACE(taken);
+        PlacedFile unit;
+        EXPECT_FALSE(unit.open(path(taken), Placement::created_at_name));
+        EXPECT_TRUE(unit.name_taken());
+    }
+    EXPECT_EQ(vornel::test_support::read_file(path("file.f")), "old unit");
+    EXPECT_EQ(vornel::test_support::read_file(path("victim")), "victim text");
+    EXPECT_FALSE(fs::exists(path("nowhere")));
+    const std::size_t before = entries();
+
+    PlacedFile refused;
+    EXPECT_FALSE(refused.open(path("missing/unit.f"), Placement::created_at_name));
+    EXPECT_FALSE(refused.name_taken());
+    {
+        PlacedFile dropped;
+        ASSERT_TRUE(dropped.open(path("unit.f"), Placement::created_at_name));
+        ASSERT_TRUE(dropped.write("half"));
+    }
+    EXPECT_EQ(entries(), before);
+    PlacedFile unit;
+    ASSERT_TRUE(unit.open(path("unit.f"), Placement::created_at_name));
+    ASSERT_TRUE(unit.write("new unit\n"));
+    EXPECT_EQ(unit.commit(), PlacedFile::Result::placed);
+    EXPECT_EQ(vornel::test_support::read_file(path("unit.f")), "new unit\n");
+    EXPECT_EQ(entries(), before + 1);
+}
 #endif
 
 } // namespace
