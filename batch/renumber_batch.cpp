@@ -202,13 +202,17 @@ AfterFile ReportNoMemory(BatchHost& host) {
     return AfterFile::out_of_memory;
 }
 
+// What each message about a file begins with.
+std::string ErrorPrefix(const platform::PathParts& parts) {
+    return "Error: <<" + parts.file_name() + ">>\n";
+}
+
 // A file renumbered without complaint: with verification it replaces the
 // source only when both compile to the same program; with a destination
 // folder the outcome is only reported.
 // `verified_ahead` is the verification a worker made of the same text, if any.
 AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const platform::PathParts& parts, int form,
-                               const std::string& prefix,
                                const verify::VerifyStepOutcome* verified_ahead) {
     bool replace = in_place;
     if (run.verification.enabled) {
@@ -224,11 +228,11 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
         replace = replace && checked.may_replace && logged;
         if (checked.counts_as_error || !logged)
             ++run.outcome.errors;
-        if (!logged && AskToGoOn(run.host, prefix + std::string(kLogFailedText),
+        if (!logged && AskToGoOn(run.host, ErrorPrefix(parts) + std::string(kLogFailedText),
                                  MessageIcon::Error) == AfterFile::cancel)
             return AfterFile::cancel;
         if (!checked.message.empty() &&
-            AskToGoOn(run.host, prefix + checked.message,
+            AskToGoOn(run.host, ErrorPrefix(parts) + checked.message,
                       checked.warning ? MessageIcon::Warning : MessageIcon::Error) ==
                 AfterFile::cancel)
             return AfterFile::cancel;
@@ -239,8 +243,8 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
     return AfterFile::go_on;
 }
 
-AfterFile ReportFailedFile(RenumberRun& run, const std::string& path, int form, int result,
-                           const std::string& prefix) {
+AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
+                           const platform::PathParts& parts, int form, int result) {
     ResultMessage message = MessageForResult(result);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
         const std::string hint = run.host.PerUnitHint();
@@ -249,7 +253,7 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path, int form, 
     }
     if (message.counts_as_error)
         ++run.outcome.errors;
-    return AskToGoOn(run.host, prefix + message.text, message.icon);
+    return AskToGoOn(run.host, ErrorPrefix(parts) + message.text, message.icon);
 }
 
 // How a renumbered file staged ahead takes the output's name at its turn.
@@ -260,7 +264,12 @@ enum class Placement { placed, to_replace, at_turn };
 // file that cannot be moved, leaves the file to be renumbered at its turn,
 // which reports it as a run on one job does.
 Placement PlaceStagedOutput(const StagedRenumbering& staged) {
-    switch (platform::rename_to_free_name(staged.staged_output, staged.output_path)) {
+    const platform::FreeNameRename renamed =
+        staged.staging_folder != nullptr && staged.output_folder != nullptr
+            ? platform::rename_to_free_name(*staged.staging_folder, staged.staged_name,
+                                            *staged.output_folder, staged.parts.file_name())
+            : platform::rename_to_free_name(staged.staged_output, staged.output_path);
+    switch (renamed) {
     case platform::FreeNameRename::renamed:
         return Placement::placed;
     case platform::FreeNameRename::failed:
@@ -299,9 +308,10 @@ std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
     return staged.result;
 }
 
-AfterFile ReportRefusedFile(RenumberRun& run, const std::string& prefix, std::string_view text) {
+AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
+                            std::string_view text) {
     ++run.outcome.errors;
-    return AskToGoOn(run.host, prefix + std::string(text), MessageIcon::Error);
+    return AskToGoOn(run.host, ErrorPrefix(parts) + std::string(text), MessageIcon::Error);
 }
 
 // One file of the list: the engine call, or the job done ahead of its turn,
@@ -310,16 +320,18 @@ AfterFile ReportRefusedFile(RenumberRun& run, const std::string& prefix, std::st
 // that a second run on it at the same time stops at once instead of mixing
 // its text in.
 AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
-    const platform::PathParts parts = platform::split_path(path);
+    // A job scheduled ahead has the parts of its path already.
+    platform::PathParts own_parts;
+    const platform::PathParts& parts =
+        staged != nullptr ? staged->parts : (own_parts = platform::split_path(path));
     in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts, &run.folders);
-    const std::string prefix = "Error: <<" + parts.file_name() + ">>\n";
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
     platform::FileLock lock;
     if (in_place) {
         switch (lock.lock(path)) {
         case platform::FileLock::Result::held_elsewhere:
-            return ReportRefusedFile(run, prefix, kInUseText);
+            return ReportRefusedFile(run, parts, kInUseText);
         case platform::FileLock::Result::failed: // the job reports what it cannot open
         case platform::FileLock::Result::locked:
             break;
@@ -327,7 +339,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     }
     const std::string output = destination_folder + parts.file_name();
     if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
-        return ReportRefusedFile(run, prefix, kWrittenBeforeText);
+        return ReportRefusedFile(run, parts, kWrittenBeforeText);
 
     per_unit = run.options.per_unit;
     std::optional<int> taken_over;
@@ -353,10 +365,10 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
     }
     if (result == RENUMBER_OK)
-        return FinishRenumberedFile(run, path, parts, form, prefix,
+        return FinishRenumberedFile(run, path, parts, form,
                                     staged != nullptr && staged->verified ? &*staged->verified
                                                                           : nullptr);
-    return ReportFailedFile(run, path, form, result, prefix);
+    return ReportFailedFile(run, path, parts, form, result);
 }
 
 // The same, with a fault of the batch itself told apart: only an allocation

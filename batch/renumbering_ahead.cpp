@@ -27,6 +27,37 @@ std::string RunToken() {
     return text;
 }
 
+bool IsAscii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name in ASCII lower case: where the file system ignores case, names
+// that differ in case only are one name.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// The names a folder holds, folded; nothing when it cannot be read, or when a
+// name is not ASCII (whose case folding a file system may do its own way).
+std::optional<std::unordered_set<std::string>> NamesIn(const std::string& folder) {
+    std::unordered_set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!IsAscii(name))
+            return std::nullopt;
+        names.insert(Folded(name));
+    }
+    if (error)
+        return std::nullopt;
+    return names;
+}
+
 // How many files one task renumbers: one where each file is compiled, which
 // takes long enough on its own.
 int GroupSize(int files, int jobs, bool verifying) {
@@ -35,38 +66,31 @@ int GroupSize(int files, int jobs, bool verifying) {
 
 } // namespace
 
-// A path as the file system resolves it, so that two spellings of one file
-// compare equal; the path as given when it cannot be resolved.  The folder is
-// resolved once for all the files in it.
-std::string RenumberingAhead::Canonical(const std::string& path) {
-    const platform::PathParts parts = platform::split_path(path);
-    std::string canonical = CanonicalFolder(parts);
-    if (canonical.empty() || !platform::is_path_separator(canonical.back()))
-        canonical += platform::kPathSeparator;
-    return canonical + parts.file_name();
-}
-
-const std::string& RenumberingAhead::CanonicalFolder(const platform::PathParts& parts) {
-    const std::string folder = parts.folder().empty() ? "." : parts.folder();
-    auto known = canonical_folders_.find(folder);
-    if (known == canonical_folders_.end()) {
+// A folder's record, under the folder as the file system resolves it (the
+// spelling when it cannot be resolved); each spelling is resolved once.
+RenumberingAhead::FolderRecord& RenumberingAhead::RecordOf(const std::string& folder) {
+    auto known = spelled_folders_.find(folder);
+    if (known == spelled_folders_.end()) {
+        const std::string spelled = folder.empty() ? "." : folder;
         std::error_code error;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-        known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(spelled, error);
+        std::string canonical = error ? spelled : resolved.string();
+        // One key for "/a/b" and "/a/b/".
+        while (canonical.size() > 1 && platform::is_path_separator(canonical.back()))
+            canonical.pop_back();
+        known = spelled_folders_.emplace(folder, &folder_records_[canonical]).first;
     }
-    return known->second;
+    return *known->second;
 }
 
-void RenumberingAhead::NoteWrittenFile(const std::string& path) {
-    const platform::PathParts parts = platform::split_path(path);
-    const std::string name = parts.file_name();
+void RenumberingAhead::NoteWrittenFile(FolderRecord& folder, std::string_view name) {
     constexpr std::string_view kModule = ".mod";
     const bool is_module =
         name.size() > kModule.size() &&
         std::equal(kModule.begin(), kModule.end(), name.end() - kModule.size(),
                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    bool& module_written = written_folders_[CanonicalFolder(parts)];
-    module_written = module_written || is_module;
+    folder.written = true;
+    folder.module_written = folder.module_written || is_module;
 }
 
 RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
@@ -74,13 +98,18 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
     : host_(host), settings_(std::move(settings)),
       group_size_(GroupSize(host.ItemCount(), jobs, settings_.verification.enabled)),
       window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {
+      run_token_(RunToken()), destination_(settings_.destination_folder),
+      pool_(std::make_unique<JobPool>(jobs)) {
     settings_.verification.abandon = &abandoned_;
     for (int k = 0; k < jobs; ++k) {
         workers_.push_back(std::make_unique<RenumberingWorker>());
-        workers_.back()->staging_folder = settings_.destination_folder + "." + run_token_ + "-" +
-                                          std::to_string(k) + platform::kPathSeparator;
+        for (int f = 0; f < RenumberingWorker::kStagingFolders; ++f)
+            workers_.back()->staging[f].path = settings_.destination_folder + "." + run_token_ +
+                                               "-" + std::to_string(k) + "-" + std::to_string(f) +
+                                               platform::kPathSeparator;
     }
+    if (!settings_.destination_folder.empty())
+        names_at_start_ = NamesIn(settings_.destination_folder);
 }
 
 RenumberingAhead::~RenumberingAhead() {
@@ -93,13 +122,16 @@ RenumberingAhead::~RenumberingAhead() {
     }
     // Empty now, unless a file of ours could not be removed.
     for (const std::unique_ptr<RenumberingWorker>& worker : workers_) {
-        std::error_code error;
-        if (worker->staging_folder_made && !std::filesystem::remove(worker->staging_folder, error))
-            std::filesystem::remove_all(worker->staging_folder, error);
+        for (const StagingFolder& folder : worker->staging) {
+            std::error_code error;
+            if (folder.made && !std::filesystem::remove(folder.path, error))
+                std::filesystem::remove_all(folder.path, error);
+        }
     }
 }
 
 std::optional<std::string> RenumberingAhead::ItemText(int i) {
+    current_index_ = i;
     ScheduleUpTo(i + window_);
     current_.reset();
     if (scheduled_.empty() || i >= next_)
@@ -112,6 +144,12 @@ std::optional<std::string> RenumberingAhead::ItemText(int i) {
 }
 
 StagedRenumbering& RenumberingAhead::Job() {
+    // While the file's job is still running, the run schedules the files
+    // after the window, a task at a time, up to a second window: the
+    // scheduling that later turns would do is done in the wait.
+    while (!current_->done.load(std::memory_order_acquire) && next_ < count_ &&
+           next_ <= current_index_ + 2 * window_)
+        ScheduleUpTo(next_ + group_size_ - 1);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return current_->done.load(std::memory_order_acquire); });
     return *current_;
@@ -129,15 +167,12 @@ void RenumberingAhead::ScheduleUpTo(int last) {
                 // A run that has ended reaches none of these files.
                 if (abandoned_.load())
                     job->at_turn = true;
-                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i);
+                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i,
+                                 i / group_size_);
                 std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_all();
             };
         });
-}
-
-bool RenumberingAhead::DependsOnEarlierFiles(const std::string& source) {
-    return touched_.count(Canonical(source)) > 0;
 }
 
 StagedRenumbering* RenumberingAhead::Schedule(int i) {
@@ -148,33 +183,56 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
         return nullptr;
     }
     auto job = std::make_unique<StagedRenumbering>();
-    job->source_path = *path;
-    job->parts = platform::split_path(*path);
-    job->in_place = WritesBesideSource(job->parts, &folders_);
-    job->form = form_for_(job->parts.extension);
-    const InPlacePaths names = in_place_paths(*path);
-    job->log_path = job->in_place ? std::string(renumber::LOG_FILE_NAME)
-                                  : settings_.destination_folder + renumber::LOG_FILE_NAME;
-    job->output_path =
-        job->in_place ? names.scratch : settings_.destination_folder + job->parts.file_name();
+    job->source_path = std::move(*path);
+    job->parts = platform::split_path(job->source_path);
+    const platform::PathParts& parts = job->parts;
+    job->in_place = WritesBesideSource(parts, &folders_);
+    job->form = form_for_(parts.extension);
+    const std::string file_name = parts.file_name();
+    if (job->in_place) {
+        InPlacePaths names = in_place_paths(job->source_path);
+        job->log_path = renumber::LOG_FILE_NAME;
+        job->output_path = std::move(names.scratch);
+    } else {
+        job->log_path = settings_.destination_folder + renumber::LOG_FILE_NAME;
+        job->output_path = settings_.destination_folder + file_name;
+        job->output_folder = &destination_;
+        job->output_absent_at_start =
+            names_at_start_ && IsAscii(file_name) && names_at_start_->count(Folded(file_name)) == 0;
+    }
+    // Files of one folder mostly follow each other in a list.
+    const std::string source_folder = parts.folder();
+    if (last_source_record_ == nullptr || source_folder != last_source_folder_) {
+        last_source_record_ = &RecordOf(source_folder);
+        last_source_folder_ = source_folder;
+    }
+    FolderRecord& source = *last_source_record_;
+    // In place the output and the log go to the source's folder and the
+    // current directory; otherwise both to the destination folder.
+    FolderRecord& outputs = job->in_place ? source : RecordOf(settings_.destination_folder);
+    FolderRecord& log = job->in_place ? RecordOf(std::string()) : outputs;
     // Cases where the job's own checks look at the real log, and files that
     // an earlier job writes or reads: renumbered at their turn.  (The worker
     // looks up whether the output or the log is the source itself.)
-    job->at_turn =
-        DependsOnEarlierFiles(*path) || job->parts.file_name() == renumber::LOG_FILE_NAME;
+    job->at_turn = source.touched.count(file_name) > 0 || file_name == renumber::LOG_FILE_NAME;
     // What the compiler may read from the source's folder when this file is
     // verified, as earlier files leave it at their turns.
-    const auto written = written_folders_.find(CanonicalFolder(job->parts));
-    job->folder_written_before = written != written_folders_.end();
-    job->module_written_before = job->folder_written_before && written->second;
-    for (const std::string& touched :
-         {*path, job->output_path, job->log_path, names.old, names.scratch})
-        touched_.insert(Canonical(touched));
-    NoteWrittenFile(job->output_path);
-    NoteWrittenFile(job->log_path);
+    job->folder_written_before = source.written;
+    job->module_written_before = source.written && source.module_written;
+    // The source, its output, the log and the two names an in-place swap
+    // uses beside the source (base name + ".old", + ".f$$").
+    const std::string output_name = job->in_place ? parts.base_name + ".f$$" : file_name;
+    const std::string old_name = parts.base_name + ".old";
+    source.touched.insert(file_name);
+    outputs.touched.insert(output_name);
+    log.touched.insert(std::string(renumber::LOG_FILE_NAME));
+    source.touched.insert(old_name);
+    source.touched.insert(parts.base_name + ".f$$");
+    NoteWrittenFile(outputs, output_name);
+    NoteWrittenFile(log, renumber::LOG_FILE_NAME);
     if (job->in_place) {
-        NoteWrittenFile(*path);
-        NoteWrittenFile(names.old);
+        NoteWrittenFile(source, file_name);
+        NoteWrittenFile(source, old_name);
     }
     StagedRenumbering* staged = job.get();
     scheduled_.push_back(std::move(job));

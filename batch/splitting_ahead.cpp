@@ -43,13 +43,34 @@ std::string SplittingAhead::Canonical(const std::string& path) {
             return resolved.string();
     }
     const platform::PathParts parts = platform::split_path(path);
+    return (std::filesystem::path(CanonicalFolder(parts)) / parts.file_name()).string();
+}
+
+const std::string& SplittingAhead::CanonicalFolder(const platform::PathParts& parts) {
     const std::string folder = parts.folder().empty() ? "." : parts.folder();
     auto known = canonical_folders_.find(folder);
     if (known == canonical_folders_.end()) {
+        std::error_code error;
         std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
         known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
     }
-    return (std::filesystem::path(known->second) / parts.file_name()).string();
+    return known->second;
+}
+
+// The folder of Canonical(path): for a file that is not a link, the same for
+// every file of its folder, and worked out once for them.
+std::string SplittingAhead::CanonicalParent(const std::string& path,
+                                            const platform::PathParts& parts) {
+    if (parts.file_name().empty() || platform::entry_kind(path) == platform::EntryKind::link)
+        return std::filesystem::path(Canonical(path)).parent_path().string();
+    const std::string& folder = CanonicalFolder(parts);
+    auto known = canonical_parents_.find(folder);
+    if (known == canonical_parents_.end()) {
+        const std::string parent =
+            (std::filesystem::path(folder) / parts.file_name()).parent_path().string();
+        known = canonical_parents_.emplace(folder, parent).first;
+    }
+    return known->second;
 }
 
 SplittingAhead::SplittingAhead(BatchHost& host, int jobs,
@@ -91,6 +112,7 @@ std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
 }
 
 std::optional<std::string> SplittingAhead::ItemText(int i) {
+    current_index_ = i;
     ScheduleUpTo(i + window_);
     current_.reset();
     if (scheduled_.empty() || i >= next_)
@@ -103,6 +125,12 @@ std::optional<std::string> SplittingAhead::ItemText(int i) {
 }
 
 StagedSplit& SplittingAhead::Job() {
+    // While the file's job is still running, the run schedules the files
+    // after the window, a task at a time, up to a second window: the
+    // scheduling that later turns would do is done in the wait.
+    while (!current_->done.load(std::memory_order_acquire) && next_ < count_ &&
+           next_ <= current_index_ + 2 * window_)
+        ScheduleUpTo(next_ + group_size_ - 1);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return current_->done.load(std::memory_order_acquire); });
     return *current_;
@@ -128,9 +156,7 @@ std::function<void(int)> SplittingAhead::Schedule(int i) {
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
     // A source that an earlier file's units may replace, a unit folder that
     // an earlier file writes, and a file refused at its turn: split at its turn.
-    const std::string canonical_source = Canonical(*path);
-    const std::string source_folder =
-        std::filesystem::path(canonical_source).parent_path().string();
+    const std::string source_folder = CanonicalParent(*path, job->parts);
     const std::string canonical_unit_folder = Canonical(unit_folder);
     job->at_turn = unit_folders_.count(source_folder) > 0 ||
                    unit_folders_.count(canonical_unit_folder) > 0 ||

@@ -59,35 +59,46 @@ void VerifyAhead(StagedRenumbering& job, const StagingSettings& settings) {
     verifications_ahead.fetch_sub(1);
 }
 
-// The worker's folder for renumbered files, made at its first use; false
-// when it cannot be made.
-bool HaveStagingFolder(RenumberingWorker& worker) {
-    if (!worker.staging_folder_made && !worker.staging_folder_failed) {
-        std::error_code error;
-        worker.staging_folder_made =
-            std::filesystem::create_directory(worker.staging_folder, error);
-        worker.staging_folder_failed = !worker.staging_folder_made;
+// The worker's folder for the renumbered files of a task, made at its
+// first use; nullptr when it cannot be made.
+StagingFolder* StagingFolderFor(RenumberingWorker& worker, int task) {
+    if (task != worker.last_task) {
+        worker.last_task = task;
+        worker.current_folder = (worker.current_folder + 1) % RenumberingWorker::kStagingFolders;
     }
-    return worker.staging_folder_made;
+    StagingFolder& folder = worker.staging[worker.current_folder];
+    if (!folder.made && !folder.failed) {
+        std::error_code error;
+        folder.made = std::filesystem::create_directory(folder.path, error);
+        folder.failed = !folder.made;
+        if (folder.made)
+            folder.open = platform::OpenFolder(folder.path);
+    }
+    return folder.made ? &folder : nullptr;
 }
 
 // Whether the job's real output or log is the source itself, which the
 // engine's own checks find at the file's turn.  Each name is looked up once.
+// A name that the destination did not hold when the run began is one that
+// the run made, or another program since: not the source's.
 bool AnOutputIsTheSource(const StagedRenumbering& job) {
     const std::optional<platform::FileIdentity> source = platform::file_identity(job.source_path);
-    return source && (platform::file_identity(job.output_path) == source ||
-                      platform::file_identity(job.log_path) == source);
+    return source &&
+           ((!job.output_absent_at_start && platform::file_identity(job.output_path) == source) ||
+            platform::file_identity(job.log_path) == source);
 }
 
 void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingWorker& worker,
-           int index) {
+           int index, int task) {
+    StagingFolder* folder = nullptr;
     if (AnOutputIsTheSource(job)) {
         job.at_turn = true;
     } else if (job.in_place) {
         job.staged_output = job.output_path;
-    } else if (HaveStagingFolder(worker)) {
-        job.staged_output =
-            worker.staging_folder + std::to_string(index) + "-" + job.parts.file_name();
+    } else if ((folder = StagingFolderFor(worker, task)) != nullptr) {
+        job.staged_name = std::to_string(index) + "-" + job.parts.file_name();
+        job.staged_output = folder->path + job.staged_name;
+        job.staging_folder = &folder->open;
     } else {
         job.at_turn = true;
     }
@@ -117,10 +128,10 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
 } // namespace
 
 void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
-                      RenumberingWorker& worker, int index) {
+                      RenumberingWorker& worker, int index, int task) {
     if (!job.at_turn) {
         try {
-            Stage(job, settings, worker, index);
+            Stage(job, settings, worker, index, task);
         } catch (const std::exception&) {
             DiscardStagedRenumbering(job);
             job.at_turn = true;
@@ -135,6 +146,7 @@ void DiscardStagedRenumbering(StagedRenumbering& job) {
     if (WroteRenumberedFile(job.result) && !job.staged_output.empty())
         platform::remove_file(job.staged_output);
     job.staged_output.clear();
+    job.staging_folder = nullptr;
 }
 
 } // namespace vornel

@@ -3,6 +3,8 @@
 #include "fortran/line_piece.h"
 #include "platform/safe_files.h"
 
+#include <array>
+
 namespace vornel::split {
 
 namespace {
@@ -15,11 +17,14 @@ SourceLines::SourceLines(std::string text) : buffer_(std::move(text)), at_end_(t
 
 bool SourceLines::open(const std::string& path) {
     // Only a regular file is a source, and opening one never waits.
-    file_.reset(platform::open_source_file(path).release());
+    platform::FileIdentity identity;
+    file_.reset(platform::open_source_file(path, &identity).release());
+    identity_ = identity;
     buffer_.clear();
     pos_ = 0;
     at_end_ = failed_ = false;
     if (!file_) {
+        identity_.reset();
         return false;
     }
     available(CHUNK_SIZE);
@@ -46,10 +51,11 @@ bool SourceLines::available(std::size_t bytes) {
     while (buffer_.size() - pos_ < bytes && !at_end_ && !failed_) {
         buffer_.erase(0, pos_);
         pos_ = 0;
-        const std::size_t kept = buffer_.size();
-        buffer_.resize(kept + CHUNK_SIZE);
-        const std::size_t got = std::fread(&buffer_[kept], 1, CHUNK_SIZE, file_.get());
-        buffer_.resize(kept + got);
+        // Read into a chunk that is not cleared first (a string made longer
+        // fills the new room with zeros): only the bytes read are copied.
+        std::array<char, CHUNK_SIZE> chunk;
+        const std::size_t got = std::fread(chunk.data(), 1, CHUNK_SIZE, file_.get());
+        buffer_.append(chunk.data(), got);
         if (got < CHUNK_SIZE) {
             if (std::ferror(file_.get())) {
                 failed_ = true;

@@ -52,7 +52,10 @@ public:
 private:
     struct FinishedUnit;
     int split_units(SourceForm form, const std::string& unit_folder,
-                    const platform::PathParts& parts, const std::string& log_path);
+                    const platform::PathParts& parts, const std::string& log_path,
+                    bool folder_absent);
+    // Whether the name leads to the source file.
+    bool is_source(const std::string& path) const;
     bool write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
                     std::vector<std::string> closers);
     // Messages given before the job's log is open.
@@ -100,7 +103,12 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
     const std::string log_path = unit_folder + log_name;
     const std::string written_log_path =
         staging_prefix_.empty() ? log_path : staging_prefix_ + log_name;
-    if (platform::same_file(log_path, source_path_) || !log_.create(written_log_path)) {
+    // A job done ahead finds the unit folder absent as a rule: then neither
+    // the log's name nor a unit's name there can lead to the source.
+    const bool folder_absent = !staging_prefix_.empty() &&
+                               platform::entry_facts(unit_folder, /*follow_links=*/true).kind !=
+                                   platform::EntryKind::directory;
+    if ((!folder_absent && is_source(log_path)) || !log_.create(written_log_path)) {
         report_unlogged("*** Unable to open Log file ***");
         return SPLIT_LOG_NOT_CREATED;
     }
@@ -110,7 +118,12 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
                    " : not single-byte text (UTF-16 or UTF-32); nothing split ***");
         return SPLIT_SOURCE_NOT_TEXT;
     }
-    return split_units(form, unit_folder, parts, written_log_path);
+    return split_units(form, unit_folder, parts, written_log_path, folder_absent);
+}
+
+bool SplitJob::is_source(const std::string& path) const {
+    const platform::EntryFacts there = platform::entry_facts(path, /*follow_links=*/true);
+    return there.kind != platform::EntryKind::none && there.identity == source_.identity();
 }
 
 void SplitJob::report_unlogged(const std::string& message) {
@@ -163,14 +176,15 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
 }
 
 int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
-                          const platform::PathParts& parts, const std::string& log_path) {
+                          const platform::PathParts& parts, const std::string& log_path,
+                          bool folder_absent) {
     if (!finished_.create()) {
         log_.write("*** Unable to open scratch file ***");
         return SPLIT_SCRATCH_NOT_CREATED;
     }
     StatementReader reader(source_, scratch_, log_, form, observer_ ? &observer_ : nullptr);
-    UnitFileNames names(numbered_, unit_folder, parts.extension, source_path_, log_path,
-                        staging_prefix_);
+    UnitFileNames names(numbered_, unit_folder, parts.extension, source_.identity(), log_path,
+                        staging_prefix_, folder_absent);
     names_ = &names;
     UnitFileLayout layout;
     layout.form = form;

@@ -18,7 +18,13 @@ bool SplitLog::create(const std::string& path) {
     // A new file of our own under the log's name, never written through a
     // link or into another name of an earlier log.
     file_.reset(platform::replace_with_new_file(path).release());
-    return file_ != nullptr;
+    if (!file_) {
+        return false;
+    }
+    // A buffer of the log's own, so that the stream need not look at the
+    // file to size one at the first line.
+    std::setvbuf(file_.get(), buffer_.data(), _IOFBF, buffer_.size());
+    return true;
 }
 
 void SplitLog::write(std::string_view message) {

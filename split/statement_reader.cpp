@@ -27,8 +27,6 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-enum class LineKind { skipped, directive, code };
-
 // A line the reader never takes for a statement: a comment line of the form,
 // or a "$" line (a compiler directive of older systems).  Debug lines are
 // code to the splitting engine.
@@ -233,6 +231,7 @@ StatementReader::Taken& StatementReader::take_line(bool reuse) {
         return line;
     }
     line.status = ReadStatus::ok;
+    line.kind_known = false;
     ++lines_in_unit;
     if (on_line_ != nullptr) {
         (*on_line_)(source_.line_number());
@@ -375,21 +374,33 @@ ReadStatus StatementReader::read_logical_line() {
         const std::string& raw = line.raw;
 
         // What kind of line it is, decided without taking it yet.
-        LineKind kind = LineKind::code;
-        std::size_t width = 0;
         const std::string_view analysable =
             std::string_view(raw).substr(0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
-        if (line.holds_tab) {
-            width = measure_tab_width(analysable, tab_mode);
+        LineKind kind = LineKind::code;
+        if (line.kind_known && line.kind_after_directive == directive_continues) {
+            // A line read ahead and given back keeps the kind found then.
+            kind = line.kind;
         } else {
-            // Without TAB the width only tells whether anything but blanks is there.
-            width = line.first_text < analysable.size() ? 1 : 0;
+            std::size_t width = 0;
+            if (line.holds_tab) {
+                width = measure_tab_width(analysable, tab_mode);
+            } else {
+                // Without TAB the width only tells whether anything but blanks is there.
+                width = line.first_text < analysable.size() ? 1 : 0;
+            }
+            if (directive_continues || (line.first_text != npos && raw[line.first_text] == '#')) {
+                kind = LineKind::directive;
+            } else if (width == 0 || is_comment_or_dollar_line(raw, line.first_text, form_)) {
+                kind = LineKind::skipped;
+            }
+            // A line with a TAB is measured again each time: the measure
+            // raises the tab convention of the unit that takes it.
+            line.kind_known = !line.holds_tab;
+            line.kind_after_directive = directive_continues;
+            line.kind = kind;
         }
-        if (directive_continues || (line.first_text != npos && raw[line.first_text] == '#')) {
-            kind = LineKind::directive;
+        if (kind == LineKind::directive) {
             directive_continues = ends_with_backslash(raw);
-        } else if (width == 0 || is_comment_or_dollar_line(raw, line.first_text, form_)) {
-            kind = LineKind::skipped;
         }
 
         if (kind != LineKind::code) {

@@ -135,11 +135,12 @@ bool is_ordinary_file_name(std::string_view name) {
 }
 
 UnitFileNames::UnitFileNames(NumberedNames& numbered, std::string unit_folder,
-                             std::string extension, std::string source_path, std::string log_path,
-                             std::string staging_prefix)
+                             std::string extension,
+                             std::optional<platform::FileIdentity> source_identity,
+                             std::string log_path, std::string staging_prefix, bool folder_absent)
     : numbered_(numbered), folder_(std::move(unit_folder)),
       staging_prefix_(std::move(staging_prefix)), extension_(std::move(extension)),
-      source_(platform::file_identity(source_path)), log_(platform::file_identity(log_path)) {}
+      folder_absent_(folder_absent), source_(source_identity), log_path_(std::move(log_path)) {}
 
 std::string UnitFileNames::write_path(const std::string& path) const {
     if (staging_prefix_.empty() || path.compare(0, folder_.size(), folder_) != 0) {
@@ -158,6 +159,11 @@ std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted
 
 bool UnitFileNames::taken(const std::string& path, platform::Placement& placement) {
     if (!staging_prefix_.empty()) {
+        placement = platform::Placement::free_name_only;
+        if (folder_absent_) {
+            // No unit folder, so nothing under any unit's name in it.
+            return false;
+        }
         // What stands under the unit's name in the unit folder may be the
         // source, or a link that may lead to a unit an earlier job writes.
         // Under the staged name only this job's own files can stand: the
@@ -166,7 +172,6 @@ bool UnitFileNames::taken(const std::string& path, platform::Placement& placemen
         if (there.kind == platform::EntryKind::link) {
             throw NeedsItsTurn{};
         }
-        placement = platform::Placement::free_name_only;
         return there.kind != platform::EntryKind::none && there.identity == source_;
     }
     // What stands there may be the source, the log or an earlier unit.
@@ -177,6 +182,10 @@ bool UnitFileNames::taken(const std::string& path, platform::Placement& placemen
     }
     placement = there.kind == platform::EntryKind::regular ? platform::Placement::replace_existing
                                                            : platform::Placement::check_first;
+    if (!log_looked_up_) {
+        log_ = platform::file_identity(log_path_);
+        log_looked_up_ = true;
+    }
     return there.identity == source_ || there.identity == log_ || is_written(there.identity);
 }
 

@@ -161,6 +161,32 @@ TEST(ParallelRuns, SeveralJobsGiveWhatOneJobGives) {
     }
 }
 
+// A source that the file before it replaces, its folder spelled otherwise
+// than the destination: it is renumbered as the earlier turn left it, not
+// ahead of it.
+TEST(ParallelRuns, ASourceWrittenByAnEarlierFileUnderAnotherSpellingWaitsForIt) {
+    const RunsOnOneAndMoreJobs runs = RunOnOneAndMoreJobs(
+        {"renumber", "--yes", "--dest", "./src//sub/"}, "4", [](const fs::path& root) {
+            const std::vector<std::string> all = Sources(root).list;
+            return std::vector<std::string>{all[3], all[12]};
+        });
+    ExpectTheSame(runs);
+}
+
+// Output names in the destination that lead to their sources (a hard link,
+// a symbolic link) fail those files as on one job.
+TEST(ParallelRuns, OutputNamesThatAreTheirSourcesFailAsOnOneJob) {
+    const RunsOnOneAndMoreJobs runs =
+        RunOnOneAndMoreJobs({"renumber", "--yes", "--dest", "out"}, "4", [](const fs::path& root) {
+            Sources sources(root);
+            fs::create_hard_link(root / "src" / "p4.f", root / "out" / "p4.f");
+            fs::create_symlink(fs::path("..") / "src" / "p6.f", root / "out" / "p6.f");
+            return sources.list;
+        });
+    ExpectTheSame(runs);
+    EXPECT_NE(runs.results[0].err.find("<<p4.f>>"), std::string::npos) << runs.results[0].err;
+}
+
 // Output names that hold what a run never replaces (a FIFO, a folder) fail
 // those files as on one job: the files renumbered ahead are not moved over
 // them, and the logs tell the same.

@@ -50,6 +50,13 @@ TEST_F(UnitFileText, LinesAreCutAndWidenedAsTheirUnitAsks) {
         {"free form: a string continued from a line without TAB", "prog.f90", SourceForm::free,
          "subroutine a\n  print *, 'a&\n&\tb'\n\ty = 1\nend\n",
          "subroutine a\n  print *, 'a&\n&\tb'\n      y = 1\nend\n"},
+        // The lines after a unit's END are read ahead and taken again by the
+        // next unit, whose tab stops they must set: 45 TABs fit in 132
+        // columns only at stops every 2 columns.
+        {"a line read ahead sets the tab stops of the unit that takes it", "prog.f",
+         SourceForm::fixed,
+         "\tsubroutine a\n\tend\nC" + std::string(45, '\t') + "x\n\tsubroutine b\n\tend\n",
+         "C" + std::string(93, ' ') + "x\n      subroutine b\n      end\n", "b.f"},
         {"a cut that leaves a line its indent alone: the blanks go", "prog.f90", SourceForm::free,
          "  subroutine a; end; &\n  &\n  & subroutine b\n  end\n", "\n  & subroutine b\n  end\n",
          "b.f90"},

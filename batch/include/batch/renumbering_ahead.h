@@ -10,6 +10,7 @@
 #include "batch/job_pool.h"
 #include "batch/staged_renumbering.h"
 #include "platform/folder_identities.h"
+#include "platform/open_folder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -44,10 +46,20 @@ private:
     void ScheduleUpTo(int last);
     // Prepares the job of entry i, in list order; nullptr for no file.
     StagedRenumbering* Schedule(int i);
-    bool DependsOnEarlierFiles(const std::string& source);
-    std::string Canonical(const std::string& path);
-    const std::string& CanonicalFolder(const platform::PathParts& parts);
-    void NoteWrittenFile(const std::string& path);
+    // What scheduled jobs do in one folder, the folder known by its
+    // canonical path, so that two spellings of one file compare equal.
+    struct FolderRecord {
+        // The names of the files that scheduled jobs read or write there.
+        std::unordered_set<std::string> touched;
+        // Whether a scheduled job writes there at its turn, and whether one
+        // of those files is a compiled module's (".mod").
+        bool written = false;
+        bool module_written = false;
+    };
+    // The record of a folder as spelled in a path (empty for the current
+    // directory), resolved once per spelling.
+    FolderRecord& RecordOf(const std::string& folder);
+    static void NoteWrittenFile(FolderRecord& folder, std::string_view name);
 
     BatchHost& host_;
     StagingSettings settings_;
@@ -56,19 +68,25 @@ private:
     std::function<int(const std::string&)> form_for_;
     int count_;
     const std::string run_token_;
-    int next_ = 0; // the next entry to schedule
+    int next_ = 0;          // the next entry to schedule
+    int current_index_ = 0; // the entry last asked for
     // The scheduled entries not yet handed out, in list order; nullptr for none.
     std::deque<std::unique_ptr<StagedRenumbering>> scheduled_;
     std::deque<std::optional<std::string>> paths_;
     std::unique_ptr<StagedRenumbering> current_;
     // By worker number; each used by its worker only while the run lasts.
     std::vector<std::unique_ptr<RenumberingWorker>> workers_;
-    // Files that scheduled jobs read or write, by their canonical paths.
-    std::unordered_set<std::string> touched_;
-    std::unordered_map<std::string, std::string> canonical_folders_;
-    // The folders that scheduled jobs write into at their turns, by their
-    // canonical paths; true for one where a module file (".mod") is written.
-    std::unordered_map<std::string, bool> written_folders_;
+    // By canonical path, and by spelling.
+    std::unordered_map<std::string, FolderRecord> folder_records_;
+    std::unordered_map<std::string, FolderRecord*> spelled_folders_;
+    // The last folder of a source looked up, which the next file most often shares.
+    std::string last_source_folder_;
+    FolderRecord* last_source_record_ = nullptr;
+    // The destination folder held open for the renames at the files' turns.
+    platform::OpenFolder destination_;
+    // The names it held when the run began, folded to lower case; nothing
+    // where they are not known.
+    std::optional<std::unordered_set<std::string>> names_at_start_;
     platform::FolderIdentities folders_;
     std::mutex mutex_;
     std::condition_variable finished_;

@@ -47,6 +47,8 @@ private:
     // part of it; nothing for no file.
     std::function<void(int worker)> Schedule(int i);
     std::string Canonical(const std::string& path);
+    const std::string& CanonicalFolder(const platform::PathParts& parts);
+    std::string CanonicalParent(const std::string& path, const platform::PathParts& parts);
     // The calling worker's staging folder in `parent` (ending with a
     // separator), made at its first use; empty when it cannot be made.  Each
     // worker has folders of its own: files made at once in one folder wait
@@ -59,7 +61,8 @@ private:
     std::function<int(const std::string&)> form_for_;
     int count_;
     const std::string run_token_;
-    int next_ = 0; // the next entry to schedule
+    int next_ = 0;          // the next entry to schedule
+    int current_index_ = 0; // the entry last asked for
     // The scheduled entries not yet handed out, in list order; nullptr for none.
     std::deque<std::unique_ptr<StagedSplit>> scheduled_;
     std::deque<std::optional<std::string>> paths_;
@@ -67,6 +70,8 @@ private:
     // The unit folders of the scheduled entries, by their canonical paths.
     std::set<std::string> unit_folders_;
     std::map<std::string, std::string> canonical_folders_;
+    // By canonical folder: the folder of a file's canonical path in it.
+    std::map<std::string, std::string> canonical_parents_;
     platform::FolderIdentities folders_;
     // By worker and parent folder, as spelt.
     std::map<std::pair<std::thread::id, std::string>, std::string> staging_folders_;

@@ -8,6 +8,7 @@
 // renumbered file where the job would have written it.
 #pragma once
 
+#include "platform/open_folder.h"
 #include "platform/platform_path.h"
 #include "renumber/renumber_engine.h"
 #include "verify/verify_step.h"
@@ -38,9 +39,19 @@ struct StagedRenumbering {
     int form = 0;
     std::string log_path;    // the real log of this job
     std::string output_path; // where the job would write the renumbered file
+    // The destination folder held open by the run, for the rename at the
+    // file's turn; nullptr in place.
+    const platform::OpenFolder* output_folder = nullptr;
+    // Whether the destination held no entry of the output's name when the
+    // run began.
+    bool output_absent_at_start = false;
     // Set by the worker: where it writes the renumbered file instead (the
     // same in place).
     std::string staged_output;
+    // Outside the source's folder: the worker's folder held open, and the
+    // file's name in it.
+    const platform::OpenFolder* staging_folder = nullptr;
+    std::string staged_name;
     // Set when the file depends on an earlier file of the list (or its
     // outputs), or staging was not possible: the run renumbers it at its
     // turn in the ordinary way.
@@ -64,16 +75,31 @@ struct StagedRenumbering {
     std::atomic<bool> done{false};
 };
 
+// A folder of a worker's for renumbered files: in the destination folder,
+// on the same file system, named for the run, the worker and its number;
+// made at its first use.
+struct StagingFolder {
+    std::string path; // ending with a separator
+    platform::OpenFolder open;
+    bool made = false;
+    bool failed = false;
+};
+
 // What one worker keeps from job to job: its engine, whose work areas serve
-// every job it runs, and its folder for the renumbered files, so that files
-// made at once by several workers do not wait for each other's folder.
+// every job it runs, and its folders for the renumbered files, so that files
+// made at once by several workers do not wait for each other's folder.  The
+// worker takes the other of its folders for each task, so that the files
+// the run moves out of one folder at their turns are mostly not in the
+// folder the worker is writing into (each would wait for the other's hold
+// of it).  Two, not more: removing each folder at the end of the run frees
+// its block, which on a file system that discards freed blocks at once
+// costs the run's end about a millisecond.
 struct RenumberingWorker {
+    static constexpr int kStagingFolders = 2;
     renumber::RenumberEngine engine;
-    // In the destination folder, on the same file system, named for the run
-    // and the worker; ending with a separator.  Made at its first use.
-    std::string staging_folder;
-    bool staging_folder_made = false;
-    bool staging_folder_failed = false;
+    StagingFolder staging[kStagingFolders];
+    int current_folder = 0;
+    int last_task = -1;
 };
 
 // The results after which a renumbering job has written the whole renumbered file.
@@ -81,9 +107,10 @@ bool WroteRenumberedFile(int result);
 
 // The worker's part: runs the job on the worker's engine, and verifies the
 // renumbered file when the run verifies.  `index` names the job's file in
-// the worker's folder.  Never throws.
+// the worker's folder; `task` is the number of the task it belongs to.
+// Never throws.
 void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
-                      RenumberingWorker& worker, int index);
+                      RenumberingWorker& worker, int index, int task);
 
 // Removes what the worker wrote for a job that will not be acted on.
 void DiscardStagedRenumbering(StagedRenumbering& job);

@@ -18,6 +18,8 @@ inline constexpr std::size_t SCRATCH_MEMORY_LIMIT = 1 << 16;
 
 class ScratchFile {
 public:
+    // Makes the temporary file at the job's start, so that a job that could
+    // not hold a long unit stops before it writes anything.
     bool create();
     bool is_open() const { return file_ != nullptr; }
 

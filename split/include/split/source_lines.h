@@ -7,10 +7,12 @@
 #pragma once
 
 #include "fortran/source_encoding.h"
+#include "platform/platform_path.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,8 @@ public:
 
     // Fails for a missing or unreadable file and for a folder.
     bool open(const std::string& path);
+    // The identity of the file opened; none for text in memory.
+    const std::optional<platform::FileIdentity>& identity() const { return identity_; }
 
     enum class Read { line, end, failed };
     Read next(std::string& line);
@@ -46,6 +50,7 @@ private:
     Read line_read(std::string_view line_end);
 
     std::unique_ptr<std::FILE, Closer> file_;
+    std::optional<platform::FileIdentity> identity_;
     std::string buffer_;
     std::size_t pos_ = 0;
     bool at_end_ = false;

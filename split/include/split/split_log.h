@@ -2,6 +2,7 @@
 // text, with the host's line end.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,10 @@ namespace vornel::split {
 
 class SplitLog {
 public:
+    SplitLog() = default;
+    SplitLog(const SplitLog&) = delete;
+    SplitLog& operator=(const SplitLog&) = delete;
+
     // Creates the log as a new file that replaces any entry of that name
     // but a folder, FIFO or device.
     bool create(const std::string& path);
@@ -27,6 +32,7 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    std::array<char, BUFSIZ> buffer_; // the stream's, so it outlives the stream
     std::unique_ptr<std::FILE, Closer> file_;
     bool failed_ = false;
     bool broken_split_ = false;

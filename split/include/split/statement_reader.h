@@ -110,12 +110,19 @@ private:
         std::vector<HeldLine> lines_;
         std::size_t size_ = 0;
     };
+    // How the reader takes a physical line.
+    enum class LineKind { skipped, directive, code };
     // A physical line read from the source, or the end or failure met there.
     struct Taken {
         std::string raw;
         ReadStatus status = ReadStatus::ok;
         bool holds_tab = false;
         std::size_t first_text = 0; // first character other than a blank or a TAB, or npos
+        // Its kind once found, and whether a directive line before it was
+        // continued then: a line read ahead is taken again with the same kind.
+        bool kind_known = false;
+        bool kind_after_directive = false;
+        LineKind kind = LineKind::code;
     };
 
     ReadStatus read_logical_line();

@@ -66,10 +66,14 @@ struct NeedsItsTurn {};
 // holds already (see copy_unit_file); it throws NeedsItsTurn instead.
 class UnitFileNames {
 public:
-    // `log_path` is where the log is written (under the staging prefix when
-    // there is one).
+    // `source_identity` is that of the source file opened; `log_path` is
+    // where the log is written (under the staging prefix when there is one).
+    // `folder_absent` says that, when the job started, no folder stood under
+    // the unit folder's name, so that a job under a staging prefix need not
+    // look at unit names there.
     UnitFileNames(NumberedNames& numbered, std::string unit_folder, std::string extension,
-                  std::string source_path, std::string log_path, std::string staging_prefix = {});
+                  std::optional<platform::FileIdentity> source_identity, std::string log_path,
+                  std::string staging_prefix = {}, bool folder_absent = false);
 
     // The path for a unit of that kind and name, and how the unit's file
     // takes it, from what stood under it; `exhausted` is set when a numbered
@@ -105,10 +109,13 @@ private:
     // The files no unit may be written over: the source, the log and every
     // unit file written so far, by their identity on disk, so that another
     // spelling of one of them (letter case on a file system that ignores it,
-    // a link) is recognised too.  The units' identities are looked up only
-    // once a unit's name is found to hold a file: a unit written into a
-    // fresh folder needs none.
+    // a link) is recognised too.  The log's and the units' identities are
+    // looked up only once a unit's name is found to hold a file: a unit
+    // written into a fresh folder needs none.
+    bool folder_absent_ = false;
     std::optional<platform::FileIdentity> source_;
+    std::string log_path_;
+    bool log_looked_up_ = false;
     std::optional<platform::FileIdentity> log_;
     std::unordered_set<platform::FileIdentity, IdentityHash> written_;
     std::vector<std::string> unidentified_; // units written, not looked up yet
