@@ -1,11 +1,11 @@
 #include "platform/open_folder.h"
 
-#include <cerrno>
+#include "rename_at.h"
+
 #include <utility>
 
 #if defined(__linux__)
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -14,7 +14,7 @@ namespace vornel::platform {
 OpenFolder::OpenFolder(std::string_view path) : path_(path) {
     if (!path_.empty() && !is_path_separator(path_.back()))
         path_ += kPathSeparator;
-#if defined(__linux__) && defined(SYS_renameat2)
+#if defined(VORNEL_HAS_RENAMEAT2)
     descriptor_ = ::open(path_.empty() ? "." : path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
 }
@@ -45,21 +45,10 @@ void OpenFolder::close() {
 
 FreeNameRename rename_to_free_name(const OpenFolder& from_folder, std::string_view from_name,
                                    const OpenFolder& to_folder, std::string_view to_name) {
-#if defined(__linux__) && defined(SYS_renameat2)
+#if defined(VORNEL_HAS_RENAMEAT2)
     if (from_folder.is_open() && to_folder.is_open()) {
-        constexpr unsigned kRenameNoReplace = 1; // RENAME_NOREPLACE
-        if (syscall(SYS_renameat2, from_folder.descriptor_, std::string(from_name).c_str(),
-                    to_folder.descriptor_, std::string(to_name).c_str(), kRenameNoReplace) == 0)
-            return FreeNameRename::renamed;
-        switch (errno) {
-        case EEXIST:
-            return FreeNameRename::name_taken;
-        case EINVAL:
-        case ENOSYS:
-            return FreeNameRename::not_supported;
-        default:
-            return FreeNameRename::failed;
-        }
+        return rename_at_to_free_name(from_folder.descriptor_, std::string(from_name).c_str(),
+                                      to_folder.descriptor_, std::string(to_name).c_str());
     }
 #endif
     return rename_to_free_name(from_folder.path() + std::string(from_name),

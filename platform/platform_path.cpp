@@ -1,6 +1,7 @@
 #include "platform/platform_path.h"
 
 #include "platform/path_text.h"
+#include "rename_at.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -162,10 +163,21 @@ FreeNameRename rename_to_free_name(std::string_view from, std::string_view to) {
     const DWORD error = GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FreeNameRename::name_taken
                                                                        : FreeNameRename::failed;
-#elif defined(__linux__) && defined(SYS_renameat2)
+#elif defined(VORNEL_HAS_RENAMEAT2)
+    return rename_at_to_free_name(AT_FDCWD, std::string(from).c_str(), AT_FDCWD,
+                                  std::string(to).c_str());
+#else
+    (void)from;
+    (void)to;
+    return FreeNameRename::not_supported;
+#endif
+}
+
+#if defined(VORNEL_HAS_RENAMEAT2)
+FreeNameRename rename_at_to_free_name(int from_folder, const char* from, int to_folder,
+                                      const char* to) {
     constexpr unsigned kRenameNoReplace = 1; // RENAME_NOREPLACE
-    if (syscall(SYS_renameat2, AT_FDCWD, std::string(from).c_str(), AT_FDCWD,
-                std::string(to).c_str(), kRenameNoReplace) == 0)
+    if (syscall(SYS_renameat2, from_folder, from, to_folder, to, kRenameNoReplace) == 0)
         return FreeNameRename::renamed;
     switch (errno) {
     case EEXIST:
@@ -176,12 +188,8 @@ FreeNameRename rename_to_free_name(std::string_view from, std::string_view to) {
     default:
         return FreeNameRename::failed;
     }
-#else
-    (void)from;
-    (void)to;
-    return FreeNameRename::not_supported;
-#endif
 }
+#endif
 
 bool rename_no_replace(std::string_view from, std::string_view to) {
     const FreeNameRename renamed = rename_to_free_name(from, to);

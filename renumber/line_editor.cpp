@@ -175,9 +175,11 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
         // statement_start to end, a function of those columns alone.  They
         // are kept, and the scan is made from the copy when a continuation
         // line needs its result (constant_left_open).
-        const std::string_view kept = line_.first_columns(end); // end <= FIXED_CODE_END
-        std::copy(kept.begin(), kept.end(), put_off_text_);
-        put_off_line_.view(std::string_view(put_off_text_, kept.size()));
+        // end <= FIXED_CODE_END
+        const LinePieces kept = line_.first_columns_in_pieces(end);
+        std::copy(kept.text.begin(), kept.text.end(), put_off_text_);
+        std::copy(kept.head.begin(), kept.head.end(), put_off_text_);
+        put_off_line_.view(std::string_view(put_off_text_, kept.text.size()));
         put_off_from_ = statement_start;
         put_off_end_ = end;
         put_off_carried_ = carried;
@@ -385,7 +387,13 @@ int LineEditor::insert_held_over(int p) {
 void LineEditor::write_line() {
     const int length =
         options_.fixed_form && !options_.truncate_73_80 ? output_length_ : code_length_;
-    output_.write_line(line_.first_columns(length), static_cast<size_t>(std::max(length, 0)));
+    const LinePieces pieces = line_.first_columns_in_pieces(length);
+    const size_t width = static_cast<size_t>(std::max(length, 0));
+    if (pieces.head.empty()) {
+        output_.write_line(pieces.text, width);
+    } else {
+        output_.write_line(pieces.text, width, pieces.head);
+    }
 }
 
 void LineEditor::write_raw_line() {

@@ -2,6 +2,9 @@
 
 #include "platform/path_text.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace vornel::renumber {
 
 bool OutputFile::create(const std::string& path, std::string_view line_end, std::string_view like) {
@@ -38,10 +41,29 @@ void OutputFile::write_line(std::string_view text, std::size_t width) {
     if (file_ == nullptr) {
         return;
     }
+    put_line(text, width);
+    if (block_.size() >= BLOCK_SIZE) {
+        write_block();
+    }
+}
+
+void OutputFile::write_line(std::string_view text, std::size_t width, std::string_view patch) {
+    if (file_ == nullptr) {
+        return;
+    }
+    const std::size_t at = put_line(text, width);
+    std::copy(patch.begin(), patch.end(), block_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (block_.size() >= BLOCK_SIZE) {
+        write_block();
+    }
+}
+
+std::size_t OutputFile::put_line(std::string_view text, std::size_t width) {
     if (!prefix_.empty()) {
         block_ += prefix_;
         prefix_.clear();
     }
+    const std::size_t at = block_.size();
     block_.append(text.data(), text.size());
     if (width > text.size()) {
         block_.append(width - text.size(), ' ');
@@ -51,9 +73,7 @@ void OutputFile::write_line(std::string_view text, std::size_t width) {
     } else {
         block_ += line_end_;
     }
-    if (block_.size() >= BLOCK_SIZE) {
-        write_block();
-    }
+    return at;
 }
 
 void OutputFile::write_text(std::string_view text) {

@@ -18,7 +18,14 @@ WorkingLine& WorkingLine::operator=(const WorkingLine& other) {
         size_ = other.size_;
         blank_from_ = other.blank_from_;
         owned_ = other.owned_;
+        head_buffer_ = other.head_buffer_;
         data_ = owned_ ? buffer_.data() : other.data_;
+        if (owned_) {
+            renew_owned();
+        } else {
+            head_ = gap_begin_ != 0 ? head_buffer_.data() : data_;
+            tail_ = data_;
+        }
     }
     return *this;
 }
@@ -29,7 +36,7 @@ void WorkingLine::assign(std::string_view text) {
     const size_t last = buffer_.find_last_not_of(BLANK);
     blank_from_ = last == std::string::npos ? 0 : last + 1;
     owned_ = true;
-    data_ = buffer_.data();
+    renew_owned();
     count_size();
 }
 
@@ -39,24 +46,45 @@ void WorkingLine::view(std::string_view text) {
         return;
     }
     owned_ = false;
-    data_ = text.data();
+    data_ = head_ = tail_ = text.data();
     size_ = text.size();
     gap_begin_ = gap_end_ = 0;
 }
 
-void WorkingLine::own() {
-    if (!owned_) {
-        assign(std::string_view(data_, size_));
+void WorkingLine::own() const {
+    if (owned_) {
+        return;
     }
+    // The first gap_begin_ columns come from head_buffer_, the rest from the view.
+    buffer_.assign(head_buffer_.data(), gap_begin_);
+    buffer_.append(data_ + gap_begin_, size_ - gap_begin_);
+    gap_begin_ = gap_end_ = buffer_.size();
+    const size_t last = buffer_.find_last_not_of(BLANK);
+    blank_from_ = last == std::string::npos ? 0 : last + 1;
+    owned_ = true;
+    renew_owned();
 }
 
-std::string_view WorkingLine::text() const {
+void WorkingLine::put_over_view(size_t index, std::string_view text) {
+    const size_t end = index + text.size();
+    if (end > gap_begin_) {
+        if (head_buffer_.size() < end) {
+            head_buffer_.resize(end);
+        }
+        std::copy(data_ + gap_begin_, data_ + end, &head_buffer_[gap_begin_]);
+        gap_begin_ = gap_end_ = end;
+        head_ = head_buffer_.data();
+    }
+    std::copy(text.begin(), text.end(), &head_buffer_[index]);
+}
+
+void WorkingLine::join() const {
+    own();
     if (gap_size() != 0) {
         buffer_.erase(gap_begin_, gap_size());
         gap_end_ = gap_begin_;
-        data_ = buffer_.data();
+        renew_owned();
     }
-    return std::string_view(data_, size_);
 }
 
 void WorkingLine::move_gap(size_t index) {
@@ -117,26 +145,34 @@ void WorkingLine::put(int column, char c) {
     if (column < 1) {
         return;
     }
+    if (!owned_ && static_cast<size_t>(column) <= size_) {
+        put_over_view(static_cast<size_t>(column - 1), std::string_view(&c, 1));
+        return;
+    }
     own();
     extend_to(static_cast<size_t>(column));
     write(static_cast<size_t>(column - 1), std::string_view(&c, 1));
-    data_ = buffer_.data();
+    renew_owned();
 }
 
 void WorkingLine::put(int column, std::string_view text) {
     if (text.empty() || column < 1) {
         return;
     }
+    if (!owned_ && static_cast<size_t>(column - 1) + text.size() <= size_) {
+        put_over_view(static_cast<size_t>(column - 1), text);
+        return;
+    }
     own();
     extend_to(static_cast<size_t>(column - 1) + text.size());
     write(static_cast<size_t>(column - 1), text);
-    data_ = buffer_.data();
+    renew_owned();
 }
 
 void WorkingLine::append_range(std::string& out, size_t index, size_t count) const {
     if (index < gap_begin_) {
         const size_t before = std::min(count, gap_begin_ - index);
-        out.append(data_ + index, before);
+        out.append(head_ + index, before);
         index += before;
         count -= before;
     }
@@ -168,7 +204,7 @@ std::string_view WorkingLine::text_from(int column) const {
     if (index >= static_cast<size_t>(size())) {
         return {};
     }
-    if (gap_size() != 0 && index < gap_begin_) {
+    if (index < gap_begin_ && is_split()) {
         text(); // the gap closes
     }
     return std::string_view(data_ + stored(index), size_ - index);
@@ -179,15 +215,15 @@ int WorkingLine::find_around_gap(char c, int first, int last) const {
     size_t count = static_cast<size_t>(last - first + 1);
     if (index < gap_begin_) {
         const size_t before = std::min(count, gap_begin_ - index);
-        const void* found = std::memchr(buffer_.data() + index, c, before);
+        const void* found = std::memchr(head_ + index, c, before);
         if (found != nullptr) {
-            return static_cast<int>(static_cast<const char*>(found) - buffer_.data()) + 1;
+            return static_cast<int>(static_cast<const char*>(found) - head_) + 1;
         }
         index += before;
         count -= before;
     }
     if (count > 0) {
-        const char* after_gap = buffer_.data() + gap_size();
+        const char* after_gap = tail_;
         const void* found = std::memchr(after_gap + index, c, count);
         if (found != nullptr) {
             return static_cast<int>(static_cast<const char*>(found) - after_gap) + 1;
@@ -222,7 +258,7 @@ void WorkingLine::shift(int from, int to, int delta) {
         shift_left(static_cast<size_t>(from - 1), static_cast<size_t>(to),
                    static_cast<size_t>(-delta));
     }
-    data_ = buffer_.data();
+    renew_owned();
 }
 
 void WorkingLine::shift_right(size_t from, size_t to, size_t count) {

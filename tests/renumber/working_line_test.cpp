@@ -74,7 +74,8 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
     // Shifts left and right, near and far from the last edit, over trailing
     // blanks and past the end, mixed with writes and reads that close the gap
     // and reads that leave it, and copies of the line; every other line starts
-    // as a view of its text.
+    // as a view of its text, which writes over its columns keep as a view and
+    // must leave as it was.
     std::mt19937 random(20261220);
     const auto number = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -89,6 +90,7 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
     for (int round = 0; round < 3000; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string start = random_text(number(0, 40)) + std::string(number(0, 8), BLANK);
+        const std::string source = start;
         WorkingLine line;
         if (round % 2 == 0) {
             line.assign(start);
@@ -139,11 +141,18 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
                 ASSERT_EQ(label.number, expected.number);
                 ASSERT_EQ(label.first_digit, expected.first_digit);
                 ASSERT_EQ(label.span_end, expected.span_end);
+                // The columns as held: the text with the head over its start.
+                const int upto = number(-1, size + 3);
+                const LinePieces pieces = line.first_columns_in_pieces(upto);
+                ASSERT_LE(pieces.head.size(), pieces.text.size());
+                std::string joined(pieces.text);
+                joined.replace(0, pieces.head.size(), pieces.head);
+                ASSERT_EQ(joined, plain.text().substr(0, static_cast<size_t>(std::max(upto, 0))));
                 break;
             }
             case 3: {
-                ASSERT_EQ(line.text(), plain.text());
                 const WorkingLine copy = line;
+                ASSERT_EQ(line.text(), plain.text());
                 line = WorkingLine();
                 expect_same(copy, plain);
                 line = copy; // edited on from here
@@ -167,6 +176,7 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
         }
         ASSERT_EQ(line.text(), plain.text());
         ASSERT_EQ(line.first_columns(plain.size() + 5), plain.text());
+        ASSERT_EQ(start, source);
     }
 }
 

@@ -36,6 +36,9 @@ public:
     void write_text(std::string_view text);
     // The text filled up with blanks to `width` characters when it is shorter.
     void write_line(std::string_view text, std::size_t width);
+    // The same, with the first characters of `text` replaced by `patch` (no
+    // longer than `text`) in what is written.
+    void write_line(std::string_view text, std::size_t width, std::string_view patch);
     // The next line written begins with `prefix` (form feeds, a byte-order mark).
     void start_next_line_with(std::string_view prefix) { prefix_.append(prefix); }
     // Hands every line written so far to the system.
@@ -51,6 +54,8 @@ public:
 private:
     void start(std::string_view line_end);
     void write_block();
+    // Puts the line in the block; returns where its text begins there.
+    std::size_t put_line(std::string_view text, std::size_t width);
 
     platform::ReplacingFile replacing_; // a file started by create()
     platform::FilePointer at_once_;     // a file started by create_at_once()
