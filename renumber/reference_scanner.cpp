@@ -211,38 +211,22 @@ LabelNumber ReferenceScanner::label_in(int from, int to) const {
 ReferenceScanner::Shape ReferenceScanner::shape_of(int from, int to) {
     const WorkingLine& line = current_line();
     Shape shape;
-    // Columns after the line's end are blanks, which change nothing here.
+    // Columns before 1 and after the line's end are blanks, which change
+    // nothing here.
+    const int first = std::max(from, 1);
     const int last = std::min(to, line.size());
-    const std::string_view run = line.stored_run_from(from);
-    if (from >= 1 && last >= from && static_cast<size_t>(last - from) < run.size()) {
-        shape_of_text(run.substr(0, static_cast<size_t>(last - from + 1)), from, shape);
+    if (last < first) {
         return shape;
     }
-    char quote = 0;
-    for (int column = from; column <= last; ++column) {
-        const char c = line.at(column);
-        if (within_text(c, quote)) {
-            continue;
-        }
-        if (c == '(') {
-            ++shape_depth_;
-        } else if (c == ')') {
-            shape_depth_ = std::max(0, shape_depth_ - 1);
-        } else if (shape_depth_ == 0 && c == '=' && shape.assignment < 0 && assigns(line, column)) {
-            shape.assignment = column;
-        } else if (shape_depth_ == 0 && c == ',') {
-            shape.comma = true;
-            shape.comma_after = shape.assignment >= 0;
-        }
+    const size_t count = static_cast<size_t>(last - first + 1);
+    std::string_view text = line.stored_run_from(first);
+    if (text.size() < count) {
+        text = line.text_from(first); // held in two pieces: made one
     }
-    return shape;
-}
-
-void ReferenceScanner::shape_of_text(std::string_view text, int from, Shape& shape) {
-    // The loop of shape_of over columns from on, which `text` holds: a
-    // character constant is passed over to its closing quote at once (a
-    // doubled quote closes it and opens it again, as within_text has it),
-    // and only "(", ")", "=" and "," outside constants count.
+    text = text.substr(0, count);
+    // A character constant is passed over to its closing quote at once (a
+    // doubled quote closes it and opens it again, as within_text has it), and
+    // only "(", ")", "=" and "," outside constants count.
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         switch (c) {
@@ -250,7 +234,7 @@ void ReferenceScanner::shape_of_text(std::string_view text, int from, Shape& sha
         case '"': {
             const size_t close = text.find(c, at + 1);
             if (close == std::string_view::npos) {
-                return; // the rest of the line is text
+                return shape; // the rest of the line is text
             }
             at = close;
             break;
@@ -263,8 +247,8 @@ void ReferenceScanner::shape_of_text(std::string_view text, int from, Shape& sha
             break;
         case '=':
             if (shape_depth_ == 0 && shape.assignment < 0 &&
-                assigns(current_line(), from + static_cast<int>(at))) {
-                shape.assignment = from + static_cast<int>(at);
+                assigns(line, first + static_cast<int>(at))) {
+                shape.assignment = first + static_cast<int>(at);
             }
             break;
         case ',':
@@ -277,6 +261,7 @@ void ReferenceScanner::shape_of_text(std::string_view text, int from, Shape& sha
             break;
         }
     }
+    return shape;
 }
 
 RewriteFailure ReferenceScanner::rewrite(const LabelNumber& label, int& resume, int& delta) {

@@ -32,12 +32,16 @@ WorkingLine& WorkingLine::operator=(const WorkingLine& other) {
 
 void WorkingLine::assign(std::string_view text) {
     buffer_.assign(text.data(), text.size());
+    hold_buffer();
+    count_size();
+}
+
+void WorkingLine::hold_buffer() const {
     gap_begin_ = gap_end_ = buffer_.size();
     const size_t last = buffer_.find_last_not_of(BLANK);
     blank_from_ = last == std::string::npos ? 0 : last + 1;
     owned_ = true;
     renew_owned();
-    count_size();
 }
 
 void WorkingLine::view(std::string_view text) {
@@ -58,11 +62,7 @@ void WorkingLine::own() const {
     // The first gap_begin_ columns come from head_buffer_, the rest from the view.
     buffer_.assign(head_buffer_.data(), gap_begin_);
     buffer_.append(data_ + gap_begin_, size_ - gap_begin_);
-    gap_begin_ = gap_end_ = buffer_.size();
-    const size_t last = buffer_.find_last_not_of(BLANK);
-    blank_from_ = last == std::string::npos ? 0 : last + 1;
-    owned_ = true;
-    renew_owned();
+    hold_buffer();
 }
 
 void WorkingLine::put_over_view(size_t index, std::string_view text) {

@@ -108,8 +108,6 @@ private:
         bool comma = false;       // any top-level ","
     };
     Shape shape_of(int from, int to);
-    // shape_of over `text`, the columns from `from` on.
-    void shape_of_text(std::string_view text, int from, Shape& shape);
 
     void find_statement_end(int from);
     int first_non_white(int from, int to) const;

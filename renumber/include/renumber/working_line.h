@@ -93,26 +93,19 @@ public:
         }
         if (last - first < SHORT_FIND) {
             // A few columns (the TAB of columns 1 to 6 above all): a call of
-            // memchr costs more than the loop.
-            if (is_split()) {
-                // The columns before gap_begin_, then those after it.
-                size_t index = static_cast<size_t>(first - 1);
-                const size_t end = static_cast<size_t>(last);
-                for (const size_t split = std::min(gap_begin_, end); index < split; ++index) {
-                    if (head_[index] == c) {
-                        return static_cast<int>(index) + 1;
-                    }
+            // memchr costs more than the loop.  The columns before gap_begin_
+            // are read from head_, those after it from tail_ (the same text
+            // while the line is in one piece).
+            size_t index = static_cast<size_t>(first - 1);
+            const size_t end = static_cast<size_t>(last);
+            for (const size_t split = std::min(gap_begin_, end); index < split; ++index) {
+                if (head_[index] == c) {
+                    return static_cast<int>(index) + 1;
                 }
-                for (; index < end; ++index) {
-                    if (tail_[index] == c) {
-                        return static_cast<int>(index) + 1;
-                    }
-                }
-                return -1;
             }
-            for (int column = first; column <= last; ++column) {
-                if (data_[static_cast<size_t>(column - 1)] == c) {
-                    return column;
+            for (; index < end; ++index) {
+                if (tail_[index] == c) {
+                    return static_cast<int>(index) + 1;
                 }
             }
             return -1;
@@ -166,6 +159,8 @@ private:
     void widen_gap(size_t count);
     void extend_to(size_t length);
     void count_size() { size_ = buffer_.size() - gap_size(); }
+    // The line is buffer_, in one piece (after it was filled).
+    void hold_buffer() const;
     // Copies a viewed text into buffer_, before an edit.
     void own() const;
     // Makes the line one text in buffer_: copies a view, closes the gap.
