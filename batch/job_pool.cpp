@@ -1,6 +1,8 @@
 #include "batch/job_pool.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,13 @@ void JobPool::Work(int worker) {
         }
         task(worker);
     }
+}
+
+std::string RunToken() {
+    std::random_device random;
+    char text[32];
+    std::snprintf(text, sizeof text, "vornel-%08x%08x", random(), random());
+    return text;
 }
 
 int OnlineProcessors() {

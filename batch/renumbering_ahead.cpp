@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -18,14 +16,6 @@
 namespace vornel {
 
 namespace {
-
-// A token that names this run's files apart from everybody else's.
-std::string RunToken() {
-    std::random_device random;
-    char text[32];
-    std::snprintf(text, sizeof text, "vornel-%08x%08x", random(), random());
-    return text;
-}
 
 bool IsAscii(std::string_view name) {
     return std::all_of(name.begin(), name.end(),

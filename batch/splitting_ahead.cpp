@@ -3,10 +3,8 @@
 #include "batch/unit_folders.h"
 #include "platform/safe_files.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,14 +12,6 @@
 namespace vornel {
 
 namespace {
-
-// A token that names this run's files apart from everybody else's.
-std::string RunToken() {
-    std::random_device random;
-    char text[32];
-    std::snprintf(text, sizeof text, "vornel-%08x%08x", random(), random());
-    return text;
-}
 
 std::string WithoutTrailingSeparator(std::string path) {
     while (path.size() > 1 && platform::is_path_separator(path.back()))

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,10 @@ private:
 
 // The number of processors online, at least 1.
 int OnlineProcessors();
+
+// A token that names a parallel run's hidden files and folders apart from
+// everybody else's ("vornel-" and 16 hex digits).
+std::string RunToken();
 
 // How many files of a list one task of a run works on: up to 8, while every
 // worker still gets several tasks, so that a worker woken for a task works on
