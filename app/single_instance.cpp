@@ -37,21 +37,35 @@ QString InstanceName() {
     return name;
 }
 
+// A later copy writes "activate" and then one line per file, each path
+// percent-encoded so that no name can break the lines, and disconnects; the
+// first copy acts once the whole message is in.
 SingleInstance::SingleInstance(QString name, QObject* parent)
     : QObject(parent), name_(std::move(name)) {
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_.nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            emit activationRequested();
+            connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+                const QList<QByteArray> lines = peer->readAll().split('\n');
+                QStringList files;
+                for (qsizetype i = 1; i < lines.size(); ++i) {
+                    if (!lines.at(i).isEmpty())
+                        files << QString::fromUtf8(QByteArray::fromPercentEncoding(lines.at(i)));
+                }
+                peer->deleteLater();
+                emit activationRequested(files);
+            });
         }
     });
 }
 
-bool SingleInstance::BecomePrimary() {
+bool SingleInstance::BecomePrimary(const QStringList& files) {
     QLocalSocket first;
     first.connectToServer(name_);
     if (first.waitForConnected(500)) {
-        first.write("activate\n");
+        QByteArray message = "activate\n";
+        for (const QString& file : files)
+            message += file.toUtf8().toPercentEncoding() + '\n';
+        first.write(message);
         first.waitForBytesWritten(500);
         first.disconnectFromServer();
         return false;

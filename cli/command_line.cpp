@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "platform/version.h"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <limits>
@@ -160,7 +162,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     CLI::App app{"Renumbers the statement labels of Fortran source files, or splits them into "
                  "one file per program unit.",
                  "vornel"};
-    app.set_version_flag("--version", "Vornel Version 1.11");
+    app.set_version_flag("--version", "Vornel Version " + std::string(kVornelVersion));
     app.require_subcommand(1);
     app.footer(std::string(kFooter) + "\n" + kExamples);
 

@@ -3,6 +3,7 @@
 #include "batch/run_state.h"
 #include "cli/json_text.h"
 #include "platform/read_whole_file.h"
+#include "platform/version.h"
 #include "renumber/renumber_log.h"
 #include "renumber/renumber_source_file.h"
 
@@ -251,7 +252,7 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
     const bool renumbering = command == Command::renumber;
     std::string json = "{\n";
     json += "  \"program\": \"vornel\",\n";
-    json += "  \"version\": \"1.11\",\n";
+    json += "  \"version\": \"" + std::string(kVornelVersion) + "\",\n";
     json += std::string("  \"command\": \"") + (renumbering ? "renumber" : "split") + "\",\n";
     json += "  \"run\": {\"end\": " + JsonString(EndName(outcome.end)) +
             ", \"files\": " + std::to_string(outcome.files_processed) +

@@ -20,10 +20,16 @@ set(vornel_man_pages vornel)
 if(TARGET talvix)
     list(APPEND vornel_man_pages talvix)
 endif()
+# The manual pages name the project's version and release date in their
+# headers; the installed copies are configured from the ones in docs/man
+# (both of them, which the manual page test reads).
+foreach(page vornel talvix)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.1 ${VORNEL_PACKAGE_FILES}/${page}.1 @ONLY)
+endforeach()
 set(vornel_compressed)
 if(GZIP_EXECUTABLE)
     foreach(page ${vornel_man_pages})
-        vornel_gzipped_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.1
+        vornel_gzipped_file(${VORNEL_PACKAGE_FILES}/${page}.1
                             ${VORNEL_PACKAGE_FILES}/${page}.1.gz)
         list(APPEND vornel_compressed ${VORNEL_PACKAGE_FILES}/${page}.1.gz)
     endforeach()
@@ -41,7 +47,7 @@ function(vornel_install_man_page page component)
         install(FILES ${VORNEL_PACKAGE_FILES}/${page}.1.gz
                 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
     else()
-        install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${page}.1
+        install(FILES ${VORNEL_PACKAGE_FILES}/${page}.1
                 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
     endif()
 endfunction()
@@ -61,6 +67,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/vornel.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME vornel COMPONENT console)
 vornel_install_package_documents(vornel console)
+# The documents vornel(1) points to.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/editors.md ${PROJECT_SOURCE_DIR}/docs/report-json.md
+              ${PROJECT_SOURCE_DIR}/docs/safe-in-place.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vornel COMPONENT console)
 if(TARGET talvix)
     vornel_install_man_page(talvix dialog)
     vornel_install_package_documents(talvix dialog)
@@ -71,7 +81,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vornel)
 set(CPACK_PACKAGE_VENDOR Zantrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Zantrel <vornel@zantrel.example>")
+# The project's own contact, as in packaging/changelog.Debian and copyright.
+set(VORNEL_MAINTAINER
+    "Seed 38c434a6 maintainers <maintainers@users.noreply.c-seed-38c434a6.example>")
+set(CPACK_PACKAGE_CONTACT "${VORNEL_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL console)
@@ -80,7 +93,7 @@ if(TARGET talvix)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zantrel <vornel@zantrel.example>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORNEL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies on shared libraries come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -88,6 +101,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_NAME vornel)
 set(CPACK_DEBIAN_CONSOLE_PACKAGE_SECTION devel)
+# --verify compiles with gfortran; everything else works without it.
+set(CPACK_DEBIAN_CONSOLE_PACKAGE_SUGGESTS gfortran)
 set(CPACK_COMPONENT_CONSOLE_DESCRIPTION
     "Fortran statement label renumbering and program unit splitting\n\
 Vornel renumbers the statement labels of Fortran source files, fixed form\n\

@@ -11,6 +11,7 @@
 #include "app/version_dlg.h"
 #include "batch/batch_engines.h"
 #include "batch/run_state.h"
+#include "platform/version.h"
 #include "tests/app/app_test_support.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +41,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <array>
+#include <climits>
 #include <deque>
 #include <functional>
 
@@ -83,7 +87,11 @@ private slots:
     void singleInstance();
     void workingFolder();
     void startUpPassesArgument();
-    void labelLimitFromTheFirstArgument();
+    void startArguments_data();
+    void startArguments();
+    void startUpWithFiles();
+    void helpAndVersionWithoutWindow();
+    void desktopEntryMatchesProgram();
     void startUpTime();
 
 private:
@@ -795,7 +803,8 @@ void TestApp::versionDialog() {
     });
     dlg.findChild<QAction*>("actionAbout")->trigger();
     QCOMPARE(title, QString::fromUtf8("Vornelのﾊﾞｰｼﾞｮﾝ情報"));
-    QCOMPARE(version_text, QStringLiteral("Vornel Version 1.11"));
+    QCOMPARE(version_text,
+             QStringLiteral("Vornel Version ") + QString::fromUtf8(kVornelVersion.data()));
     QVERIFY(icon_shown);
     QVERIFY(ok_default);
 }
@@ -835,6 +844,15 @@ void TestApp::singleInstance() {
     QVERIFY(!second.BecomePrimary());
     QVERIFY(activated.wait(2000));
     QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.takeFirst().at(0).toStringList(), QStringList());
+
+    // A later copy's files reach the first, whatever their names hold.
+    const QStringList files = {"/src/a b.f", "/src/line\nbreak%41.f",
+                               QString::fromUtf8("/src/ü.f")};
+    SingleInstance third(name);
+    QVERIFY(!third.BecomePrimary(files));
+    QVERIFY(activated.wait(2000));
+    QCOMPARE(activated.takeFirst().at(0).toStringList(), files);
 }
 
 void TestApp::workingFolder() {
@@ -872,17 +890,149 @@ void TestApp::startUpPassesArgument() {
 #endif
 }
 
-void TestApp::labelLimitFromTheFirstArgument() {
-    const struct {
-        std::optional<std::string_view> argument;
-        int max_labels;
-    } cases[] = {
-        {std::nullopt, 1000}, {"/2000", 2000}, {"-2000", 2000}, {"/0", 50},
-        {"/abc", 50},         {"/", 50},       {"", 50},        {"2000", 50},
-        {"/-7", 50},          {"/30x", 30},    {"/ 25", 25},
+void TestApp::startArguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("max_labels");
+    QTest::addColumn<QStringList>("files");
+    using Action = StartArguments::Action;
+    const auto run = static_cast<int>(Action::run);
+    const auto usage = static_cast<int>(Action::usage_error);
+    const QString here = QDir::toNativeSeparators(QDir::currentPath());
+    const auto at = [&](const QString& name) {
+        return QDir::toNativeSeparators(here + '/' + name);
     };
-    for (const auto& c : cases)
-        QCOMPARE(MaxLabelsFromArgument(c.argument), c.max_labels);
+    QTest::newRow("none") << QStringList() << run << 1000 << QStringList();
+    QTest::newRow("limit") << QStringList{"/2000"} << run << 2000 << QStringList();
+    QTest::newRow("limit 0") << QStringList{"/0"} << run << 50 << QStringList();
+    QTest::newRow("limit past int")
+        << QStringList{"/99999999999"} << run << INT_MAX << QStringList();
+    QTest::newRow("last limit counts")
+        << QStringList{"/30", "a.f", "/40"} << run << 40 << QStringList{at("a.f")};
+    QTest::newRow("a file is no limit")
+        << QStringList{"prog.f"} << run << 1000 << QStringList{at("prog.f")};
+    QTest::newRow("digits are a file")
+        << QStringList{"2000"} << run << 1000 << QStringList{at("2000")};
+    QTest::newRow("absolute paths")
+        << QStringList{"/30x", "/ 25", "/abc", "/"} << run << 1000
+        << QStringList{"/30x", QDir::toNativeSeparators("/ 25"), QDir::toNativeSeparators("/abc"),
+                       QDir::toNativeSeparators("/")};
+    QTest::newRow("relative paths cleaned")
+        << QStringList{"./sub/../b.f", "c.f"} << run << 1000 << QStringList{at("b.f"), at("c.f")};
+    QTest::newRow("after -- all files")
+        << QStringList{"--", "-x.f", "--help", "/20"} << run << 1000
+        << QStringList{at("-x.f"), at("--help"), QDir::toNativeSeparators("/20")};
+    QTest::newRow("help") << QStringList{"a.f", "--help"} << static_cast<int>(Action::help) << 1000
+                          << QStringList();
+    QTest::newRow("-h") << QStringList{"-h"} << static_cast<int>(Action::help) << 1000
+                        << QStringList();
+    QTest::newRow("version after an error")
+        << QStringList{"-x", "--version"} << static_cast<int>(Action::version) << 1000
+        << QStringList();
+    QTest::newRow("unknown option")
+        << QStringList{"a.f", "-2000"} << usage << 1000 << QStringList{at("a.f")};
+    QTest::newRow("empty") << QStringList{""} << usage << 1000 << QStringList();
+}
+
+void TestApp::startArguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(int, max_labels);
+    QFETCH(QStringList, files);
+    const StartArguments start = ReadStartArguments(arguments);
+    QCOMPARE(static_cast<int>(start.action), action);
+    QCOMPARE(start.max_labels, max_labels);
+    QCOMPARE(start.files, files);
+    QCOMPARE(start.error.isEmpty(), start.action != StartArguments::Action::usage_error);
+}
+
+// `talvix prog.f other.f` starts with the files in the list, the folder of
+// the last one current, and the default label limit.
+void TestApp::startUpWithFiles() {
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/src"));
+    WriteFile(Dir() + "/src/prog.f", kFixedProgram);
+    WriteFile(Dir() + "/src/other.f", kFixedProgram);
+    QVERIFY(QDir::setCurrent(Dir() + "/src"));
+    CMainApp app;
+    app.SetInstanceName(
+        QStringLiteral("TalvixFilesTest-%1").arg(QCoreApplication::applicationPid()));
+    QStringList listed;
+    QString current;
+    app.SetShownHook([&](CMainDlg& dlg) {
+        listed = ListTexts(Child<SourceListWidget>(dlg, "m_listSource"));
+        current = QDir::currentPath();
+        dlg.findChild<QPushButton*>("m_btnRenumber")->click();
+        dlg.findChild<QPushButton*>("m_btnQuit")->click();
+    });
+    QCOMPARE(app.InitInstance({"talvix", "prog.f", "../src/other.f"}), 0);
+    const QString src = QDir::toNativeSeparators(QDir(Dir() + "/src").absolutePath());
+    QCOMPARE(listed, (QStringList{src + QDir::separator() + "other.f",
+                                  src + QDir::separator() + "prog.f"}));
+    QCOMPARE(QDir(current).canonicalPath(), QDir(Dir() + "/src").canonicalPath());
+    QCOMPARE(fake.max_labels_seen, 1000);
+    QCOMPARE(fake.files.size(), 2);
+}
+
+// The real program answers --help and --version on stdout and a wrong
+// option on stderr, and ends: no display is needed, no window is shown.
+void TestApp::helpAndVersionWithoutWindow() {
+    const struct {
+        QStringList arguments;
+        int exit_code;
+        QString out;
+        QString err;
+    } cases[] = {
+        {{"--help"}, 0, StartHelpText(), {}},
+        {{"prog.f", "-h"}, 0, StartHelpText(), {}},
+        {{"--version"}, 0, VersionText() + '\n', {}},
+    };
+    for (const auto& c : cases) {
+        QProcess talvix;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(variable));
+        talvix.setProcessEnvironment(environment);
+        talvix.start(QStringLiteral(TALVIX_PROGRAM), c.arguments);
+        QVERIFY2(talvix.waitForFinished(10000), qPrintable(c.arguments.join(' ')));
+        QCOMPARE(talvix.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(talvix.exitCode(), c.exit_code);
+        QCOMPARE(QString::fromLocal8Bit(talvix.readAllStandardOutput()), c.out);
+        QCOMPARE(QString::fromLocal8Bit(talvix.readAllStandardError()), c.err);
+    }
+    QVERIFY(StartHelpText().contains("/N") && StartHelpText().contains("FILE"));
+    QVERIFY(VersionText().endsWith(QString::fromUtf8(kVornelVersion.data())));
+
+    // A wrong option is told on stderr, with exit status 2 and no window.
+    QProcess talvix;
+    talvix.start(QStringLiteral(TALVIX_PROGRAM), {"-platform", "offscreen", "--frobnicate"});
+    QVERIFY(talvix.waitForFinished(10000));
+    QCOMPARE(talvix.exitCode(), 2);
+    // (Qt may add notes of its own about the platform on stderr.)
+    const QStringList lines = QString::fromLocal8Bit(talvix.readAllStandardError()).split('\n');
+    QVERIFY2(lines.contains("talvix: unknown option --frobnicate (see talvix --help)"),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(talvix.readAllStandardOutput(), QByteArray());
+}
+
+// The desktop entry opens Fortran files with the program and names the
+// window class and desktop file name the program gives itself.
+void TestApp::desktopEntryMatchesProgram() {
+    const QString entry_path = QStringLiteral(TALVIX_SOURCE_DIR "/app/org.zantrel.Talvix.desktop");
+    QSettings entry(entry_path, QSettings::IniFormat);
+    entry.beginGroup("Desktop Entry");
+    QCOMPARE(entry.value("Exec").toString(), QStringLiteral("talvix %F"));
+    QVERIFY(entry.value("MimeType").toString().split(';').contains("text/x-fortran"));
+    // Every type named is one the desktop's database knows, where it is installed.
+    if (QDir("/usr/share/mime").exists()) {
+        for (const QString& type :
+             entry.value("MimeType").toString().split(';', Qt::SkipEmptyParts))
+            QVERIFY2(QFile::exists("/usr/share/mime/" + type + ".xml"), qPrintable(type));
+    }
+    SetDesktopIdentity();
+    QCOMPARE(entry.value("StartupWMClass").toString(), QCoreApplication::applicationName());
+    QCOMPARE(QGuiApplication::desktopFileName() + ".desktop", QFileInfo(entry_path).fileName());
 }
 
 void TestApp::startUpTime() {

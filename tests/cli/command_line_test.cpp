@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "platform/version.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -98,9 +99,9 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
 TEST(CommandLine, HelpAndVersionGoToStdoutWithStatusZero) {
     const struct {
         std::vector<const char*> arguments;
-        const char* expected;
+        std::string expected;
     } cases[] = {
-        {{"--version"}, "Vornel Version 1.11\n"},
+        {{"--version"}, "Vornel Version " + std::string(kVornelVersion) + "\n"},
         {{"--help"}, "renumber"},
         {{"renumber", "--help"}, "--max-labels"},
         {{"split", "--help"}, "--dest"},

@@ -1,6 +1,7 @@
 // --report-json: the per-file results as a JSON document, written whole or
 // not at all.
 #include "cli/json_text.h"
+#include "platform/version.h"
 #include "tests/cli/piped_run.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
@@ -40,7 +41,8 @@ TEST(ReportJson, EveryResultOfARenumbering) {
         EXPECT_EQ(ReadFile(folder / "report.json"),
                   R"({
   "program": "vornel",
-  "version": "1.11",
+  "version": ")" + std::string(kVornelVersion) +
+                      R"(",
   "command": "renumber",
   "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 1},
   "files": [

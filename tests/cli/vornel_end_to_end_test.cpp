@@ -1,5 +1,6 @@
 // Runs the built vornel binary on temporary files and checks what it prints,
 // its exit status and every file it leaves.
+#include "platform/version.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
 #include "verify/verify_renumbering.h"
@@ -42,7 +43,7 @@ TEST(VornelEndToEnd, HelpAndVersionOnStdout) {
         std::vector<std::string> arguments;
         std::vector<std::string> expected;
     } cases[] = {
-        {{"--version"}, {"Vornel Version 1.11\n"}},
+        {{"--version"}, {"Vornel Version " + std::string(kVornelVersion) + "\n"}},
         {{"--help"}, {"renumber", "split", "--version"}},
         {{"renumber", "--help"},
          {"--start", "--increment", "--form", "--debug-lines", "--columns-73-80", "--dest",

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace vornel::app {
 
@@ -20,11 +21,13 @@ public:
     explicit SingleInstance(QString name, QObject* parent = nullptr);
 
     // True when no other copy answers: this process is the first and listens
-    // from now on.  False when another copy was told to come to the front.
-    bool BecomePrimary();
+    // from now on.  False when another copy was told to come to the front and
+    // was handed `files`.
+    bool BecomePrimary(const QStringList& files = {});
 
 signals:
-    void activationRequested();
+    // A later copy was started, with these files (none, often).
+    void activationRequested(const QStringList& files);
 
 private:
     QString name_;
