@@ -960,9 +960,22 @@ void TestApp::startUpWithFiles() {
         QStringLiteral("TalvixFilesTest-%1").arg(QCoreApplication::applicationPid()));
     QStringList listed;
     QString current;
+    QStringList handed_over;
     app.SetShownHook([&](CMainDlg& dlg) {
-        listed = ListTexts(Child<SourceListWidget>(dlg, "m_listSource"));
+        auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+        listed = ListTexts(list);
         current = QDir::currentPath();
+        // A second copy started with a file hands it to this one.
+        SingleInstance second(
+            QStringLiteral("TalvixFilesTest-%1").arg(QCoreApplication::applicationPid()));
+        if (!second.BecomePrimary({Dir() + "/src/third.f"})) {
+            QElapsedTimer waited;
+            waited.start();
+            while (list->count() < 3 && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        handed_over = ListTexts(list);
+        WriteFile(Dir() + "/src/third.f", kFixedProgram);
         dlg.findChild<QPushButton*>("m_btnRenumber")->click();
         dlg.findChild<QPushButton*>("m_btnQuit")->click();
     });
@@ -971,8 +984,9 @@ void TestApp::startUpWithFiles() {
     QCOMPARE(listed, (QStringList{src + QDir::separator() + "other.f",
                                   src + QDir::separator() + "prog.f"}));
     QCOMPARE(QDir(current).canonicalPath(), QDir(Dir() + "/src").canonicalPath());
+    QCOMPARE(handed_over, listed + QStringList{Dir() + "/src/third.f"});
     QCOMPARE(fake.max_labels_seen, 1000);
-    QCOMPARE(fake.files.size(), 2);
+    QCOMPARE(fake.files.size(), 3);
 }
 
 // The real program answers --help and --version on stdout and a wrong
