@@ -50,17 +50,14 @@ StartArguments ReadStartArguments(const QStringList& arguments) {
         if (argument.isEmpty()) {
             start.action = StartArguments::Action::usage_error;
             start.error = QStringLiteral("an empty argument is not a file name");
-        } else if (files_only) {
+        } else if (files_only || (!LabelLimitArgument(argument) && !argument.startsWith('-'))) {
             start.files << QDir::toNativeSeparators(
                 QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
         } else if (const std::optional<int> limit = LabelLimitArgument(argument)) {
             start.max_labels = *limit;
-        } else if (argument.startsWith('-')) {
+        } else {
             start.action = StartArguments::Action::usage_error;
             start.error = QStringLiteral("unknown option %1 (see talvix --help)").arg(argument);
-        } else {
-            start.files << QDir::toNativeSeparators(
-                QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
         }
     }
     return start;
