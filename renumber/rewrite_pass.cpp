@@ -122,8 +122,11 @@ void RewritePass::rewrite_line(std::string_view text) {
             ? classify_fixed_form_line(line, editor_.code_length())
             : classify_free_form_line(line, editor_.code_length(), continuation_state_);
     // The source line's sequence field, before the edits move text over it.
+    // (Most lines end before the shortest statement field, that of a TAB line.)
     const bool cuts_text =
-        drops_sequence_field_ && line.size() > editor_.code_end() &&
+        drops_sequence_field_ &&
+        line.size() > options_.fixed_line_length - (CONTINUATION_COLUMN - 1) &&
+        line.size() > editor_.code_end() &&
         holds_text(line, editor_.code_end() + 1, fixed_card_end(line, options_.fixed_line_length));
     const int statement_start = kind.statement_start;
     int p = statement_start;
