@@ -77,8 +77,9 @@ void LineEditor::save_sequence_field() {
         return;
     }
     sequence_saved_ = true;
-    // Everything after column 72 is kept, not only columns 73 to 80, so that
-    // no character of a longer line is lost when the code grows over it.
+    // Everything after the statement field is kept, not only columns 73 to
+    // 80, so that no character of a longer line is lost when the code grows
+    // over it.
     const int end = code_end();
     if (options_.fixed_form && !options_.truncate_73_80 && output_length_ > end) {
         sequence_field_ = line_.columns(end + 1, output_length_);
