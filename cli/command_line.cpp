@@ -236,7 +236,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         ->add_option_function<std::string>(
             "--columns-73-80",
             [&keep_73_80](const std::string& value) { keep_73_80 = value == "keep"; },
-            "Fixed form columns 73-80: cut off or kept")
+            "Fixed form columns 73-80 of statements: cut off (counted below the summary; a "
+            "statement with text past column 80 refuses the file) or kept; comment lines are "
+            "kept whole")
         ->transform(CLI::IsMember({"truncate", "keep"}, CLI::ignore_case))
         ->option_text("truncate|keep [truncate]");
     AddLineLengthOption(*renumber, renumber_options.fixed_line_length);
