@@ -219,6 +219,20 @@ bool CMainDlg::Truncate73to80() {
     return m_chkTruncate->isChecked();
 }
 
+// The choices of "Line length", in their order; 0 for "No limit".
+int CMainDlg::FixedLineLength() {
+    static constexpr int kLengths[] = {72, 80, 132, 0};
+    const int index = m_comboLineLength->currentIndex();
+    return index >= 0 && index < 4 ? kLengths[index] : kDefaultFixedLineLength;
+}
+
+std::string CMainDlg::WayOutOfLongLines(int longer) {
+    const std::string length =
+        longer == 0 ? m_comboLineLength->itemText(3).toStdString() : std::to_string(longer);
+    return "choose " + m_staticLineLength->text().toStdString() + " " + length + " or clear \"" +
+           m_chkTruncate->text().toStdString() + "\"";
+}
+
 // The compiler is the one of VORNEL_FC, else gfortran on PATH.
 verify::VerifySettings CMainDlg::VerifyChoice() {
     verify::VerifySettings settings;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
@@ -77,6 +78,7 @@ private slots:
     void renumberRealFiles();
     void splitRealFiles();
     void perUnitCheckBox();
+    void lineLengthChoice();
     void verifyCheckBox();
     void destinationRemembered();
     void helpFound();
@@ -122,6 +124,8 @@ void TestApp::startState() {
     QVERIFY(Child<QRadioButton>(dlg, "m_radioAuto")->isChecked());
     QVERIFY(Child<QCheckBox>(dlg, "m_chkDebug")->isChecked());
     QVERIFY(Child<QCheckBox>(dlg, "m_chkTruncate")->isChecked());
+    QCOMPARE(Child<QComboBox>(dlg, "m_comboLineLength")->currentText(), QStringLiteral("72"));
+    QCOMPARE(dlg.FixedLineLength(), 72);
     QVERIFY(!Child<QCheckBox>(dlg, "m_chkPerUnit")->isChecked());
     QCOMPARE(Child<QCheckBox>(dlg, "m_chkPerUnit")->text(),
              QStringLiteral("Renumber each program unit separately"));
@@ -152,16 +156,16 @@ void TestApp::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList chain;
     QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
-    for (QWidget* w = first; chain.size() < 17; w = w->nextInFocusChain()) {
+    for (QWidget* w = first; chain.size() < 18; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
             w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
             chain << w->objectName();
     }
     QCOMPARE(chain, (QStringList{"m_btnSource", "m_listSource", "m_btnDestination", "m_editDest",
                                  "m_radioAuto", "m_radioFixed", "m_radioFree", "m_spinStart",
-                                 "m_spinIncrement", "m_chkDebug", "m_chkTruncate", "m_chkPerUnit",
-                                 "m_chkVerify", "m_btnRenumber", "m_btnPreview", "m_btnSplit",
-                                 "m_btnQuit"}));
+                                 "m_spinIncrement", "m_chkDebug", "m_chkTruncate",
+                                 "m_comboLineLength", "m_chkPerUnit", "m_chkVerify",
+                                 "m_btnRenumber", "m_btnPreview", "m_btnSplit", "m_btnQuit"}));
 }
 
 void TestApp::toolTips_data() {
@@ -626,6 +630,38 @@ void TestApp::perUnitCheckBox() {
     }
     CMainDlg next;
     QVERIFY(!Child<QCheckBox>(next, "m_chkPerUnit")->isChecked());
+}
+
+// A statement with text past column 80 is refused with the way out in the
+// dialog's own words; at a line length of 132 its label in columns 73 and 74
+// is renumbered.  Columns 73-80 cut from a line are counted below the summary.
+void TestApp::lineLengthChoice() {
+    MessageRecorder messages;
+    const QString out = Dir() + "/out";
+    QVERIFY(QDir().mkpath(out));
+    const QByteArray if_code = QByteArray("      IF (K .GT. 0)").leftJustified(67, ' ');
+    const QByteArray past_80 = QByteArray("      K = 1").leftJustified(81, ' ') + "+2\n";
+    WriteFile(Dir() + "/long.f", if_code + "GOTO 10\n" + past_80 + "   10 CONTINUE\n      END\n");
+    WriteFile(Dir() + "/cards.f",
+              QByteArray("   10 CONTINUE").leftJustified(72, ' ') + "SEQ00010\n      END\n");
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/long.f", Dir() + "/cards.f"});
+    Child<QLineEdit>(dlg, "m_editDest")->setText(out);
+    Child<QPushButton>(dlg, "m_btnRenumber")->click();
+    QCOMPARE(messages.Texts(),
+             (QStringList{"Error: <<long.f>>\ntext past column 80 on line 2: choose Line length "
+                          "132 or clear \"Truncate 73-80 col. for Fixed Form\"",
+                          "1 Files Completed ! (Error on 1 files)\n1 line lost columns 73-80"}));
+    QVERIFY(!QFile::exists(out + "/long.f"));
+
+    messages.shown.clear();
+    QFile::remove(out + "/cards.f");
+    Child<QComboBox>(dlg, "m_comboLineLength")->setCurrentIndex(2);
+    QCOMPARE(dlg.FixedLineLength(), 132);
+    Child<QPushButton>(dlg, "m_btnRenumber")->click();
+    QCOMPARE(messages.Texts(), QStringList{"2 Files Completed ! (Error on 0 files)"});
+    QCOMPARE(ReadFile(out + "/long.f"),
+             if_code + "GOTO 100\n" + past_80 + "  100 CONTINUE\n      END\n");
 }
 
 // "GO TO 1" continued by "0" is GO TO 10, which the label scanner misreads:

@@ -38,6 +38,8 @@ public:
     FormOption FormChoice() override;
     bool DebugAsComment() override;
     bool Truncate73to80() override;
+    int FixedLineLength() override;
+    std::string WayOutOfLongLines(int longer) override;
     int MaxLabels() override { return max_labels_; }
     bool PerUnit() override;
     std::string PerUnitHint() override;
