@@ -2,6 +2,7 @@
 
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
+#include "platform/safe_files.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/result_codes.h"
 #include "verify/emergency_stop.h"
@@ -94,7 +95,7 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
     if (AnOutputIsTheSource(job)) {
         job.at_turn = true;
     } else if (job.in_place) {
-        job.staged_output = job.output_path;
+        job.staged_output = job.in_place_output;
     } else if ((folder = StagingFolderFor(worker, task)) != nullptr) {
         job.staged_name = std::to_string(index) + "-" + job.parts.file_name();
         job.staged_output = folder->path + job.staged_name;
@@ -104,6 +105,8 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
     }
     if (job.at_turn)
         return;
+    if (job.in_place)
+        job.read_version = platform::file_version(job.source_path);
     renumber::RenumberEngine& engine = worker.engine;
     engine.take_log_text(); // nothing of an earlier job stays
     engine.settings.max_labels = settings.max_labels;

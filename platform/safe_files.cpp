@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #endif
 #endif
 
@@ -190,9 +192,22 @@ int create_descriptor(const std::string& path, unsigned mode, bool readable, boo
 #endif
 }
 
+// The part of `name` that a hidden name made of it may hold: as much of it as
+// leaves room for the dot and the suffix, cut where a character begins.
+std::string_view hidden_name_part(std::string_view name) {
+    constexpr std::size_t kAdded = 1 + 8 + 6; // "." + ".vornel-" + random
+    if (name.size() + kAdded <= kMaxNameBytes)
+        return name;
+    std::size_t keep = kMaxNameBytes - kAdded;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep);
+}
+
 NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view name,
                                        unsigned mode, bool readable) {
     NewDescriptor created;
+    name = hidden_name_part(name);
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         std::string path(folder);
         path += '.';
@@ -243,6 +258,68 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
     return created;
 }
 
+namespace {
+
+#ifdef __linux__
+// The names of a list of extended attributes, each ended by a NUL.
+std::vector<std::string> attribute_names(const std::string& list) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return names;
+}
+
+// A list of attribute names read by `list_names` (flistxattr or listxattr);
+// empty where there are none or the file system has none.
+template <typename List> std::string read_attribute_list(List list_names) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = list_names(nullptr, 0);
+        if (size <= 0)
+            return {};
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = list_names(&list[0], list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            return list;
+        }
+        if (errno != ERANGE)
+            return {};
+    }
+    return {};
+}
+
+// The extended attributes of `like` given to the open file, and those that
+// it has of its own (from its folder's default ACL) and `like` lacks taken
+// away.  What the file system or the process's rights do not allow is left
+// as it is.
+void copy_attributes(int descriptor, const std::string& like) {
+    const std::vector<std::string> wanted = attribute_names(read_attribute_list(
+        [&like](char* list, std::size_t size) { return listxattr(like.c_str(), list, size); }));
+    const std::vector<std::string> present = attribute_names(read_attribute_list(
+        [descriptor](char* list, std::size_t size) { return flistxattr(descriptor, list, size); }));
+    for (const std::string& name : present) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end())
+            (void)fremovexattr(descriptor, name.c_str());
+    }
+    std::string value;
+    for (const std::string& name : wanted) {
+        const ssize_t size = getxattr(like.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue;
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = getxattr(like.c_str(), name.c_str(), &value[0], value.size());
+        if (got >= 0)
+            (void)fsetxattr(descriptor, name.c_str(), value.data(), static_cast<std::size_t>(got),
+                            0);
+    }
+}
+#endif
+
+} // namespace
+
 bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
 #ifdef _WIN32
     (void)file;
@@ -250,7 +327,8 @@ bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
     return true;
 #else
     struct stat status;
-    if (file == nullptr || stat(std::string(like).c_str(), &status) != 0)
+    const std::string like_path(like);
+    if (file == nullptr || stat(like_path.c_str(), &status) != 0)
         return false;
     const int descriptor = fileno(file);
     // Owner first: a change of owner may clear the set-id bits that the mode
@@ -258,7 +336,37 @@ bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
     // stays the process's own, as a copy made by the user would.
     if (fchown(descriptor, status.st_uid, status.st_gid) != 0)
         (void)!fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+#ifdef __linux__
+    // The attributes before the mode: an access ACL sets the group bits of
+    // the mode to its mask, which the source's mode then gives again.
+    copy_attributes(descriptor, like_path);
+#endif
     return fchmod(descriptor, status.st_mode & 07777) == 0;
+#endif
+}
+
+std::optional<FileVersion> file_version(std::string_view path) {
+    if (path.empty())
+        return std::nullopt;
+#ifdef _WIN32
+    std::error_code ec;
+    const std::optional<FileIdentity> identity = file_identity(path);
+    const std::filesystem::path native = native_path(path);
+    const auto size = std::filesystem::file_size(native, ec);
+    if (!identity || ec)
+        return std::nullopt;
+    const auto written = std::filesystem::last_write_time(native, ec);
+    if (ec)
+        return std::nullopt;
+    return FileVersion{*identity, std::uint64_t(size),
+                       std::int64_t(written.time_since_epoch().count())};
+#else
+    struct stat status;
+    if (lstat(std::string(path).c_str(), &status) != 0)
+        return std::nullopt;
+    return FileVersion{FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
+                       std::uint64_t(status.st_size),
+                       std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 #endif
 }
 
@@ -457,6 +565,54 @@ void PlacedFile::discard() {
         remove_file(temporary_path_);
         temporary_path_.clear();
     }
+}
+
+NameClaim::Result NameClaim::claim(std::string_view lock_path) {
+    release();
+#ifdef _WIN32
+    (void)lock_path;
+    return Result::claimed;
+#else
+    const std::string path(lock_path);
+    // The file under the name may be removed by the run that held it between
+    // our open and our lock: then the lock is on a file no one else sees, and
+    // the name is looked at again.
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        const int descriptor =
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (descriptor < 0)
+            return Result::failed;
+        const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        const bool held = !locked && errno == EWOULDBLOCK;
+        struct stat opened;
+        struct stat named;
+        const bool still_named = fstat(descriptor, &opened) == 0 &&
+                                 lstat(path.c_str(), &named) == 0 &&
+                                 opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        if (locked && still_named) {
+            descriptor_ = descriptor;
+            path_ = path;
+            return Result::claimed;
+        }
+        ::close(descriptor);
+        if (!locked && !(held && !still_named))
+            return held ? Result::held_elsewhere : Result::failed;
+    }
+    return Result::failed;
+#endif
+}
+
+void NameClaim::release() {
+#ifndef _WIN32
+    if (descriptor_ >= 0) {
+        // Removed while it is still locked, so that no one takes a lock on
+        // it that the name no longer stands for.
+        (void)::unlink(path_.c_str());
+        ::close(descriptor_);
+    }
+#endif
+    descriptor_ = -1;
+    path_.clear();
 }
 
 FileLock::Result FileLock::lock(std::string_view path) {

@@ -7,8 +7,10 @@
 
 #include "platform/platform_path.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,9 +57,29 @@ struct NewFile {
 NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
                            bool readable = false);
 
-// Gives the open file the mode of the file `like`, and its owner and group
-// where the process may; false when the mode could not be given.
+// Gives the open file the mode of the file `like`, its owner and group where
+// the process may, and its extended attributes (POSIX ACLs among them) where
+// the file system has them: an attribute the new file got from its folder and
+// `like` lacks (an inherited ACL) is taken away, so that no one gains access.
+// False when the mode could not be given.
 bool copy_mode_and_owner(std::FILE* file, std::string_view like);
+
+// The longest name a folder entry may have on the file systems we write to.
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// What tells whether a file has been changed or replaced since it was looked
+// at: its identity, size and time of last change, the name's final link not
+// followed.
+struct FileVersion {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileVersion& other) const {
+        return identity == other.identity && size == other.size && modified_ns == other.modified_ns;
+    }
+    bool operator!=(const FileVersion& other) const { return !(*this == other); }
+};
+std::optional<FileVersion> file_version(std::string_view path);
 
 // Exchanges the two names in one step, so that each keeps naming a complete
 // file throughout; false when the host or the file system cannot.
@@ -176,6 +198,26 @@ private:
     Placement placement_ = Placement::free_name_expected;
     std::string target_;
     std::string temporary_path_;
+};
+
+// A claim on a name, held by an exclusive advisory lock on a small file of
+// our own under `lock_path` for the object's life, and that file removed when
+// the claim is let go.  A file left by a run that ended abruptly is taken
+// over (no live process holds its lock).  Claiming never waits.
+class NameClaim {
+public:
+    NameClaim() = default;
+    ~NameClaim() { release(); }
+    NameClaim(const NameClaim&) = delete;
+    NameClaim& operator=(const NameClaim&) = delete;
+
+    enum class Result { claimed, held_elsewhere, failed };
+    Result claim(std::string_view lock_path);
+    void release();
+
+private:
+    int descriptor_ = -1;
+    std::string path_;
 };
 
 // An exclusive advisory lock on an existing file, held for the object's
