@@ -40,7 +40,7 @@ _vornel() {
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --backup --check --stdin-name --log'
 
     case "$prev" in
     --form)
@@ -57,6 +57,10 @@ _vornel() {
         ;;
     --color)
         COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+        return
+        ;;
+    --backup)
+        COMPREPLY=($(compgen -W 'simple numbered none' -- "$cur"))
         return
         ;;
     --dest)

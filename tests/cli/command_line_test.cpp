@@ -37,6 +37,7 @@ TEST(CommandLine, RenumberDefaultsAreTheDialogs) {
     EXPECT_EQ(line.options.max_labels, 1000);
     EXPECT_FALSE(line.options.per_unit);
     EXPECT_FALSE(line.options.assume_yes);
+    EXPECT_EQ(line.options.backup, BackupChoice::simple);
 }
 
 TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
@@ -57,6 +58,20 @@ TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
     EXPECT_TRUE(options.per_unit);
     EXPECT_TRUE(options.assume_yes);
     EXPECT_EQ(options.files, (std::vector<std::string>{"a b.f", "-dash.f", "--start"}));
+}
+
+TEST(CommandLine, BackupChoices) {
+    const std::pair<const char*, BackupChoice> cases[] = {
+        {"--backup=simple", BackupChoice::simple},
+        {"--backup=Numbered", BackupChoice::numbered},
+        {"--backup=none", BackupChoice::none},
+    };
+    for (const auto& [argument, backup] : cases) {
+        SCOPED_TRACE(argument);
+        const Parsed parsed = Parse({"renumber", argument, "a.f"});
+        ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
+        EXPECT_EQ(parsed.outcome.command_line->options.backup, backup);
+    }
 }
 
 TEST(CommandLine, SplitTakesFormDestAndYes) {
@@ -80,6 +95,8 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
         {"renumber", "--max-labels", "many", "a.f"},
         {"split", "--start", "10", "a.f"},
         {"renumber", "--unknown", "a.f"},
+        {"renumber", "--backup", "existing", "a.f"},
+        {"split", "--backup", "none", "a.f"},
     };
     for (const auto& arguments : cases) {
         std::string name;

@@ -149,6 +149,35 @@ TEST_F(SafeFiles, SecondLockOnAFileFailsAtOnce) {
     EXPECT_EQ(second.lock(path("prog.f")), FileLock::Result::locked);
     EXPECT_EQ(first.lock(path("missing.f")), FileLock::Result::failed);
 }
+
+// A claim holds its name until it is let go, then the name is gone; a file
+// left by a claim that ended abruptly is taken over.
+TEST_F(SafeFiles, ClaimsHoldANameAndTakeOverALeftOne) {
+    NameClaim first;
+    NameClaim second;
+    EXPECT_EQ(first.claim(path(".t.claim")), NameClaim::Result::claimed);
+    EXPECT_EQ(second.claim(path(".t.claim")), NameClaim::Result::held_elsewhere);
+    first.release();
+    EXPECT_FALSE(fs::exists(path(".t.claim")));
+    write(path(".t.claim"), ""); // left behind by a run that was killed
+    EXPECT_EQ(second.claim(path(".t.claim")), NameClaim::Result::claimed);
+    second.release();
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_EQ(first.claim(path("missing/.t.claim")), NameClaim::Result::failed);
+}
+
+// A new file beside a target whose name is as long as a name may be: the
+// hidden temporary's name is shortened, not refused.
+TEST_F(SafeFiles, NewFilesBesideTheLongestNames) {
+    const std::string target = (root_ / std::string(kMaxNameBytes, 'n')).string();
+    ReplacingFile output;
+    ASSERT_TRUE(output.open(target));
+    EXPECT_LE(fs::path(output.temporary_path()).filename().string().size(), kMaxNameBytes);
+    ASSERT_GE(std::fputs("new", output.file()), 0);
+    ASSERT_TRUE(output.commit());
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(), 1u);
+}
 #endif
 
 TEST_F(SafeFiles, RegistryKnowsAnOutputByItsFolderOnDisk) {
