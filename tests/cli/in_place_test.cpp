@@ -7,6 +7,7 @@
 #include "tests/cli/file_trees.h"
 #include "tests/cli/vornel_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -310,11 +311,18 @@ TEST(InPlace, LongNames) {
         const std::string program = Program("P", 10, fixed);
         support::write_file(folder.path() / name, program);
         fs::create_directory(folder.path() / "out");
+        // Two of them, so that a parallel run works on them side by side.
+        const std::string other = "o" + name.substr(1);
+        support::write_file(folder.path() / other, program);
         const VornelResult into =
-            RunVornel({"renumber", "--yes", "--dest", "out", "--", name}, folder.path().string());
+            RunVornel({"renumber", "--yes", "--jobs", "2", "--dest", "out", "--", name, other},
+                      folder.path().string());
         EXPECT_EQ(into.exit_code, 0) << into.err;
         EXPECT_TRUE(Contains(support::read_file(folder.path() / "out" / name), "100"));
-        EXPECT_EQ(Names(folder.path() / "out"), (std::vector<std::string>{"$_ERROR_$.log", name}));
+        std::vector<std::string> outputs = {"$_ERROR_$.log", name, other};
+        std::sort(outputs.begin(), outputs.end());
+        EXPECT_EQ(Names(folder.path() / "out"), outputs);
+        fs::remove(folder.path() / other);
         const VornelResult in_place =
             RunVornel({"renumber", "--yes", "--", name}, folder.path().string());
         EXPECT_EQ(in_place.exit_code, c.in_place_fits ? 0 : 1) << in_place.err;
