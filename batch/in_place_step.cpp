@@ -27,7 +27,8 @@ std::string ClaimName(const std::string& base_name) {
     if (base_name.size() <= room)
         return "." + base_name + std::string(kClaimSuffix);
     char hash[24];
-    std::snprintf(hash, sizeof hash, "~%016zx", std::hash<std::string>{}(base_name));
+    std::snprintf(hash, sizeof hash, "~%016llx",
+                  static_cast<unsigned long long>(std::hash<std::string>{}(base_name)));
     return "." + base_name.substr(0, room - std::string_view(hash).size()) + hash +
            std::string(kClaimSuffix);
 }
@@ -104,6 +105,9 @@ SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
         if (MakeBackup(swap.source, swap.old_copy)) {
             made_backup = swap.old_copy;
         } else if (platform::entry_exists(swap.old_copy)) {
+            // Taken since the file was let in: as when it was there before,
+            // nothing of the run's stays.
+            platform::remove_file(swap.renumbered);
             result.outcome = SwapOutcome::backup_exists;
             return result;
         }

@@ -30,6 +30,7 @@ public:
     bool truncate_73_80 = true;
     int max_labels = kDefaultMaxLabels;
     bool per_unit = false;
+    BackupChoice backup = BackupChoice::simple;
     std::string per_unit_hint; // empty: the host offers no hint
 
     // Answers in order; once used up, the first choice (OK or Yes).
@@ -58,6 +59,7 @@ public:
     bool Truncate73to80() override { return truncate_73_80; }
     int MaxLabels() override { return max_labels; }
     bool PerUnit() override { return per_unit; }
+    BackupChoice Backup() override { return backup; }
     std::string PerUnitHint() override { return per_unit_hint; }
 
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

@@ -1,6 +1,7 @@
 #include "batch/renumber_batch.h"
 #include "batch_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <new>
@@ -588,6 +589,79 @@ TEST_F(InPlaceRenameTest, HooksEncloseEverySwapAndNothingElse) {
                          "swapped",
                          "message Error : Can't rename from " + src + "prog.f$$ to " + source + ".",
                      }));
+}
+
+// What happens to the source between its reading and its swap: an edit
+// (new text, or a new file renamed over it) leaves it unreplaced with the
+// user's text; a backup name taken meanwhile refuses the swap.  Either way
+// nothing of the run's stays beside it.
+TEST_F(InPlaceRenameTest, SourceOrBackupChangedBeforeTheSwap) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& src)> act;
+        std::string message;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"edited",
+         [](const std::string& src) { write_file(src + "prog.f", "edited text"); },
+         "prog.f changed while it was being renumbered: not replaced.",
+         {"prog.f"}},
+        {"replaced",
+         [](const std::string& src) {
+             write_file(src + "new", "source");
+             std::filesystem::rename(src + "new", src + "prog.f");
+         },
+         "prog.f changed while it was being renumbered: not replaced.",
+         {"prog.f"}},
+        {"backup taken",
+         [](const std::string& src) { write_file(src + "prog.old", "other"); },
+         "prog.old exists: not renumbered (move it away first).",
+         {"prog.f", "prog.old"}},
+    };
+    const std::function<void()> write_scratch = engines().after_call;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(src);
+        std::filesystem::create_directory(src);
+        write_file(src + "prog.f", "source");
+        const std::string before = read_file(src + "prog.f");
+        engines().after_call = [&] {
+            write_scratch();
+            c.act(src);
+        };
+        host.messages.clear();
+        host.items = {src + "prog.f"};
+        outcome = RunRenumberBatch(host);
+        ASSERT_EQ(host.messages.size(), 2u);
+        EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\n" + c.message);
+        EXPECT_EQ(host.messages[1].text, "0 Files Completed ! (Error on 1 files)");
+        EXPECT_NE(read_file(src + "prog.f"), "renumbered source");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(src))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+// Numbered backups: a new one each time; none: the source replaced alone.
+TEST_F(InPlaceRenameTest, NumberedAndNoBackups) {
+    write_file(src + "n.f", "n");
+    write_file(src + "z.f", "z");
+    host.backup = BackupChoice::numbered;
+    host.items = {src + "n.f", src + "n.f"};
+    outcome = RunRenumberBatch(host);
+    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(read_file(src + "n.f"), "renumbered renumbered n");
+    EXPECT_EQ(read_file(src + "n.old.~1~"), "n");
+    EXPECT_EQ(read_file(src + "n.old.~2~"), "renumbered n");
+    host.backup = BackupChoice::none;
+    host.items = {src + "z.f"};
+    outcome = RunRenumberBatch(host);
+    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(read_file(src + "z.f"), "renumbered z");
+    EXPECT_FALSE(std::filesystem::exists(src + "z.old"));
+    EXPECT_FALSE(std::filesystem::exists(src + "z.f$$"));
 }
 
 TEST_F(InPlaceRenameTest, OnlyResultZeroRenames) {

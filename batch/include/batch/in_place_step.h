@@ -66,9 +66,9 @@ struct SwapResult {
 // Puts `swap.renumbered` in the place of `swap.source`, keeping the source as
 // `backup` says, once `read` (what the source was when it was read; nothing
 // when it could not be looked at) is still what its name leads to.  The
-// source's name holds the old or the complete new text at every moment.  On
-// any outcome but `replaced` the renumbered file is removed only when the
-// source changed; after a failed rename it stays, as the engine left it.
+// source's name holds the old or the complete new text at every moment.  The
+// renumbered file is removed when the source changed or its backup's name
+// was taken meanwhile; after a failed rename it stays, as the engine left it.
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
                        const std::optional<platform::FileVersion>& read);
 
