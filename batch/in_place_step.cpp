@@ -2,9 +2,7 @@
 
 #include "renumber/in_place_paths.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -12,25 +10,11 @@ namespace vornel {
 
 namespace {
 
-constexpr std::string_view kClaimSuffix = ".vornel-claim";
 // Numbered backups are looked for from ".~1~" up to this.
 constexpr int kMostNumberedBackups = 100000;
 
 std::string FileNameOf(const std::string& path) {
     return platform::split_path(path).file_name();
-}
-
-// The hidden claim file's name: "." + base name + the suffix, the base name
-// cut and told apart by its hash where the whole would be too long.
-std::string ClaimName(const std::string& base_name) {
-    const std::size_t room = platform::kMaxNameBytes - 1 - kClaimSuffix.size();
-    if (base_name.size() <= room)
-        return "." + base_name + std::string(kClaimSuffix);
-    char hash[24];
-    std::snprintf(hash, sizeof hash, "~%016llx",
-                  static_cast<unsigned long long>(std::hash<std::string>{}(base_name)));
-    return "." + base_name.substr(0, room - std::string_view(hash).size()) + hash +
-           std::string(kClaimSuffix);
 }
 
 std::string NumberedBackup(const std::string& old, int number) {
@@ -53,9 +37,7 @@ bool Unchanged(const std::string& source, const std::optional<platform::FileVers
 
 InPlaceNames InPlaceNamesFor(std::string_view source_path) {
     InPlacePaths paths = in_place_paths(source_path);
-    const platform::PathParts parts = platform::split_path(source_path);
-    return {std::move(paths.scratch), std::move(paths.old),
-            parts.folder() + ClaimName(parts.base_name)};
+    return {std::move(paths.scratch), std::move(paths.old)};
 }
 
 bool InPlaceNamesFit(const InPlaceNames& names, BackupChoice backup) {
@@ -97,7 +79,7 @@ SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
         result.outcome = SwapOutcome::changed;
         return result;
     };
-    if (!Unchanged(swap.source, read))
+    if (backup == BackupChoice::none && !Unchanged(swap.source, read))
         return changed();
     std::string made_backup;
     switch (backup) {
@@ -131,12 +113,13 @@ SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
             return result;
         }
         // The backup is a second name of what the source's name led to at
-        // that moment: it must be the file that was read.
+        // that moment: it must be the file that was read, as it was read.
         // A copy (where links are refused) is of another identity: then the
-        // source is looked at once more.
+        // source itself is looked at once more.
         const std::optional<platform::FileVersion> kept = platform::file_version(made_backup);
         const bool linked = read && kept && kept->identity == read->identity;
-        if (read && !linked && !Unchanged(swap.source, read)) {
+        const bool as_read = !read || (linked ? *kept == *read : Unchanged(swap.source, read));
+        if (!as_read) {
             platform::remove_file(made_backup);
             return changed();
         }

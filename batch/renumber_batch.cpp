@@ -154,15 +154,14 @@ bool PutRenumberedFileInPlace(BatchHost& host, const InPlaceSwap& swap, BackupCh
     return false;
 }
 
-InPlaceSwap InPlaceSwapFor(const std::string& source_path) {
-    InPlacePaths names = in_place_paths(source_path);
-    return {source_path, std::move(names.old), std::move(names.scratch)};
+InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& renumbered) {
+    return {source_path, in_place_paths(source_path).old, renumbered};
 }
 
 // Where the engine has written the renumbered text of the current file.
 std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts) {
     if (in_place)
-        return InPlaceSwapFor(source_path).renumbered;
+        return in_place_paths(source_path).scratch;
     return destination_folder + parts.file_name();
 }
 
@@ -184,6 +183,7 @@ struct RenumberRun {
     platform::FolderIdentities folders; // the folders of the sources and the destination
     BackupChoice backup = BackupChoice::simple;
     InPlaceUsers in_place_users; // which source of the run uses which in-place names
+    platform::NameClaims claims; // the in-place names of the file at its turn
 };
 
 // What the run does after a file.
@@ -206,18 +206,34 @@ AfterFile ReportNoMemory(BatchHost& host) {
 // source only when both compile to the same program; with a destination
 // folder the outcome is only reported.
 // `verified_ahead` is the verification a worker made of the same text, if any.
-// `read` is what the source was when it was read.
+// `read` is what the source was when it was read; `renumbered` where the
+// renumbered text is, which in place may be a name of the run's own (a job
+// done ahead) instead of the scratch name.
 AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const platform::PathParts& parts, int form,
                                const verify::VerifyStepOutcome* verified_ahead,
-                               const std::optional<platform::FileVersion>& read) {
+                               const std::optional<platform::FileVersion>& read,
+                               const std::string& renumbered) {
     bool replace = in_place;
+    const std::string usual = RenumberedPath(path, parts);
+    // What does not take the source's name stays under the scratch name, as
+    // a job at its turn leaves it.
+    struct UsualNameAtEnd {
+        const std::string& renumbered;
+        const std::string& usual;
+        ~UsualNameAtEnd() {
+            if (renumbered != usual && platform::entry_exists(renumbered) &&
+                (!platform::may_replace_entry(usual) ||
+                 !platform::rename_replacing(renumbered, usual)))
+                platform::remove_file(renumbered);
+        }
+    } usual_name_at_end{renumbered, usual};
     if (run.verification.enabled) {
         const verify::VerifyStepOutcome checked =
             verified_ahead != nullptr
                 ? *verified_ahead
-                : verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts),
-                                               form, run.options.debug_as_comment);
+                : verify::VerifyRenumberedFile(run.verification, path, renumbered, form,
+                                               run.options.debug_as_comment, usual);
         AppendToRenumberingLog(checked.log_lines);
         // The file's lines and the verification's, written as one section:
         // a file whose account is lost is not done.
@@ -235,7 +251,8 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             return AfterFile::cancel;
     }
     // A file left unreplaced is not done as asked.
-    if (replace && !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path), run.backup, read))
+    if (replace &&
+        !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path, renumbered), run.backup, read))
         ++run.outcome.errors;
     return AfterFile::go_on;
 }
@@ -302,9 +319,10 @@ std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
         DiscardStagedRenumbering(staged);
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
-    // In place the job wrote under a name of the run's own: the file takes
-    // the scratch name now that this run has claimed it.
-    if (staged.in_place && WroteRenumberedFile(staged.result) &&
+    // In place the job wrote under a name of the run's own: a file that is
+    // to stay beside the source takes the scratch name now that this run has
+    // claimed it; one that is to replace the source does so from there.
+    if (staged.in_place && WroteRenumberedFile(staged.result) && staged.result != RENUMBER_OK &&
         (!platform::may_replace_entry(staged.output_path) ||
          !platform::rename_replacing(staged.staged_output, staged.output_path))) {
         DiscardStagedRenumbering(staged);
@@ -319,13 +337,27 @@ AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
     return AskToGoOn(run.host, ErrorPrefix(parts) + std::string(text), MessageIcon::Error);
 }
 
+// The claim of a source's in-place names (its folder and base name) by the
+// run, let go at the end of the file's turn.
+struct InPlaceClaim {
+    platform::NameClaims* claims = nullptr;
+    std::string folder;
+    std::string base_name;
+    InPlaceClaim() = default;
+    InPlaceClaim(const InPlaceClaim&) = delete;
+    InPlaceClaim& operator=(const InPlaceClaim&) = delete;
+    ~InPlaceClaim() {
+        if (claims != nullptr)
+            claims->release(folder, base_name);
+    }
+};
+
 // Why a source may not be renumbered in place, before anything is written:
 // a link, names another source of the run uses, names too long, names that
 // another run is using, or a backup that is there already.  Nothing when it
 // may; `claim` then holds the names for this run.
 std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& path,
-                                          const platform::PathParts& parts,
-                                          platform::NameClaim& claim) {
+                                          const platform::PathParts& parts, InPlaceClaim& claim) {
     const platform::EntryKind kind = platform::entry_kind(path);
     if (kind == platform::EntryKind::link)
         return std::string(kLinkedSourceText);
@@ -340,8 +372,17 @@ std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& p
     if (!InPlaceNamesFit(names, run.backup))
         return "In-place names " + shown +
                " longer than a file name may be: not renumbered (use a destination folder).";
-    if (claim.claim(names.claim) == platform::NameClaim::Result::held_elsewhere)
+    switch (run.claims.claim(parts.folder(), parts.base_name)) {
+    case platform::NameClaims::Result::held_elsewhere:
         return "In-place names " + shown + " in use by another run: not renumbered.";
+    case platform::NameClaims::Result::claimed:
+        claim.claims = &run.claims;
+        claim.folder = parts.folder();
+        claim.base_name = parts.base_name;
+        break;
+    case platform::NameClaims::Result::failed: // the engine reports what it cannot write
+        break;
+    }
     if (run.backup == BackupChoice::simple && platform::entry_exists(names.old))
         return BackupExistsText(names.old);
     return std::nullopt;
@@ -361,7 +402,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
     platform::FileLock lock;
-    platform::NameClaim claim;
+    InPlaceClaim claim;
     if (in_place) {
         switch (lock.lock(path)) {
         case platform::FileLock::Result::held_elsewhere:
@@ -401,15 +442,28 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         result = RENUMBER_LOG_NOT_OPENED;
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
+    const bool ahead_in_place =
+        staged != nullptr && staged->in_place && staged->result == RENUMBER_OK;
+    if (ahead_in_place && result != RENUMBER_OK) {
+        // Its log failed after all: the text stays under the scratch name,
+        // as at the file's turn.
+        const std::string scratch = RenumberedPath(path, parts);
+        if (!platform::may_replace_entry(scratch) ||
+            !platform::rename_replacing(staged->staged_output, scratch))
+            platform::remove_file(staged->staged_output);
+    }
+    const std::string renumbered = ahead_in_place && result == RENUMBER_OK
+                                       ? staged->staged_output
+                                       : RenumberedPath(path, parts);
     if (WroteRenumberedFile(result)) {
         if (!in_place)
             run.outputs.claim(output);
-        run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
+        run.host.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK)
         return FinishRenumberedFile(
             run, path, parts, form,
-            staged != nullptr && staged->verified ? &*staged->verified : nullptr, read);
+            staged != nullptr && staged->verified ? &*staged->verified : nullptr, read, renumbered);
     return ReportFailedFile(run, path, parts, form, result);
 }
 
@@ -445,6 +499,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                     {},
                     {},
                     BackupChoice::simple,
+                    {},
                     {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",

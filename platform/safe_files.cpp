@@ -567,52 +567,137 @@ void PlacedFile::discard() {
     }
 }
 
-NameClaim::Result NameClaim::claim(std::string_view lock_path) {
-    release();
+namespace {
+
+#ifndef _WIN32
+// The byte of the claim file that stands for a name: FNV-1a, the same in
+// every build, kept within what an offset may be.
+off_t claim_offset(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<off_t>(hash >> 2);
+}
+
+// Takes (F_WRLCK) or lets go (F_UNLCK) of `length` bytes from `offset`
+// (0: to any end), never waiting: a lock of the open file, not the process,
+// so that two objects of one process exclude each other as two runs do.
+bool set_range_lock(int descriptor, short type, off_t offset, off_t length) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = offset;
+    range.l_len = length;
+#ifdef F_OFD_SETLK
+    return fcntl(descriptor, F_OFD_SETLK, &range) == 0;
+#else
+    return fcntl(descriptor, F_SETLK, &range) == 0;
+#endif
+}
+
+bool names_file(const std::string& path, const FileIdentity& identity) {
+    struct stat named;
+    return lstat(path.c_str(), &named) == 0 && std::uint64_t(named.st_dev) == identity.device &&
+           std::uint64_t(named.st_ino) == identity.index;
+}
+
+bool names_descriptor(const std::string& path, int descriptor) {
+    struct stat opened;
+    return fstat(descriptor, &opened) == 0 &&
+           names_file(path,
+                      FileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)});
+}
+#endif
+
+} // namespace
+
+NameClaims::~NameClaims() {
+#ifndef _WIN32
+    for (const auto& [folder, descriptor] : descriptors_) {
+        if (descriptor < 0)
+            continue;
+        // The whole file is ours only where no other run holds a claim in
+        // it: then it is removed while that lock keeps newcomers off it
+        // (they find the name gone and make a new file).
+        const std::string path = folder + std::string(kFileName);
+        if (set_range_lock(descriptor, F_WRLCK, 0, 0) && names_descriptor(path, descriptor))
+            (void)::unlink(path.c_str());
+        ::close(descriptor);
+    }
+    for (const int descriptor : retired_)
+        ::close(descriptor);
+#endif
+}
+
+int NameClaims::descriptor_for(const std::string& folder, bool fresh) {
 #ifdef _WIN32
-    (void)lock_path;
+    (void)folder;
+    (void)fresh;
+    return -1;
+#else
+    auto known = descriptors_.find(folder);
+    if (known != descriptors_.end() && !fresh)
+        return known->second;
+    if (known != descriptors_.end() && known->second >= 0)
+        retired_.push_back(known->second); // its claims, if any, stay until the end
+    const std::string path = folder + std::string(kFileName);
+    int descriptor =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat opened;
+    if (descriptor >= 0 && fstat(descriptor, &opened) != 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+    if (descriptor >= 0)
+        identities_[folder] =
+            FileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)};
+    descriptors_[folder] = descriptor;
+    return descriptor;
+#endif
+}
+
+NameClaims::Result NameClaims::claim(std::string_view folder, std::string_view name) {
+#ifdef _WIN32
+    (void)folder;
+    (void)name;
     return Result::claimed;
 #else
-    const std::string path(lock_path);
-    // The file under the name may be removed by the run that held it between
-    // our open and our lock: then the lock is on a file no one else sees, and
-    // the name is looked at again.
-    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        const int descriptor =
-            ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const std::string folder_text(folder);
+    const std::string path = folder_text + std::string(kFileName);
+    const off_t offset = claim_offset(name);
+    bool fresh = false;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt, fresh = true) {
+        const int descriptor = descriptor_for(folder_text, fresh);
         if (descriptor < 0)
             return Result::failed;
-        const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-        const bool held = !locked && errno == EWOULDBLOCK;
-        struct stat opened;
-        struct stat named;
-        const bool still_named = fstat(descriptor, &opened) == 0 &&
-                                 lstat(path.c_str(), &named) == 0 &&
-                                 opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-        if (locked && still_named) {
-            descriptor_ = descriptor;
-            path_ = path;
-            return Result::claimed;
+        const bool locked = set_range_lock(descriptor, F_WRLCK, offset, 1);
+        const bool held = !locked && (errno == EAGAIN || errno == EACCES);
+        // A claim file removed (by the run that held it last) since it was
+        // opened stands for nothing: the name is looked at again.
+        if (!names_file(path, identities_[folder_text])) {
+            if (locked)
+                set_range_lock(descriptor, F_UNLCK, offset, 1);
+            continue;
         }
-        ::close(descriptor);
-        if (!locked && !(held && !still_named))
-            return held ? Result::held_elsewhere : Result::failed;
+        if (locked)
+            return Result::claimed;
+        return held ? Result::held_elsewhere : Result::failed;
     }
     return Result::failed;
 #endif
 }
 
-void NameClaim::release() {
-#ifndef _WIN32
-    if (descriptor_ >= 0) {
-        // Removed while it is still locked, so that no one takes a lock on
-        // it that the name no longer stands for.
-        (void)::unlink(path_.c_str());
-        ::close(descriptor_);
-    }
+void NameClaims::release(std::string_view folder, std::string_view name) {
+#ifdef _WIN32
+    (void)folder;
+    (void)name;
+#else
+    const auto known = descriptors_.find(std::string(folder));
+    if (known != descriptors_.end() && known->second >= 0)
+        set_range_lock(known->second, F_UNLCK, claim_offset(name), 1);
 #endif
-    descriptor_ = -1;
-    path_.clear();
 }
 
 FileLock::Result FileLock::lock(std::string_view path) {

@@ -150,20 +150,29 @@ TEST_F(SafeFiles, SecondLockOnAFileFailsAtOnce) {
     EXPECT_EQ(first.lock(path("missing.f")), FileLock::Result::failed);
 }
 
-// A claim holds its name until it is let go, then the name is gone; a file
-// left by a claim that ended abruptly is taken over.
-TEST_F(SafeFiles, ClaimsHoldANameAndTakeOverALeftOne) {
-    NameClaim first;
-    NameClaim second;
-    EXPECT_EQ(first.claim(path(".t.claim")), NameClaim::Result::claimed);
-    EXPECT_EQ(second.claim(path(".t.claim")), NameClaim::Result::held_elsewhere);
-    first.release();
-    EXPECT_FALSE(fs::exists(path(".t.claim")));
-    write(path(".t.claim"), ""); // left behind by a run that was killed
-    EXPECT_EQ(second.claim(path(".t.claim")), NameClaim::Result::claimed);
-    second.release();
+// A claim holds its name against another holder until it is let go; other
+// names of the folder stay free.  The claim file goes when no one holds a
+// claim in it; one left behind by a run that was killed is taken over.
+TEST_F(SafeFiles, ClaimsHoldANameAndTakeOverALeftFile) {
+    const std::string folder = root_.string() + "/";
+    {
+        NameClaims first;
+        NameClaims second;
+        EXPECT_EQ(first.claim(folder, "t"), NameClaims::Result::claimed);
+        EXPECT_EQ(second.claim(folder, "t"), NameClaims::Result::held_elsewhere);
+        EXPECT_EQ(second.claim(folder, "u"), NameClaims::Result::claimed);
+        first.release(folder, "t");
+        EXPECT_EQ(second.claim(folder, "t"), NameClaims::Result::claimed);
+        EXPECT_EQ(first.claim(folder, "t"), NameClaims::Result::held_elsewhere);
+        EXPECT_EQ(first.claim(folder + "missing/", "t"), NameClaims::Result::failed);
+    }
     EXPECT_EQ(entries(), 0u);
-    EXPECT_EQ(first.claim(path("missing/.t.claim")), NameClaim::Result::failed);
+    write(path(".vornel-claims"), ""); // left behind by a run that was killed
+    {
+        NameClaims third;
+        EXPECT_EQ(third.claim(folder, "t"), NameClaims::Result::claimed);
+    }
+    EXPECT_EQ(entries(), 0u);
 }
 
 // A new file beside a target whose name is as long as a name may be: the

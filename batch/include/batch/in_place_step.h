@@ -19,8 +19,6 @@ namespace vornel {
 struct InPlaceNames {
     std::string scratch; // base name + ".f$$": where the engine writes the renumbered file
     std::string old;     // base name + ".old": the backup of --backup=simple
-    // A hidden file whose lock claims the two names above for one run.
-    std::string claim;
 };
 InPlaceNames InPlaceNamesFor(std::string_view source_path);
 

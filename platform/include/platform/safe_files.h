@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace vornel::platform {
 
@@ -200,24 +202,35 @@ private:
     std::string temporary_path_;
 };
 
-// A claim on a name, held by an exclusive advisory lock on a small file of
-// our own under `lock_path` for the object's life, and that file removed when
-// the claim is let go.  A file left by a run that ended abruptly is taken
-// over (no live process holds its lock).  Claiming never waits.
-class NameClaim {
+// Claims on names within folders, for as long as this object holds them:
+// each is a lock on one byte of a small hidden file per folder, ".vornel-
+// claims", at an offset given by the name's hash, so that claiming a name
+// creates no file of its own.  Another process that claims the same name
+// meanwhile fails at once.  A claim file that no process holds a lock on any
+// more is removed when the object ends; one left by a run that ended
+// abruptly is taken over.
+class NameClaims {
 public:
-    NameClaim() = default;
-    ~NameClaim() { release(); }
-    NameClaim(const NameClaim&) = delete;
-    NameClaim& operator=(const NameClaim&) = delete;
+    NameClaims() = default;
+    ~NameClaims();
+    NameClaims(const NameClaims&) = delete;
+    NameClaims& operator=(const NameClaims&) = delete;
 
     enum class Result { claimed, held_elsewhere, failed };
-    Result claim(std::string_view lock_path);
-    void release();
+    // `folder` is empty or ends with a separator.
+    Result claim(std::string_view folder, std::string_view name);
+    void release(std::string_view folder, std::string_view name);
+
+    static constexpr std::string_view kFileName = ".vornel-claims";
 
 private:
-    int descriptor_ = -1;
-    std::string path_;
+    // The folder's claim file, open; -1 when it cannot be opened.  `fresh`
+    // opens it again, the name having been found to lead elsewhere.
+    int descriptor_for(const std::string& folder, bool fresh);
+
+    std::unordered_map<std::string, int> descriptors_;         // by folder as spelled
+    std::unordered_map<std::string, FileIdentity> identities_; // of the files open there
+    std::vector<int> retired_; // descriptors of claim files removed by others
 };
 
 // An exclusive advisory lock on an existing file, held for the object's
