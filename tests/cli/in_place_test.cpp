@@ -211,6 +211,42 @@ TEST(InPlace, AnEditSavedDuringTheRunIsKept) {
     }
 }
 
+// Files that stay beside their sources (a failed verification, a warning)
+// keep the renumbered text under the scratch name, with several jobs as with
+// one, and nothing hidden is left.
+TEST(InPlace, FilesNotReplacedLeaveTheSameNamesWithEveryJobCount) {
+    support::TempFolder compiler_folder("vornel-refusing-fc-");
+    const fs::path compiler = compiler_folder.path() / "fc";
+    support::write_file(compiler, "#!/bin/sh\nfor last in \"$@\"; do :; done\n"
+                                  "case \"$last\" in */bad*) echo 'Error: refused'; exit 1;; esac\n"
+                                  "exec '" +
+                                      support::gfortran_path() + "' \"$@\"\n");
+    fs::permissions(compiler, fs::perms::owner_all);
+    std::map<std::string, std::string> trees[2];
+    std::string errors[2];
+    const char* jobs[2] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        support::TempFolder folder("vornel-kept-");
+        const std::vector<std::string> names = {"a.f", "bad1.f", "c.f", "bad2.f", "e.f"};
+        std::vector<std::string> arguments = {"renumber",        "--yes",  "--verify", "--compiler",
+                                              compiler.string(), "--jobs", jobs[k],    "--"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            support::write_file(folder.path() / names[i], Program("P", 10 + int(i), true));
+            arguments.push_back(names[i]);
+        }
+        const VornelResult result = RunVornel(arguments, folder.path().string());
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        errors[k] = result.err;
+        trees[k] = Tree(folder.path());
+        trees[k].erase("$_ERROR_$.log");
+    }
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_EQ(trees[1], trees[0]);
+    EXPECT_EQ(trees[0].count("bad1.f$$"), 1u);
+    EXPECT_EQ(trees[0].count("a.old"), 1u);
+    EXPECT_EQ(trees[0].size(), 5u + 3u + 2u); // sources, backups, scratch files
+}
+
 // A run on t.f that is verifying holds t.f$$ and t.old: a run on t.f90
 // meanwhile is refused and writes nothing, and the first run's file gets its
 // own text.

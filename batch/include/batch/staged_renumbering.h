@@ -47,8 +47,9 @@ struct StagedRenumbering {
     // run began.
     bool output_absent_at_start = false;
     // In place: a hidden name of the run's own beside the source, where the
-    // worker writes the renumbered file; it takes the scratch name at the
-    // file's turn, once the run has claimed that.
+    // worker writes the renumbered file.  At the file's turn, once the run
+    // has claimed the in-place names, the file replaces the source from
+    // there, or takes the scratch name where it is to stay beside it.
     std::string in_place_output;
     // Set by the worker: where it writes the renumbered file instead.
     std::string staged_output;
