@@ -2,6 +2,7 @@
 
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
+#include "batch/in_place_step.h"
 #include "batch/leading_number.h"
 #include "batch/renumbering_ahead.h"
 #include "batch/run_state.h"
@@ -33,6 +34,9 @@ constexpr int kMinIncrement = 1;
 constexpr int kMaxIncrement = 9000;
 
 constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
+constexpr std::string_view kLinkedSourceText =
+    "Source file is a symbolic link: not renumbered in place (renumber the file it leads to, "
+    "or into a destination folder).";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
 constexpr std::string_view kLogFailedText = "Open Error for Log File.";
@@ -113,60 +117,53 @@ void ReportRenameFailure(BatchHost& host, const std::string& from, const std::st
                      MessageButtons::Ok, MessageIcon::Error);
 }
 
-struct RenameFailure {
-    std::string from;
-    std::string to;
-};
-
-// After an in-place renumbering: the source becomes base name + ".old" and the
-// engine's base name + ".f$$" takes the source's name, so that at every moment
-// the source's name holds the old or the complete new text and the old text
-// is kept, even if the process dies in between.  Nothing is replaced but the
-// source itself.  Where the file system allows it the source first gets
-// ".old" as a second name; where hard links are refused the source is copied
-// to ".old" instead.  Then the renumbered file is renamed over the source in
-// one step.  (An exchange of the two names would leave the old text under
-// ".f$$" alone for a moment, where the next run's scratch file replaces it.)
-// An existing ".old" stops the swap: the source stays as it was.  Returns the
-// renames that failed.
-std::vector<RenameFailure> SwapInPlace(const InPlaceSwap& swap) {
-    std::vector<RenameFailure> failures;
-    const bool old_copy_made = platform::link_no_replace(swap.source, swap.old_copy) ||
-                               (!platform::entry_exists(swap.old_copy) &&
-                                platform::copy_to_new_file(swap.source, swap.old_copy));
-    if (!old_copy_made) {
-        failures.push_back({swap.source, swap.old_copy});
-        failures.push_back({swap.renumbered, swap.source});
-        return failures;
-    }
-    if (!platform::rename_replacing(swap.renumbered, swap.source)) {
-        // Back to where we started: the source under its own name only.
-        platform::remove_file(swap.old_copy);
-        failures.push_back({swap.renumbered, swap.source});
-    }
-    return failures;
+// What each message about a file begins with.
+std::string ErrorPrefix(const platform::PathParts& parts) {
+    return "Error: <<" + parts.file_name() + ">>\n";
 }
 
-// The swap between the host's two hooks, then a message for each failed
-// rename; false when the renumbered file did not take the source's place.
-bool PutRenumberedFileInPlace(BatchHost& host, const InPlaceSwap& swap) {
+std::string BackupExistsText(const std::string& old) {
+    return platform::split_path(old).file_name() + " exists: not renumbered (move it away first).";
+}
+
+// After an in-place renumbering the renumbered file takes the source's name
+// (SwapInPlace), between the host's two hooks; then a message for each failed
+// rename, or for a source that changed meanwhile or whose backup's name was
+// taken.  False when the renumbered file did not take the source's place.
+bool PutRenumberedFileInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
+                              const std::optional<platform::FileVersion>& read) {
     host.BeforeInPlaceSwap(swap);
-    const std::vector<RenameFailure> failures = SwapInPlace(swap);
+    const SwapResult result = SwapInPlace(swap, backup, read);
     host.AfterInPlaceSwap();
-    for (const RenameFailure& failure : failures)
+    for (const RenameFailure& failure : result.failures)
         ReportRenameFailure(host, failure.from, failure.to);
-    return failures.empty();
+    const platform::PathParts parts = platform::split_path(swap.source);
+    switch (result.outcome) {
+    case SwapOutcome::replaced:
+        return true;
+    case SwapOutcome::changed:
+        host.ShowMessage(ErrorPrefix(parts) + parts.file_name() +
+                             " changed while it was being renumbered: not replaced.",
+                         kCaption, MessageButtons::Ok, MessageIcon::Error);
+        break;
+    case SwapOutcome::backup_exists:
+        host.ShowMessage(ErrorPrefix(parts) + BackupExistsText(swap.old_copy), kCaption,
+                         MessageButtons::Ok, MessageIcon::Error);
+        break;
+    case SwapOutcome::failed:
+        break;
+    }
+    return false;
 }
 
-InPlaceSwap InPlaceSwapFor(const std::string& source_path) {
-    InPlacePaths names = in_place_paths(source_path);
-    return {source_path, std::move(names.old), std::move(names.scratch)};
+InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& renumbered) {
+    return {source_path, in_place_paths(source_path).old, renumbered};
 }
 
 // Where the engine has written the renumbered text of the current file.
 std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts) {
     if (in_place)
-        return InPlaceSwapFor(source_path).renumbered;
+        return in_place_paths(source_path).scratch;
     return destination_folder + parts.file_name();
 }
 
@@ -186,6 +183,9 @@ struct RenumberRun {
     RunOutcome outcome;
     platform::OutputRegistry outputs;   // the renumbered files written into folders
     platform::FolderIdentities folders; // the folders of the sources and the destination
+    BackupChoice backup = BackupChoice::simple;
+    InPlaceUsers in_place_users; // which source of the run uses which in-place names
+    platform::NameClaims claims; // the in-place names of the file at its turn
 };
 
 // What the run does after a file.
@@ -204,25 +204,38 @@ AfterFile ReportNoMemory(BatchHost& host) {
     return AfterFile::out_of_memory;
 }
 
-// What each message about a file begins with.
-std::string ErrorPrefix(const platform::PathParts& parts) {
-    return "Error: <<" + parts.file_name() + ">>\n";
-}
-
 // A file renumbered without complaint: with verification it replaces the
 // source only when both compile to the same program; with a destination
 // folder the outcome is only reported.
 // `verified_ahead` is the verification a worker made of the same text, if any.
+// `read` is what the source was when it was read; `renumbered` where the
+// renumbered text is, which in place may be a name of the run's own (a job
+// done ahead) instead of the scratch name.
 AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const platform::PathParts& parts, int form,
-                               const verify::VerifyStepOutcome* verified_ahead) {
+                               const verify::VerifyStepOutcome* verified_ahead,
+                               const std::optional<platform::FileVersion>& read,
+                               const std::string& renumbered) {
     bool replace = in_place;
+    const std::string usual = RenumberedPath(path, parts);
+    // What does not take the source's name stays under the scratch name, as
+    // a job at its turn leaves it.
+    struct UsualNameAtEnd {
+        const std::string& renumbered;
+        const std::string& usual;
+        ~UsualNameAtEnd() {
+            if (renumbered != usual && platform::entry_exists(renumbered) &&
+                (!platform::may_replace_entry(usual) ||
+                 !platform::rename_replacing(renumbered, usual)))
+                platform::remove_file(renumbered);
+        }
+    } usual_name_at_end{renumbered, usual};
     if (run.verification.enabled) {
         const verify::VerifyStepOutcome checked =
             verified_ahead != nullptr
                 ? *verified_ahead
-                : verify::VerifyRenumberedFile(run.verification, path, RenumberedPath(path, parts),
-                                               form, run.options.debug_as_comment);
+                : verify::VerifyRenumberedFile(run.verification, path, renumbered, form,
+                                               run.options.debug_as_comment, usual);
         AppendToRenumberingLog(checked.log_lines);
         // The file's lines and the verification's, written as one section:
         // a file whose account is lost is not done.
@@ -240,7 +253,8 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             return AfterFile::cancel;
     }
     // A file left unreplaced is not done as asked.
-    if (replace && !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path)))
+    if (replace &&
+        !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path, renumbered), run.backup, read))
         ++run.outcome.errors;
     return AfterFile::go_on;
 }
@@ -318,6 +332,15 @@ std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
         DiscardStagedRenumbering(staged);
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
+    // In place the job wrote under a name of the run's own: a file that is
+    // to stay beside the source takes the scratch name now that this run has
+    // claimed it; one that is to replace the source does so from there.
+    if (staged.in_place && WroteRenumberedFile(staged.result) && staged.result != RENUMBER_OK &&
+        (!platform::may_replace_entry(staged.output_path) ||
+         !platform::rename_replacing(staged.staged_output, staged.output_path))) {
+        DiscardStagedRenumbering(staged);
+        return RENUMBER_OUTPUT_NOT_CREATED;
+    }
     return staged.result;
 }
 
@@ -327,11 +350,62 @@ AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
     return AskToGoOn(run.host, ErrorPrefix(parts) + std::string(text), MessageIcon::Error);
 }
 
+// The claim of a source's in-place names (its folder and base name) by the
+// run, let go at the end of the file's turn.
+struct InPlaceClaim {
+    platform::NameClaims* claims = nullptr;
+    std::string folder;
+    std::string base_name;
+    InPlaceClaim() = default;
+    InPlaceClaim(const InPlaceClaim&) = delete;
+    InPlaceClaim& operator=(const InPlaceClaim&) = delete;
+    ~InPlaceClaim() {
+        if (claims != nullptr)
+            claims->release(folder, base_name);
+    }
+};
+
+// Why a source may not be renumbered in place, before anything is written:
+// a link, names another source of the run uses, names too long, names that
+// another run is using, or a backup that is there already.  Nothing when it
+// may; `claim` then holds the names for this run.
+std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& path,
+                                          const platform::PathParts& parts, InPlaceClaim& claim) {
+    const platform::EntryKind kind = platform::entry_kind(path);
+    if (kind == platform::EntryKind::link)
+        return std::string(kLinkedSourceText);
+    if (kind != platform::EntryKind::regular)
+        return std::nullopt; // the engine reports what it cannot open
+    const InPlaceNames names = InPlaceNamesFor(path);
+    const std::string shown = "(" + platform::split_path(names.scratch).file_name() + ", " +
+                              platform::split_path(names.old).file_name() + ")";
+    if (const std::optional<std::string> earlier = run.in_place_users.EarlierUser(path, parts))
+        return "Same in-place names " + shown + " as " + *earlier +
+               ", earlier in this run: not renumbered.";
+    if (!InPlaceNamesFit(names, run.backup))
+        return "In-place names " + shown +
+               " longer than a file name may be: not renumbered (use a destination folder).";
+    switch (run.claims.claim(parts.folder(), parts.base_name)) {
+    case platform::NameClaims::Result::held_elsewhere:
+        return "In-place names " + shown + " in use by another run: not renumbered.";
+    case platform::NameClaims::Result::claimed:
+        claim.claims = &run.claims;
+        claim.folder = parts.folder();
+        claim.base_name = parts.base_name;
+        break;
+    case platform::NameClaims::Result::failed: // the engine reports what it cannot write
+        break;
+    }
+    if (run.backup == BackupChoice::simple && platform::entry_exists(names.old))
+        return BackupExistsText(names.old);
+    return std::nullopt;
+}
+
 // One file of the list: the engine call, or the job done ahead of its turn,
 // and what its result asks for.  A file renumbered in place is locked from
 // the engine call (or the taking over of its job) to the end of its swap, so
 // that a second run on it at the same time stops at once instead of mixing
-// its text in.
+// its text in; the names it uses beside it are claimed for as long.
 AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     // A job scheduled ahead has the parts of its path already.
     platform::PathParts own_parts;
@@ -341,6 +415,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
     platform::FileLock lock;
+    InPlaceClaim claim;
     if (in_place) {
         switch (lock.lock(path)) {
         case platform::FileLock::Result::held_elsewhere:
@@ -349,6 +424,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         case platform::FileLock::Result::locked:
             break;
         }
+        if (const std::optional<std::string> refusal = InPlaceRefusal(run, path, parts, claim))
+            return ReportRefusedFile(run, parts, *refusal);
     }
     const std::string output = destination_folder + parts.file_name();
     if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
@@ -363,6 +440,12 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     renumber::ColumnReport columns;
     if (taken_over)
         columns = staged->columns;
+    // What the source is as the engine reads it: the swap replaces it only
+    // while its name still leads to that.
+    const std::optional<platform::FileVersion> read = !in_place ? std::nullopt
+                                                      : staged != nullptr
+                                                          ? staged->read_version
+                                                          : platform::file_version(path);
     int result =
         taken_over ? *taken_over
                    : run.engines.renumber(path, destination_folder, run.options.start,
@@ -376,16 +459,29 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         result = RENUMBER_LOG_NOT_OPENED;
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
+    const bool ahead_in_place =
+        staged != nullptr && staged->in_place && staged->result == RENUMBER_OK;
+    if (ahead_in_place && result != RENUMBER_OK) {
+        // Its log failed after all: the text stays under the scratch name,
+        // as at the file's turn.
+        const std::string scratch = RenumberedPath(path, parts);
+        if (!platform::may_replace_entry(scratch) ||
+            !platform::rename_replacing(staged->staged_output, scratch))
+            platform::remove_file(staged->staged_output);
+    }
+    const std::string renumbered = ahead_in_place && result == RENUMBER_OK
+                                       ? staged->staged_output
+                                       : RenumberedPath(path, parts);
     if (WroteRenumberedFile(result)) {
         run.outcome.lines_cut += columns.lines_cut;
         if (!in_place)
             run.outputs.claim(output);
-        run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
+        run.host.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK)
-        return FinishRenumberedFile(run, path, parts, form,
-                                    staged != nullptr && staged->verified ? &*staged->verified
-                                                                          : nullptr);
+        return FinishRenumberedFile(
+            run, path, parts, form,
+            staged != nullptr && staged->verified ? &*staged->verified : nullptr, read, renumbered);
     return ReportFailedFile(run, path, parts, form, result, columns);
 }
 
@@ -419,6 +515,9 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                     CurrentBatchEngines(),
                     {},
                     {},
+                    {},
+                    BackupChoice::simple,
+                    {},
                     {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
@@ -431,6 +530,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run.outcome.fixed_line_length = run.options.fixed_line_length;
     run.verification = host.VerifyChoice();
     run.verification.fixed_line_length = run.options.fixed_line_length;
+    run.backup = host.Backup();
     log_lines_follow = run.verification.enabled;
 
     // With several jobs, the files after the current one are renumbered

@@ -183,6 +183,7 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
         InPlacePaths names = in_place_paths(job->source_path);
         job->log_path = renumber::LOG_FILE_NAME;
         job->output_path = std::move(names.scratch);
+        job->in_place_output = parts.folder() + "." + run_token_ + "-" + std::to_string(i);
     } else {
         job->log_path = settings_.destination_folder + renumber::LOG_FILE_NAME;
         job->output_path = settings_.destination_folder + file_name;

@@ -2,6 +2,7 @@
 
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
+#include "platform/safe_files.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/result_codes.h"
 #include "verify/emergency_stop.h"
@@ -88,15 +89,26 @@ bool AnOutputIsTheSource(const StagedRenumbering& job) {
             platform::file_identity(job.log_path) == source);
 }
 
+// The file's name in the worker's folder: its number and as much of the end
+// of its name (the extension with it) as a name may hold.
+std::string StagedName(int index, const std::string& file_name) {
+    std::string name = std::to_string(index) + "-";
+    const std::size_t room = platform::kMaxNameBytes - name.size();
+    std::size_t from = file_name.size() > room ? file_name.size() - room : 0;
+    while (from < file_name.size() && (static_cast<unsigned char>(file_name[from]) & 0xC0) == 0x80)
+        ++from;
+    return name + file_name.substr(from);
+}
+
 void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingWorker& worker,
            int index, int task) {
     StagingFolder* folder = nullptr;
     if (AnOutputIsTheSource(job)) {
         job.at_turn = true;
     } else if (job.in_place) {
-        job.staged_output = job.output_path;
+        job.staged_output = job.in_place_output;
     } else if ((folder = StagingFolderFor(worker, task)) != nullptr) {
-        job.staged_name = std::to_string(index) + "-" + job.parts.file_name();
+        job.staged_name = StagedName(index, job.parts.file_name());
         job.staged_output = folder->path + job.staged_name;
         job.staging_folder = &folder->open;
     } else {
@@ -104,6 +116,8 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
     }
     if (job.at_turn)
         return;
+    if (job.in_place)
+        job.read_version = platform::file_version(job.source_path);
     renumber::RenumberEngine& engine = worker.engine;
     engine.take_log_text(); // nothing of an earlier job stays
     engine.settings.max_labels = settings.max_labels;

@@ -142,6 +142,10 @@ const std::map<std::string, ColorChoice> kColorNames = {{"auto", ColorChoice::au
                                                         {"always", ColorChoice::always},
                                                         {"never", ColorChoice::never}};
 
+const std::map<std::string, BackupChoice> kBackupNames = {{"simple", BackupChoice::simple},
+                                                          {"numbered", BackupChoice::numbered},
+                                                          {"none", BackupChoice::none}};
+
 // The options that make an in-place run safe: the preview and the check with
 // a Fortran compiler.
 void AddSafetyOptions(CLI::App& command, ConsoleOptions& options) {
@@ -255,6 +259,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     AddJobsOption(*renumber, renumber_options.jobs, "renumbered",
                   "messages, the log and every rename");
     AddSafetyOptions(*renumber, renumber_options);
+    renumber
+        ->add_option("--backup", renumber_options.backup,
+                     "In place, what is kept of each source: NAME.old (a file whose NAME.old "
+                     "is there already is refused), a new NAME.old.~N~ each time, or nothing "
+                     "(the source replaced in one step)")
+        ->transform(CLI::CheckedTransformer(kBackupNames, CLI::ignore_case))
+        ->option_text("simple|numbered|none [simple]");
     renumber->add_flag("--check", renumber_options.check,
                        "Write nothing; name each file that renumbering would change and exit "
                        "with 1 if there is one (with --diff, print the changes too)");

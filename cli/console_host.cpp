@@ -179,6 +179,10 @@ int ConsoleHost::Jobs() {
     return options_.jobs > 0 ? options_.jobs : OnlineProcessors();
 }
 
+BackupChoice ConsoleHost::Backup() {
+    return options_.backup;
+}
+
 bool ConsoleHost::PerUnit() {
     return options_.per_unit;
 }

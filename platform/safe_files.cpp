@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #endif
 #endif
 
@@ -190,9 +192,22 @@ int create_descriptor(const std::string& path, unsigned mode, bool readable, boo
 #endif
 }
 
+// The part of `name` that a hidden name made of it may hold: as much of it as
+// leaves room for the dot and the suffix, cut where a character begins.
+std::string_view hidden_name_part(std::string_view name) {
+    constexpr std::size_t kAdded = 1 + 8 + 6; // "." + ".vornel-" + random
+    if (name.size() + kAdded <= kMaxNameBytes)
+        return name;
+    std::size_t keep = kMaxNameBytes - kAdded;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep);
+}
+
 NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view name,
                                        unsigned mode, bool readable) {
     NewDescriptor created;
+    name = hidden_name_part(name);
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         std::string path(folder);
         path += '.';
@@ -243,6 +258,68 @@ NewFile create_unique_file(std::string_view folder, std::string_view name, unsig
     return created;
 }
 
+namespace {
+
+#ifdef __linux__
+// The names of a list of extended attributes, each ended by a NUL.
+std::vector<std::string> attribute_names(const std::string& list) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return names;
+}
+
+// A list of attribute names read by `list_names` (flistxattr or listxattr);
+// empty where there are none or the file system has none.
+template <typename List> std::string read_attribute_list(List list_names) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = list_names(nullptr, 0);
+        if (size <= 0)
+            return {};
+        std::string list(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = list_names(&list[0], list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            return list;
+        }
+        if (errno != ERANGE)
+            return {};
+    }
+    return {};
+}
+
+// The extended attributes of `like` given to the open file, and those that
+// it has of its own (from its folder's default ACL) and `like` lacks taken
+// away.  What the file system or the process's rights do not allow is left
+// as it is.
+void copy_attributes(int descriptor, const std::string& like) {
+    const std::vector<std::string> wanted = attribute_names(read_attribute_list(
+        [&like](char* list, std::size_t size) { return listxattr(like.c_str(), list, size); }));
+    const std::vector<std::string> present = attribute_names(read_attribute_list(
+        [descriptor](char* list, std::size_t size) { return flistxattr(descriptor, list, size); }));
+    for (const std::string& name : present) {
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end())
+            (void)fremovexattr(descriptor, name.c_str());
+    }
+    std::string value;
+    for (const std::string& name : wanted) {
+        const ssize_t size = getxattr(like.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue;
+        value.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = getxattr(like.c_str(), name.c_str(), &value[0], value.size());
+        if (got >= 0)
+            (void)fsetxattr(descriptor, name.c_str(), value.data(), static_cast<std::size_t>(got),
+                            0);
+    }
+}
+#endif
+
+} // namespace
+
 bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
 #ifdef _WIN32
     (void)file;
@@ -250,7 +327,8 @@ bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
     return true;
 #else
     struct stat status;
-    if (file == nullptr || stat(std::string(like).c_str(), &status) != 0)
+    const std::string like_path(like);
+    if (file == nullptr || stat(like_path.c_str(), &status) != 0)
         return false;
     const int descriptor = fileno(file);
     // Owner first: a change of owner may clear the set-id bits that the mode
@@ -258,7 +336,37 @@ bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
     // stays the process's own, as a copy made by the user would.
     if (fchown(descriptor, status.st_uid, status.st_gid) != 0)
         (void)!fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+#ifdef __linux__
+    // The attributes before the mode: an access ACL sets the group bits of
+    // the mode to its mask, which the source's mode then gives again.
+    copy_attributes(descriptor, like_path);
+#endif
     return fchmod(descriptor, status.st_mode & 07777) == 0;
+#endif
+}
+
+std::optional<FileVersion> file_version(std::string_view path) {
+    if (path.empty())
+        return std::nullopt;
+#ifdef _WIN32
+    std::error_code ec;
+    const std::optional<FileIdentity> identity = file_identity(path);
+    const std::filesystem::path native = native_path(path);
+    const auto size = std::filesystem::file_size(native, ec);
+    if (!identity || ec)
+        return std::nullopt;
+    const auto written = std::filesystem::last_write_time(native, ec);
+    if (ec)
+        return std::nullopt;
+    return FileVersion{*identity, std::uint64_t(size),
+                       std::int64_t(written.time_since_epoch().count())};
+#else
+    struct stat status;
+    if (lstat(std::string(path).c_str(), &status) != 0)
+        return std::nullopt;
+    return FileVersion{FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
+                       std::uint64_t(status.st_size),
+                       std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 #endif
 }
 
@@ -457,6 +565,139 @@ void PlacedFile::discard() {
         remove_file(temporary_path_);
         temporary_path_.clear();
     }
+}
+
+namespace {
+
+#ifndef _WIN32
+// The byte of the claim file that stands for a name: FNV-1a, the same in
+// every build, kept within what an offset may be.
+off_t claim_offset(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return static_cast<off_t>(hash >> 2);
+}
+
+// Takes (F_WRLCK) or lets go (F_UNLCK) of `length` bytes from `offset`
+// (0: to any end), never waiting: a lock of the open file, not the process,
+// so that two objects of one process exclude each other as two runs do.
+bool set_range_lock(int descriptor, short type, off_t offset, off_t length) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = offset;
+    range.l_len = length;
+#ifdef F_OFD_SETLK
+    return fcntl(descriptor, F_OFD_SETLK, &range) == 0;
+#else
+    return fcntl(descriptor, F_SETLK, &range) == 0;
+#endif
+}
+
+bool names_file(const std::string& path, const FileIdentity& identity) {
+    struct stat named;
+    return lstat(path.c_str(), &named) == 0 && std::uint64_t(named.st_dev) == identity.device &&
+           std::uint64_t(named.st_ino) == identity.index;
+}
+
+bool names_descriptor(const std::string& path, int descriptor) {
+    struct stat opened;
+    return fstat(descriptor, &opened) == 0 &&
+           names_file(path,
+                      FileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)});
+}
+#endif
+
+} // namespace
+
+NameClaims::~NameClaims() {
+#ifndef _WIN32
+    for (const auto& [folder, descriptor] : descriptors_) {
+        if (descriptor < 0)
+            continue;
+        // The whole file is ours only where no other run holds a claim in
+        // it: then it is removed while that lock keeps newcomers off it
+        // (they find the name gone and make a new file).
+        const std::string path = folder + std::string(kFileName);
+        if (set_range_lock(descriptor, F_WRLCK, 0, 0) && names_descriptor(path, descriptor))
+            (void)::unlink(path.c_str());
+        ::close(descriptor);
+    }
+    for (const int descriptor : retired_)
+        ::close(descriptor);
+#endif
+}
+
+int NameClaims::descriptor_for(const std::string& folder, bool fresh) {
+#ifdef _WIN32
+    (void)folder;
+    (void)fresh;
+    return -1;
+#else
+    auto known = descriptors_.find(folder);
+    if (known != descriptors_.end() && !fresh)
+        return known->second;
+    if (known != descriptors_.end() && known->second >= 0)
+        retired_.push_back(known->second); // its claims, if any, stay until the end
+    const std::string path = folder + std::string(kFileName);
+    int descriptor =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat opened;
+    if (descriptor >= 0 && fstat(descriptor, &opened) != 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+    if (descriptor >= 0)
+        identities_[folder] =
+            FileIdentity{std::uint64_t(opened.st_dev), std::uint64_t(opened.st_ino)};
+    descriptors_[folder] = descriptor;
+    return descriptor;
+#endif
+}
+
+NameClaims::Result NameClaims::claim(std::string_view folder, std::string_view name) {
+#ifdef _WIN32
+    (void)folder;
+    (void)name;
+    return Result::claimed;
+#else
+    const std::string folder_text(folder);
+    const std::string path = folder_text + std::string(kFileName);
+    const off_t offset = claim_offset(name);
+    bool fresh = false;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt, fresh = true) {
+        const int descriptor = descriptor_for(folder_text, fresh);
+        if (descriptor < 0)
+            return Result::failed;
+        const bool locked = set_range_lock(descriptor, F_WRLCK, offset, 1);
+        const bool held = !locked && (errno == EAGAIN || errno == EACCES);
+        // A claim file removed (by the run that held it last) since it was
+        // opened stands for nothing: the name is looked at again.
+        if (!names_file(path, identities_[folder_text])) {
+            if (locked)
+                set_range_lock(descriptor, F_UNLCK, offset, 1);
+            continue;
+        }
+        if (locked)
+            return Result::claimed;
+        return held ? Result::held_elsewhere : Result::failed;
+    }
+    return Result::failed;
+#endif
+}
+
+void NameClaims::release(std::string_view folder, std::string_view name) {
+#ifdef _WIN32
+    (void)folder;
+    (void)name;
+#else
+    const auto known = descriptors_.find(std::string(folder));
+    if (known != descriptors_.end() && known->second >= 0)
+        set_range_lock(known->second, F_UNLCK, claim_offset(name), 1);
+#endif
 }
 
 FileLock::Result FileLock::lock(std::string_view path) {

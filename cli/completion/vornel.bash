@@ -40,7 +40,7 @@ _vornel() {
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --diff --color --verify --compiler --compiler-flags --verify-timeout --check --stdin-name --log'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --diff --color --verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
 
     case "$prev" in
     --form)
@@ -61,6 +61,10 @@ _vornel() {
         ;;
     --fixed-line-length)
         COMPREPLY=($(compgen -W '72 80 132 none' -- "$cur"))
+        return
+        ;;
+    --backup)
+        COMPREPLY=($(compgen -W 'simple numbered none' -- "$cur"))
         return
         ;;
     --dest)

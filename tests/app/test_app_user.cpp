@@ -422,7 +422,10 @@ void TestAppUser::unreplacedFileCountsAsError() {
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
     QVERIFY(!messages.shown.empty());
     QCOMPARE(messages.Texts().last(), QStringLiteral("0 Files Completed ! (Error on 1 files)"));
-    QVERIFY(messages.Texts().first().startsWith("Error : Can't rename from "));
+    QCOMPARE(
+        messages.Texts().first(),
+        QStringLiteral("Error: <<prog.f>>\nprog.old exists: not renumbered (move it away first)."));
+    QVERIFY(!QFile::exists(Dir() + "/prog.f$$"));
     QCOMPARE(ReadFile(Dir() + "/prog.f"), kFixedProgram);
     QCOMPARE(ReadFile(Dir() + "/prog.old"), QByteArray("earlier\n"));
 }

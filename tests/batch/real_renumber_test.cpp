@@ -58,20 +58,20 @@ TEST_F(RealRenumberTest, InPlaceRenamesTheSourceToOld) {
     EXPECT_EQ(*before, *after);
 }
 
+// The second run finds prog.old: the file is refused before anything is
+// written, and is not done.
 TEST_F(RealRenumberTest, SecondInPlaceRunLeavesTheSourceAsItWas) {
     outcome = RunRenumberBatch(host);
     const std::string after_first = read_file(source);
     host.messages.clear();
     outcome = RunRenumberBatch(host);
-    ASSERT_EQ(host.messages.size(), 3u);
+    ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text,
-              "Error : Can't rename from " + source + " to " + src + "prog.old.");
-    EXPECT_EQ(host.messages[1].text,
-              "Error : Can't rename from " + src + "prog.f$$ to " + source + ".");
-    EXPECT_EQ(host.messages[2].text, "0 Files Completed ! (Error on 1 files)");
+              "Error: <<prog.f>>\nprog.old exists: not renumbered (move it away first).");
+    EXPECT_EQ(host.messages[1].text, "0 Files Completed ! (Error on 1 files)");
     EXPECT_EQ(read_file(source), after_first);
     EXPECT_EQ(read_file(src + "prog.old"), kProgram);
-    EXPECT_EQ(read_file(src + "prog.f$$"), after_first); // renumbering again changes nothing
+    EXPECT_EQ(entries(src), (std::vector<std::string>{"prog.f", "prog.old"}));
 }
 
 TEST_F(RealRenumberTest, PossibleConversionErrorLeavesTheNewTextBesideTheSource) {

@@ -31,6 +31,7 @@ public:
     int fixed_line_length = kDefaultFixedLineLength;
     int max_labels = kDefaultMaxLabels;
     bool per_unit = false;
+    BackupChoice backup = BackupChoice::simple;
     std::string per_unit_hint; // empty: the host offers no hint
 
     // Answers in order; once used up, the first choice (OK or Yes).
@@ -60,6 +61,7 @@ public:
     int FixedLineLength() override { return fixed_line_length; }
     int MaxLabels() override { return max_labels; }
     bool PerUnit() override { return per_unit; }
+    BackupChoice Backup() override { return backup; }
     std::string PerUnitHint() override { return per_unit_hint; }
 
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

@@ -1,6 +1,7 @@
 #include "batch/renumber_batch.h"
 #include "batch_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <new>
@@ -517,44 +518,47 @@ TEST_F(InPlaceRenameTest, SourceBecomesOldAndTheNewTextTakesItsName) {
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
 }
 
-TEST_F(InPlaceRenameTest, SecondRunFailsBothRenamesAndLeavesTheSource) {
+// A second run finds prog.old: the file is refused before the engine is
+// called, says why, and is not done as asked.
+TEST_F(InPlaceRenameTest, SecondRunIsRefusedAndLeavesTheSource) {
     write_file(src + "prog.f", "source");
     host.items = {src + "prog.f"};
     outcome = RunRenumberBatch(host);
     host.messages.clear();
     outcome = RunRenumberBatch(host);
-    ASSERT_EQ(host.messages.size(), 3u);
-    const std::string source = src + "prog.f";
+    ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text,
-              "Error : Can't rename from " + source + " to " + src + "prog.old.");
-    EXPECT_EQ(host.messages[1].text,
-              "Error : Can't rename from " + src + "prog.f$$ to " + source + ".");
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(host.messages[i].caption, std::optional<std::string>("Renumber Error"));
-        EXPECT_EQ(host.messages[i].buttons, MessageButtons::Ok);
-        EXPECT_EQ(host.messages[i].icon, MessageIcon::Error);
-    }
-    // The file was left unreplaced: it is not done as asked.
-    EXPECT_EQ(host.messages[2].text, "0 Files Completed ! (Error on 1 files)");
-    EXPECT_EQ(read_file(source), "renumbered source");
+              "Error: <<prog.f>>\nprog.old exists: not renumbered (move it away first).");
+    EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Renumber Error"));
+    EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(host.messages[1].text, "0 Files Completed ! (Error on 1 files)");
+    EXPECT_EQ(engines().renumber_calls.size(), 1u);
+    EXPECT_EQ(read_file(src + "prog.f"), "renumbered source");
     EXPECT_EQ(read_file(src + "prog.old"), "source");
-    EXPECT_EQ(read_file(src + "prog.f$$"), "renumbered renumbered source");
+    EXPECT_FALSE(std::filesystem::exists(src + "prog.f$$"));
     EXPECT_EQ(outcome.errors, 1);
 }
 
-TEST_F(InPlaceRenameTest, TwoSourcesOfOneBaseNameInOneRun) {
+// Sources of one base name in one folder share the in-place names: each
+// after the first is refused before anything is written, naming the first.
+TEST_F(InPlaceRenameTest, SourcesOfOneBaseNameInOneRun) {
     write_file(src + "a.f", "first");
     write_file(src + "a.for", "second");
-    host.items = {src + "a.f", src + "a.for"};
+    write_file(src + "a.F", "third");
+    host.items = {src + "a.f", src + "a.for", src + "./a.F"};
     outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
-    EXPECT_EQ(host.messages[0].text,
-              "Error : Can't rename from " + src + "a.for to " + src + "a.old.");
-    EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 1 files)");
+    for (const char* name : {"a.for", "a.F"})
+        EXPECT_EQ(host.messages[name == std::string("a.for") ? 0 : 1].text,
+                  "Error: <<" + std::string(name) + ">>\nSame in-place names (a.f$$, a.old) as " +
+                      src + "a.f, earlier in this run: not renumbered.");
+    EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 2 files)");
+    EXPECT_EQ(engines().renumber_calls.size(), 1u);
     EXPECT_EQ(read_file(src + "a.f"), "renumbered first");
     EXPECT_EQ(read_file(src + "a.old"), "first");
     EXPECT_EQ(read_file(src + "a.for"), "second");
-    EXPECT_EQ(read_file(src + "a.f$$"), "renumbered second");
+    EXPECT_EQ(read_file(src + "a.F"), "third");
+    EXPECT_FALSE(std::filesystem::exists(src + "a.f$$"));
 }
 
 // The host hears of each swap just before and just after it, with nothing
@@ -562,9 +566,16 @@ TEST_F(InPlaceRenameTest, TwoSourcesOfOneBaseNameInOneRun) {
 TEST_F(InPlaceRenameTest, HooksEncloseEverySwapAndNothingElse) {
     write_file(src + "prog.f", "source");
     write_file(src + "other.f", "other");
-    host.items = {src + "prog.f", src + "other.f", src + "prog.f"};
+    write_file(src + "last.f", "last");
+    host.items = {src + "last.f", src + "other.f", src + "prog.f"};
     engines().result = [this](const std::string& p) {
         return p == src + "other.f" ? RENUMBER_UNDEFINED_LABEL : RENUMBER_OK;
+    };
+    // prog.f's renumbered file is not there at the swap: its rename fails.
+    const std::function<void()> write_scratch = engines().after_call;
+    engines().after_call = [this, write_scratch] {
+        if (engines().renumber_calls.back().source_path != src + "prog.f")
+            write_scratch();
     };
     outcome = RunRenumberBatch(host);
     std::vector<std::string> swaps;
@@ -574,13 +585,85 @@ TEST_F(InPlaceRenameTest, HooksEncloseEverySwapAndNothingElse) {
     }
     const std::string source = src + "prog.f";
     EXPECT_EQ(swaps, (std::vector<std::string>{
-                         "swap " + source,
+                         "swap " + src + "last.f",
                          "swapped",
                          "swap " + source,
                          "swapped",
-                         "message Error : Can't rename from " + source + " to " + src + "prog.old.",
                          "message Error : Can't rename from " + src + "prog.f$$ to " + source + ".",
                      }));
+}
+
+// What happens to the source between its reading and its swap: an edit
+// (new text, or a new file renamed over it) leaves it unreplaced with the
+// user's text; a backup name taken meanwhile refuses the swap.  Either way
+// nothing of the run's stays beside it.
+TEST_F(InPlaceRenameTest, SourceOrBackupChangedBeforeTheSwap) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& src)> act;
+        std::string message;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"edited",
+         [](const std::string& src) { write_file(src + "prog.f", "edited text"); },
+         "prog.f changed while it was being renumbered: not replaced.",
+         {"prog.f"}},
+        {"replaced",
+         [](const std::string& src) {
+             write_file(src + "new", "source");
+             std::filesystem::rename(src + "new", src + "prog.f");
+         },
+         "prog.f changed while it was being renumbered: not replaced.",
+         {"prog.f"}},
+        {"backup taken",
+         [](const std::string& src) { write_file(src + "prog.old", "other"); },
+         "prog.old exists: not renumbered (move it away first).",
+         {"prog.f", "prog.old"}},
+    };
+    const std::function<void()> write_scratch = engines().after_call;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(src);
+        std::filesystem::create_directory(src);
+        write_file(src + "prog.f", "source");
+        const std::string before = read_file(src + "prog.f");
+        engines().after_call = [&] {
+            write_scratch();
+            c.act(src);
+        };
+        host.messages.clear();
+        host.items = {src + "prog.f"};
+        outcome = RunRenumberBatch(host);
+        ASSERT_EQ(host.messages.size(), 2u);
+        EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\n" + c.message);
+        EXPECT_EQ(host.messages[1].text, "0 Files Completed ! (Error on 1 files)");
+        EXPECT_NE(read_file(src + "prog.f"), "renumbered source");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(src))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+// Numbered backups: a new one each time; none: the source replaced alone.
+TEST_F(InPlaceRenameTest, NumberedAndNoBackups) {
+    write_file(src + "n.f", "n");
+    write_file(src + "z.f", "z");
+    host.backup = BackupChoice::numbered;
+    host.items = {src + "n.f", src + "n.f"};
+    outcome = RunRenumberBatch(host);
+    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(read_file(src + "n.f"), "renumbered renumbered n");
+    EXPECT_EQ(read_file(src + "n.old.~1~"), "n");
+    EXPECT_EQ(read_file(src + "n.old.~2~"), "renumbered n");
+    host.backup = BackupChoice::none;
+    host.items = {src + "z.f"};
+    outcome = RunRenumberBatch(host);
+    EXPECT_EQ(outcome.errors, 0);
+    EXPECT_EQ(read_file(src + "z.f"), "renumbered z");
+    EXPECT_FALSE(std::filesystem::exists(src + "z.old"));
+    EXPECT_FALSE(std::filesystem::exists(src + "z.f$$"));
 }
 
 TEST_F(InPlaceRenameTest, OnlyResultZeroRenames) {

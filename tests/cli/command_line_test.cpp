@@ -38,6 +38,7 @@ TEST(CommandLine, RenumberDefaultsAreTheDialogs) {
     EXPECT_EQ(line.options.max_labels, 1000);
     EXPECT_FALSE(line.options.per_unit);
     EXPECT_FALSE(line.options.assume_yes);
+    EXPECT_EQ(line.options.backup, BackupChoice::simple);
     EXPECT_EQ(line.options.fixed_line_length, 72);
     EXPECT_FALSE(line.options.compiler_flags); // VORNEL_FFLAGS, if set
 }
@@ -88,6 +89,20 @@ TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
     EXPECT_EQ(options.files, (std::vector<std::string>{"a b.f", "-dash.f", "--start"}));
 }
 
+TEST(CommandLine, BackupChoices) {
+    const std::pair<const char*, BackupChoice> cases[] = {
+        {"--backup=simple", BackupChoice::simple},
+        {"--backup=Numbered", BackupChoice::numbered},
+        {"--backup=none", BackupChoice::none},
+    };
+    for (const auto& [argument, backup] : cases) {
+        SCOPED_TRACE(argument);
+        const Parsed parsed = Parse({"renumber", argument, "a.f"});
+        ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
+        EXPECT_EQ(parsed.outcome.command_line->options.backup, backup);
+    }
+}
+
 TEST(CommandLine, SplitTakesFormDestAndYes) {
     const Parsed parsed = Parse({"split", "--form", "fixed", "--dest", "out", "-y", "x.f90"});
     ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
@@ -117,6 +132,8 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
         {"renumber", "--compiler-flags", "\"-O2", "a.f"},
         {"renumber", "--compiler-flags", "-O2 \\", "a.f"},
         {"split", "--fixed-line-length", "132", "a.f"},
+        {"renumber", "--backup", "existing", "a.f"},
+        {"split", "--backup", "none", "a.f"},
     };
     for (const auto& arguments : cases) {
         std::string name;

@@ -32,7 +32,7 @@ TEST(ReportJson, EveryResultOfARenumbering) {
         WriteFile(folder / "good.f", kGood);
         WriteFile(folder / "dup.f", kDuplicate);
         WriteFile(folder / "kept.f", kGood);
-        WriteFile(folder / "kept.old", "an earlier run's\n"); // the in-place rename is refused
+        WriteFile(folder / "kept.old", "an earlier run's\n"); // the file is refused
         const VornelResult result =
             RunVornel({"renumber", "--jobs", jobs, "--report-json", "report.json", "good.f",
                        "dup.f", "missing.f", "kept.f"},
@@ -75,19 +75,17 @@ TEST(ReportJson, EveryResultOfARenumbering) {
     },
     {
       "path": "kept.f",
-      "result": "not replaced",
-      "code": 0,
-      "message": "Error : Can't rename from kept.f to kept.old.\nError : Can't rename from kept.f$$ to kept.f.",
-      "changed": true,
-      "labels": [
-        {"old": 20, "new": 100},
-        {"old": 10, "new": 110}
-      ]
+      "result": "error",
+      "code": null,
+      "message": "Error: <<kept.f>>\nkept.old exists: not renumbered (move it away first).",
+      "changed": null,
+      "labels": []
     }
   ]
 }
 )");
         EXPECT_EQ(ReadFile(folder / "kept.f"), kGood);
+        EXPECT_FALSE(fs::exists(folder / "kept.f$$"));
     }
 }
 

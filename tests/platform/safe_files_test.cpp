@@ -149,6 +149,44 @@ TEST_F(SafeFiles, SecondLockOnAFileFailsAtOnce) {
     EXPECT_EQ(second.lock(path("prog.f")), FileLock::Result::locked);
     EXPECT_EQ(first.lock(path("missing.f")), FileLock::Result::failed);
 }
+
+// A claim holds its name against another holder until it is let go; other
+// names of the folder stay free.  The claim file goes when no one holds a
+// claim in it; one left behind by a run that was killed is taken over.
+TEST_F(SafeFiles, ClaimsHoldANameAndTakeOverALeftFile) {
+    const std::string folder = root_.string() + "/";
+    {
+        NameClaims first;
+        NameClaims second;
+        EXPECT_EQ(first.claim(folder, "t"), NameClaims::Result::claimed);
+        EXPECT_EQ(second.claim(folder, "t"), NameClaims::Result::held_elsewhere);
+        EXPECT_EQ(second.claim(folder, "u"), NameClaims::Result::claimed);
+        first.release(folder, "t");
+        EXPECT_EQ(second.claim(folder, "t"), NameClaims::Result::claimed);
+        EXPECT_EQ(first.claim(folder, "t"), NameClaims::Result::held_elsewhere);
+        EXPECT_EQ(first.claim(folder + "missing/", "t"), NameClaims::Result::failed);
+    }
+    EXPECT_EQ(entries(), 0u);
+    write(path(".vornel-claims"), ""); // left behind by a run that was killed
+    {
+        NameClaims third;
+        EXPECT_EQ(third.claim(folder, "t"), NameClaims::Result::claimed);
+    }
+    EXPECT_EQ(entries(), 0u);
+}
+
+// A new file beside a target whose name is as long as a name may be: the
+// hidden temporary's name is shortened, not refused.
+TEST_F(SafeFiles, NewFilesBesideTheLongestNames) {
+    const std::string target = (root_ / std::string(kMaxNameBytes, 'n')).string();
+    ReplacingFile output;
+    ASSERT_TRUE(output.open(target));
+    EXPECT_LE(fs::path(output.temporary_path()).filename().string().size(), kMaxNameBytes);
+    ASSERT_GE(std::fputs("new", output.file()), 0);
+    ASSERT_TRUE(output.commit());
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(), 1u);
+}
 #endif
 
 TEST_F(SafeFiles, RegistryKnowsAnOutputByItsFolderOnDisk) {

@@ -478,13 +478,13 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
     EXPECT_TRUE(Contains(twice.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_EQ(ReadFile(dest / "twice.f"), renumbered);
 
-    // In place: the second job renumbers the renumbered file; its renames
-    // find twice.old taken and leave everything where it is.  That file was
-    // not replaced and counts as an error.
+    // In place: the second job finds twice.old and is refused before it
+    // writes anything; it counts as an error.
     const ProcessResult in_place = Run({"renumber", "--yes", source.string(), source.string()});
     EXPECT_EQ(in_place.exit_status, 1) << in_place.err;
     EXPECT_TRUE(Contains(in_place.err, "1 Files Completed ! (Error on 1 files)"));
-    EXPECT_TRUE(Contains(in_place.err, "Can't rename from")) << in_place.err;
+    EXPECT_TRUE(Contains(in_place.err, "twice.old exists")) << in_place.err;
+    EXPECT_FALSE(fs::exists(sources / "twice.f$$"));
     EXPECT_EQ(ReadFile(source), renumbered);
     EXPECT_EQ(ReadFile(sources / "twice.old"), program);
 

@@ -23,6 +23,10 @@ struct InPlaceSwap {
     std::string renumbered;
 };
 
+// What an in-place renumbering keeps of the source: NAME.old (refused when
+// it is there already), a new NAME.old.~N~ each time, or nothing.
+enum class BackupChoice { simple, numbered, none };
+
 class BatchHost {
 public:
     virtual ~BatchHost() = default;
@@ -88,6 +92,9 @@ public:
     // host in between, and both are called for every swap.
     virtual void BeforeInPlaceSwap(const InPlaceSwap& /*swap*/) {}
     virtual void AfterInPlaceSwap() {}
+
+    // What an in-place renumbering keeps of each source; read once per run.
+    virtual BackupChoice Backup() { return BackupChoice::simple; }
 
     // How many files may be worked on at once; read once per run.  Whatever
     // the number, what the host is told and asked comes in list order, and

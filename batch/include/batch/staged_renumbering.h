@@ -2,7 +2,7 @@
 // engine of its own while earlier files are still being acted on.  Nothing
 // the user sees changes before the file's turn: the renumbered text goes to
 // a file of a name of our own in a folder of the run's in the destination
-// folder (or, in place, to the engine's scratch file beside the source), the
+// folder (or, in place, to a hidden file of the run's beside the source), the
 // log lines into memory.
 // At its turn the run puts the log lines into the real log and the
 // renumbered file where the job would have written it.
@@ -10,6 +10,7 @@
 
 #include "platform/open_folder.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "renumber/renumber_engine.h"
 #include "verify/verify_step.h"
 
@@ -46,9 +47,15 @@ struct StagedRenumbering {
     // Whether the destination held no entry of the output's name when the
     // run began.
     bool output_absent_at_start = false;
-    // Set by the worker: where it writes the renumbered file instead (the
-    // same in place).
+    // In place: a hidden name of the run's own beside the source, where the
+    // worker writes the renumbered file.  At the file's turn, once the run
+    // has claimed the in-place names, the file replaces the source from
+    // there, or takes the scratch name where it is to stay beside it.
+    std::string in_place_output;
+    // Set by the worker: where it writes the renumbered file instead.
     std::string staged_output;
+    // Set by the worker: what the source was just before it was read.
+    std::optional<platform::FileVersion> read_version;
     // Outside the source's folder: the worker's folder held open, and the
     // file's name in it.
     const platform::OpenFolder* staging_folder = nullptr;

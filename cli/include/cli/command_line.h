@@ -36,6 +36,7 @@ struct ConsoleOptions {
     std::optional<std::vector<std::string>> compiler_flags;
     int verify_timeout = 60; // seconds per compilation
     int jobs = 0;            // files worked on at once; 0: one per online processor
+    BackupChoice backup = BackupChoice::simple; // renumber --backup: what in place keeps
 
     // renumber: the editor filter, FILE "-" (standard input to standard output)
     std::string stdin_name; // --stdin-name: its extension chooses the form

@@ -46,6 +46,7 @@ public:
     int FixedLineLength() override;
     int MaxLabels() override;
     int Jobs() override;
+    BackupChoice Backup() override;
     bool PerUnit() override;
     std::string PerUnitHint() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

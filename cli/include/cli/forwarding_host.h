@@ -24,6 +24,7 @@ public:
     std::string WayOutOfLongLines(int longer) override { return inner_.WayOutOfLongLines(longer); }
     int MaxLabels() override { return inner_.MaxLabels(); }
     int Jobs() override { return inner_.Jobs(); }
+    BackupChoice Backup() override { return inner_.Backup(); }
     bool PerUnit() override { return inner_.PerUnit(); }
     std::string PerUnitHint() override { return inner_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

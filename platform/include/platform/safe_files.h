@@ -7,10 +7,14 @@
 
 #include "platform/platform_path.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace vornel::platform {
 
@@ -55,9 +59,29 @@ struct NewFile {
 NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
                            bool readable = false);
 
-// Gives the open file the mode of the file `like`, and its owner and group
-// where the process may; false when the mode could not be given.
+// Gives the open file the mode of the file `like`, its owner and group where
+// the process may, and its extended attributes (POSIX ACLs among them) where
+// the file system has them: an attribute the new file got from its folder and
+// `like` lacks (an inherited ACL) is taken away, so that no one gains access.
+// False when the mode could not be given.
 bool copy_mode_and_owner(std::FILE* file, std::string_view like);
+
+// The longest name a folder entry may have on the file systems we write to.
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// What tells whether a file has been changed or replaced since it was looked
+// at: its identity, size and time of last change, the name's final link not
+// followed.
+struct FileVersion {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileVersion& other) const {
+        return identity == other.identity && size == other.size && modified_ns == other.modified_ns;
+    }
+    bool operator!=(const FileVersion& other) const { return !(*this == other); }
+};
+std::optional<FileVersion> file_version(std::string_view path);
 
 // Exchanges the two names in one step, so that each keeps naming a complete
 // file throughout; false when the host or the file system cannot.
@@ -176,6 +200,37 @@ private:
     Placement placement_ = Placement::free_name_expected;
     std::string target_;
     std::string temporary_path_;
+};
+
+// Claims on names within folders, for as long as this object holds them:
+// each is a lock on one byte of a small hidden file per folder, ".vornel-
+// claims", at an offset given by the name's hash, so that claiming a name
+// creates no file of its own.  Another process that claims the same name
+// meanwhile fails at once.  A claim file that no process holds a lock on any
+// more is removed when the object ends; one left by a run that ended
+// abruptly is taken over.
+class NameClaims {
+public:
+    NameClaims() = default;
+    ~NameClaims();
+    NameClaims(const NameClaims&) = delete;
+    NameClaims& operator=(const NameClaims&) = delete;
+
+    enum class Result { claimed, held_elsewhere, failed };
+    // `folder` is empty or ends with a separator.
+    Result claim(std::string_view folder, std::string_view name);
+    void release(std::string_view folder, std::string_view name);
+
+    static constexpr std::string_view kFileName = ".vornel-claims";
+
+private:
+    // The folder's claim file, open; -1 when it cannot be opened.  `fresh`
+    // opens it again, the name having been found to lead elsewhere.
+    int descriptor_for(const std::string& folder, bool fresh);
+
+    std::unordered_map<std::string, int> descriptors_;         // by folder as spelled
+    std::unordered_map<std::string, FileIdentity> identities_; // of the files open there
+    std::vector<int> retired_; // descriptors of claim files removed by others
 };
 
 // An exclusive advisory lock on an existing file, held for the object's

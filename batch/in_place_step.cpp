@@ -1,0 +1,138 @@
+#include "batch/in_place_step.h"
+
+#include "renumber/in_place_paths.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace vornel {
+
+namespace {
+
+// Numbered backups are looked for from ".~1~" up to this.
+constexpr int kMostNumberedBackups = 100000;
+
+std::string FileNameOf(const std::string& path) {
+    return platform::split_path(path).file_name();
+}
+
+std::string NumberedBackup(const std::string& old, int number) {
+    return old + ".~" + std::to_string(number) + "~";
+}
+
+// The source as the backup's name: a second name for it where the file
+// system allows, a copy where hard links are refused.
+bool MakeBackup(const std::string& source, const std::string& backup) {
+    return platform::link_no_replace(source, backup) ||
+           (!platform::entry_exists(backup) && platform::copy_to_new_file(source, backup));
+}
+
+// Whether the source's name still leads to the file that was read.
+bool Unchanged(const std::string& source, const std::optional<platform::FileVersion>& read) {
+    return !read || platform::file_version(source) == read;
+}
+
+} // namespace
+
+InPlaceNames InPlaceNamesFor(std::string_view source_path) {
+    InPlacePaths paths = in_place_paths(source_path);
+    return {std::move(paths.scratch), std::move(paths.old)};
+}
+
+bool InPlaceNamesFit(const InPlaceNames& names, BackupChoice backup) {
+    const std::size_t old_length =
+        backup == BackupChoice::none
+            ? 0
+            : FileNameOf(names.old).size() + (backup == BackupChoice::numbered ? 4 : 0);
+    return FileNameOf(names.scratch).size() <= platform::kMaxNameBytes &&
+           old_length <= platform::kMaxNameBytes;
+}
+
+const std::string& InPlaceUsers::CanonicalFolder(const std::string& folder) {
+    auto known = canonical_folders_.find(folder);
+    if (known == canonical_folders_.end()) {
+        std::error_code error;
+        const std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
+        known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
+    }
+    return known->second;
+}
+
+std::optional<std::string> InPlaceUsers::EarlierUser(const std::string& source_path,
+                                                     const platform::PathParts& parts) {
+    std::string key = CanonicalFolder(parts.folder());
+    key += '/';
+    key += parts.base_name;
+    const auto [user, added] = users_.emplace(std::move(key), source_path);
+    if (added || user->second == source_path)
+        return std::nullopt;
+    return user->second;
+}
+
+SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
+                       const std::optional<platform::FileVersion>& read) {
+    SwapResult result;
+    auto changed = [&]() {
+        platform::remove_file(swap.renumbered);
+        result.outcome = SwapOutcome::changed;
+        return result;
+    };
+    if (backup == BackupChoice::none && !Unchanged(swap.source, read))
+        return changed();
+    std::string made_backup;
+    switch (backup) {
+    case BackupChoice::simple:
+        if (MakeBackup(swap.source, swap.old_copy)) {
+            made_backup = swap.old_copy;
+        } else if (platform::entry_exists(swap.old_copy)) {
+            // Taken since the file was let in: as when it was there before,
+            // nothing of the run's stays.
+            platform::remove_file(swap.renumbered);
+            result.outcome = SwapOutcome::backup_exists;
+            return result;
+        }
+        break;
+    case BackupChoice::numbered:
+        for (int number = 1; number <= kMostNumberedBackups && made_backup.empty(); ++number) {
+            std::string name = NumberedBackup(swap.old_copy, number);
+            if (MakeBackup(swap.source, name))
+                made_backup = std::move(name);
+            else if (!platform::entry_exists(name))
+                break;
+        }
+        break;
+    case BackupChoice::none:
+        break;
+    }
+    if (backup != BackupChoice::none) {
+        if (made_backup.empty()) {
+            result.failures.push_back({swap.source, swap.old_copy});
+            result.failures.push_back({swap.renumbered, swap.source});
+            return result;
+        }
+        // The backup is a second name of what the source's name led to at
+        // that moment: it must be the file that was read, as it was read.
+        // A copy (where links are refused) is of another identity: then the
+        // source itself is looked at once more.
+        const std::optional<platform::FileVersion> kept = platform::file_version(made_backup);
+        const bool linked = read && kept && kept->identity == read->identity;
+        const bool as_read = !read || (linked ? *kept == *read : Unchanged(swap.source, read));
+        if (!as_read) {
+            platform::remove_file(made_backup);
+            return changed();
+        }
+    }
+    if (!platform::rename_replacing(swap.renumbered, swap.source)) {
+        // Back to where we started: the source under its own name only.
+        if (!made_backup.empty())
+            platform::remove_file(made_backup);
+        result.failures.push_back({swap.renumbered, swap.source});
+        return result;
+    }
+    result.outcome = SwapOutcome::replaced;
+    return result;
+}
+
+} // namespace vornel
