@@ -67,6 +67,30 @@ bool SourceLines::available(std::size_t bytes) {
     return buffer_.size() - pos_ >= bytes;
 }
 
+bool SourceLines::read_rest(std::string& text) {
+    text.clear();
+    for (;;) {
+        text.append(buffer_, pos_, std::string::npos);
+        pos_ = buffer_.size();
+        if (at_end_ || failed_ || !file_) {
+            return !failed_;
+        }
+        available(CHUNK_SIZE);
+    }
+}
+
+void SourceLines::line_taken(std::string_view line_end) {
+    // As next() reads them: CR CR LF is CR LF, a last line without a line
+    // end is written with "\n".
+    if (line_end == "\r") {
+        line_read("\r");
+    } else if (line_end.size() >= 2) {
+        line_read("\r\n");
+    } else {
+        line_read("\n");
+    }
+}
+
 SourceLines::Read SourceLines::line_read(std::string_view line_end) {
     if (!first_line_seen_) {
         first_line_seen_ = true;

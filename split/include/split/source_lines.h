@@ -32,6 +32,11 @@ public:
     enum class Read { line, end, failed };
     Read next(std::string& line);
 
+    // The rest of the source whole, for a reader that cuts the lines itself;
+    // false when reading failed.  Each line it cuts is told with line_taken.
+    bool read_rest(std::string& text);
+    void line_taken(std::string_view line_end);
+
     // Line end of the first line: "\n", "\r\n" or "\r".
     std::string_view first_line_end() const { return first_line_end_; }
     // Physical lines read so far.
