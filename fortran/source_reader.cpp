@@ -441,7 +441,8 @@ bool SourceReader::next(LogicalLine& logical) {
     if (fixed) {
         // Comment lines may stand between a line and its continuation; those
         // after the statement's last line are not its own.
-        std::vector<Taken> between;
+        std::vector<Taken>& between = between_;
+        between.clear();
         while (take(taken)) {
             if (!taken.line.is_code()) {
                 between.push_back(std::move(taken));
