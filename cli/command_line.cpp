@@ -140,9 +140,10 @@ constexpr char kFooter[] =
     "standard input and standard error are terminals; otherwise, or with --yes, the first\n"
     "choice is taken.  Ctrl-C stops the run after the current file; a second Ctrl-C ends\n"
     "at once.\n"
-    "Exit status: 0 every file completed without error or warning; 1 a file failed, a\n"
-    "warning was shown, the run was stopped or, with --check, a file would change;\n"
-    "2 invalid options or a missing --dest folder.";
+    "Exit status: 0 every file done (with --check: nothing to change); 1 with --check,\n"
+    "a file would change; 2 a usage error (an option, a settings file, a missing --dest\n"
+    "folder); 3 a file could not be processed (refused, failed, not replaced) or the run\n"
+    "was cancelled or interrupted.";
 
 constexpr char kExamples[] =
     "\nExamples:\n"

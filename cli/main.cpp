@@ -143,8 +143,12 @@ int main(int argc, char** argv) {
                      "written whole)\n";
     }
     int status = cli::ExitStatusFor(outcome, host.problem_reported());
-    if (status == cli::kExitSuccess && (would_change || tree_problem || !log_complete)) {
+    // A file not processed outweighs a file that would change.
+    if (status == cli::kExitSuccess && (tree_problem || !log_complete)) {
         status = cli::kExitFailure;
+    }
+    if (status == cli::kExitSuccess && would_change) {
+        status = cli::kExitWouldChange;
     }
     if (!options.report_json.empty()) {
         std::string why;

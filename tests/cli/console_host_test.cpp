@@ -233,12 +233,12 @@ TEST(ExitStatus, FromTheOutcomeOfTheRun) {
         int status;
     } cases[] = {
         {RunEnd::completed, 0, false, 0},
-        {RunEnd::completed, 2, true, 1},
-        {RunEnd::completed, 0, true, 1},
-        {RunEnd::cancelled, 0, true, 1},
-        {RunEnd::interrupted, 0, false, 1},
-        {RunEnd::out_of_memory, 0, true, 1},
-        {RunEnd::folder_not_created, 0, true, 1},
+        {RunEnd::completed, 2, true, 3},
+        {RunEnd::completed, 0, true, 3},
+        {RunEnd::cancelled, 0, true, 3},
+        {RunEnd::interrupted, 0, false, 3},
+        {RunEnd::out_of_memory, 0, true, 3},
+        {RunEnd::folder_not_created, 0, true, 3},
         {RunEnd::invalid_options, 0, true, 2},
         {RunEnd::missing_destination, 0, false, 2},
     };

@@ -75,7 +75,7 @@ TEST(VornelEndToEnd, ExitStatusAndMessage) {
          {"Vornel: 1 Files Completed ! (Error on 0 files)\n"}},
         {"missing file",
          {"renumber", "--dest", "out", "prog.f", "missing.f"},
-         1,
+         3,
          {"Renumber Error: Error: <<missing.f>>\nSource file cannot be opened.\n-> OK\n",
           "Vornel: 1 Files Completed ! (Error on 1 files)\n"}},
         {"start out of range",
@@ -184,7 +184,7 @@ TEST(VornelEndToEnd, PerUnitRenumbersUnitsThatReuseLabels) {
     fs::create_directory(folder.path() / "out");
     const VornelResult refused =
         RunVornel({"renumber", "--dest", "out", "reused.f"}, folder.path().string());
-    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.exit_code, 3);
     EXPECT_TRUE(Contains(refused.err, "Renumber Error: Error: <<reused.f>>\nAbort due to "
                                       "Duplicate Definition of Statement Label in Source "
                                       "Program.\nEach program unit can be renumbered on its "
@@ -252,9 +252,9 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
         std::string expected_err;
         bool renumbered_whole; // the renumbered file equals the source
     } cases[] = {
-        {"missing file", "missing.f90", "", false, 1,
+        {"missing file", "missing.f90", "", false, 3,
          "Renumber Error: Error: <<missing.f90>>\nSource file cannot be opened.\n", false},
-        {"directory as file", "folder.f90", "", true, 1,
+        {"directory as file", "folder.f90", "", true, 3,
          "Renumber Error: Error: <<folder.f90>>\nSource file cannot be opened.\n", false},
         {"empty file", "empty.f90", "", false, 0, "1 Files Completed ! (Error on 0 files)", true},
         {"binary file", "binary.f90", binary, false, 0, "1 Files Completed ! (Error on 0 files)",
@@ -263,7 +263,7 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
          "1 Files Completed ! (Error on 0 files)", true},
         {"a line of a megabyte", "long.f90", "x = 1 ! " + std::string(1 << 20, 'a') + "\nend\n",
          false, 0, "1 Files Completed ! (Error on 0 files)", true},
-        {"more labels than --max-labels", "many.f", many_labels, false, 1,
+        {"more labels than --max-labels", "many.f", many_labels, false, 3,
          "Renumber Error: Error: <<many.f>>\nAbort due to excess of Statement Labels over Max. "
          "Allowable Number (5).\n",
          false},
@@ -313,7 +313,7 @@ TEST(VornelEndToEnd, SplitOfBadInputLosesNothing) {
             WriteFile(path + "/inside.f", kFixedProgram);
         }
         const VornelResult result = RunVornel({"split", path}, folder.path().string());
-        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.exit_code, 3) << result.err;
         EXPECT_TRUE(Contains(result.err, std::string("Split Error: Error: ") + c.file +
                                              " :\nSource file cannot be opened.\n-> OK\n"))
             << result.err;
@@ -335,7 +335,7 @@ TEST(VornelEndToEnd, AsksOnATerminal) {
     EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "maybe\n"));
     EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n"));
     const VornelResult result = process.Wait();
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 3);
     EXPECT_TRUE(Contains(result.err, "[1/3] good.f\n[2/3] missing.f\nRenumber Error: Error: "
                                      "<<missing.f>>\nSource file cannot be opened.\n"))
         << result.err;
@@ -433,7 +433,7 @@ TEST_F(InterruptTest, CtrlCStopsAfterTheCurrentFile) {
     auto process = StartRun();
     process->Interrupt();
     const VornelResult result = process->Wait();
-    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.exit_code, 3) << result.err;
     EXPECT_TRUE(
         Contains(result.err, "BREAK: Interrupted by User.\nAre you sure to abort ?\n-> Yes\n"))
         << result.err;

@@ -101,7 +101,7 @@ TEST_F(SafeInPlaceTest, PreviewShowsWhatARealRunWritesAndChangesNothing) {
          "      SUBROUTINE A\n      GO TO 10\n   10 CONTINUE\n      END\n"
          "      SUBROUTINE B\n      GO TO 10\n   10 CONTINUE\n      END\n",
          "--per-unit", 0},
-        {"undefined label", std::string(kProgram) + "      GO TO 77\n      END\n", "", 1},
+        {"undefined label", std::string(kProgram) + "      GO TO 77\n      END\n", "", 3},
         {"CR LF lines",
          [] {
              std::string text;
@@ -194,7 +194,7 @@ TEST_F(SafeInPlaceTest, VerifyAcceptsTheEngineEquivalenceFixtures) {
 TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
     WriteFile(work() / "split.f", kSplitLabelSource);
     VornelRun run = Vornel("renumber --verify --yes split.f");
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Error: <<split.f>>\nVerification failed: the renumbered program "
                            "differs from the source."),
               std::string::npos)
@@ -209,7 +209,7 @@ TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
     // With a destination folder the file is written there and only reported.
     VornelRun dest =
         Vornel("renumber --verify --yes --dest " + Quoted((root_ / "out").string()) + " split.f");
-    EXPECT_EQ(dest.status, 1) << dest.err;
+    EXPECT_EQ(dest.status, 3) << dest.err;
     EXPECT_NE(dest.err.find("Verification failed"), std::string::npos) << dest.err;
     EXPECT_NE(ReadFile(root_ / "out" / "split.f").find("GO TO 100\n"), std::string::npos);
     EXPECT_EQ(ReadFile(work() / "split.f"), kSplitLabelSource);
@@ -219,7 +219,7 @@ TEST_F(SafeInPlaceTest, VerifyLeavesASourceThatDoesNotCompile) {
     const std::string source = "      PROGRAM P\n      GO TO 10\n   10 X = = 1\n      END\n";
     WriteFile(work() / "bad.f", source);
     VornelRun run = Vornel("renumber --verify --yes bad.f");
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(
         run.err.find("Error: <<bad.f>>\nNot verified: the source does not compile (see log)."),
         std::string::npos)
@@ -239,7 +239,7 @@ TEST_F(SafeInPlaceTest, VerifyStopsACompilerThatHangs) {
     VornelRun run = Vornel("renumber --verify --yes --verify-timeout 1 --compiler " +
                            Quoted(compiler.string()) + " prog.f");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Not verified: the source does not compile (see log)."),
               std::string::npos)
         << run.err;
@@ -263,7 +263,7 @@ TEST_F(SafeInPlaceTest, VerifyWithoutACompilerReplacesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VornelRun run = Vornel("renumber --verify --yes " + c.arguments + " prog.f", c.environment);
-        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.status, 3) << run.err;
         EXPECT_NE(run.err.find("Not verified: no Fortran compiler found"), std::string::npos)
             << run.err;
         EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);

@@ -58,9 +58,11 @@ struct ParseOutcome {
     int exit_status = 0; // when empty: 0 after --help or --version, 2 after a usage error
 };
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+// The exit statuses of every subcommand, so that a script can tell them apart.
+inline constexpr int kExitSuccess = 0;     // every file done; with --check: nothing to change
+inline constexpr int kExitWouldChange = 1; // --check: a file would change
+inline constexpr int kExitUsage = 2;       // invalid options, a missing --dest folder
+inline constexpr int kExitFailure = 3;     // a file not processed, or the run stopped early
 
 // Parses the arguments (argv[0] is the program name).  Help and version texts
 // go to `out`, usage errors to `err`.

@@ -81,10 +81,10 @@ private:
 // nullopt for any other text, or when it does not fit an int.
 std::optional<int> WholeNumber(std::string_view text);
 
-// 0 when every file completed and no error or warning was shown; 2 for
-// options the batch refused or a missing destination folder; 1 for everything
-// else (a file in error, a warning or a failed rename, a cancelled or
-// interrupted run, a unit folder not made, no memory).
+// kExitSuccess when every file completed and no error or warning was shown;
+// kExitUsage for options the batch refused or a missing destination folder;
+// kExitFailure for everything else (a file in error, a warning or a failed
+// rename, a cancelled or interrupted run, a unit folder not made, no memory).
 int ExitStatusFor(const RunOutcome& outcome, bool problem_reported);
 
 } // namespace vornel::cli
