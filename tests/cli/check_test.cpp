@@ -81,7 +81,7 @@ TEST_F(CheckTest, NamesTheFilesThatWouldChangeAndWritesNothing) {
         {"invalid start",
          {"renumber", "--check", "--start", "0", "src/a.f"},
          2,
-         {"Invalid Start No. or Increment No.!"},
+         {"vornel: --start: '0' is not a whole number from 1 to 90000"},
          {"would renumber"}},
         {"missing --dest",
          {"renumber", "--check", "--dest", "nowhere", "src/a.f"},

@@ -155,7 +155,7 @@ TEST(StdinFilter, InvalidCombinations) {
         {"renumber", "--dest", ".", "-"},
         {"renumber", "-r", "-"},
         {"renumber", "--stdin-name", "prog.f", "prog.f"},
-        {"renumber", "--log", "run.log", "prog.f"},
+        {"renumber", "--log", "run.log", "--check", "--stdin-name", "prog.f", "-"},
     };
     TempFolder folder;
     WriteFile(folder / "prog.f", kSequenced);

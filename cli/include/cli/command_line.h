@@ -4,6 +4,7 @@
 
 #include "batch/batch_host.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace vornel::cli {
 
-enum class Command { renumber, split };
+enum class Command { renumber, split, config };
 
 // When the preview's diff is coloured: on a terminal, always or never.
 enum class ColorChoice { automatic, always, never };
@@ -27,6 +28,9 @@ struct ConsoleOptions {
     int max_labels = 1000;
     bool per_unit = false;   // each program unit numbered on its own
     bool assume_yes = false; // answer every question with its first choice
+    bool assume_no = false;  // answer a file's question with Cancel: the run stops there
+    bool quiet = false;      // -q: errors and warnings only
+    bool verbose = false;    // -v: name each file, also when stderr is not a terminal
     bool diff = false;       // renumber: print the changes as a diff and write nothing
     ColorChoice color = ColorChoice::automatic;
     bool verify = false;     // renumber: compile and compare before a source is replaced
@@ -36,7 +40,7 @@ struct ConsoleOptions {
 
     // renumber: the editor filter, FILE "-" (standard input to standard output)
     std::string stdin_name; // --stdin-name: its extension chooses the form
-    std::string log_file;   // --log: where the filter's renumbering log goes
+    std::string log_file;   // --log: where a copy of the renumbering log goes
     bool check = false;     // renumber --check: name the files that would change, write nothing
     // -r: folders stand for the Fortran files below them
     bool recursive = false;
@@ -44,13 +48,34 @@ struct ConsoleOptions {
     std::vector<std::string> include_globs;
     std::vector<std::string> exclude_globs;
     std::string report_json; // --report-json: the per-file results as JSON
+    // The settings files (.vornel.toml): --config FILE instead of the search, --no-config none.
+    std::string config_file;
+    bool no_config = false;
 
     bool reads_standard_input() const { return files.size() == 1 && files.front() == "-"; }
 };
 
+struct OptionSpec;
+
+// A value checked against its entry of the option table (option_table.h).
+struct OptionValue {
+    std::int64_t number = 0;
+    bool flag = false;
+    std::vector<std::string> texts; // text, choice (lower case) and text_list
+};
+
+struct GivenOption {
+    const OptionSpec* option;
+    OptionValue value;
+};
+
 struct CommandLine {
     Command command = Command::renumber;
-    ConsoleOptions options;
+    ConsoleOptions options; // the defaults, with the options given applied
+    // The options of the table given on the command line, in their order:
+    // they win over a settings file.
+    std::vector<GivenOption> given;
+    std::string show_file; // config --show FILE
 };
 
 struct ParseOutcome {
