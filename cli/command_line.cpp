@@ -28,7 +28,8 @@ std::string HelpValue(const OptionSpec& option) {
     if (option.kind == ValueKind::flag)
         return "";
     std::string value(option.kind == ValueKind::choice ? option.choices : option.value_name);
-    if (option.per_project && option.kind != ValueKind::text_list && option.kind != ValueKind::text) {
+    if (option.per_project && option.kind != ValueKind::text_list &&
+        option.kind != ValueKind::text) {
         std::string shown(option.shown);
         shown.erase(std::remove(shown.begin(), shown.end(), '"'), shown.end());
         value += " [" + shown + "]";
@@ -96,9 +97,10 @@ void AddCommonOptions(CLI::App& command, ConsoleOptions& options, bool renumberi
     command.add_flag("-v,--verbose", options.verbose,
                      "Name each file as it is worked on, also when standard error is not a "
                      "terminal");
-    command.add_option("--config", options.config_file,
-                       "Take the settings from FILE instead of the .vornel.toml files found "
-                       "upward from each source's folder")
+    command
+        .add_option("--config", options.config_file,
+                    "Take the settings from FILE instead of the .vornel.toml files found "
+                    "upward from each source's folder")
         ->option_text("FILE");
     command.add_flag("--no-config", options.no_config, "Read no settings file");
     // split writes a log per source into its unit folder: --log is refused
@@ -340,7 +342,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         if (!parsed->remaining().empty()) {
             const std::string first = parsed->remaining().front();
             throw UsageError{(first.size() > 1 && first.front() == '-' ? "unknown option '"
-                                                                        : "unexpected argument '") +
+                                                                       : "unexpected argument '") +
                              first + "' (see vornel " + parsed->get_name() + " --help)"};
         }
         if (parsed == config) {

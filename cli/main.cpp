@@ -62,9 +62,8 @@ bool GroupBySettings(const cli::CommandLine& line, cli::Command command,
     const cli::SettingsFile* previous = nullptr;
     for (const std::string& file : files) {
         std::string error;
-        const std::string searched = folders && std::filesystem::is_directory(file)
-                                         ? InsideFolder(file)
-                                         : file;
+        const std::string searched =
+            folders && std::filesystem::is_directory(file) ? InsideFolder(file) : file;
         const cli::SettingsFile* settings = finder.For(searched, error);
         if (settings == nullptr) {
             std::cerr << "vornel: " << error << '\n';
@@ -109,9 +108,9 @@ struct RunTotals {
     RunOutcome outcome{RunEnd::completed, 0, 0};
     bool problem_reported = false;
     bool log_complete = true;
-    bool output_failed = false;      // the diff could not be written
-    std::size_t changed_files = 0;   // --check
-    std::string log_text;            // the preview's log, for --log
+    bool output_failed = false;    // the diff could not be written
+    std::size_t changed_files = 0; // --check
+    std::string log_text;          // the preview's log, for --log
     std::vector<cli::FileReport> reported;
 };
 
@@ -133,8 +132,7 @@ RunOutcome RunBatch(BatchHost& host, bool renumbering) {
 void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_summary,
               RunTotals& totals) {
     const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
-    cli::ConsoleHost host(options, cli::DetectTerminal(options), std::cin, std::cerr,
-                          renumbering);
+    cli::ConsoleHost host(options, cli::DetectTerminal(options), std::cin, std::cerr, renumbering);
     host.HoldSummary(hold_summary);
     const bool reporting = !options.report_json.empty();
     RunOutcome outcome;
@@ -221,9 +219,8 @@ int main(int argc, char** argv) {
     cli::InstallInterruptHandler();
     if (line.options.reads_standard_input()) {
         // The settings of the folder the text says it comes from.
-        const std::string named = line.options.stdin_name.empty()
-                                      ? InsideFolder(".")
-                                      : line.options.stdin_name;
+        const std::string named =
+            line.options.stdin_name.empty() ? InsideFolder(".") : line.options.stdin_name;
         std::vector<FileGroup> group;
         if (!GroupBySettings(line, line.command, {named}, false, finder, group))
             return cli::kExitUsage;
@@ -270,8 +267,8 @@ int main(int argc, char** argv) {
     if (renumbering && !options.diff && !options.check)
         totals.log_complete = close_renumbering_log();
     if (options.check && !options.quiet) {
-        std::cerr << "vornel: " << totals.changed_files << " of "
-                  << totals.outcome.files_processed << " files would be renumbered\n";
+        std::cerr << "vornel: " << totals.changed_files << " of " << totals.outcome.files_processed
+                  << " files would be renumbered\n";
     }
     if (totals.output_failed && options.diff)
         std::cerr << "vornel: the diff could not be written to standard output\n";
@@ -298,10 +295,9 @@ int main(int argc, char** argv) {
     if (!options.report_json.empty()) {
         std::string why;
         const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
-        if (!cli::WriteFileReplacing(options.report_json,
-                                     cli::ReportJson(command, totals.reported, totals.outcome,
-                                                     status),
-                                     why)) {
+        if (!cli::WriteFileReplacing(
+                options.report_json,
+                cli::ReportJson(command, totals.reported, totals.outcome, status), why)) {
             std::cerr << "vornel: the report cannot be written: " << why << '\n';
             if (status != cli::kExitUsage) {
                 status = cli::kExitFailure;

@@ -39,8 +39,9 @@ std::vector<std::string_view> ChoiceNames(std::string_view choices) {
 }
 
 FormOption FormNamed(const std::string& name) {
-    return name == "fixed" ? FormOption::Fixed : name == "free" ? FormOption::Free
-                                                                : FormOption::Auto;
+    return name == "fixed"  ? FormOption::Fixed
+           : name == "free" ? FormOption::Free
+                            : FormOption::Auto;
 }
 
 } // namespace

@@ -74,8 +74,8 @@ std::string_view WantedType(ValueKind kind) {
 
 // The value of `node` for `option`; the reason when it does not fit.
 std::string ReadValue(const OptionSpec& option, const toml::node& node, OptionValue& value) {
-    const std::string wrong_type = "must be " + std::string(WantedType(option.kind)) + ", not " +
-                                   std::string(TypeName(node));
+    const std::string wrong_type =
+        "must be " + std::string(WantedType(option.kind)) + ", not " + std::string(TypeName(node));
     switch (option.kind) {
     case ValueKind::number: {
         const std::optional<std::int64_t> number = node.value_exact<std::int64_t>();
@@ -184,7 +184,8 @@ std::optional<SettingsFile> ReadSettingsFile(const std::string& path, std::strin
     }
     toml::parse_result parsed = toml::parse(text, path);
     if (!parsed) {
-        error = At(path, Where(parsed.error().source())) + std::string(parsed.error().description());
+        error =
+            At(path, Where(parsed.error().source())) + std::string(parsed.error().description());
         return std::nullopt;
     }
     const toml::table& table = parsed.table();
@@ -261,8 +262,9 @@ ConsoleOptions OptionsWithSettings(const CommandLine& line, Command command,
         const Setting* setting = InForce(file, option, bit);
         if (setting == nullptr)
             continue;
-        const bool given = std::any_of(line.given.begin(), line.given.end(),
-                                       [&option](const GivenOption& g) { return g.option == &option; });
+        const bool given =
+            std::any_of(line.given.begin(), line.given.end(),
+                        [&option](const GivenOption& g) { return g.option == &option; });
         if (!given || option.kind == ValueKind::text_list)
             option.apply(options, setting->value);
     }
@@ -279,9 +281,9 @@ std::string ShowSettings(const std::string& source, const SettingsFile& file) {
             if (!option.per_project || (option.commands & section.commands) == 0)
                 continue;
             const Setting* in_force = InForce(file, option, section.commands);
-            std::string line = std::string(option.name) + " = " +
-                               (in_force ? ShowOptionValue(option, in_force->value)
-                                         : std::string(option.shown));
+            std::string line =
+                std::string(option.name) + " = " +
+                (in_force ? ShowOptionValue(option, in_force->value) : std::string(option.shown));
             line.resize(std::max<std::size_t>(line.size() + 1, 32), ' ');
             text << line << "# "
                  << (in_force ? file.path + ":" + std::to_string(in_force->line) + ":" +

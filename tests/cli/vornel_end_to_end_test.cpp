@@ -354,6 +354,86 @@ TEST(VornelEndToEnd, AsksOnATerminal) {
     EXPECT_TRUE(fs::exists(folder / "later.old"));
 }
 
+// On a terminal, a run that writes nothing never asks, and --no answers up
+// front with Cancel: no question waits for an answer in either.
+TEST(VornelEndToEnd, NoQuestionWhereNobodyChooses) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* answer;
+        bool later_reached;
+    } cases[] = {
+        {"--check", {"renumber", "--check", "missing.f", "later.f"}, "-> OK\n", true},
+        {"--diff", {"renumber", "--diff", "missing.f", "later.f"}, "-> OK\n", true},
+        {"--no", {"renumber", "--no", "missing.f", "later.f"}, "-> Cancel\n", false},
+        {"split --no", {"split", "--no", "missing.f", "later.f"}, "-> Cancel\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteFile(folder / "later.f", kFixedProgram);
+        VornelProcess process(c.arguments, folder.path().string(), true);
+        const VornelResult result = process.Wait();
+        EXPECT_EQ(result.exit_code, 3) << result.err;
+        EXPECT_FALSE(Contains(result.err, "[O]K / [C]ancel")) << result.err;
+        EXPECT_TRUE(Contains(result.err, std::string("Source file cannot be opened.\n") + c.answer))
+            << result.err;
+        EXPECT_EQ(Contains(result.err, "[2/2] later.f"), c.later_reached) << result.err;
+        EXPECT_EQ(ReadFile(folder / "later.f"), kFixedProgram);
+    }
+}
+
+// -q shows errors only; -v names each file also in a pipe.
+TEST(VornelEndToEnd, QuietAndVerbose) {
+    TempFolder folder;
+    WriteFile(folder / "good.f", kFixedProgram);
+    fs::create_directory(folder.path() / "out");
+    const VornelResult quiet = RunVornel({"renumber", "-q", "--dest", "out", "good.f", "missing.f"},
+                                         folder.path().string());
+    EXPECT_EQ(quiet.exit_code, 3);
+    EXPECT_EQ(quiet.err,
+              "Renumber Error: Error: <<missing.f>>\nSource file cannot be opened.\n-> OK\n");
+    const VornelResult quiet_check =
+        RunVornel({"renumber", "--check", "--quiet", "good.f"}, folder.path().string());
+    EXPECT_EQ(quiet_check.exit_code, 1);
+    EXPECT_EQ(quiet_check.err, "");
+
+    const VornelResult verbose =
+        RunVornel({"split", "-v", "--dest", "out", "good.f"}, folder.path().string());
+    EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+    EXPECT_TRUE(Contains(verbose.err, "[1/1] good.f\n")) << verbose.err;
+}
+
+// --log takes a copy of the whole renumbering log, in place, into --dest and
+// for a check (whose own log is not kept).
+TEST(VornelEndToEnd, LogFileForEveryRenumbering) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+    } cases[] = {
+        {"in place", {}, 0},
+        {"into --dest", {"--dest", "out"}, 0},
+        {"--check", {"--check"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteFile(folder / "good.f", kFixedProgram);
+        WriteFile(folder / "run.log", "an older log\n");
+        fs::create_directory(folder.path() / "out");
+        std::vector<std::string> arguments = {"renumber", "--log", "run.log"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("good.f");
+        const VornelResult result = RunVornel(arguments, folder.path().string());
+        EXPECT_EQ(result.exit_code, c.status) << result.err;
+        const std::string log = ReadFile(folder / "run.log");
+        EXPECT_EQ(log.rfind("\n============ Renumbering ", 0), 0u) << log;
+        EXPECT_TRUE(Contains(log, "*** Successfully Completed ***")) << log;
+        EXPECT_FALSE(Contains(log, "an older log"));
+    }
+}
+
 // Large free-form sources, so that a run over them takes a while.
 class InterruptTest : public ::testing::Test {
 protected:

@@ -54,8 +54,8 @@ private:
     std::string config_file_;
     bool no_config_;
     SettingsFile none_;
-    std::map<std::string, SettingsFile> files_;     // by path
-    std::map<std::string, std::string> nearest_;    // folder -> its settings file, "" for none
+    std::map<std::string, SettingsFile> files_;  // by path
+    std::map<std::string, std::string> nearest_; // folder -> its settings file, "" for none
 };
 
 // `line`'s options with `file`'s settings for `command` beneath the options
