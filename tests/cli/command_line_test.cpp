@@ -1,5 +1,8 @@
+#include "batch/batch_steps.h"
 #include "cli/command_line.h"
 #include "cli/option_table.h"
+#include "cli/source_tree.h"
+#include "fortran/source_form.h"
 #include "platform/version.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +172,39 @@ TEST(CommandLine, GivenOptionsAreNoted) {
     for (const GivenOption& option : line.given)
         given.emplace_back(option.option->name);
     EXPECT_EQ(given, (std::vector<std::string>{"start", "form", "exclude"}));
+}
+
+// The extensions the help names (the fixed-form ones of --form, the ones
+// -r takes) out of "(" ... ")" after `lead`.
+std::vector<std::string> ExtensionsAfter(const std::string& help, const std::string& lead) {
+    const std::size_t from = help.find(lead);
+    const std::size_t to = help.find(')', from);
+    std::vector<std::string> extensions;
+    if (from == std::string::npos || to == std::string::npos)
+        return extensions;
+    const std::string part = help.substr(from + lead.size(), to - from - lead.size());
+    for (std::size_t at = part.find('.'); at != std::string::npos; at = part.find('.', at + 1)) {
+        const std::size_t end = part.find_first_of(" ,", at);
+        extensions.push_back(part.substr(at, end == std::string::npos ? end : end - at));
+    }
+    return extensions;
+}
+
+// --help names the extensions as the program takes them.
+TEST(CommandLine, HelpNamesTheExtensionsThatCount) {
+    const std::string help = Parse({"renumber", "--help"}).out;
+    const std::vector<std::string> fixed = ExtensionsAfter(help, "auto (fixed for");
+    EXPECT_EQ(fixed, (std::vector<std::string>{".f", ".for", ".f77", ".ftn", ".fpp"})) << help;
+    for (const std::string& extension : fixed)
+        EXPECT_EQ(FormForFile(extension), FIXED_FORM) << extension;
+    const std::vector<std::string> walked = ExtensionsAfter(help, "the Fortran files below it");
+    EXPECT_EQ(walked.size(), 9u) << help;
+    for (const std::string& extension : walked) {
+        EXPECT_TRUE(HasFortranExtension("x" + extension)) << extension;
+        const bool listed_fixed = std::find(fixed.begin(), fixed.end(), extension) != fixed.end();
+        EXPECT_EQ(FormForFile(extension) == FIXED_FORM, listed_fixed) << extension;
+    }
+    EXPECT_FALSE(HasFortranExtension("x.inc"));
 }
 
 TEST(CommandLine, HelpAndVersionGoToStdoutWithStatusZero) {
