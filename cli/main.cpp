@@ -237,10 +237,14 @@ int main(int argc, char** argv) {
             return cli::kExitUsage;
         files = ListTrees(roots, tree_problem);
     }
-    if (NamesASource(line.options.report_json, files)) {
-        std::cerr << "vornel: --report-json " << line.options.report_json
-                  << " names a source file\n";
-        return cli::kExitUsage;
+    // Neither the report nor the copy of the log ever replaces a source.
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
+          {"--log", line.options.log_file}}) {
+        if (NamesASource(path, files)) {
+            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
+            return cli::kExitUsage;
+        }
     }
     std::vector<FileGroup> groups;
     if (!GroupBySettings(line, line.command, files, false, finder, groups))

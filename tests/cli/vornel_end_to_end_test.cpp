@@ -432,6 +432,15 @@ TEST(VornelEndToEnd, LogFileForEveryRenumbering) {
         EXPECT_TRUE(Contains(log, "*** Successfully Completed ***")) << log;
         EXPECT_FALSE(Contains(log, "an older log"));
     }
+
+    // The copy never replaces a source.
+    TempFolder folder;
+    WriteFile(folder / "good.f", kFixedProgram);
+    const VornelResult refused =
+        RunVornel({"renumber", "--log", "good.f", "good.f"}, folder.path().string());
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_TRUE(Contains(refused.err, "vornel: --log good.f names a source file\n")) << refused.err;
+    EXPECT_EQ(ReadFile(folder / "good.f"), kFixedProgram);
 }
 
 // Large free-form sources, so that a run over them takes a while.
