@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sections of a settings file and the subcommand each one is for.
+// The sections of a settings file and the subcommand each one is for (a
+// new subcommand adds its line).
 struct Section {
     std::string_view name;
     unsigned commands;
@@ -196,11 +197,15 @@ std::optional<SettingsFile> ReadSettingsFile(const std::string& path, std::strin
     for (auto&& [key, node] : table) {
         if (!node.is_table())
             continue;
+        const std::string_view name = key.str();
         const auto section = std::find_if(std::begin(kSections), std::end(kSections),
-                                          [&key](const Section& s) { return s.name == key.str(); });
+                                          [name](const Section& s) { return s.name == name; });
         if (section == std::end(kSections)) {
-            error = At(path, Where(key.source())) + "unknown section [" + std::string(key.str()) +
-                    "]: the sections are [renumber] and [split]";
+            std::string known;
+            for (const Section& each : kSections)
+                known += (known.empty() ? "[" : ", [") + std::string(each.name) + "]";
+            error = At(path, Where(key.source())) + "unknown section [" + std::string(name) +
+                    "]: the sections are " + known;
             return std::nullopt;
         }
         if (!ReadKeys(path, *node.as_table(), section->commands, section->name, file.settings,
