@@ -23,6 +23,8 @@ constexpr std::string_view kCommandNames[] = {"renumber", "split", "config"};
 // What the library collected for the options of the table: the texts of each
 // option in the order typed, a flag's count as so many empty texts.
 using TypedTexts = std::map<std::string_view, std::vector<std::string>>;
+constexpr char kFlagOn[] = "on";
+constexpr char kFlagOff[] = "off";
 
 std::string HelpValue(const OptionSpec& option) {
     if (option.kind == ValueKind::flag)
@@ -48,7 +50,12 @@ void AddTableOptions(CLI::App& command, unsigned bit, TypedTexts& typed) {
         std::vector<std::string>& texts = typed[option.name];
         if (option.kind == ValueKind::flag) {
             command.add_flag_callback(
-                names, [&texts] { texts.emplace_back(); }, std::string(option.help));
+                names, [&texts] { texts.emplace_back(kFlagOn); }, std::string(option.help));
+            // A flag a settings file may set can be turned off here.
+            if (option.per_project)
+                command.add_flag_callback(
+                    "--no-" + std::string(option.name), [&texts] { texts.emplace_back(kFlagOff); },
+                    "Turn --" + std::string(option.name) + " off (over a settings file)");
             continue;
         }
         command.add_option(names, texts, std::string(option.help))
@@ -70,6 +77,13 @@ void TakeTableOptions(const TypedTexts& typed, unsigned bit, CommandLine& line) 
         GivenOption given{&option, {}};
         for (const std::string& text : found->second) {
             OptionValue value;
+            if (option.kind == ValueKind::flag) {
+                if (given.value.flag != (text == kFlagOn) && &text != &found->second.front())
+                    throw UsageError{"--" + std::string(option.name) + " and --no-" +
+                                     std::string(option.name) + " cannot be combined"};
+                given.value.flag = text == kFlagOn;
+                continue;
+            }
             const std::string why = ParseOptionText(option, text, value);
             if (!why.empty())
                 throw UsageError{"--" + std::string(option.name) + ": " + why};

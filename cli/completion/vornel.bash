@@ -52,7 +52,7 @@ _vornel() {
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes --no -q --quiet -v --verbose -r --recursive --follow-links --include --exclude --report-json --config --no-config --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --no-per-unit --diff --color --verify --no-verify --compiler --verify-timeout --check --stdin-name --log'
     [[ $subcommand == config ]] && common='-h --help --show --config --no-config' && renumber_only=''
 
     case "$prev" in

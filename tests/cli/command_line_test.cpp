@@ -172,6 +172,15 @@ TEST(CommandLine, GivenOptionsAreNoted) {
     for (const GivenOption& option : line.given)
         given.emplace_back(option.option->name);
     EXPECT_EQ(given, (std::vector<std::string>{"start", "form", "exclude"}));
+
+    // A flag is turned off again by its --no- form, but not in one breath.
+    const Parsed off = Parse({"renumber", "--no-per-unit", "--no-verify", "a.f"});
+    ASSERT_TRUE(off.outcome.command_line) << off.err;
+    EXPECT_FALSE(off.outcome.command_line->options.per_unit);
+    EXPECT_FALSE(off.outcome.command_line->options.verify);
+    EXPECT_EQ(off.outcome.command_line->given.size(), 2u);
+    EXPECT_EQ(Parse({"renumber", "--no-per-unit", "--per-unit", "a.f"}).err,
+              "vornel: --per-unit and --no-per-unit cannot be combined\n");
 }
 
 // The extensions the help names (the fixed-form ones of --form, the ones

@@ -110,6 +110,19 @@ TEST_F(SettingsTest, TreesAndTheFilter) {
     EXPECT_TRUE(Contains(filtered.out, " 1000 I = 1\n")) << filtered.out;
 }
 
+// A flag the settings turn on is turned off again on the command line.
+TEST_F(SettingsTest, FlagTurnedOffOverTheSettings) {
+    WriteFile(folder / "proj/other/.vornel.toml", "[renumber]\nper-unit = true\n");
+    WriteFile(folder / "proj/other/units.f", "      SUBROUTINE A\n   10 CONTINUE\n      END\n"
+                                             "      SUBROUTINE B\n   10 CONTINUE\n      END\n");
+    const VornelResult per_unit = Run({"renumber", "--dest", "out", "proj/other/units.f"});
+    EXPECT_EQ(per_unit.exit_code, 0) << per_unit.err;
+    const VornelResult whole =
+        Run({"renumber", "--no-per-unit", "--dest", "out", "proj/other/units.f"});
+    EXPECT_EQ(whole.exit_code, 3) << whole.err;
+    EXPECT_TRUE(Contains(whole.err, "Abort due to Duplicate Definition")) << whole.err;
+}
+
 TEST_F(SettingsTest, ErrorsNameFileLineAndColumnAndTouchNothing) {
     const struct {
         const char* text;
