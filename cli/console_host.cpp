@@ -58,11 +58,16 @@ std::string_view AnswerName(MessageAnswer answer) {
 
 } // namespace
 
-ConsoleTerminal DetectTerminal(bool assume_yes) {
-    const bool stdin_is_terminal = VORNEL_ISATTY(0) != 0;
-    const bool stderr_is_terminal = VORNEL_ISATTY(2) != 0;
-    return ConsoleTerminal{!assume_yes && stdin_is_terminal && stderr_is_terminal,
-                           stderr_is_terminal};
+ConsoleTerminal TerminalFor(const ConsoleOptions& options, bool stdin_is_terminal,
+                            bool stderr_is_terminal) {
+    const bool answered = options.assume_yes || options.assume_no;
+    const bool writes = !options.check && !options.diff && !options.reads_standard_input();
+    return ConsoleTerminal{!answered && writes && stdin_is_terminal && stderr_is_terminal,
+                           !options.quiet && (stderr_is_terminal || options.verbose)};
+}
+
+ConsoleTerminal DetectTerminal(const ConsoleOptions& options) {
+    return TerminalFor(options, VORNEL_ISATTY(0) != 0, VORNEL_ISATTY(2) != 0);
 }
 
 std::optional<int> WholeNumber(std::string_view text) {
@@ -199,9 +204,16 @@ MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
         buttons != MessageButtons::YesNo) {
         problem_reported_ = true;
     }
+    // -q keeps what is a problem or asks; a plain notice (the summary) is dropped.
+    const bool notice = buttons == MessageButtons::Ok && icon == MessageIcon::Information;
+    if ((options_.quiet || summary_held_) && notice)
+        return MessageAnswer::Ok;
     diagnostics_ << (caption ? *caption : kApplicationName) << ": " << text << '\n';
-    MessageAnswer answer =
-        buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    // Unasked, a file's question goes on (OK) or, with --no, stops the run
+    // (Cancel); the interrupt question is always Yes: Ctrl-C was pressed.
+    MessageAnswer answer = buttons == MessageButtons::YesNo ? MessageAnswer::Yes
+                           : options_.assume_no             ? MessageAnswer::Cancel
+                                                            : MessageAnswer::Ok;
     if (buttons != MessageButtons::Ok) {
         if (terminal_.ask_questions) {
             answer = Ask(buttons);

@@ -87,7 +87,7 @@ TEST_F(ConsoleBatchTest, WithoutATerminalEveryFailureIsPassedWithOK) {
                      "Renumber Error: Error: <<four.f>>\nSource file cannot be opened.\n-> OK\n"
                      "Vornel: 3 Files Completed ! (Error on 2 files)\n");
     EXPECT_EQ(outcome_.end, RunEnd::completed);
-    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 1);
+    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 3);
 }
 
 TEST_F(ConsoleBatchTest, OnATerminalCancelStopsTheRun) {
@@ -130,7 +130,7 @@ TEST_F(ConsoleBatchTest, CtrlCIsAskedAboutAfterTheCurrentFile) {
             << shown;
         EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
         EXPECT_EQ(outcome_.end, c.end);
-        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), c.end == RunEnd::completed ? 0 : 1);
+        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), c.end == RunEnd::completed ? 0 : 3);
     }
     // A refused interrupt is settled: one more press is a first press again.
     script_ = Script{};
@@ -145,7 +145,7 @@ TEST_F(ConsoleBatchTest, AWarningMakesTheStatusAFailure) {
     const std::string shown = Run(false, ConsoleTerminal{}, "");
     EXPECT_NE(shown.find("(Warning) Possible Statement Label Conversion Error"), std::string::npos);
     EXPECT_EQ(outcome_.errors, 0);
-    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 1);
+    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 3);
 }
 
 TEST_F(ConsoleBatchTest, OptionsRefusedByTheBatchGiveStatusTwo) {

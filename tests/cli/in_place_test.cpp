@@ -100,7 +100,7 @@ TEST(InPlace, SourcesOfOneBaseNameAreRefusedAfterTheFirst) {
                 }
             }
             const VornelResult result = RunVornel(arguments, folder.path().string());
-            EXPECT_EQ(result.exit_code, 1) << result.err;
+            EXPECT_EQ(result.exit_code, 3) << result.err;
             if (first_err.empty())
                 first_err = result.err;
             EXPECT_EQ(result.err, first_err);
@@ -140,7 +140,7 @@ TEST(InPlace, BackupChoices) {
         int second_exit;
         std::vector<std::string> names_after_two_runs;
     } cases[] = {
-        {"simple", 1, {"p.f", "p.old"}},
+        {"simple", 3, {"p.f", "p.old"}},
         {"numbered", 0, {"p.f", "p.old.~1~", "p.old.~2~"}},
         {"none", 0, {"p.f"}},
     };
@@ -198,7 +198,7 @@ TEST(InPlace, AnEditSavedDuringTheRunIsKept) {
                 support::write_file(source, edited);
             }
             const VornelResult result = run.Wait();
-            EXPECT_EQ(result.exit_code, 1) << result.err;
+            EXPECT_EQ(result.exit_code, 3) << result.err;
             EXPECT_TRUE(Contains(result.err, "Error: <<p.f>>\np.f changed while it was being "
                                              "renumbered: not replaced"))
                 << result.err;
@@ -235,7 +235,7 @@ TEST(InPlace, FilesNotReplacedLeaveTheSameNamesWithEveryJobCount) {
             arguments.push_back(names[i]);
         }
         const VornelResult result = RunVornel(arguments, folder.path().string());
-        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.exit_code, 3) << result.err;
         errors[k] = result.err;
         trees[k] = Tree(folder.path());
         trees[k].erase("$_ERROR_$.log");
@@ -262,7 +262,7 @@ TEST(InPlace, ARunBesideAnotherNeverSharesItsNames) {
                         folder.path().string());
     ASSERT_TRUE(WaitFor(started));
     const VornelResult second = RunVornel({"renumber", "--yes", "t.f90"}, folder.path().string());
-    EXPECT_EQ(second.exit_code, 1) << second.err;
+    EXPECT_EQ(second.exit_code, 3) << second.err;
     EXPECT_TRUE(Contains(second.err, "(t.f$$, t.old) in use by another run")) << second.err;
     const VornelResult result = first.Wait();
     EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -281,7 +281,7 @@ TEST(InPlace, ALinkedSourceIsRefused) {
     support::write_file(folder.path() / "real/p.f", program);
     fs::create_symlink("real/p.f", folder.path() / "l.f");
     const VornelResult result = RunVornel({"renumber", "--yes", "l.f"}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.exit_code, 3) << result.err;
     EXPECT_TRUE(Contains(result.err, "Error: <<l.f>>\nSource file is a symbolic link: not "
                                      "renumbered in place"))
         << result.err;
@@ -361,7 +361,7 @@ TEST(InPlace, LongNames) {
         fs::remove(folder.path() / other);
         const VornelResult in_place =
             RunVornel({"renumber", "--yes", "--", name}, folder.path().string());
-        EXPECT_EQ(in_place.exit_code, c.in_place_fits ? 0 : 1) << in_place.err;
+        EXPECT_EQ(in_place.exit_code, c.in_place_fits ? 0 : 3) << in_place.err;
         if (c.in_place_fits) {
             EXPECT_TRUE(Contains(support::read_file(folder.path() / name), "100"));
             EXPECT_EQ(

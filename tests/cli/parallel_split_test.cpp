@@ -125,7 +125,7 @@ TEST(ParallelSplit, AStoppedRunLeavesNothingOfTheLaterFiles) {
     ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n"))
         << "no question about missing.f";
     const VornelResult result = run.Wait();
-    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.exit_code, 3) << result.err;
 
     // The unit folders of the five files before it, and nothing else new.
     std::set<std::string> added;

@@ -37,14 +37,14 @@ TEST(ReportJson, EveryResultOfARenumbering) {
             RunVornel({"renumber", "--jobs", jobs, "--report-json", "report.json", "good.f",
                        "dup.f", "missing.f", "kept.f"},
                       folder.path().string());
-        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.exit_code, 3);
         EXPECT_EQ(ReadFile(folder / "report.json"),
                   R"({
   "program": "vornel",
   "version": ")" + std::string(kVornelVersion) +
                       R"(",
   "command": "renumber",
-  "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 1},
+  "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 3},
   "files": [
     {
       "path": "good.f",
@@ -94,7 +94,7 @@ TEST(ReportJson, TextPastColumn80IsARefusal) {
     WriteFile(folder / "long.f", "      X = 1" + std::string(70, ' ') + "Y\n      END\n");
     const VornelResult result =
         RunVornel({"renumber", "--report-json", "report.json", "long.f"}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 3);
     EXPECT_NE(ReadFile(folder / "report.json")
                   .find("\"result\": \"refused\",\n      \"code\": -13,\n      \"message\": "
                         "\"Error: <<long.f>>\\ntext past column 80 on line 1: use "
@@ -132,7 +132,7 @@ TEST(ReportJson, SplitResults) {
     WriteFile(folder / "two.f90", "subroutine s\nend subroutine s\nprogram m\nend program m\n");
     const VornelResult result = RunVornel(
         {"split", "--report-json", "s.json", "two.f90", "missing.f"}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 3);
     const std::string report = ReadFile(folder / "s.json");
     EXPECT_TRUE(Contains(report, "\"command\": \"split\"")) << report;
     EXPECT_TRUE(Contains(report, "\"path\": \"two.f90\",\n      \"result\": \"completed\",\n"
@@ -152,7 +152,7 @@ TEST(ReportJson, AwkwardNamesGiveValidJson) {
     WriteFile(folder / name, kDuplicate);
     const VornelResult result =
         RunVornel({"renumber", "--report-json", "r.json", name}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 3);
     const std::string check = "cd '" + folder.path().string() +
                               "' && python3 -c 'import json,sys; d=json.load(open(\"r.json\", "
                               "encoding=\"utf-8\")); f=d[\"files\"][0]; "
@@ -177,7 +177,7 @@ TEST(ReportJson, WrittenWholeOrNotAtAll) {
     const VornelResult into_folder =
         RunVornel({"renumber", "--dest", "out", "--report-json", "folder.json", "good.f"},
                   folder.path().string());
-    EXPECT_EQ(into_folder.exit_code, 1);
+    EXPECT_EQ(into_folder.exit_code, 3);
     EXPECT_TRUE(Contains(into_folder.err, "the report cannot be written")) << into_folder.err;
 
     const VornelResult over_source = RunVornel(

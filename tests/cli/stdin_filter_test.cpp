@@ -110,7 +110,7 @@ TEST(StdinFilter, RefusedTextLeavesStandardOutputEmpty) {
         TempFolder folder;
         const VornelResult result =
             RunVornelWithInput(c.arguments, folder.path().string(), c.input);
-        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.exit_code, 3);
         EXPECT_EQ(result.out, "");
         for (const std::string& part : c.expected_err)
             EXPECT_TRUE(Contains(result.err, part)) << part << " missing in\n" << result.err;
@@ -138,7 +138,7 @@ TEST(StdinFilter, LogFileAndTemporaryFolder) {
     const VornelResult refused =
         RunVornelWithInput({"renumber", "--log", "run.log", "--stdin-name", "dup.f", "-"},
                            folder.path().string(), kDuplicate, environment);
-    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.exit_code, 3);
     EXPECT_EQ(refused.out, "");
     EXPECT_TRUE(Contains(refused.err, "Abort due to Duplicate Definition")) << refused.err;
     EXPECT_FALSE(Contains(refused.err, "*** Aborting")) << "the log went to the file";
@@ -155,7 +155,7 @@ TEST(StdinFilter, InvalidCombinations) {
         {"renumber", "--dest", ".", "-"},
         {"renumber", "-r", "-"},
         {"renumber", "--stdin-name", "prog.f", "prog.f"},
-        {"renumber", "--log", "run.log", "prog.f"},
+        {"renumber", "--log", "run.log", "--check", "--stdin-name", "prog.f", "-"},
     };
     TempFolder folder;
     WriteFile(folder / "prog.f", kSequenced);

@@ -74,9 +74,9 @@ struct OddFile {
     const char* file_name;
     Entry entry;
     std::string contents;
-    int renumber_status; // -1: 0 or 1
+    int renumber_status; // -1: 0 or 3
     const char* renumber_message;
-    int split_status; // -1: 0 or 1
+    int split_status; // -1: 0 or 3
     const char* split_message;
     bool kept_whole; // no digits inside: every line must come out as it went in
     std::vector<std::string> renumber_options;
@@ -89,9 +89,9 @@ std::vector<OddFile> OddFiles() {
          "absent.f",
          Entry::missing,
          "",
-         1,
+         3,
          "Source file cannot be opened.",
-         1,
+         3,
          "Source file cannot be opened.",
          false,
          {}},
@@ -99,9 +99,9 @@ std::vector<OddFile> OddFiles() {
          "folder.f",
          Entry::directory,
          "",
-         1,
+         3,
          "Source file cannot be opened.",
-         1,
+         3,
          "Source file cannot be opened.",
          false,
          {}},
@@ -115,7 +115,7 @@ std::vector<OddFile> OddFiles() {
          std::string("program p\n  x = 'a\0b'\n! c\0d\nend program p\n", 43),
          0,
          "",
-         1,
+         3,
          "Units incomplete or out of place: see the split log.",
          true,
          {}},
@@ -222,7 +222,7 @@ TEST_F(BadInput, OddFilesLoseNothing) {
         if (odd.renumber_status >= 0) {
             EXPECT_EQ(renumbered.exit_status, odd.renumber_status) << renumbered.err;
         } else {
-            EXPECT_TRUE(renumbered.exit_status == 0 || renumbered.exit_status == 1);
+            EXPECT_TRUE(renumbered.exit_status == 0 || renumbered.exit_status == 3);
         }
         EXPECT_TRUE(Contains(renumbered.err, odd.renumber_message)) << renumbered.err;
         if (odd.kept_whole) {
@@ -237,7 +237,7 @@ TEST_F(BadInput, OddFilesLoseNothing) {
         if (odd.split_status >= 0) {
             EXPECT_EQ(split.exit_status, odd.split_status) << split.err;
         } else {
-            EXPECT_TRUE(split.exit_status == 0 || split.exit_status == 1);
+            EXPECT_TRUE(split.exit_status == 0 || split.exit_status == 3);
         }
         EXPECT_TRUE(Contains(split.err, odd.split_message)) << split.err;
         if (odd.kept_whole) {
@@ -275,7 +275,7 @@ TEST_F(BadInput, NinetyNineThousandNineHundredNinetyNineLabels) {
              "--dest", FolderArgument(dest), source.string()});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.exit_status, 3) << result.err;
     EXPECT_TRUE(
         Contains(result.err, "New Statement Label exceeds Max. Value in Destination Program."))
         << result.err;
@@ -289,7 +289,7 @@ TEST_F(BadInput, NinetyNineThousandNineHundredNinetyNineLabels) {
     // The default limit stops the job at the 1001st definition.
     const ProcessResult limited =
         Run({"renumber", "--yes", "--dest", FolderArgument(dest), source.string()});
-    EXPECT_EQ(limited.exit_status, 1);
+    EXPECT_EQ(limited.exit_status, 3);
     EXPECT_TRUE(Contains(limited.err, "Error: <<many.f90>>\nAbort due to excess of Statement "
                                       "Labels over Max. Allowable Number (1000)."))
         << limited.err;
@@ -305,7 +305,7 @@ TEST_F(BadInput, LabelLimitsAtTheirExtremes) {
 
     const ProcessResult over = Run(
         {"renumber", "--yes", "--max-labels", "1", "--dest", FolderArgument(dest), two.string()});
-    EXPECT_EQ(over.exit_status, 1);
+    EXPECT_EQ(over.exit_status, 3);
     EXPECT_TRUE(Contains(over.err, "Max. Allowable Number (1)."));
 
     // 2^31-1 entries cannot be had within the memory allowed here: the job either
@@ -330,7 +330,7 @@ TEST_F(BadInput, LabelLimitsAtTheirExtremes) {
         EXPECT_EQ(ReadFile(dest / "two.f90"),
                   "program p\n100 continue\n110 continue\nend program p\n");
     } else {
-        EXPECT_EQ(huge.exit_status, 1);
+        EXPECT_EQ(huge.exit_status, 3);
         EXPECT_TRUE(Contains(huge.err, "Memory Allocation Error or Insufficient Memory\n for "
                                        "Renumbering Work Area."))
             << huge.err;
@@ -347,7 +347,7 @@ TEST_F(BadInput, StartNinetyThousandWithIncrementNineThousandOverflowsAtTheThird
                                                "end program p\n");
     const ProcessResult result = Run({"renumber", "--yes", "--start", "90000", "--increment",
                                       "9000", "--dest", FolderArgument(dest), source.string()});
-    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.exit_status, 3) << result.err;
     EXPECT_TRUE(
         Contains(result.err, "New Statement Label exceeds Max. Value in Destination Program."));
     const std::vector<std::string> lines = Lines(ReadFile(dest / "over.f90").value_or(""));
@@ -394,12 +394,12 @@ TEST_F(BadInput, DestinationThatIsAFileOrMissing) {
 
     const ProcessResult renumber =
         Run({"renumber", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
+    EXPECT_EQ(renumber.exit_status, 3) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "Open Error for Log File.") ||
                 Contains(renumber.err, "Desination file cannot be created."))
         << renumber.err;
     const ProcessResult split = Run({"split", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 1) << split.err;
+    EXPECT_EQ(split.exit_status, 3) << split.err;
     EXPECT_TRUE(Contains(split.err, "Log file cannot be created.") ||
                 Contains(split.err, "Unable to make Destination Folder."))
         << split.err;
@@ -438,7 +438,7 @@ TEST_F(BadInput, DestinationThatVanishesMidRun) {
         Run({"renumber", "--yes", "--jobs", "1", "--dest", FolderArgument(dest), files[0].string(),
              files[1].string(), files[2].string()},
             environment);
-    EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
+    EXPECT_EQ(renumber.exit_status, 3) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "1 Files Completed ! (Error on 2 files)")) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "Error: <<b.f>>\nDesination file cannot be created.") ||
                 Contains(renumber.err, "Error: <<b.f>>\nOpen Error for Log File."))
@@ -451,7 +451,7 @@ TEST_F(BadInput, DestinationThatVanishesMidRun) {
         Run({"split", "--yes", "--jobs", "1", "--dest", FolderArgument(dest), files[0].string(),
              files[1].string(), files[2].string()},
             environment);
-    EXPECT_EQ(split.exit_status, 1) << split.err;
+    EXPECT_EQ(split.exit_status, 3) << split.err;
     EXPECT_TRUE(Contains(split.err, "Error: b.f :\nLog file cannot be created.")) << split.err;
     EXPECT_TRUE(Contains(split.err, "Unable to make Destination Folder.")) << split.err;
     EXPECT_TRUE(Contains(split.err, "1 Files Completed ! (Error on 1 files)")) << split.err;
@@ -474,14 +474,14 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
     // The second job would write the same output again: it is an error.
     const ProcessResult twice = Run(
         {"renumber", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(twice.exit_status, 1) << twice.err;
+    EXPECT_EQ(twice.exit_status, 3) << twice.err;
     EXPECT_TRUE(Contains(twice.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_EQ(ReadFile(dest / "twice.f"), renumbered);
 
     // In place: the second job finds twice.old and is refused before it
     // writes anything; it counts as an error.
     const ProcessResult in_place = Run({"renumber", "--yes", source.string(), source.string()});
-    EXPECT_EQ(in_place.exit_status, 1) << in_place.err;
+    EXPECT_EQ(in_place.exit_status, 3) << in_place.err;
     EXPECT_TRUE(Contains(in_place.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_TRUE(Contains(in_place.err, "twice.old exists")) << in_place.err;
     EXPECT_FALSE(fs::exists(sources / "twice.f$$"));
@@ -490,7 +490,7 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
 
     const ProcessResult split =
         Run({"split", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 1) << split.err;
+    EXPECT_EQ(split.exit_status, 3) << split.err;
     EXPECT_TRUE(Contains(split.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_TRUE(fs::exists(dest / "twice" / "S3.f"));
 }

@@ -16,12 +16,19 @@
 namespace vornel::cli {
 
 struct ConsoleTerminal {
-    bool ask_questions = false; // stdin and stderr are terminals and --yes was not given
-    bool show_progress = false; // stderr is a terminal
+    bool ask_questions = false; // someone at a terminal can answer (see TerminalFor)
+    bool show_progress = false; // each file is named: stderr is a terminal, or -v
 };
 
-// Looks at the process's stdin and stderr.
-ConsoleTerminal DetectTerminal(bool assume_yes);
+// Whether a run asks and names each file, from what stdin and stderr are: it
+// asks only when both are terminals, the run writes (no --check, no --diff)
+// and neither --yes nor --no answered up front; -q shows no progress, -v
+// shows it on any stderr.
+ConsoleTerminal TerminalFor(const ConsoleOptions& options, bool stdin_is_terminal,
+                            bool stderr_is_terminal);
+
+// TerminalFor with the process's stdin and stderr.
+ConsoleTerminal DetectTerminal(const ConsoleOptions& options);
 
 class ConsoleHost : public BatchHost {
 public:
@@ -59,6 +66,10 @@ public:
     void BeforeInPlaceSwap(const InPlaceSwap& swap) override;
     void AfterInPlaceSwap() override;
 
+    // With `held` the closing summary is not shown: a run made of several
+    // batches shows one summary of them all at its end.
+    void HoldSummary(bool held) { summary_held_ = held; }
+
     // True once the batch asked to end the application (result -10).
     bool close_requested() const { return close_requested_; }
     // True once an error or a warning (not a question) was shown: a file that does not count
@@ -77,16 +88,17 @@ private:
     bool interrupt_taken_ = false;
     bool close_requested_ = false;
     bool problem_reported_ = false;
+    bool summary_held_ = false;
 };
 
 // The whole number that `text` holds (blanks around it and a sign allowed);
 // nullopt for any other text, or when it does not fit an int.
 std::optional<int> WholeNumber(std::string_view text);
 
-// 0 when every file completed and no error or warning was shown; 2 for
-// options the batch refused or a missing destination folder; 1 for everything
-// else (a file in error, a warning or a failed rename, a cancelled or
-// interrupted run, a unit folder not made, no memory).
+// kExitSuccess when every file completed and no error or warning was shown;
+// kExitUsage for options the batch refused or a missing destination folder;
+// kExitFailure for everything else (a file in error, a warning or a failed
+// rename, a cancelled or interrupted run, a unit folder not made, no memory).
 int ExitStatusFor(const RunOutcome& outcome, bool problem_reported);
 
 } // namespace vornel::cli
