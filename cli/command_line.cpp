@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
+#include "cli/safe_write.h"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -40,10 +43,14 @@ void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
     command.add_option("--dest", options.destination, "Folder that receives the results")
         ->check(
             [](const std::string& folder) {
-                return folder.find_first_not_of(" \t") == std::string::npos
-                           ? std::string("an empty folder name is not allowed (leave --dest out "
-                                         "to work in place)")
-                           : std::string();
+                if (folder.find_first_not_of(" \t") == std::string::npos)
+                    return std::string("an empty folder name is not allowed (leave --dest out "
+                                       "to work in place)");
+                std::error_code error;
+                if (std::filesystem::exists(folder, error) &&
+                    !std::filesystem::is_directory(folder, error))
+                    return folder + ": is not a folder";
+                return std::string();
             },
             "DIR")
         ->option_text("DIR");
@@ -79,6 +86,7 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
         .add_option("--report-json", options.report_json,
                     "Write each file's path, result, message (and, renumbering, its old and new "
                     "labels) as JSON to FILE")
+        ->check(ReportTargetProblem, "FILE")
         ->option_text("FILE");
 }
 
@@ -219,6 +227,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         ->add_option("--log", renumber_options.log_file,
                      "With FILE -, write the renumbering log to FILE (otherwise it goes to "
                      "standard error when the text is not renumbered)")
+        ->check(ReportTargetProblem, "FILE")
         ->option_text("FILE");
     AddTreeOptions(*renumber, renumber_options);
     AddCommonOptions(*renumber, renumber_options);

@@ -20,7 +20,13 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -49,6 +55,24 @@ RunOutcome RunBatch(BatchHost& host, bool renumbering, bool& log_complete) {
     return outcome;
 }
 
+// True when `report` names the file that standard input reads, or the file
+// that --stdin-name names: the filter's log and report never replace them.
+bool NamesTheInput(const std::string& report, const std::string& stdin_name) {
+    std::error_code error;
+    if (report.empty() || !std::filesystem::exists(report, error))
+        return false;
+    if (!stdin_name.empty() && std::filesystem::equivalent(report, stdin_name, error))
+        return true;
+#ifndef _WIN32
+    struct stat input {};
+    struct stat target {};
+    if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
+        ::stat(report.c_str(), &target) == 0)
+        return input.st_dev == target.st_dev && input.st_ino == target.st_ino;
+#endif
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +91,14 @@ int main(int argc, char** argv) {
 
     cli::InstallInterruptHandler();
     if (options.reads_standard_input()) {
+        for (const auto& [option, target] : {std::pair{"--log", options.log_file},
+                                             std::pair{"--report-json", options.report_json}}) {
+            if (NamesTheInput(target, options.stdin_name)) {
+                std::cerr << "vornel: " << option << ' ' << target
+                          << " names the file on standard input\n";
+                return cli::kExitUsage;
+            }
+        }
         return cli::RunStdinFilter(options, std::cin, std::cout, std::cerr);
     }
 
@@ -148,8 +180,8 @@ int main(int argc, char** argv) {
     }
     if (!options.report_json.empty()) {
         std::string why;
-        if (!cli::WriteFileReplacing(options.report_json,
-                                     cli::ReportJson(command, reported, outcome, status), why)) {
+        if (!cli::WriteReportTarget(options.report_json,
+                                    cli::ReportJson(command, reported, outcome, status), why)) {
             std::cerr << "vornel: the report cannot be written: " << why << '\n';
             if (status == cli::kExitSuccess) {
                 status = cli::kExitFailure;
