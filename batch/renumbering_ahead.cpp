@@ -4,6 +4,7 @@
 #include "batch/run_state.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_log.h"
+#include "verify/emergency_stop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,6 +98,8 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
             workers_.back()->staging[f].path = settings_.destination_folder + "." + run_token_ +
                                                "-" + std::to_string(k) + "-" + std::to_string(f) +
                                                platform::kPathSeparator;
+        for (const StagingFolder& folder : workers_.back()->staging)
+            folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
     }
     if (!settings_.destination_folder.empty())
         names_at_start_ = NamesIn(settings_.destination_folder);
@@ -118,11 +121,26 @@ RenumberingAhead::~RenumberingAhead() {
                 std::filesystem::remove_all(folder.path, error);
         }
     }
+    for (int place : folder_places_)
+        verify::forget_work_path(place);
+    for (const auto& [job, place] : scratch_places_)
+        verify::forget_work_path(place);
+}
+
+void RenumberingAhead::ForgetScratchOf(const StagedRenumbering* job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto known = scratch_places_.find(job);
+    if (known == scratch_places_.end())
+        return;
+    verify::forget_work_path(known->second);
+    scratch_places_.erase(known);
 }
 
 std::optional<std::string> RenumberingAhead::ItemText(int i) {
     current_index_ = i;
     ScheduleUpTo(i + window_);
+    if (current_)
+        ForgetScratchOf(current_.get());
     current_.reset();
     if (scheduled_.empty() || i >= next_)
         return host_.ItemText(i);
@@ -157,6 +175,14 @@ void RenumberingAhead::ScheduleUpTo(int last) {
                 // A run that has ended reaches none of these files.
                 if (abandoned_.load())
                     job->at_turn = true;
+                // The scratch file beside the source, made ahead: a signal
+                // that ends the run removes it until the file's turn is over.
+                if (job->in_place && !job->at_turn) {
+                    const int place = verify::record_work_file(job->output_path.c_str());
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (place >= 0)
+                        scratch_places_.emplace(job, place);
+                }
                 StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i,
                                  i / group_size_);
                 std::lock_guard<std::mutex> lock(mutex_);

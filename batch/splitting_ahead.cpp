@@ -2,6 +2,7 @@
 
 #include "batch/unit_folders.h"
 #include "platform/safe_files.h"
+#include "verify/emergency_stop.h"
 
 #include <exception>
 #include <filesystem>
@@ -84,6 +85,8 @@ SplittingAhead::~SplittingAhead() {
         if (!folder.empty() && !std::filesystem::remove(folder, error))
             std::filesystem::remove_all(folder, error);
     }
+    for (int place : folder_places_)
+        verify::forget_work_path(place);
 }
 
 std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
@@ -93,9 +96,15 @@ std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
     if (known == staging_folders_.end()) {
         std::string folder = parent + "." + run_token_ + "-" +
                              std::to_string(staging_folders_.size()) + platform::kPathSeparator;
+        // Recorded before it is made: a signal may come in between.
+        const int place = verify::record_work_folder(folder.c_str());
         std::error_code error;
-        if (!std::filesystem::create_directory(folder, error))
+        if (!std::filesystem::create_directory(folder, error)) {
             folder.clear();
+            verify::forget_work_path(place);
+        } else {
+            folder_places_.push_back(place);
+        }
         known = staging_folders_.emplace(key, std::move(folder)).first;
     }
     return known->second;

@@ -13,7 +13,9 @@
 #include "cli/source_tree.h"
 #include "cli/stdin_filter.h"
 #include "platform/program_text.h"
+#include "renumber/renumber_log.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/emergency_stop.h"
 #include "verify/temp_folder.h"
 
 #include <filesystem>
@@ -162,10 +164,19 @@ int main(int argc, char** argv) {
         }
         reported = report.Files();
     } else {
+        // The log is written through a hidden temporary beside it, which a
+        // signal that ends the run removes.
+        const std::string destination = options.destination;
+        const std::string log_path =
+            destination.empty()
+                ? std::string(renumber::LOG_FILE_NAME)
+                : (std::filesystem::path(destination) / renumber::LOG_FILE_NAME).string();
+        const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
         cli::ReportHost report(host, command, options.per_unit);
         outcome =
             RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering, log_complete);
         reported = report.Files();
+        verify::forget_work_path(log_place);
     }
 
     if (!log_complete) {

@@ -392,17 +392,14 @@ TEST_F(BadInput, DestinationThatIsAFileOrMissing) {
     const fs::path file = root / "plain";
     WriteFile(file, "not a folder\n");
 
-    const ProcessResult renumber =
-        Run({"renumber", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
-    EXPECT_TRUE(Contains(renumber.err, "Open Error for Log File.") ||
-                Contains(renumber.err, "Desination file cannot be created."))
-        << renumber.err;
-    const ProcessResult split = Run({"split", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 1) << split.err;
-    EXPECT_TRUE(Contains(split.err, "Log file cannot be created.") ||
-                Contains(split.err, "Unable to make Destination Folder."))
-        << split.err;
+    // A file named as the destination is a usage error, found before the run.
+    for (const char* command : {"renumber", "split"}) {
+        SCOPED_TRACE(command);
+        const ProcessResult result =
+            Run({command, "--yes", "--dest", file.string(), source.string()});
+        EXPECT_EQ(result.exit_status, 2) << result.err;
+        EXPECT_TRUE(Contains(result.err, file.string() + ": is not a folder")) << result.err;
+    }
     EXPECT_EQ(ReadFile(file), "not a folder\n");
 
     const fs::path missing = root / "missing";

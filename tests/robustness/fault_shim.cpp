@@ -7,6 +7,7 @@
 //   VORNEL_FAULT="ACTION:KIND:N:PATTERN"
 //     ACTION  fail    the N-th call fails (errno EIO, ENOSPC for writes)
 //             kill    the process sends itself SIGKILL right after the N-th call
+//             term    ... SIGTERM, and hup SIGHUP, to the process (not the thread)
 //             vanish  just before the N-th call, VORNEL_FAULT_VANISH is renamed
 //                     to the same name + ".gone"
 //     KIND    open, read, write, close, rename, mkdir or any
@@ -43,7 +44,7 @@ namespace {
 enum Kind { kOpen, kRead, kWrite, kClose, kRename, kMkdir, kAny };
 const char* const kKindNames[] = {"open", "read", "write", "close", "rename", "mkdir", "any"};
 
-enum Action { kNone, kFail, kKill, kVanish };
+enum Action { kNone, kFail, kKill, kTerm, kHup, kVanish };
 
 struct Plan {
     Action action = kNone;
@@ -60,7 +61,11 @@ struct Plan {
 Plan plan;
 
 constexpr int kMaxFd = 4096;
-char* fd_paths[kMaxFd];
+// Without allocation: a process held in a signal handler may call open()
+// while another of its threads holds the allocator's lock.
+constexpr int kMaxPath = 1024;
+char fd_paths[kMaxFd][kMaxPath];
+bool fd_known[kMaxFd];
 
 template <typename F> F real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -122,6 +127,10 @@ void setup() {
         plan.action = kFail;
     } else if (strcmp(action, "kill") == 0) {
         plan.action = kKill;
+    } else if (strcmp(action, "term") == 0) {
+        plan.action = kTerm;
+    } else if (strcmp(action, "hup") == 0) {
+        plan.action = kHup;
     } else if (strcmp(action, "vanish") == 0) {
         plan.action = kVanish;
     }
@@ -142,7 +151,7 @@ void trace(Kind kind, const char* path) {
 
 bool matches(Kind kind, const char* path) {
     return plan.action != kNone && (plan.kind == kAny || plan.kind == kind) && path != nullptr &&
-           fnmatch(plan.pattern, path, 0) == 0;
+           (strcmp(plan.pattern, "*") == 0 || fnmatch(plan.pattern, path, 0) == 0);
 }
 
 // What to do around one call: `before` returns true when the call is to fail.
@@ -173,18 +182,24 @@ void after(const Step& step) {
     if (step.hit && plan.action == kKill) {
         raise(SIGKILL);
     }
+    if (step.hit && (plan.action == kTerm || plan.action == kHup)) {
+        kill(getpid(), plan.action == kTerm ? SIGTERM : SIGHUP);
+    }
 }
 
 const char* path_of(int fd) {
-    return fd >= 0 && fd < kMaxFd ? fd_paths[fd] : nullptr;
+    return fd >= 0 && fd < kMaxFd && fd_known[fd] ? fd_paths[fd] : nullptr;
 }
 
 void remember(int fd, const char* path) {
     if (fd < 0 || fd >= kMaxFd) {
         return;
     }
-    free(fd_paths[fd]);
-    fd_paths[fd] = path ? strdup(path) : nullptr;
+    fd_known[fd] = path != nullptr;
+    if (path != nullptr) {
+        strncpy(fd_paths[fd], path, kMaxPath - 1);
+        fd_paths[fd][kMaxPath - 1] = '\0';
+    }
 }
 
 void forget(int fd) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vornel {
 
@@ -76,6 +77,9 @@ private:
     // By worker and parent folder, as spelt.
     std::map<std::pair<std::thread::id, std::string>, std::string> staging_folders_;
     std::mutex staging_mutex_;
+    // Their places in the stop's record, so that a signal ending the run
+    // removes them (under staging_mutex_).
+    std::vector<int> folder_places_;
     std::mutex mutex_;
     std::condition_variable finished_;
     // Set when the run ends: the jobs not yet begun are left alone.
