@@ -155,7 +155,7 @@ TEST(StdinFilter, ClosedOutputLeavesNoPrivateFolder) {
     fs::create_directory(folder.path() / "src");
     std::string many = "      PROGRAM BIG\n";
     for (int i = 1; i <= 12000; ++i)
-        many += "   " + std::to_string(10 + i % 80) + " CONTINUE\n";
+        many += "      I = I + 1\n";
     many += "      END\n";
     WriteFile(folder / "big.f", kSequenced + many);
     for (int i = 0; i < 40; ++i)
