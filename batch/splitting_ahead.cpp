@@ -104,6 +104,10 @@ std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
             verify::forget_work_path(place);
         } else {
             folder_places_.push_back(place);
+            // Held while the run lasts: a later run that finds the folder
+            // left by a killed one, its lock free, removes it.
+            folder_locks_.push_back(std::make_unique<platform::FileLock>());
+            folder_locks_.back()->lock(WithoutTrailingSeparator(folder));
         }
         known = staging_folders_.emplace(key, std::move(folder)).first;
     }
