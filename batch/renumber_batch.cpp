@@ -13,6 +13,7 @@
 #include "renumber/renumber_source_file.h"
 #include "verify/verify_step.h"
 
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <optional>
@@ -187,7 +188,7 @@ struct RenumberRun {
 };
 
 // What the run does after a file.
-enum class AfterFile { go_on, cancel, out_of_memory };
+enum class AfterFile { go_on, cancel };
 
 AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) {
     return host.ShowMessage(text, kCaption, MessageButtons::OkCancel, icon) == MessageAnswer::Cancel
@@ -195,16 +196,20 @@ AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) 
                : AfterFile::go_on;
 }
 
-AfterFile ReportNoMemory(BatchHost& host) {
-    end_renumbering_log_section();
-    host.ShowMessage("Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
-                     kCaption, MessageButtons::OkCancel, MessageIcon::Warning);
-    return AfterFile::out_of_memory;
-}
-
 // What each message about a file begins with.
 std::string ErrorPrefix(const platform::PathParts& parts) {
     return "Error: <<" + parts.file_name() + ">>\n";
+}
+
+// Lack of memory fails the file: the next one, perhaps smaller, follows.
+AfterFile ReportNoMemory(RenumberRun& run, const platform::PathParts& parts) {
+    end_renumbering_log_section();
+    ++run.outcome.errors;
+    return AskToGoOn(run.host,
+                     ErrorPrefix(parts) +
+                         "Memory Allocation Error or Insufficient Memory\n for Renumbering Work "
+                         "Area.",
+                     MessageIcon::Warning);
 }
 
 // A file renumbered without complaint: with verification it replaces the
@@ -244,8 +249,12 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
 }
 
 AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
-                           const platform::PathParts& parts, int form, int result) {
+                           const platform::PathParts& parts, int form, int result,
+                           int error_number) {
     ResultMessage message = MessageForResult(result);
+    if (result == RENUMBER_SOURCE_NOT_OPENED || result == RENUMBER_OUTPUT_NOT_CREATED ||
+        result == RENUMBER_LOG_NOT_OPENED)
+        message.text += OpenFailureCause(error_number, path);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
         const std::string hint = run.host.PerUnitHint();
         if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
@@ -347,18 +356,21 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         taken_over = TakeOverStagedJob(*staged);
     if (!taken_over)
         staged = nullptr;
+    errno = 0;
     int result =
         taken_over ? *taken_over
                    : run.engines.renumber(path, destination_folder, run.options.start,
                                           *run.options.increment, form,
                                           run.options.debug_as_comment, run.options.truncate_73_80);
+    // What a failure to open or create a file was caused by.
+    const int error_number = errno;
     // The file's lines are complete unless its verification adds its own;
     // held back until now, they may fail to be written only now.
     if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&
         (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
         result = RENUMBER_LOG_NOT_OPENED;
     if (result == RENUMBER_NO_MEMORY)
-        return ReportNoMemory(run.host);
+        return ReportNoMemory(run, parts);
     if (WroteRenumberedFile(result)) {
         if (!in_place)
             run.outputs.claim(output);
@@ -368,16 +380,17 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         return FinishRenumberedFile(run, path, parts, form,
                                     staged != nullptr && staged->verified ? &*staged->verified
                                                                           : nullptr);
-    return ReportFailedFile(run, path, parts, form, result);
+    return ReportFailedFile(run, path, parts, form, result, error_number);
 }
 
-// The same, with a fault of the batch itself told apart: only an allocation
-// failure ends the run as lack of memory; any other is an error of this file.
+// The same, with a fault of the batch itself told apart: an allocation
+// failure is told as lack of memory, any other as an internal error; either
+// is an error of this file.
 AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     try {
         return RenumberFile(run, path, staged);
     } catch (const std::bad_alloc&) {
-        return ReportNoMemory(run.host);
+        return ReportNoMemory(run, platform::split_path(path));
     } catch (const std::exception&) {
         end_renumbering_log_section();
         ++run.outcome.errors;
@@ -444,9 +457,6 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);
         switch (after) {
-        case AfterFile::out_of_memory:
-            run.outcome.end = RunEnd::out_of_memory;
-            return FinishRun(host, RunKind::renumber, run.outcome);
         case AfterFile::cancel:
             run.outcome.end = RunEnd::cancelled;
             return FinishRun(host, RunKind::renumber, run.outcome);

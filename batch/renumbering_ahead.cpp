@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -89,11 +90,18 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
     : host_(host), settings_(std::move(settings)),
       group_size_(GroupSize(host.ItemCount(), jobs, settings_.verification.enabled)),
       window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), destination_(settings_.destination_folder),
-      pool_(std::make_unique<JobPool>(jobs)) {
+      run_token_(RunToken()), destination_(settings_.destination_folder) {
     settings_.verification.abandon = &abandoned_;
+    // As many workers as memory allows, at least one, and as many threads
+    // for them as the system gives.
     for (int k = 0; k < jobs; ++k) {
-        workers_.push_back(std::make_unique<RenumberingWorker>());
+        try {
+            workers_.push_back(std::make_unique<RenumberingWorker>());
+        } catch (const std::bad_alloc&) {
+            if (workers_.empty())
+                throw;
+            break;
+        }
         for (int f = 0; f < RenumberingWorker::kStagingFolders; ++f)
             workers_.back()->staging[f].path = settings_.destination_folder + "." + run_token_ +
                                                "-" + std::to_string(k) + "-" + std::to_string(f) +
@@ -101,6 +109,9 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
         for (const StagingFolder& folder : workers_.back()->staging)
             folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
     }
+    pool_ = std::make_unique<JobPool>(static_cast<int>(workers_.size()));
+    if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
+        host_.Note(note);
     if (!settings_.destination_folder.empty())
         names_at_start_ = NamesIn(settings_.destination_folder);
 }

@@ -10,6 +10,7 @@
 #include "platform/platform_path.h"
 #include "split/split_source_file.h"
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -54,11 +55,16 @@ bool SplitFile(const std::string& path, int form, const std::string& unit_folder
                StagedSplit* staged, std::string& failure_text) {
     try {
         const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
+        errno = 0;
         const int result =
             take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
+        const int error_number = errno;
         if (result == SPLIT_OK)
             return true;
         failure_text = std::string(MessageForResult(result));
+        if (result == SPLIT_SOURCE_NOT_OPENED || result == SPLIT_SCRATCH_NOT_CREATED ||
+            result == SPLIT_LOG_NOT_CREATED || result == SPLIT_UNIT_FILE_NOT_WRITTEN)
+            failure_text += OpenFailureCause(error_number, path);
     } catch (const std::exception&) {
         failure_text = kInternalErrorText;
     }

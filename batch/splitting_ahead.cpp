@@ -68,7 +68,10 @@ SplittingAhead::SplittingAhead(BatchHost& host, int jobs,
                                std::function<int(const std::string&)> form_for)
     : host_(host), group_size_(FilesPerTask(host.ItemCount(), jobs)),
       window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {}
+      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {
+    if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
+        host_.Note(note);
+}
 
 SplittingAhead::~SplittingAhead() {
     abandoned_.store(true);

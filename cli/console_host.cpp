@@ -174,6 +174,10 @@ int ConsoleHost::Jobs() {
     return options_.jobs > 0 ? options_.jobs : OnlineProcessors();
 }
 
+void ConsoleHost::Note(std::string_view text) {
+    diagnostics_ << "vornel: " << text << '\n';
+}
+
 bool ConsoleHost::PerUnit() {
     return options_.per_unit;
 }

@@ -5,7 +5,9 @@
 #include "tests/robustness/fortran_samples.h"
 #include "tests/robustness/vornel_process.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -13,6 +15,14 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#define VORNEL_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORNEL_UNDER_TSAN 1
+#endif
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VORNEL_UNDER_ASAN 1
@@ -384,6 +394,82 @@ TEST_F(BadInput, ShortFixedFormLineHoldingOnlyALabel) {
         }
     }
     EXPECT_TRUE(short_line_kept);
+}
+
+// Runs `run` with the soft limit `resource` set to `value` for the child.
+template <typename Run> auto UnderLimit(int resource, rlim_t value, Run run) {
+    rlimit saved{};
+    getrlimit(resource, &saved);
+    rlimit capped = saved;
+    capped.rlim_cur = std::min(value, saved.rlim_max);
+    setrlimit(resource, &capped);
+    auto result = run();
+    setrlimit(resource, &saved);
+    return result;
+}
+
+// Threads whose stacks do not fit in the memory allowed: the run goes on
+// with the jobs it could start, says so, and does every file.
+TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
+#if defined(VORNEL_UNDER_ASAN) || defined(VORNEL_UNDER_TSAN)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("p" + std::to_string(i) + ".f");
+        Source(names.back(), FixedFormProgram(3));
+    }
+    for (const char* command : {"renumber", "split"}) {
+        SCOPED_TRACE(command);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        std::vector<std::string> arguments{command, "--yes",  "--jobs",
+                                           "4000",  "--dest", FolderArgument(dest)};
+        for (const std::string& name : names)
+            arguments.push_back((sources / name).string());
+        const ProcessResult result =
+            UnderLimit(RLIMIT_AS, rlim_t{300} << 20, [&] { return Run(arguments); });
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_TRUE(Contains(result.err, "of 4000 jobs could be started")) << result.err;
+        EXPECT_TRUE(Contains(result.err, "30 Files Completed ! (Error on 0 files)")) << result.err;
+        for (const std::string& name : names) {
+            const fs::path output = std::string(command) == "renumber"
+                                        ? dest / name
+                                        : dest / fs::path(name).stem() / "MAIN.f";
+            EXPECT_TRUE(fs::exists(output)) << output;
+        }
+    }
+#endif
+}
+
+// Out of descriptors, a file that cannot be opened or made says why.
+TEST_F(BadInput, TooManyOpenFilesIsSaidAsSuch) {
+    const fs::path one = Source("one.f", FixedFormProgram(2));
+    const fs::path two = Source("two.f", FixedFormProgram(2));
+    int failures = 0;
+    for (const char* command : {"renumber", "split"}) {
+        for (rlim_t limit = 4; limit <= 12; ++limit) {
+            SCOPED_TRACE(std::string(command) + " with " + std::to_string(limit) + " descriptors");
+            fs::remove_all(dest);
+            fs::create_directories(dest);
+            const ProcessResult result = UnderLimit(RLIMIT_NOFILE, limit, [&] {
+                return Run({command, "--yes", "--jobs", "1", "--dest", FolderArgument(dest),
+                            one.string(), two.string()});
+            });
+            for (const char* text :
+                 {"Source file cannot be opened.", "Desination file cannot be created.",
+                  "Temporary file cannot be created.", "Unable to write Destination file."}) {
+                const std::size_t at = result.err.find(text);
+                if (at == std::string::npos)
+                    continue;
+                ++failures;
+                EXPECT_EQ(
+                    result.err.compare(at + std::strlen(text), 23, " (too many open files)\n"), 0)
+                    << result.err;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0) << "no limit made a file fail";
 }
 
 TEST_F(BadInput, DestinationThatIsAFileOrMissing) {

@@ -35,6 +35,7 @@ public:
     bool Truncate73to80() override { return front_end_.Truncate73to80(); }
     int MaxLabels() override { return front_end_.MaxLabels(); }
     int Jobs() override { return front_end_.Jobs(); }
+    void Note(std::string_view text) override { front_end_.Note(text); }
     bool KeepsOutputs() override { return false; }
     bool PerUnit() override { return front_end_.PerUnit(); }
     std::string PerUnitHint() override { return front_end_.PerUnitHint(); }

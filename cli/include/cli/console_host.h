@@ -45,6 +45,7 @@ public:
     bool Truncate73to80() override;
     int MaxLabels() override;
     int Jobs() override;
+    void Note(std::string_view text) override;
     bool PerUnit() override;
     std::string PerUnitHint() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

@@ -22,6 +22,7 @@ public:
     bool Truncate73to80() override { return inner_.Truncate73to80(); }
     int MaxLabels() override { return inner_.MaxLabels(); }
     int Jobs() override { return inner_.Jobs(); }
+    void Note(std::string_view text) override { inner_.Note(text); }
     bool PerUnit() override { return inner_.PerUnit(); }
     std::string PerUnitHint() override { return inner_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
