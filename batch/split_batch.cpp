@@ -169,12 +169,10 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         }
         const bool moved_in = staged != nullptr && MoveInStagedUnitFolder(*staged);
         // Only a missing parent stops the run; an existing folder is used as
-        // it is.  A source that is no regular file (missing, a FIFO) gets no
-        // folder: the split fails on opening it.
+        // it is.  (One made here goes again when the split fails.)
         const platform::MakeDirectoryResult made =
-            moved_in || !platform::is_regular_file(*path)
-                ? platform::MakeDirectoryResult::already_exists
-                : platform::make_directory(unit_folder);
+            moved_in ? platform::MakeDirectoryResult::already_exists
+                     : platform::make_directory(unit_folder);
         if (made == platform::MakeDirectoryResult::parent_missing) {
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
