@@ -2,6 +2,7 @@
 // limits, destinations that are not folders or disappear, repeated and oddly
 // named files.  Each case checks the message, the exit status, and that no
 // line of the source is lost.
+#include "support/process.h"
 #include "tests/robustness/fortran_samples.h"
 #include "tests/robustness/vornel_process.h"
 
@@ -396,16 +397,21 @@ TEST_F(BadInput, ShortFixedFormLineHoldingOnlyALabel) {
     EXPECT_TRUE(short_line_kept);
 }
 
-// Runs `run` with the soft limit `resource` set to `value` for the child.
-template <typename Run> auto UnderLimit(int resource, rlim_t value, Run run) {
-    rlimit saved{};
-    getrlimit(resource, &saved);
-    rlimit capped = saved;
-    capped.rlim_cur = std::min(value, saved.rlim_max);
-    setrlimit(resource, &capped);
-    auto result = run();
-    setrlimit(resource, &saved);
-    return result;
+// Runs vornel with `arguments` under `limit` (a prlimit option such as
+// "--nofile=8"), in `work`; the test itself stays outside the limit.
+test_support::ProcessResult RunLimited(const std::string& limit,
+                                       const std::vector<std::string>& arguments,
+                                       const fs::path& work) {
+    std::vector<std::string> command = {"prlimit", limit, "--"};
+    for (const std::string& part : test_support::vornel_command(arguments))
+        command.push_back(part);
+    test_support::ProcessOptions options;
+    options.working_folder = work;
+    return test_support::run_process(command, options);
+}
+
+bool HavePrlimit() {
+    return test_support::run_process({"prlimit", "--version"}).exit_status == 0;
 }
 
 // Threads whose stacks do not fit in the memory allowed: the run goes on
@@ -414,6 +420,8 @@ TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
 #if defined(VORNEL_UNDER_ASAN) || defined(VORNEL_UNDER_TSAN)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
 #else
+    if (!HavePrlimit())
+        GTEST_SKIP() << "prlimit is not installed";
     std::vector<std::string> names;
     for (int i = 0; i < 30; ++i) {
         names.push_back("p" + std::to_string(i) + ".f");
@@ -427,8 +435,8 @@ TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
                                            "4000",  "--dest", FolderArgument(dest)};
         for (const std::string& name : names)
             arguments.push_back((sources / name).string());
-        const ProcessResult result =
-            UnderLimit(RLIMIT_AS, rlim_t{300} << 20, [&] { return Run(arguments); });
+        const test_support::ProcessResult result =
+            RunLimited("--as=" + std::to_string(300 << 20), arguments, work);
         ASSERT_EQ(result.exit_status, 0) << result.err;
         EXPECT_TRUE(Contains(result.err, "of 4000 jobs could be started")) << result.err;
         EXPECT_TRUE(Contains(result.err, "30 Files Completed ! (Error on 0 files)")) << result.err;
@@ -444,18 +452,21 @@ TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
 
 // Out of descriptors, a file that cannot be opened or made says why.
 TEST_F(BadInput, TooManyOpenFilesIsSaidAsSuch) {
+    if (!HavePrlimit())
+        GTEST_SKIP() << "prlimit is not installed";
     const fs::path one = Source("one.f", FixedFormProgram(2));
     const fs::path two = Source("two.f", FixedFormProgram(2));
     int failures = 0;
     for (const char* command : {"renumber", "split"}) {
-        for (rlim_t limit = 4; limit <= 12; ++limit) {
+        for (int limit = 4; limit <= 12; ++limit) {
             SCOPED_TRACE(std::string(command) + " with " + std::to_string(limit) + " descriptors");
             fs::remove_all(dest);
             fs::create_directories(dest);
-            const ProcessResult result = UnderLimit(RLIMIT_NOFILE, limit, [&] {
-                return Run({command, "--yes", "--jobs", "1", "--dest", FolderArgument(dest),
-                            one.string(), two.string()});
-            });
+            const test_support::ProcessResult result =
+                RunLimited("--nofile=" + std::to_string(limit),
+                           {command, "--yes", "--jobs", "1", "--dest", FolderArgument(dest),
+                            one.string(), two.string()},
+                           work);
             for (const char* text :
                  {"Source file cannot be opened.", "Desination file cannot be created.",
                   "Temporary file cannot be created.", "Unable to write Destination file."}) {
