@@ -346,7 +346,7 @@ void hold_other_threads_now() {
         }
     }
     close(tasks);
-    for (int wait = 0; wait < 500 && threads_held.load() < sent; ++wait) {
+    for (int wait = 0; wait < 2000 && threads_held.load() < sent; ++wait) {
         const struct timespec pause_time = {0, 1000 * 1000};
         nanosleep(&pause_time, nullptr);
     }

@@ -67,8 +67,37 @@ constexpr int kMaxPath = 1024;
 char fd_paths[kMaxFd][kMaxPath];
 bool fd_known[kMaxFd];
 
+// The real functions, looked up once each: dlsym takes the dynamic linker's
+// lock, which a thread held in a signal handler may have, and the handler
+// of the process calls these functions too.
+struct RealFunction {
+    const char* name;
+    void* function;
+};
+RealFunction real_functions[] = {
+    {"close", nullptr},   {"fclose", nullptr}, {"fdopen", nullptr}, {"fileno", nullptr},
+    {"link", nullptr},    {"linkat", nullptr}, {"mkdir", nullptr},  {"open", nullptr},
+    {"openat", nullptr},  {"read", nullptr},   {"rename", nullptr}, {"renameat2", nullptr},
+    {"syscall", nullptr}, {"write", nullptr},  {"writev", nullptr},
+};
+
 template <typename F> F real(const char* name) {
+    for (RealFunction& known : real_functions) {
+        if (strcmp(known.name, name) == 0) {
+            void* function = __atomic_load_n(&known.function, __ATOMIC_ACQUIRE);
+            if (function == nullptr) {
+                function = dlsym(RTLD_NEXT, name);
+                __atomic_store_n(&known.function, function, __ATOMIC_RELEASE);
+            }
+            return reinterpret_cast<F>(function);
+        }
+    }
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+__attribute__((constructor)) void look_up_real_functions() {
+    for (RealFunction& known : real_functions)
+        __atomic_store_n(&known.function, dlsym(RTLD_NEXT, known.name), __ATOMIC_RELEASE);
 }
 
 using open_fn = int (*)(const char*, int, ...);
