@@ -216,19 +216,38 @@ void after(const Step& step) {
     }
 }
 
+// The path an fd was opened with, as this thread's copy: the threads of a
+// run open and close descriptors at once, and a number is reused at once,
+// so the paths are kept and read a byte at a time as atomics.
 const char* path_of(int fd) {
-    return fd >= 0 && fd < kMaxFd && fd_known[fd] ? fd_paths[fd] : nullptr;
+    static __thread char copy[kMaxPath] __attribute__((tls_model("initial-exec")));
+    if (fd < 0 || fd >= kMaxFd || !__atomic_load_n(&fd_known[fd], __ATOMIC_ACQUIRE)) {
+        return nullptr;
+    }
+    for (int i = 0; i < kMaxPath; ++i) {
+        copy[i] = __atomic_load_n(&fd_paths[fd][i], __ATOMIC_RELAXED);
+        if (copy[i] == '\0') {
+            break;
+        }
+    }
+    copy[kMaxPath - 1] = '\0';
+    return copy;
 }
 
 void remember(int fd, const char* path) {
     if (fd < 0 || fd >= kMaxFd) {
         return;
     }
-    fd_known[fd] = path != nullptr;
-    if (path != nullptr) {
-        strncpy(fd_paths[fd], path, kMaxPath - 1);
-        fd_paths[fd][kMaxPath - 1] = '\0';
+    __atomic_store_n(&fd_known[fd], false, __ATOMIC_RELEASE);
+    if (path == nullptr) {
+        return;
     }
+    int i = 0;
+    for (; i < kMaxPath - 1 && path[i] != '\0'; ++i) {
+        __atomic_store_n(&fd_paths[fd][i], path[i], __ATOMIC_RELAXED);
+    }
+    __atomic_store_n(&fd_paths[fd][i], '\0', __ATOMIC_RELAXED);
+    __atomic_store_n(&fd_known[fd], true, __ATOMIC_RELEASE);
 }
 
 void forget(int fd) {
