@@ -11,6 +11,7 @@
 #include "platform/safe_files.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/emergency_stop.h"
 #include "verify/verify_step.h"
 
 #include <cerrno>
@@ -356,6 +357,16 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         taken_over = TakeOverStagedJob(*staged);
     if (!taken_over)
         staged = nullptr;
+    // The scratch file of a file renumbered in place at its turn, with the
+    // hidden temporary it is written through: a signal that ends the run
+    // removes them (one that stood before is not recorded).
+    struct ScratchRecord {
+        int place;
+        ~ScratchRecord() { verify::forget_work_path(place); }
+    };
+    const ScratchRecord scratch{in_place && !taken_over
+                                    ? verify::record_work_file(RenumberedPath(path, parts).c_str())
+                                    : -1};
     errno = 0;
     int result =
         taken_over ? *taken_over

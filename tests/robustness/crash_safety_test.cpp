@@ -172,22 +172,26 @@ protected:
     }
 };
 
-// SIGTERM and SIGHUP end a parallel in-place run as an interrupt does: each
-// source old or new, and the scratch files made ahead of their turns gone.
-TEST_F(CrashSafety, TerminatedParallelInPlaceRunLeavesSourcesOldOrNewAndNothingElse) {
-    const std::vector<std::string> arguments = InPlaceArguments(Jobs::four);
-    for (const auto& [signal, number] : {std::pair{"term", SIGTERM}, std::pair{"hup", SIGHUP}}) {
-        for (const char* kind : {"rename", "write"}) {
-            for (const std::string& point : SignalPoints(arguments, signal, kind)) {
-                Lay();
-                const ProcessResult result = RunInPlace(FaultEnvironment(point), Jobs::four);
-                // Parallel runs take their steps in varying numbers: a run
-                // may end before its point.
-                ASSERT_TRUE(result.signal == number || result.exit_status == 0)
-                    << point << "\n" << result.err;
-                ExpectEverySourceSafe("at " + point);
-                ExpectNothingElse(tree, point);
-                ExpectNothingElse(work, point);
+// SIGTERM and SIGHUP end an in-place run as an interrupt does: each source
+// old or new; the scratch files made ahead of their turns, and the current
+// file's with its hidden temporary, gone.  On one job and on several.
+TEST_F(CrashSafety, TerminatedInPlaceRunLeavesSourcesOldOrNewAndNothingElse) {
+    for (const Jobs jobs : {Jobs::one, Jobs::four}) {
+        const std::vector<std::string> arguments = InPlaceArguments(jobs);
+        for (const auto& [signal, number] :
+             {std::pair{"term", SIGTERM}, std::pair{"hup", SIGHUP}}) {
+            for (const char* kind : {"rename", "write"}) {
+                for (const std::string& point : SignalPoints(arguments, signal, kind)) {
+                    Lay();
+                    const ProcessResult result = RunInPlace(FaultEnvironment(point), jobs);
+                    // Parallel runs take their steps in varying numbers: a
+                    // run may end before its point.
+                    ASSERT_TRUE(result.signal == number || result.exit_status == 0) << point << "\n"
+                                                                                    << result.err;
+                    ExpectEverySourceSafe("at " + point);
+                    ExpectNothingElse(tree, point);
+                    ExpectNothingElse(work, point);
+                }
             }
         }
     }
@@ -217,8 +221,8 @@ TEST_F(CrashSafety, TerminatedParallelSplitOrCopyingRunLeavesNoWorkFolder) {
                 options.working_directory = work;
                 options.environment = FaultEnvironment(point);
                 const ProcessResult result = RunVornel(arguments, options);
-                ASSERT_TRUE(result.signal == number || result.exit_status == 0)
-                    << point << "\n" << result.err;
+                ASSERT_TRUE(result.signal == number || result.exit_status == 0) << point << "\n"
+                                                                                << result.err;
                 for (const SourceFile& file : files)
                     EXPECT_EQ(ReadFile(file.path), file.original) << point;
                 ExpectNothingElse(tree, arguments[0] + " " + point);
