@@ -12,13 +12,16 @@
 #include "platform/safe_files.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/emergency_stop.h"
 #include "verify/verify_step.h"
 
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -185,11 +188,27 @@ struct RenumberRun {
     platform::FolderIdentities folders; // the folders of the sources and the destination
     BackupChoice backup = BackupChoice::simple;
     InPlaceUsers in_place_users; // which source of the run uses which in-place names
+    // The claim files of the folders worked in, recorded once each for the
+    // stop after a signal, which removes them as the end of the run would.
+    struct ClaimFileRecords {
+        std::unordered_map<std::string, int> places;
+        ~ClaimFileRecords() {
+            for (const auto& entry : places)
+                verify::forget_work_path(entry.second);
+        }
+        void note(const std::string& folder, const platform::NameClaims& claims) {
+            if (places.count(folder) == 0)
+                places.emplace(folder, verify::record_work_claims(
+                                           (folder + std::string(platform::NameClaims::kFileName))
+                                               .c_str(),
+                                           claims.descriptor_in(folder)));
+        }
+    } claim_files;
     platform::NameClaims claims; // the in-place names of the file at its turn
 };
 
 // What the run does after a file.
-enum class AfterFile { go_on, cancel, out_of_memory };
+enum class AfterFile { go_on, cancel };
 
 AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) {
     return host.ShowMessage(text, kCaption, MessageButtons::OkCancel, icon) == MessageAnswer::Cancel
@@ -197,11 +216,15 @@ AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) 
                : AfterFile::go_on;
 }
 
-AfterFile ReportNoMemory(BatchHost& host) {
+// Lack of memory fails the file: the next one, perhaps smaller, follows.
+AfterFile ReportNoMemory(RenumberRun& run, const platform::PathParts& parts) {
     end_renumbering_log_section();
-    host.ShowMessage("Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
-                     kCaption, MessageButtons::OkCancel, MessageIcon::Warning);
-    return AfterFile::out_of_memory;
+    ++run.outcome.errors;
+    return AskToGoOn(run.host,
+                     ErrorPrefix(parts) +
+                         "Memory Allocation Error or Insufficient Memory\n for Renumbering Work "
+                         "Area.",
+                     MessageIcon::Warning);
 }
 
 // A file renumbered without complaint: with verification it replaces the
@@ -269,10 +292,13 @@ std::string TextPastCardText(BatchHost& host, const renumber::ColumnReport& colu
 
 AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
                            const platform::PathParts& parts, int form, int result,
-                           const renumber::ColumnReport& columns) {
+                           const renumber::ColumnReport& columns, int error_number) {
     ResultMessage message = MessageForResult(result);
     if (result == RENUMBER_TEXT_PAST_CARD)
         message.text = TextPastCardText(run.host, columns);
+    if (result == RENUMBER_SOURCE_NOT_OPENED || result == RENUMBER_OUTPUT_NOT_CREATED ||
+        result == RENUMBER_LOG_NOT_OPENED)
+        message.text += OpenFailureCause(error_number, path);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
         const std::string hint = run.host.PerUnitHint();
         if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
@@ -389,6 +415,7 @@ std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& p
     case platform::NameClaims::Result::held_elsewhere:
         return "In-place names " + shown + " in use by another run: not renumbered.";
     case platform::NameClaims::Result::claimed:
+        run.claim_files.note(parts.folder(), run.claims);
         claim.claims = &run.claims;
         claim.folder = parts.folder();
         claim.base_name = parts.base_name;
@@ -446,19 +473,32 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
                                                       : staged != nullptr
                                                           ? staged->read_version
                                                           : platform::file_version(path);
+    // The scratch file of a file renumbered in place at its turn, with the
+    // hidden temporary it is written through: a signal that ends the run
+    // removes them (one that stood before is not recorded).
+    struct ScratchRecord {
+        int place;
+        ~ScratchRecord() { verify::forget_work_path(place); }
+    };
+    const ScratchRecord scratch{in_place && !taken_over
+                                    ? verify::record_work_file(RenumberedPath(path, parts).c_str())
+                                    : -1};
+    errno = 0;
     int result =
         taken_over ? *taken_over
                    : run.engines.renumber(path, destination_folder, run.options.start,
                                           *run.options.increment, form,
                                           run.options.debug_as_comment, run.options.truncate_73_80,
                                           run.options.fixed_line_length, &columns);
+    // What a failure to open or create a file was caused by.
+    const int error_number = errno;
     // The file's lines are complete unless its verification adds its own;
     // held back until now, they may fail to be written only now.
     if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&
         (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
         result = RENUMBER_LOG_NOT_OPENED;
     if (result == RENUMBER_NO_MEMORY)
-        return ReportNoMemory(run.host);
+        return ReportNoMemory(run, parts);
     const bool ahead_in_place =
         staged != nullptr && staged->in_place && staged->result == RENUMBER_OK;
     if (ahead_in_place && result != RENUMBER_OK) {
@@ -482,16 +522,17 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         return FinishRenumberedFile(
             run, path, parts, form,
             staged != nullptr && staged->verified ? &*staged->verified : nullptr, read, renumbered);
-    return ReportFailedFile(run, path, parts, form, result, columns);
+    return ReportFailedFile(run, path, parts, form, result, columns, error_number);
 }
 
-// The same, with a fault of the batch itself told apart: only an allocation
-// failure ends the run as lack of memory; any other is an error of this file.
+// The same, with a fault of the batch itself told apart: an allocation
+// failure is told as lack of memory, any other as an internal error; either
+// is an error of this file.
 AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     try {
         return RenumberFile(run, path, staged);
     } catch (const std::bad_alloc&) {
-        return ReportNoMemory(run.host);
+        return ReportNoMemory(run, platform::split_path(path));
     } catch (const std::exception&) {
         end_renumbering_log_section();
         ++run.outcome.errors;
@@ -566,9 +607,6 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);
         switch (after) {
-        case AfterFile::out_of_memory:
-            run.outcome.end = RunEnd::out_of_memory;
-            return FinishRun(host, RunKind::renumber, run.outcome);
         case AfterFile::cancel:
             run.outcome.end = RunEnd::cancelled;
             return FinishRun(host, RunKind::renumber, run.outcome);

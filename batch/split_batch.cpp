@@ -8,13 +8,17 @@
 #include "batch/unit_folders.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "split/split_source_file.h"
 
+#include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vornel {
 
@@ -23,6 +27,8 @@ namespace {
 constexpr std::string_view kCaption = "Split Error";
 constexpr std::string_view kHoldsTheSourceText =
     "Unit folder would be the source's own folder or one above it: nothing written.";
+constexpr std::string_view kLinkText =
+    "Unit folder is a symbolic link: nothing written through it.";
 constexpr std::string_view kWrittenBeforeText =
     "Unit folder was already written in this run: not written again.";
 // A fault of the batch itself, not of the file.
@@ -51,18 +57,45 @@ std::string_view MessageForResult(int result) {
 // ahead of its turn; false with the text of the message when the file
 // failed.  A fault of the batch itself is an error of this file.
 bool SplitFile(const std::string& path, int form, const std::string& unit_folder,
-               StagedSplit* staged, std::string& failure_text) {
+               StagedSplit* staged, std::string& failure_text, int& result_code) {
+    result_code = SPLIT_INTERNAL_ERROR;
     try {
         const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
+        errno = 0;
         const int result =
             take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
+        const int error_number = errno;
+        result_code = result;
         if (result == SPLIT_OK)
             return true;
         failure_text = std::string(MessageForResult(result));
+        if (result == SPLIT_SOURCE_NOT_OPENED || result == SPLIT_SCRATCH_NOT_CREATED ||
+            result == SPLIT_LOG_NOT_CREATED || result == SPLIT_UNIT_FILE_NOT_WRITTEN)
+            failure_text += OpenFailureCause(error_number, path);
     } catch (const std::exception&) {
         failure_text = kInternalErrorText;
     }
     return false;
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && platform::is_path_separator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+// Removes a unit folder that this turn made, after a split that wrote no
+// usable units into it: nothing half done stays.  A folder that stood
+// before, or one whose units are kept with a log that tells what is
+// missing, stays.
+void RemoveFailedUnitFolder(const std::string& unit_folder, bool made_now, int result) {
+    if (!made_now || result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE)
+        return;
+    const std::string folder = WithoutTrailingSeparator(unit_folder);
+    if (platform::entry_kind(folder) != platform::EntryKind::directory)
+        return;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 } // namespace
@@ -104,13 +137,16 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
         const std::string unit_folder = UnitFolderFor(parts, &folders);
-        // A unit folder holding the source, or one that an earlier file of
-        // the run has written, is not written into.
-        if (HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {
+        // A unit folder holding the source, one that an earlier file of the
+        // run has written, or a link in its place is not written into.
+        const bool link = platform::entry_kind(WithoutTrailingSeparator(unit_folder)) ==
+                          platform::EntryKind::link;
+        if (link || HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {
             ++processed;
             ++errors;
-            const std::string_view text =
-                outputs.contains(unit_folder) ? kWrittenBeforeText : kHoldsTheSourceText;
+            const std::string_view text = link                            ? kLinkText
+                                          : outputs.contains(unit_folder) ? kWrittenBeforeText
+                                                                          : kHoldsTheSourceText;
             if (staged != nullptr)
                 DiscardStagedSplit(*staged);
             if (host.ShowMessage(prefix + std::string(text), kCaption, MessageButtons::OkCancel,
@@ -132,9 +168,12 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             staged = nullptr;
         }
         const bool moved_in = staged != nullptr && MoveInStagedUnitFolder(*staged);
-        // Only a missing parent stops the run; an existing folder is used as it is.
-        if (!moved_in && platform::make_directory(unit_folder) ==
-                             platform::MakeDirectoryResult::parent_missing) {
+        // Only a missing parent stops the run; an existing folder is used as
+        // it is.  (One made here goes again when the split fails.)
+        const platform::MakeDirectoryResult made =
+            moved_in ? platform::MakeDirectoryResult::already_exists
+                     : platform::make_directory(unit_folder);
+        if (made == platform::MakeDirectoryResult::parent_missing) {
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
             return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});
@@ -142,9 +181,12 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         ++processed;
         outputs.claim(unit_folder);
         std::string failure_text;
-        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text);
+        int result = SPLIT_OK;
+        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text, result);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);
+        RemoveFailedUnitFolder(unit_folder,
+                               moved_in || made == platform::MakeDirectoryResult::created, result);
         if (!split) {
             ++errors;
             if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,

@@ -1,15 +1,18 @@
 #include "cli/command_line.h"
 
 #include "cli/option_table.h"
+#include "cli/safe_write.h"
 #include "platform/version.h"
 #include "renumber/source_line.h"
 #include "verify/compiler_flags.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 
 namespace vornel::cli {
 
@@ -125,6 +128,7 @@ void AddCommonOptions(CLI::App& command, ConsoleOptions& options, bool renumberi
         .add_option("--log", options.log_file,
                     "Also write the whole renumbering log to FILE (with FILE -, the log "
                     "otherwise goes to standard error when the text is not renumbered)")
+        ->check(ReportTargetProblem, "FILE")
         ->option_text("FILE")
         ->group(renumbering ? "Options" : "");
     command
@@ -146,6 +150,7 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
         .add_option("--report-json", options.report_json,
                     "Write each file's path, result, message (and, renumbering, its old and new "
                     "labels) as JSON to FILE")
+        ->check(ReportTargetProblem, "FILE")
         ->option_text("FILE");
 }
 
@@ -156,6 +161,9 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool des
     // "in place" and replace the sources: it is refused.
     if (dest_given && options.destination.find_first_not_of(" \t") == std::string::npos)
         refuse("--dest: an empty folder name is not allowed (leave --dest out to work in place)");
+    if (std::error_code error; dest_given && std::filesystem::exists(options.destination, error) &&
+                               !std::filesystem::is_directory(options.destination, error))
+        refuse("--dest: " + options.destination + ": is not a folder");
     if (options.assume_yes && options.assume_no)
         refuse("--yes and --no cannot be combined");
     if (options.quiet && options.verbose)

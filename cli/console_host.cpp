@@ -188,6 +188,10 @@ BackupChoice ConsoleHost::Backup() {
     return options_.backup;
 }
 
+void ConsoleHost::Note(std::string_view text) {
+    diagnostics_ << "vornel: " << text << '\n';
+}
+
 bool ConsoleHost::PerUnit() {
     return options_.per_unit;
 }

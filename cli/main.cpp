@@ -18,6 +18,7 @@
 #include "platform/read_whole_file.h"
 #include "renumber/renumber_log.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/emergency_stop.h"
 #include "verify/temp_folder.h"
 
 #include <filesystem>
@@ -25,7 +26,13 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -121,6 +128,24 @@ void AddOutcome(RunTotals& totals, const RunOutcome& outcome) {
 }
 
 // Runs the batch over `host`.
+// True when `report` names the file that standard input reads, or the file
+// that --stdin-name names: the filter's log and report never replace them.
+bool NamesTheInput(const std::string& report, const std::string& stdin_name) {
+    std::error_code error;
+    if (report.empty() || !std::filesystem::exists(report, error))
+        return false;
+    if (!stdin_name.empty() && std::filesystem::equivalent(report, stdin_name, error))
+        return true;
+#ifndef _WIN32
+    struct stat input {};
+    struct stat target {};
+    if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
+        ::stat(report.c_str(), &target) == 0)
+        return input.st_dev == target.st_dev && input.st_ino == target.st_ino;
+#endif
+    return false;
+}
+
 RunOutcome RunBatch(BatchHost& host, bool renumbering) {
     return renumbering ? RunRenumberBatch(host) : RunSplitBatch(host);
 }
@@ -164,8 +189,17 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         const std::vector<cli::FileReport> files = report.Files();
         totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     } else {
+        // The log is written through a hidden temporary beside it, which a
+        // signal that ends the run removes.
+        const std::string& destination = options.destination;
+        const std::string log_path =
+            destination.empty()
+                ? std::string(renumber::LOG_FILE_NAME)
+                : (std::filesystem::path(destination) / renumber::LOG_FILE_NAME).string();
+        const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
         cli::ReportHost report(host, command, options.per_unit);
         outcome = RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
+        verify::forget_work_path(log_place);
         const std::vector<cli::FileReport> files = report.Files();
         totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     }
@@ -179,7 +213,7 @@ bool CopyLog(const cli::ConsoleOptions& options, const RunTotals& totals) {
     if (!options.diff && !options.check && totals.outcome.files_processed > 0)
         platform::read_whole_file(destination_folder + renumber::LOG_FILE_NAME, text);
     std::string why;
-    if (cli::WriteFileReplacing(options.log_file, text, why))
+    if (cli::WriteReportTarget(options.log_file, text, why))
         return true;
     std::cerr << "vornel: the log cannot be written: " << why << '\n';
     return false;
@@ -226,6 +260,14 @@ int main(int argc, char** argv) {
             return cli::kExitUsage;
         cli::ConsoleOptions options = group.front().options;
         options.files = {"-"};
+        for (const auto& [option, target] : {std::pair{"--log", options.log_file},
+                                             std::pair{"--report-json", options.report_json}}) {
+            if (NamesTheInput(target, options.stdin_name)) {
+                std::cerr << "vornel: " << option << ' ' << target
+                          << " names the file on standard input\n";
+                return cli::kExitUsage;
+            }
+        }
         return cli::RunStdinFilter(options, std::cin, std::cout, std::cerr);
     }
 
@@ -299,7 +341,7 @@ int main(int argc, char** argv) {
     if (!options.report_json.empty()) {
         std::string why;
         const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
-        if (!cli::WriteFileReplacing(
+        if (!cli::WriteReportTarget(
                 options.report_json,
                 cli::ReportJson(command, totals.reported, totals.outcome, status), why)) {
             std::cerr << "vornel: the report cannot be written: " << why << '\n';

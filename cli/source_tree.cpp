@@ -1,5 +1,6 @@
 #include "cli/source_tree.h"
 
+#include "platform/safe_files.h"
 #include "renumber/renumber_log.h"
 
 #include <algorithm>
@@ -129,10 +130,37 @@ private:
         return false;
     }
 
+    // A run's outputs and the hidden temporaries a file is written through
+    // (".NAME.vornel-XXXXXX").
     static bool IsRunOutput(const std::string& name) {
         const std::string lower = Lower(name);
         return EndsWith(lower, ".old") || EndsWith(lower, ".f$$") ||
-               name == renumber::LOG_FILE_NAME;
+               name == renumber::LOG_FILE_NAME ||
+               (name.size() > 1 && name[0] == '.' && name.find(".vornel-", 1) != std::string::npos);
+    }
+
+    // A hidden work folder of a run (".vornel-" and the run's token): never
+    // a place of sources.
+    static bool IsWorkFolder(const std::string& name) { return name.rfind(".vornel-", 0) == 0; }
+
+    // A split's work folder (".vornel-" + 16 hex digits + "-" + a number)
+    // whose run holds no lock on it any more was left by a killed run, and
+    // is removed with what it holds.
+    static void RemoveIfAbandoned(const fs::path& folder, const std::string& name) {
+        constexpr std::size_t kPrefix = sizeof ".vornel-" - 1;
+        constexpr std::size_t kToken = 16;
+        if (name.size() < kPrefix + kToken + 2 || name[kPrefix + kToken] != '-')
+            return;
+        const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (!std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + kToken, hex) ||
+            !std::all_of(name.begin() + kPrefix + kToken + 1, name.end(), digit))
+            return;
+        platform::FileLock lock;
+        if (lock.lock(folder.string()) != platform::FileLock::Result::locked)
+            return;
+        std::error_code error;
+        fs::remove_all(folder, error);
     }
 
     // A folder that a split made: it holds the split log named after it.
@@ -169,7 +197,9 @@ private:
             if (!options_.follow_links && entry.is_symlink(error))
                 continue;
             if (entry.is_directory(error)) {
-                if (!Excluded(name, path) && !IsUnitFolder(entry.path()))
+                if (IsWorkFolder(name))
+                    RemoveIfAbandoned(entry.path(), name);
+                else if (!Excluded(name, path) && !IsUnitFolder(entry.path()))
                     Enter(entry.path(), path, below);
             } else if (entry.is_regular_file(error)) {
                 if (!IsRunOutput(name) && Included(name, path) && !Excluded(name, path))

@@ -111,7 +111,7 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     }
     if (!options.log_file.empty()) {
         std::string why;
-        if (!WriteFileReplacing(options.log_file, log_text, why)) {
+        if (!WriteReportTarget(options.log_file, log_text, why)) {
             messages << "vornel: the log cannot be written: " << why << '\n';
             status = kExitFailure;
         }
@@ -120,8 +120,8 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
         for (FileReport& file : reported)
             file.path = shown_name;
         std::string why;
-        if (!WriteFileReplacing(options.report_json,
-                                ReportJson(Command::renumber, reported, outcome, status), why)) {
+        if (!WriteReportTarget(options.report_json,
+                               ReportJson(Command::renumber, reported, outcome, status), why)) {
             messages << "vornel: the report cannot be written: " << why << '\n';
             status = kExitFailure;
         }

@@ -173,12 +173,13 @@ TEST(ReportJson, WrittenWholeOrNotAtAll) {
     EXPECT_TRUE(Contains(ReadFile(folder / "r.json"), "\"result\": \"completed\""));
     EXPECT_EQ(fs::status(folder.path() / "r.json").permissions() & fs::perms::all, fs::perms(0640));
 
-    fs::create_directory(folder.path() / "folder.json");
-    const VornelResult into_folder =
-        RunVornel({"renumber", "--dest", "out", "--report-json", "folder.json", "good.f"},
+    // A folder that does not exist takes no report: the run has happened,
+    // its account is missing.
+    const VornelResult into_nowhere =
+        RunVornel({"renumber", "--dest", "out", "--report-json", "missing/r.json", "good.f"},
                   folder.path().string());
-    EXPECT_EQ(into_folder.exit_code, 3);
-    EXPECT_TRUE(Contains(into_folder.err, "the report cannot be written")) << into_folder.err;
+    EXPECT_EQ(into_nowhere.exit_code, 3);
+    EXPECT_TRUE(Contains(into_nowhere.err, "the report cannot be written")) << into_nowhere.err;
 
     const VornelResult over_source = RunVornel(
         {"renumber", "--dest", "out", "--report-json", "good.f", "good.f"}, folder.path().string());

@@ -2,6 +2,7 @@
 // every Fortran extension in mixed case, other files, symbolic links (one a
 // loop) and the outputs of earlier runs.
 #include "cli/source_tree.h"
+#include "platform/safe_files.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
 
@@ -161,6 +162,35 @@ TEST_F(TreeTest, SecondRunTakesNoOutputOfTheFirst) {
             fs::remove(folder.path() / "tree" / (std::string(name) + ".f$$"));
         }
     }
+}
+
+// What a killed run left: its hidden work folders are never sources, and
+// one whose lock no live run holds is removed by the next run; a hidden
+// temporary is never a source, whatever --include takes.
+TEST_F(TreeTest, WorkOfAKilledRunIsNoSourceAndGoes) {
+    const fs::path tree = folder.path() / "tree";
+    const fs::path abandoned = tree / "sub/.vornel-0123456789abcdef-0";
+    const fs::path held = tree / ".vornel-fedcba9876543210-3";
+    const fs::path other = tree / ".vornel-notarunsfolder";
+    for (const fs::path& work : {abandoned / "7", held / "2", other}) {
+        fs::create_directories(work);
+        WriteFile((work / "left.f90").string(), kFree);
+    }
+    WriteFile((tree / ".A.F.vornel-Ab12Cd").string(), kFixed);
+    platform::FileLock lock;
+    ASSERT_EQ(lock.lock(held.string()), platform::FileLock::Result::locked);
+    const std::vector<std::string> expected = {"tree/A.F",
+                                               "tree/b.f90",
+                                               "tree/sub/c.FOR",
+                                               "tree/sub/deep/d.f08",
+                                               "tree/sub/deep/e.Ftn",
+                                               "tree/units.f95",
+                                               "tree/z.fpp"};
+    EXPECT_EQ(Walked({"-r", "--include", "*.vornel-*", "tree"}), expected);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(held / "2/left.f90"));
+    EXPECT_TRUE(fs::exists(other / "left.f90"));
+    EXPECT_TRUE(fs::exists(tree / ".A.F.vornel-Ab12Cd"));
 }
 
 TEST(GlobMatches, Patterns) {

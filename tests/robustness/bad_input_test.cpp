@@ -2,10 +2,13 @@
 // limits, destinations that are not folders or disappear, repeated and oddly
 // named files.  Each case checks the message, the exit status, and that no
 // line of the source is lost.
+#include "support/process.h"
 #include "tests/robustness/fortran_samples.h"
 #include "tests/robustness/vornel_process.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -13,6 +16,14 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#define VORNEL_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORNEL_UNDER_TSAN 1
+#endif
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VORNEL_UNDER_ASAN 1
@@ -386,23 +397,106 @@ TEST_F(BadInput, ShortFixedFormLineHoldingOnlyALabel) {
     EXPECT_TRUE(short_line_kept);
 }
 
+// Runs vornel with `arguments` under `limit` (a prlimit option such as
+// "--nofile=8"), in `work`; the test itself stays outside the limit.
+test_support::ProcessResult RunLimited(const std::string& limit,
+                                       const std::vector<std::string>& arguments,
+                                       const fs::path& work) {
+    std::vector<std::string> command = {"prlimit", limit, "--"};
+    for (const std::string& part : test_support::vornel_command(arguments))
+        command.push_back(part);
+    test_support::ProcessOptions options;
+    options.working_folder = work;
+    return test_support::run_process(command, options);
+}
+
+bool HavePrlimit() {
+    return test_support::run_process({"prlimit", "--version"}).exit_status == 0;
+}
+
+// Threads whose stacks do not fit in the memory allowed: the run goes on
+// with the jobs it could start, says so, and does every file.
+TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
+#if defined(VORNEL_UNDER_ASAN) || defined(VORNEL_UNDER_TSAN)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    if (!HavePrlimit())
+        GTEST_SKIP() << "prlimit is not installed";
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("p" + std::to_string(i) + ".f");
+        Source(names.back(), FixedFormProgram(3));
+    }
+    for (const char* command : {"renumber", "split"}) {
+        SCOPED_TRACE(command);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        std::vector<std::string> arguments{command, "--yes",  "--jobs",
+                                           "4000",  "--dest", FolderArgument(dest)};
+        for (const std::string& name : names)
+            arguments.push_back((sources / name).string());
+        const test_support::ProcessResult result =
+            RunLimited("--as=" + std::to_string(300 << 20), arguments, work);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_TRUE(Contains(result.err, "of 4000 jobs could be started")) << result.err;
+        EXPECT_TRUE(Contains(result.err, "30 Files Completed ! (Error on 0 files)")) << result.err;
+        for (const std::string& name : names) {
+            const fs::path output = std::string(command) == "renumber"
+                                        ? dest / name
+                                        : dest / fs::path(name).stem() / "MAIN.f";
+            EXPECT_TRUE(fs::exists(output)) << output;
+        }
+    }
+#endif
+}
+
+// Out of descriptors, a file that cannot be opened or made says why.
+TEST_F(BadInput, TooManyOpenFilesIsSaidAsSuch) {
+    if (!HavePrlimit())
+        GTEST_SKIP() << "prlimit is not installed";
+    const fs::path one = Source("one.f", FixedFormProgram(2));
+    const fs::path two = Source("two.f", FixedFormProgram(2));
+    int failures = 0;
+    for (const char* command : {"renumber", "split"}) {
+        for (int limit = 4; limit <= 12; ++limit) {
+            SCOPED_TRACE(std::string(command) + " with " + std::to_string(limit) + " descriptors");
+            fs::remove_all(dest);
+            fs::create_directories(dest);
+            const test_support::ProcessResult result =
+                RunLimited("--nofile=" + std::to_string(limit),
+                           {command, "--yes", "--jobs", "1", "--dest", FolderArgument(dest),
+                            one.string(), two.string()},
+                           work);
+            for (const char* text :
+                 {"Source file cannot be opened.", "Desination file cannot be created.",
+                  "Temporary file cannot be created.", "Unable to write Destination file."}) {
+                const std::size_t at = result.err.find(text);
+                if (at == std::string::npos)
+                    continue;
+                ++failures;
+                EXPECT_EQ(
+                    result.err.compare(at + std::strlen(text), 23, " (too many open files)\n"), 0)
+                    << result.err;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0) << "no limit made a file fail";
+}
+
 TEST_F(BadInput, DestinationThatIsAFileOrMissing) {
     const std::string program = FixedFormProgram(2);
     const fs::path source = Source("prog.f", program);
     const fs::path file = root / "plain";
     WriteFile(file, "not a folder\n");
 
-    const ProcessResult renumber =
-        Run({"renumber", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(renumber.exit_status, 3) << renumber.err;
-    EXPECT_TRUE(Contains(renumber.err, "Open Error for Log File.") ||
-                Contains(renumber.err, "Desination file cannot be created."))
-        << renumber.err;
-    const ProcessResult split = Run({"split", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 3) << split.err;
-    EXPECT_TRUE(Contains(split.err, "Log file cannot be created.") ||
-                Contains(split.err, "Unable to make Destination Folder."))
-        << split.err;
+    // A file named as the destination is a usage error, found before the run.
+    for (const char* command : {"renumber", "split"}) {
+        SCOPED_TRACE(command);
+        const ProcessResult result =
+            Run({command, "--yes", "--dest", file.string(), source.string()});
+        EXPECT_EQ(result.exit_status, 2) << result.err;
+        EXPECT_TRUE(Contains(result.err, file.string() + ": is not a folder")) << result.err;
+    }
     EXPECT_EQ(ReadFile(file), "not a folder\n");
 
     const fs::path missing = root / "missing";

@@ -314,6 +314,9 @@ TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
         } else if (result.exit_status == 0 && !Contains(log, "Problem")) {
             EXPECT_TRUE(FilesBelow(dest) == reference) << "success reported, units incomplete";
         }
+        // A failed split leaves no half unit folder behind.
+        if (result.exit_status != 0)
+            EXPECT_FALSE(fs::exists(unit_folder)) << result.err;
     }
 }
 

@@ -364,9 +364,8 @@ TEST_F(FullDisk, OutputsThatDoNotFitAreErrors) {
     const ProcessResult split =
         Run({"split", "--yes", "--dest", FolderArgument(full), (src / "big.f").string()});
     EXPECT_EQ(split.exit_status, 3) << split.err;
-    for (const std::string& name : Entries(full / "big")) {
-        EXPECT_EQ(name.find(".vornel-"), std::string::npos) << name;
-    }
+    // No half unit folder stays behind.
+    EXPECT_FALSE(fs::exists(full / "big")) << split.err;
 
     // The renumbered file fits, the log does not: the file fails all the same.
     fs::remove_all(full / "big");

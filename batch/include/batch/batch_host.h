@@ -101,6 +101,10 @@ public:
     // files are renamed and replaced in list order.
     virtual int Jobs() { return 1; }
 
+    // A remark on how the run goes (fewer jobs than asked for): no question,
+    // no problem of a file.
+    virtual void Note(std::string_view /*text*/) {}
+
     static constexpr int kDefaultMaxLabels = 1000;
     static constexpr int kDefaultFixedLineLength = 72;
 };

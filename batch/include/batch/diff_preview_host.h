@@ -39,6 +39,7 @@ public:
     }
     int MaxLabels() override { return front_end_.MaxLabels(); }
     int Jobs() override { return front_end_.Jobs(); }
+    void Note(std::string_view text) override { front_end_.Note(text); }
     bool KeepsOutputs() override { return false; }
     bool PerUnit() override { return front_end_.PerUnit(); }
     std::string PerUnitHint() override { return front_end_.PerUnitHint(); }

@@ -54,6 +54,7 @@ public:
     int MaxLabels() override;
     int Jobs() override;
     BackupChoice Backup() override;
+    void Note(std::string_view text) override;
     bool PerUnit() override;
     std::string PerUnitHint() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,

@@ -25,6 +25,7 @@ public:
     int MaxLabels() override { return inner_.MaxLabels(); }
     int Jobs() override { return inner_.Jobs(); }
     BackupChoice Backup() override { return inner_.Backup(); }
+    void Note(std::string_view text) override { inner_.Note(text); }
     bool PerUnit() override { return inner_.PerUnit(); }
     std::string PerUnitHint() override { return inner_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
