@@ -191,17 +191,27 @@ struct RenumberRun {
     // The claim files of the folders worked in, recorded once each for the
     // stop after a signal, which removes them as the end of the run would.
     struct ClaimFileRecords {
-        std::unordered_map<std::string, int> places;
+        struct Record {
+            int place = -1;
+            bool with_descriptor = false;
+        };
+        std::unordered_map<std::string, Record> records;
         ~ClaimFileRecords() {
-            for (const auto& entry : places)
-                verify::forget_work_path(entry.second);
+            for (const auto& entry : records)
+                verify::forget_work_path(entry.second.place);
         }
+        // Before a claim in `folder` and after it: the file is recorded
+        // before it may be made, its descriptor once there is one.
         void note(const std::string& folder, const platform::NameClaims& claims) {
-            if (places.count(folder) == 0)
-                places.emplace(folder, verify::record_work_claims(
-                                           (folder + std::string(platform::NameClaims::kFileName))
-                                               .c_str(),
-                                           claims.descriptor_in(folder)));
+            Record& record = records[folder];
+            const int descriptor = claims.descriptor_in(folder);
+            if (record.place >= 0 && (record.with_descriptor || descriptor < 0))
+                return;
+            const int earlier = record.place;
+            record.place = verify::record_work_claims(
+                (folder + std::string(platform::NameClaims::kFileName)).c_str(), descriptor);
+            record.with_descriptor = descriptor >= 0;
+            verify::forget_work_path(earlier);
         }
     } claim_files;
     platform::NameClaims claims; // the in-place names of the file at its turn
@@ -411,6 +421,7 @@ std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& p
     if (!InPlaceNamesFit(names, run.backup))
         return "In-place names " + shown +
                " longer than a file name may be: not renumbered (use a destination folder).";
+    run.claim_files.note(parts.folder(), run.claims);
     switch (run.claims.claim(parts.folder(), parts.base_name)) {
     case platform::NameClaims::Result::held_elsewhere:
         return "In-place names " + shown + " in use by another run: not renumbered.";

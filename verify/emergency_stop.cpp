@@ -235,24 +235,33 @@ void remove_temporaries_of(const char*) {}
 
 #ifndef _WIN32
 // Removes a file of claims (byte locks of the runs working in its folder)
-// unless another run still holds a claim in it, as the end of the run does:
-// a lock on the whole file through the run's own descriptor, which its own
-// claims do not stand in the way of.
+// unless another run still holds a claim in it, as the end of the run does.
+// The run's own claims, made through `descriptor`, are let go first; the
+// test is made through a descriptor of its own, which then sees the locks of
+// other runs alone.
 void remove_claims_file_unless_held(const char* path, int descriptor) {
-    if (descriptor < 0)
-        return;
     struct flock whole {};
-    whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
     whole.l_len = 0;
 #ifdef F_OFD_SETLK
-    const bool locked = fcntl(descriptor, F_OFD_SETLK, &whole) == 0;
+    constexpr int kSet = F_OFD_SETLK;
+    constexpr int kGet = F_OFD_GETLK;
 #else
-    const bool locked = fcntl(descriptor, F_SETLK, &whole) == 0;
+    constexpr int kSet = F_SETLK;
+    constexpr int kGet = F_GETLK;
 #endif
-    if (locked)
+    if (descriptor >= 0) {
+        whole.l_type = F_UNLCK;
+        fcntl(descriptor, kSet, &whole);
+    }
+    const int probe = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (probe < 0)
+        return;
+    whole.l_type = F_WRLCK;
+    if (fcntl(probe, kGet, &whole) == 0 && whole.l_type == F_UNLCK)
         unlink(path);
+    close(probe);
 }
 #endif
 
