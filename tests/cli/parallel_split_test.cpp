@@ -156,7 +156,7 @@ TEST(ParallelSplit, RefusedFilesGetNoUnitFolder) {
         const VornelResult result = RunVornel({"split", "--yes", "--jobs", jobs, "typo.f", "fifo.f",
                                                "u16.f90", "lib.f90", "good.f90"},
                                               root.string());
-        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.exit_code, 3) << result.err;
         EXPECT_NE(result.err.find("Unit folder is a symbolic link"), std::string::npos)
             << result.err;
         for (const char* absent : {"typo", "fifo", "u16"})

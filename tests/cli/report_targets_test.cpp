@@ -106,7 +106,7 @@ TEST(ReportTargets, FifoIsWrittenAsAStream) {
         const auto started = std::chrono::steady_clock::now();
         const VornelResult unread =
             RunVornelWithInput(c.arguments, folder.path().string(), kProgram);
-        EXPECT_EQ(unread.exit_code, 1) << unread.err;
+        EXPECT_EQ(unread.exit_code, 3) << unread.err;
         EXPECT_TRUE(Contains(unread.err, "no process reads the FIFO")) << unread.err;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 
