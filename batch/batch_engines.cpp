@@ -6,7 +6,8 @@ namespace vornel {
 
 namespace {
 
-constexpr BatchEngines kRealEngines{renumber_source_file, split_source_file, labels_fit_per_unit};
+constexpr BatchEngines kRealEngines{renumber_source_file_with_columns, split_source_file,
+                                    labels_fit_per_unit};
 
 BatchEngines& engines_in_force() {
     static BatchEngines engines = kRealEngines;

@@ -1,6 +1,7 @@
 #include "batch/batch_steps.h"
 
 #include "batch/run_state.h"
+#include "renumber/column_report.h"
 
 #include <cstdio>
 
@@ -92,7 +93,7 @@ void EndRun(BatchHost& host) {
 RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome) {
     if (kind == RunKind::split) {
         EndRun(host);
-        ShowSummary(host, outcome.files_processed, outcome.errors);
+        ShowSummary(host, outcome);
         return outcome;
     }
     switch (outcome.end) {
@@ -105,7 +106,7 @@ RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome) {
         EndRun(host);
         break;
     default:
-        ShowSummary(host, outcome.files_processed, outcome.errors);
+        ShowSummary(host, outcome);
         EndRun(host);
         break;
     }
@@ -149,9 +150,11 @@ std::string SummaryText(int files_processed, int errors) {
     return text;
 }
 
-void ShowSummary(BatchHost& host, int files_processed, int errors) {
-    host.ShowMessage(SummaryText(files_processed, errors), std::nullopt, MessageButtons::Ok,
-                     MessageIcon::Information);
+void ShowSummary(BatchHost& host, const RunOutcome& outcome) {
+    std::string text = SummaryText(outcome.files_processed, outcome.errors);
+    if (outcome.lines_cut > 0)
+        text += "\n" + renumber::lines_cut_text(outcome.lines_cut, outcome.fixed_line_length);
+    host.ShowMessage(text, std::nullopt, MessageButtons::Ok, MessageIcon::Information);
 }
 
 } // namespace vornel

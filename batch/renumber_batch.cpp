@@ -42,6 +42,7 @@ constexpr std::string_view kInternalErrorText = "Internal Error while Renumberin
 struct RenumberOptions {
     bool debug_as_comment;
     bool truncate_73_80;
+    int fixed_line_length;
     std::optional<int> increment;
     int start;
     bool per_unit;
@@ -51,6 +52,7 @@ RenumberOptions ReadOptions(BatchHost& host) {
     RenumberOptions options;
     options.debug_as_comment = host.DebugAsComment();
     options.truncate_73_80 = host.Truncate73to80();
+    options.fixed_line_length = host.FixedLineLength();
     options.increment = host.IncrementValue();
     options.start = LeadingNumber(host.StartText());
     options.per_unit = host.PerUnit();
@@ -243,9 +245,20 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
     return AfterFile::go_on;
 }
 
+// "text past column 80 on line 12: " and the host's way out: a line length
+// that takes the text in, or the columns kept.
+std::string TextPastCardText(BatchHost& host, const renumber::ColumnReport& columns) {
+    const int longer = columns.card_end < 132 ? 132 : 0;
+    return "text past column " + std::to_string(columns.card_end) + " on line " +
+           std::to_string(columns.refused_line) + ": " + host.WayOutOfLongLines(longer);
+}
+
 AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
-                           const platform::PathParts& parts, int form, int result) {
+                           const platform::PathParts& parts, int form, int result,
+                           const renumber::ColumnReport& columns) {
     ResultMessage message = MessageForResult(result);
+    if (result == RENUMBER_TEXT_PAST_CARD)
+        message.text = TextPastCardText(run.host, columns);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
         const std::string hint = run.host.PerUnitHint();
         if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
@@ -347,11 +360,15 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         taken_over = TakeOverStagedJob(*staged);
     if (!taken_over)
         staged = nullptr;
+    renumber::ColumnReport columns;
+    if (taken_over)
+        columns = staged->columns;
     int result =
         taken_over ? *taken_over
                    : run.engines.renumber(path, destination_folder, run.options.start,
                                           *run.options.increment, form,
-                                          run.options.debug_as_comment, run.options.truncate_73_80);
+                                          run.options.debug_as_comment, run.options.truncate_73_80,
+                                          run.options.fixed_line_length, &columns);
     // The file's lines are complete unless its verification adds its own;
     // held back until now, they may fail to be written only now.
     if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&
@@ -360,6 +377,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run.host);
     if (WroteRenumberedFile(result)) {
+        run.outcome.lines_cut += columns.lines_cut;
         if (!in_place)
             run.outputs.claim(output);
         run.host.FileRenumbered(path, RenumberedPath(path, parts), result);
@@ -368,7 +386,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         return FinishRenumberedFile(run, path, parts, form,
                                     staged != nullptr && staged->verified ? &*staged->verified
                                                                           : nullptr);
-    return ReportFailedFile(run, path, parts, form, result);
+    return ReportFailedFile(run, path, parts, form, result, columns);
 }
 
 // The same, with a fault of the batch itself told apart: only an allocation
@@ -410,13 +428,16 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     if (!PrepareDestinationFolder(host, kCaption))
         return FinishRun(host, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
     max_labels = host.MaxLabels();
+    run.outcome.fixed_line_length = run.options.fixed_line_length;
     run.verification = host.VerifyChoice();
+    run.verification.fixed_line_length = run.options.fixed_line_length;
     log_lines_follow = run.verification.enabled;
 
     // With several jobs, the files after the current one are renumbered
     // ahead, each by an engine of its own; the real engines only.
     std::unique_ptr<RenumberingAhead> ahead;
-    if (host.Jobs() > 1 && host.ItemCount() > 1 && run.engines.renumber == &renumber_source_file) {
+    if (host.Jobs() > 1 && host.ItemCount() > 1 &&
+        run.engines.renumber == &renumber_source_file_with_columns) {
         StagingSettings settings{destination_folder,
                                  run.options.start,
                                  *run.options.increment,
@@ -425,6 +446,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                                  run.options.per_unit,
                                  max_labels,
                                  run.verification};
+        settings.fixed_line_length = run.options.fixed_line_length;
         ahead = std::make_unique<RenumberingAhead>(
             host, std::move(settings), host.Jobs(),
             [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });

@@ -109,11 +109,13 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
     engine.settings.max_labels = settings.max_labels;
     engine.settings.in_place = job.in_place;
     engine.settings.per_unit = settings.per_unit;
+    engine.settings.fixed_line_length = settings.fixed_line_length;
     engine.settings.log_in_memory = true;
     engine.settings.output_path = job.staged_output;
     job.result = engine.renumber_source_file(
         job.source_path, settings.destination_folder, settings.start, settings.increment,
         source_form_of(job.form), settings.debug_as_comment, settings.truncate_73_80);
+    job.columns = engine.last_columns();
     job.log_text = engine.take_log_text();
     job.log_written = !job.log_text.empty();
     if (job.result == RENUMBER_NO_MEMORY) {

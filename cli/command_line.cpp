@@ -1,5 +1,8 @@
 #include "cli/command_line.h"
 
+#include "renumber/source_line.h"
+#include "verify/compiler_flags.h"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <limits>
@@ -105,6 +108,35 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
         refuse("--follow-links, --include and --exclude need -r");
 }
 
+// --fixed-line-length: the last column of a fixed-form statement, as the
+// compiler's fixed line length gives it; 0 or "none" for no limit.
+void AddLineLengthOption(CLI::App& command, int& length) {
+    command
+        .add_option_function<std::string>(
+            "--fixed-line-length",
+            [&length](const std::string& value) {
+                if (value == "none" || value == "0") {
+                    length = 0;
+                    return;
+                }
+                std::size_t used = 0;
+                long parsed = -1;
+                try {
+                    parsed = std::stol(value, &used);
+                } catch (const std::exception&) {
+                }
+                if (used != value.size() || parsed < renumber::MIN_FIXED_LINE_LENGTH ||
+                    parsed > renumber::MAX_FIXED_LINE_LENGTH)
+                    throw CLI::ValidationError("--fixed-line-length",
+                                               "must be 0 or none (no limit), or 72 to 1000000: " +
+                                                   value);
+                length = static_cast<int>(parsed);
+            },
+            "Fixed form: the last column of a statement, as the compiler's fixed line length "
+            "(72, 80, 132, ...; 0 or none: no limit); --verify compiles with it")
+        ->option_text("N [72]");
+}
+
 const std::map<std::string, ColorChoice> kColorNames = {{"auto", ColorChoice::automatic},
                                                         {"always", ColorChoice::always},
                                                         {"never", ColorChoice::never}};
@@ -125,6 +157,18 @@ void AddSafetyOptions(CLI::App& command, ConsoleOptions& options) {
         .add_option("--compiler", options.compiler,
                     "Fortran compiler for --verify (default: $VORNEL_FC, else gfortran on PATH)")
         ->option_text("PATH");
+    command
+        .add_option_function<std::string>(
+            "--compiler-flags",
+            [&options](const std::string& text) {
+                options.compiler_flags = verify::split_compiler_flags(text);
+                if (!options.compiler_flags)
+                    throw CLI::ValidationError("--compiler-flags",
+                                               "a quote is not closed: " + text);
+            },
+            "Flags for both compilations of --verify, split as a shell splits words (default: "
+            "$VORNEL_FFLAGS)")
+        ->option_text("FLAGS");
     command
         .add_option("--verify-timeout", options.verify_timeout,
                     "Time limit of each compilation for --verify, after which the compiler is "
@@ -195,6 +239,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
             "Fixed form columns 73-80: cut off or kept")
         ->transform(CLI::IsMember({"truncate", "keep"}, CLI::ignore_case))
         ->option_text("truncate|keep [truncate]");
+    AddLineLengthOption(*renumber, renumber_options.fixed_line_length);
     renumber
         ->add_option("--max-labels", renumber_options.max_labels,
                      "Most statement labels allowed in one file")

@@ -158,11 +158,16 @@ bool ConsoleHost::Truncate73to80() {
     return options_.truncate_73_80;
 }
 
+int ConsoleHost::FixedLineLength() {
+    return options_.fixed_line_length;
+}
+
 verify::VerifySettings ConsoleHost::VerifyChoice() {
     verify::VerifySettings settings;
     settings.enabled = options_.verify;
     settings.compiler = options_.compiler;
     settings.time_limit = std::chrono::seconds(options_.verify_timeout);
+    settings.compiler_flags = options_.compiler_flags;
     return settings;
 }
 

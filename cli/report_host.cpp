@@ -28,6 +28,7 @@ constexpr KnownMessage kRenumberMessages[] = {
      FileResult::refused},
     {"over Max. Allowable Number", RENUMBER_TOO_MANY_LABELS, FileResult::refused},
     {"Open Error for Log File.", RENUMBER_LOG_NOT_OPENED, FileResult::error},
+    {"text past column", RENUMBER_TEXT_PAST_CARD, FileResult::refused},
 };
 constexpr KnownMessage kSplitMessages[] = {
     {"Source file cannot be opened.", -1, FileResult::error},

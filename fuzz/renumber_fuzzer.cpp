@@ -7,7 +7,7 @@
 //    rule says so;
 //  - no line is lost: the renumbered file has at least as many lines as the
 //    source, and every line without a digit comes out as it went in (cut as
-//    the options say) and in order;
+//    the options say, or whole as a comment line is) and in order;
 //  - a well-formed file (printable text, no TAB, nothing but labels in the
 //    list of a GO TO, no line of a label alone, no label on a line shorter
 //    than five columns, in fixed form no label field on a continuation line) renumbered with result
@@ -52,7 +52,8 @@ bool MayBeContinuation(std::string_view line) {
 
 // How a line without a digit is written: whole in free form, on a line of
 // form feeds and blanks, on a preprocessor line and with columns 73-80 kept;
-// otherwise cut after column 72, form feeds in front of a line not counted.
+// otherwise cut after column 72, form feeds in front of a line not counted,
+// unless it is a comment line, which is written whole (Whole).
 std::string Expected(std::string_view line, const JobOptions& options) {
     const std::size_t form_feeds = std::min(line.find_first_not_of('\f'), line.size());
     const std::string_view rest = line.substr(form_feeds);
@@ -63,6 +64,10 @@ std::string Expected(std::string_view line, const JobOptions& options) {
     if (!options.free_form && options.truncate_73_80 && rest.size() > 72) {
         line = line.substr(0, form_feeds + 72);
     }
+    return TrimmedEnd(line);
+}
+
+std::string Whole(std::string_view line) {
     return TrimmedEnd(line);
 }
 
@@ -208,7 +213,8 @@ void CheckLinesKept(std::string_view source, std::string_view renumbered,
             marked ? std::string(kByteOrderMark) +
                          Expected(std::string_view(in[i]).substr(kByteOrderMark.size()), options)
                    : Expected(in[i], options);
-        while (next < out.size() && out[next] != expected) {
+        const std::string whole = Whole(in[i]);
+        while (next < out.size() && out[next] != expected && out[next] != whole) {
             ++next;
         }
         if (next == out.size()) {
@@ -250,6 +256,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fortran::detect_source_encoding(source) != fortran::SourceEncoding::not_single_byte) {
             Finding("single-byte text refused as not single-byte");
         }
+        [[fallthrough]];
+    case RENUMBER_TEXT_PAST_CARD: {
+        const std::vector<std::string> lines = SourceLines(source);
+        if (options.free_form || !options.truncate_73_80 ||
+            std::none_of(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.size() > 75; })) {
+            Finding("refused for text past column 80 without a line that long");
+        }
+    }
         [[fallthrough]];
     case RENUMBER_DUPLICATE_LABEL:
     case RENUMBER_TOO_MANY_LABELS:

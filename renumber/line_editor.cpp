@@ -56,7 +56,7 @@ void LineEditor::begin_line(std::string_view text, int line_number) {
     line_number_ = line_number;
     raw_length_ = line_.size();
     output_length_ = raw_length_;
-    code_length_ = renumber::code_length(line_, options_.fixed_form);
+    code_length_ = renumber::code_length(line_, options_.fixed_form, options_.fixed_line_length);
     code_length_at_start_ = code_length_;
     sequence_field_.clear();
     sequence_saved_ = false;
@@ -65,7 +65,7 @@ void LineEditor::begin_line(std::string_view text, int line_number) {
 
 void LineEditor::treat_as_comment_line() {
     if (options_.fixed_form) {
-        code_length_ = std::min(line_.size(), FIXED_CODE_END);
+        code_length_ = line_.size();
         while (code_length_ >= 1 && line_.at(code_length_) == BLANK) {
             --code_length_;
         }
@@ -79,7 +79,7 @@ void LineEditor::save_sequence_field() {
     sequence_saved_ = true;
     // Everything after column 72 is kept, not only columns 73 to 80, so that
     // no character of a longer line is lost when the code grows over it.
-    const int end = fixed_code_end(line_);
+    const int end = code_end();
     if (options_.fixed_form && !options_.truncate_73_80 && output_length_ > end) {
         sequence_field_ = line_.columns(end + 1, output_length_);
     }
@@ -87,7 +87,7 @@ void LineEditor::save_sequence_field() {
 
 void LineEditor::grow_code(int delta) {
     code_length_ += delta;
-    const int end = options_.fixed_form ? fixed_code_end(line_) : FIXED_CODE_END;
+    const int end = options_.fixed_form ? code_end() : FIXED_CODE_END;
     if (code_length_ <= end && output_length_ <= end) {
         output_length_ = std::min(output_length_ + delta, end + SEQUENCE_FIELD_WIDTH);
     } else {
@@ -162,10 +162,18 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
 }
 
 void LineEditor::cut_long_line(int statement_start, bool continuation) {
-    const int end = fixed_code_end(line_);
     const OpenConstant carried = continuation ? constant_left_open() : OpenConstant{};
     open_constant_ = {};
     scan_put_off_ = false;
+    if (options_.fixed_line_length == NO_LINE_LIMIT) {
+        // Nothing is cut, and the compiler pads no line: a constant left
+        // open goes on right after the line's last character, wherever the
+        // edits moved it.
+        open_constant_ =
+            scan_constants(line_, statement_start, line_.size(), carried).open_after(line_.size());
+        return;
+    }
+    const int end = code_end();
     // The compiler reads a line that ends inside a constant as if blanks
     // filled it up to its last column; edits moved that text by `growth`.
     const int growth = code_length_ - code_length_at_start_;
@@ -175,11 +183,10 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
         // statement_start to end, a function of those columns alone.  They
         // are kept, and the scan is made from the copy when a continuation
         // line needs its result (constant_left_open).
-        // end <= FIXED_CODE_END
         const LinePieces kept = line_.first_columns_in_pieces(end);
-        std::copy(kept.text.begin(), kept.text.end(), put_off_text_);
-        std::copy(kept.head.begin(), kept.head.end(), put_off_text_);
-        put_off_line_.view(std::string_view(put_off_text_, kept.text.size()));
+        put_off_text_.assign(kept.text.data(), kept.text.size());
+        std::copy(kept.head.begin(), kept.head.end(), put_off_text_.begin());
+        put_off_line_.view(put_off_text_);
         put_off_from_ = statement_start;
         put_off_end_ = end;
         put_off_carried_ = carried;
@@ -230,7 +237,9 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
             line_.put(column, BLANK);
         }
         // Cut inside a constant, the line keeps its blanks up to its last column.
-        code_length_ = cut.inside_constant ? end : renumber::code_length(line_, true);
+        code_length_ = cut.inside_constant
+                           ? end
+                           : renumber::code_length(line_, true, options_.fixed_line_length);
         output_length_ = end;
         open_constant_ = scan.open_after(held_from - 1);
         if (static_cast<int>(held_over_text_.size()) > HELD_OVER_DOUBT_LENGTH) {
@@ -322,7 +331,8 @@ LineEditor::CutPosition LineEditor::cut_position(const ConstantScan& scan, int s
             for (const int first :
                  {number_before(constant.first, statement_start), constant.first}) {
                 if (first > statement_start &&
-                    constant_end - first + 1 <= CONTINUATION_TEXT_WIDTH) {
+                    constant_end - first + 1 <=
+                        continuation_text_width(options_.fixed_line_length)) {
                     return {first, false};
                 }
             }
@@ -340,11 +350,12 @@ LineEditor::CutPosition LineEditor::cut_position(const ConstantScan& scan, int s
 void LineEditor::write_held_over_lines() {
     const std::string_view text = held_over_text_;
     const size_t code_end = std::min(held_over_comment_, text.size());
-    // The code part fills continuation lines up to column 72; a comment part
-    // stays on the last of them, where it may run past column 72.
+    // The code part fills continuation lines up to the last statement
+    // column; a comment part stays on the last of them, where it may run past it.
+    const size_t width = static_cast<size_t>(continuation_text_width(options_.fixed_line_length));
     size_t at = 0;
     do {
-        size_t take = std::min<size_t>(CONTINUATION_TEXT_WIDTH, code_end - at);
+        size_t take = std::min<size_t>(width, code_end - at);
         if (at + take >= code_end) {
             take = text.size() - at;
         } else {

@@ -818,7 +818,11 @@ int ReferenceScanner::hollerith_text_end(int last) {
     // Past a ";" or "!" the line holds no more of it (that character was
     // taken as the statement's end); free-form lines are not padded.
     if (fixed_form_ && next_statement_ == 0 && !replaying_ && end_ == current_code_length()) {
-        const int padded_end = fixed_code_end(current_line()) + std::max(editor_.growth(), 0);
+        // Without a line limit nothing is padded: the rest goes on after the
+        // line's end, where the edits have moved it.
+        const int padded_end = editor_.code_end() == UNLIMITED_COLUMN
+                                   ? current_line().size()
+                                   : editor_.code_end() + std::max(editor_.growth(), 0);
         call_hollerith_left_ = std::max(last - padded_end, 0);
     }
     return end_;

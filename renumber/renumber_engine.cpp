@@ -25,6 +25,7 @@ int RenumberEngine::renumber_source_file(std::string_view source_path,
     request.fixed_form = form == SourceForm::fixed;
     request.debug_lines_as_comments = debug_lines_as_comments;
     request.truncate_73_80 = truncate_73_80;
+    request.fixed_line_length = settings.fixed_line_length;
     request.max_labels = settings.max_labels;
     request.in_place = settings.in_place;
     request.per_unit = settings.per_unit;
@@ -39,6 +40,7 @@ bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceFor
     request.source_path = source_path;
     request.fixed_form = form == SourceForm::fixed;
     request.debug_lines_as_comments = debug_lines_as_comments;
+    request.fixed_line_length = settings.fixed_line_length;
     request.max_labels = settings.max_labels;
     return per_unit_label_pass(request) == RENUMBER_OK;
 }
@@ -62,6 +64,7 @@ bool RenumberEngine::continue_log(const std::string& log_path, std::string_view 
 }
 
 int RenumberEngine::run_job(const JobRequest& request) {
+    last_columns_ = {};
     JobProgress progress(&line_hook_);
     try {
         const int result = run_passes(request, progress);
@@ -130,9 +133,10 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     }
 
     UnitSpaces spaces;
-    int result = request.per_unit
-                     ? unit_and_label_pass(source, request, spaces, table_, &log_, progress)
-                     : label_pass(source, request, table_, &log_, progress);
+    int result =
+        request.per_unit
+            ? unit_and_label_pass(source, request, spaces, table_, &log_, progress, last_columns_)
+            : label_pass(source, request, table_, &log_, progress, last_columns_);
     if (result != RENUMBER_OK) {
         return result;
     }
@@ -155,13 +159,21 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     options.fixed_form = request.fixed_form;
     options.debug_lines_as_comments = request.debug_lines_as_comments;
     options.truncate_73_80 = request.truncate_73_80;
+    options.fixed_line_length = request.fixed_line_length;
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
     result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, options,
-                          table_, progress);
+                          table_, progress, last_columns_);
     if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
         log_.total(table_.label_count);
+    }
+    const bool written =
+        result != RENUMBER_OUTPUT_NOT_CREATED && result != RENUMBER_SOURCE_NOT_OPENED;
+    if (written && last_columns_.lines_cut > 0) {
+        log_.lines_cut(last_columns_.lines_cut, request.fixed_line_length);
+    } else {
+        last_columns_.lines_cut = 0; // no renumbered file has lost them
     }
     if (result == RENUMBER_OK) {
         log_.completed();

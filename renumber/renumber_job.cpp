@@ -9,6 +9,7 @@
 #include "renumber/source_reader.h"
 #include "renumber/unit_spaces.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <system_error>
@@ -60,20 +61,35 @@ public:
     // With `labels_only`, statement() and line_code_length() are not asked
     // for, and are not kept.
     LabelLines(const JobRequest& request, bool labels_only)
-        : fixed_form_(request.fixed_form),
-          labels_only_(labels_only), rules_{request.fixed_form, request.debug_lines_as_comments} {}
+        : fixed_form_(request.fixed_form), labels_only_(labels_only),
+          line_length_(request.fixed_line_length),
+          watch_card_end_(request.fixed_form && request.truncate_73_80 &&
+                          request.fixed_line_length != NO_LINE_LIMIT),
+          rules_{request.fixed_form, request.debug_lines_as_comments} {}
 
     // The label that the line defines; none on other lines.
     LabelNumber label_of(std::string_view text) {
         const FormFeedSplit split = split_form_feeds(text);
         line_.view(split.rest);
+        past_card_end_ = 0;
+        if (watch_card_end_ && line_.size() > FIXED_CARD_END - CONTINUATION_COLUMN &&
+            holds_text(line_, fixed_card_end(line_, line_length_) + 1, line_.size())) {
+            // Truncation would cut this line's text past its card, unless
+            // it is a comment line, which is kept whole.
+            code_length_ = code_length(line_, fixed_form_, line_length_);
+            if (line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
+                LineKind::statement) {
+                past_card_end_ = std::max(line_length_, FIXED_CARD_END);
+                return {};
+            }
+        }
         if (labels_only_ && fixed_form_ && label_field_is_blank(line_)) {
             // Columns 1 to 5 blank: no label, whatever kind of line it is
             // (the path below gives none for a comment line either).  Most
             // lines are done here without their code length or kind.
             return {};
         }
-        code_length_ = code_length(line_, fixed_form_);
+        code_length_ = code_length(line_, fixed_form_, line_length_);
         statement_ = line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
                      LineKind::statement;
         if (!statement_) {
@@ -108,10 +124,16 @@ public:
     WorkingLine& line() { return line_; }
     bool statement() const { return statement_; }
     int line_code_length() const { return code_length_; }
+    // The card end that the last line's statement text runs past, with
+    // truncation; 0 when it does not.
+    int past_card_end() const { return past_card_end_; }
 
 private:
     const bool fixed_form_;
     const bool labels_only_;
+    const int line_length_;
+    const bool watch_card_end_;
+    int past_card_end_ = 0;
     const LineRules rules_;
     WorkingLine line_;
     int code_length_ = 0;
@@ -140,11 +162,12 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
 
 // Reads the source's lines from the current one on, numbering them and
 // telling the progress, and gives `on_line` each one's number, its reading
-// and the label it defines; stops at the end of the file, a failed read, or
-// when `on_line` returns false (ReadResult::line).
+// and the label it defines; stops at the end of the file, a failed read, at
+// a statement line with text past its card that truncation would cut (noted
+// in `columns`), or when `on_line` returns false (ReadResult::line).
 template <typename OnLine>
 ReadResult read_label_lines(SourceReader& source, const JobRequest& request, JobProgress& progress,
-                            bool labels_only, OnLine on_line) {
+                            bool labels_only, ColumnReport& columns, OnLine on_line) {
     LabelLines lines(request, labels_only);
     std::string storage; // a line that the read buffer does not hold whole
     std::string_view text;
@@ -155,6 +178,11 @@ ReadResult read_label_lines(SourceReader& source, const JobRequest& request, Job
         }
         progress.enter_line(line_number);
         const LabelNumber label = lines.label_of(text);
+        if (lines.past_card_end() != 0) {
+            columns.refused_line = line_number;
+            columns.card_end = lines.past_card_end();
+            return ReadResult::line;
+        }
         if (!on_line(line_number, lines, label)) {
             return ReadResult::line;
         }
@@ -163,30 +191,47 @@ ReadResult read_label_lines(SourceReader& source, const JobRequest& request, Job
 
 } // namespace
 
+namespace {
+
+int refuse_text_past_card(const ColumnReport& columns, RenumberLog* log) {
+    if (log != nullptr) {
+        log->text_past_card(columns.card_end, columns.refused_line);
+    }
+    return RENUMBER_TEXT_PAST_CARD;
+}
+
+} // namespace
+
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
-               JobProgress& progress) {
+               JobProgress& progress, ColumnReport& columns) {
     int result = RENUMBER_OK;
-    const ReadResult end = read_label_lines(
-        source, request, progress, true, [&](int line_number, LabelLines&, LabelNumber label) {
-            table.enter_line(line_number);
-            if (label) {
-                result = define_label(table, label.number, line_number, log);
-            }
-            return result == RENUMBER_OK;
-        });
-    return end == ReadResult::failure ? RENUMBER_SOURCE_NOT_OPENED : result;
+    const ReadResult end =
+        read_label_lines(source, request, progress, true, columns,
+                         [&](int line_number, LabelLines&, LabelNumber label) {
+                             table.enter_line(line_number);
+                             if (label) {
+                                 result = define_label(table, label.number, line_number, log);
+                             }
+                             return result == RENUMBER_OK;
+                         });
+    if (end == ReadResult::failure) {
+        return RENUMBER_SOURCE_NOT_OPENED;
+    }
+    return columns.refused_line != 0 ? refuse_text_past_card(columns, log) : result;
 }
 
 int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
-                        LabelTable& table, RenumberLog* log, JobProgress& progress) {
-    UnitFinder finder(spaces, request.fixed_form, request.debug_lines_as_comments);
+                        LabelTable& table, RenumberLog* log, JobProgress& progress,
+                        ColumnReport& columns) {
+    UnitFinder finder(spaces, request.fixed_form, request.debug_lines_as_comments,
+                      request.fixed_line_length);
     struct Definition {
         int line_number;
         int number;
     };
     std::vector<Definition> definitions;
     const ReadResult end = read_label_lines(
-        source, request, progress, false,
+        source, request, progress, false, columns,
         [&](int line_number, LabelLines& lines, LabelNumber label) {
             if (label) {
                 definitions.push_back({line_number, label.number});
@@ -199,6 +244,10 @@ int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpa
     if (end == ReadResult::failure) {
         table.use_units(&spaces);
         return RENUMBER_SOURCE_NOT_OPENED;
+    }
+    if (columns.refused_line != 0) {
+        table.use_units(&spaces);
+        return refuse_text_past_card(columns, log);
     }
     finder.finish();
     // A line's unit is known once its statement is: the labels go into the
@@ -227,7 +276,8 @@ int per_unit_label_pass(const JobRequest& request) {
         }
         UnitSpaces spaces;
         JobProgress progress;
-        return unit_and_label_pass(source, request, spaces, table, nullptr, progress);
+        ColumnReport columns;
+        return unit_and_label_pass(source, request, spaces, table, nullptr, progress, columns);
     } catch (const std::bad_alloc&) {
         return RENUMBER_NO_MEMORY;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "renumber/renumber_log.h"
 
 #include "platform/platform_path.h"
+#include "renumber/column_report.h"
 #include "renumber/label_table.h"
 #include "renumber/unit_spaces.h"
 
@@ -198,6 +199,15 @@ void RenumberLog::unit_comparison_tables(const LabelTable& table) {
             comparison_line(table, positions[static_cast<size_t>(i)]);
         }
     }
+}
+
+void RenumberLog::text_past_card(int card_end, int line_number) {
+    write("*** Aborting::Text past Column " + std::to_string(card_end) + " at Source Line (" +
+          right_aligned(line_number, 5) + ") ***");
+}
+
+void RenumberLog::lines_cut(int lines, int line_length) {
+    write("    " + lines_cut_text(lines, line_length) + ".");
 }
 
 void RenumberLog::total(int label_count) {

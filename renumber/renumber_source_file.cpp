@@ -1,6 +1,7 @@
 #include "renumber/renumber_source_file.h"
 
 #include "renumber/renumber_engine.h"
+#include "renumber/source_line.h"
 
 namespace vornel {
 
@@ -31,12 +32,28 @@ renumber::RenumberEngine& configured_engine() {
 int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
                          int start, int increment, int form, bool debug_lines_as_comments,
                          bool truncate_73_80) {
-    return configured_engine().renumber_source_file(source_path, destination_folder, start,
-                                                    increment, source_form_of(form),
-                                                    debug_lines_as_comments, truncate_73_80);
+    return renumber_source_file_with_columns(source_path, destination_folder, start, increment,
+                                             form, debug_lines_as_comments, truncate_73_80,
+                                             renumber::FIXED_CODE_END, nullptr);
+}
+
+int renumber_source_file_with_columns(std::string_view source_path,
+                                      std::string_view destination_folder, int start, int increment,
+                                      int form, bool debug_lines_as_comments, bool truncate_73_80,
+                                      int fixed_line_length, renumber::ColumnReport* columns) {
+    renumber::RenumberEngine& engine = configured_engine();
+    engine.settings.fixed_line_length = fixed_line_length;
+    const int result =
+        engine.renumber_source_file(source_path, destination_folder, start, increment,
+                                    source_form_of(form), debug_lines_as_comments, truncate_73_80);
+    if (columns != nullptr) {
+        *columns = engine.last_columns();
+    }
+    return result;
 }
 
 bool labels_fit_per_unit(std::string_view source_path, int form, bool debug_lines_as_comments) {
+    // At the line length of the last job: the batch asks after a job on the file.
     return configured_engine().labels_fit_per_unit(source_path, source_form_of(form),
                                                    debug_lines_as_comments);
 }

@@ -17,10 +17,13 @@ namespace {
 class RewritePass {
 public:
     RewritePass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                JobProgress& progress)
-        : files_(files), options_(options), table_(table), progress_(progress),
+                JobProgress& progress, ColumnReport& columns)
+        : files_(files), options_(options), table_(table), progress_(progress), columns_(columns),
           editor_(options, table, output_, files.log, renumber_status_),
-          scanner_(editor_, options.fixed_form) {}
+          scanner_(editor_, options.fixed_form),
+          drops_sequence_field_(options.fixed_form && options.truncate_73_80 &&
+                                options.fixed_line_length != NO_LINE_LIMIT &&
+                                options.fixed_line_length < FIXED_CARD_END) {}
 
     int run();
 
@@ -32,12 +35,15 @@ private:
     const JobOptions& options_;
     LabelTable& table_;
     JobProgress& progress_;
+    ColumnReport& columns_;
     OutputFile output_;
     int renumber_status_ = RENUMBER_OK;
     int line_number_ = 0;
     bool continuation_state_ = false;
     LineEditor editor_;
     ReferenceScanner scanner_;
+    // Truncation drops the columns after the statement field up to 80.
+    const bool drops_sequence_field_;
 };
 
 int RewritePass::run() {
@@ -115,6 +121,13 @@ void RewritePass::rewrite_line(std::string_view text) {
         options_.fixed_form
             ? classify_fixed_form_line(line, editor_.code_length())
             : classify_free_form_line(line, editor_.code_length(), continuation_state_);
+    // The source line's sequence field, before the edits move text over it.
+    // (Most lines end before the shortest statement field, that of a TAB line.)
+    const bool cuts_text =
+        drops_sequence_field_ &&
+        line.size() > options_.fixed_line_length - (CONTINUATION_COLUMN - 1) &&
+        line.size() > editor_.code_end() &&
+        holds_text(line, editor_.code_end() + 1, fixed_card_end(line, options_.fixed_line_length));
     const int statement_start = kind.statement_start;
     int p = statement_start;
     if (editor_.has_held_over()) {
@@ -135,8 +148,11 @@ void RewritePass::rewrite_line(std::string_view text) {
         failure = rewrite_initial_line(p);
     }
     if (failure != RewriteFailure::none) {
-        editor_.handle_failure(failure);
+        editor_.handle_failure(failure); // the line is written whole
         return;
+    }
+    if (cuts_text) {
+        ++columns_.lines_cut;
     }
     if (options_.fixed_form) {
         editor_.cut_long_line(statement_start, kind.continuation);
@@ -211,8 +227,8 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
 } // namespace
 
 int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                 JobProgress& progress) {
-    RewritePass pass(files, options, table, progress);
+                 JobProgress& progress, ColumnReport& columns) {
+    RewritePass pass(files, options, table, progress, columns);
     return pass.run();
 }
 

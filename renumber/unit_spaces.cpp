@@ -212,9 +212,10 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
 // hands them to the tracker one by one.
 class StatementBuilder {
 public:
-    StatementBuilder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments)
+    StatementBuilder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments,
+                     int line_length)
         : spaces_(spaces), tracker_(spaces), fixed_form_(fixed_form),
-          debug_lines_as_comments_(debug_lines_as_comments) {}
+          debug_lines_as_comments_(debug_lines_as_comments), line_length_(line_length) {}
 
     void add_line(std::string_view text, int line_number);
     // A line that the line rules take for a statement line; it may be changed.
@@ -228,6 +229,7 @@ private:
     UnitTracker tracker_;
     const bool fixed_form_;
     const bool debug_lines_as_comments_;
+    const int line_length_;
     WorkingLine line_;
     bool continuation_state_ = false;
     bool have_statement_ = false;
@@ -274,7 +276,7 @@ void StatementBuilder::append(const WorkingLine& line, int from, int to, bool se
 void StatementBuilder::add_line(std::string_view text, int line_number) {
     const FormFeedSplit split = split_form_feeds(text);
     line_.view(split.rest);
-    const int length = code_length(line_, fixed_form_);
+    const int length = code_length(line_, fixed_form_, line_length_);
     if (line_kind(line_, length, {fixed_form_, debug_lines_as_comments_},
                   !split.form_feeds.empty()) != LineKind::statement) {
         return;
@@ -354,8 +356,10 @@ class UnitFinder::Builder : public StatementBuilder {
     using StatementBuilder::StatementBuilder;
 };
 
-UnitFinder::UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments)
-    : builder_(std::make_unique<Builder>(spaces, fixed_form, debug_lines_as_comments)) {}
+UnitFinder::UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments,
+                       int line_length)
+    : builder_(
+          std::make_unique<Builder>(spaces, fixed_form, debug_lines_as_comments, line_length)) {}
 
 UnitFinder::~UnitFinder() = default;
 
@@ -372,8 +376,8 @@ void UnitFinder::finish() {
 }
 
 bool find_unit_spaces(SourceReader& source, bool fixed_form, bool debug_lines_as_comments,
-                      UnitSpaces& spaces) {
-    UnitFinder finder(spaces, fixed_form, debug_lines_as_comments);
+                      UnitSpaces& spaces, int line_length) {
+    UnitFinder finder(spaces, fixed_form, debug_lines_as_comments, line_length);
     std::string text;
     int line_number = 0;
     for (;;) {

@@ -4,6 +4,7 @@
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "platform/safe_files.h"
+#include "verify/compiler_flags.h"
 #include "verify/find_compiler.h"
 #include "verify/normalise_dump.h"
 #include "verify/run_program.h"
@@ -95,22 +96,45 @@ struct Compilation {
     std::string error_line;
 };
 
+// How both compilations are made.
+struct CompileSettings {
+    std::string compiler;
+    std::vector<std::string> flags; // the user's
+    std::string include_folder;
+    int form = FIXED_FORM;
+    bool debug_lines_as_comments = true;
+    int fixed_line_length = 72;
+    std::chrono::milliseconds time_limit;
+    const std::atomic<bool>* abandon = nullptr;
+};
+
 // Compiles `input` (a copy under the source's file name inside `folder`).
-Compilation compile(const std::string& compiler, const std::string& folder,
-                    const std::string& input, const std::string& shown_path,
-                    const std::string& include_folder, int form, bool debug_lines_as_comments,
-                    std::chrono::milliseconds time_limit, const std::atomic<bool>* abandon) {
-    std::vector<std::string> arguments{compiler,
-                                       form == FIXED_FORM ? "-ffixed-form" : "-ffree-form"};
-    if (form == FIXED_FORM)
-        arguments.push_back(debug_lines_as_comments ? "-fd-lines-as-comments"
-                                                    : "-fd-lines-as-code");
+// The user's flags follow the form and line length the engine read the
+// source with, so that where they choose otherwise both files are compiled
+// as the user builds them (a renumbering that read them otherwise then
+// differs); the flags that make the dump come last.
+Compilation compile(const CompileSettings& settings, const std::string& folder,
+                    const std::string& input, const std::string& shown_path) {
+    const std::string& compiler = settings.compiler;
+    const std::chrono::milliseconds time_limit = settings.time_limit;
+    std::vector<std::string> arguments{compiler, settings.form == FIXED_FORM ? "-ffixed-form"
+                                                                             : "-ffree-form"};
+    if (settings.form == FIXED_FORM) {
+        arguments.push_back(settings.debug_lines_as_comments ? "-fd-lines-as-comments"
+                                                             : "-fd-lines-as-code");
+        arguments.push_back("-ffixed-line-length-" +
+                            (settings.fixed_line_length == 0
+                                 ? std::string("none")
+                                 : std::to_string(settings.fixed_line_length)));
+    }
+    arguments.insert(arguments.end(), settings.flags.begin(), settings.flags.end());
+    const std::string& include_folder = settings.include_folder;
     arguments.insert(arguments.end(), {"-fdiagnostics-color=never", "-fdump-tree-original", "-I",
                                        include_folder, "-J", folder, "-c", "-o",
                                        folder + platform::kPathSeparator + "unit.o", input});
     Compilation result;
     const std::string output_path = folder + platform::kPathSeparator + "compiler.txt";
-    ProgramRun run = run_program(arguments, output_path, time_limit, abandon);
+    ProgramRun run = run_program(arguments, output_path, time_limit, settings.abandon);
     std::string output = read_output_head(output_path);
 #ifdef _WIN32
     // A Windows compiler ends the lines of its messages with CR LF.
@@ -189,6 +213,13 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
         return report;
     }
     report.compiler = *compiler.path;
+    std::optional<std::vector<std::string>> flags = chosen_compiler_flags(options.compiler_flags);
+    if (!flags) {
+        report.result = VerifyResult::source_not_compilable;
+        report.summary = std::string("The compiler flags in ") + kFlagsVariable +
+                         " cannot be split into arguments (a quote is not closed).";
+        return report;
+    }
 
     const std::string source = platform::absolute_path(source_path);
     const std::string renumbered = platform::absolute_path(renumbered_path);
@@ -232,9 +263,10 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
         return report;
     }
 
-    Compilation original =
-        compile(report.compiler, source_folder, source_copy, source, include_folder, form,
-                debug_lines_as_comments, options.time_limit, options.abandon);
+    const CompileSettings settings{
+        report.compiler,         std::move(*flags),         include_folder,     form,
+        debug_lines_as_comments, options.fixed_line_length, options.time_limit, options.abandon};
+    Compilation original = compile(settings, source_folder, source_copy, source);
     if (!original.ok) {
         report.summary = original.timed_out ? "The compiler did not finish on the source."
                                             : "The source does not compile.";
@@ -243,8 +275,7 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
         return report;
     }
     Compilation renumbered_build =
-        compile(report.compiler, renumbered_folder, renumbered_copy, renumbered_shown,
-                include_folder, form, debug_lines_as_comments, options.time_limit, options.abandon);
+        compile(settings, renumbered_folder, renumbered_copy, renumbered_shown);
     if (renumbered_build.timed_out) {
         report.summary = "The compiler did not finish on the renumbered file.";
         report.error_line = renumbered_build.error_line;

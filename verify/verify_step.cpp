@@ -31,6 +31,8 @@ VerifyStepOutcome VerifyOrThrow(const VerifySettings& settings, std::string_view
     options.renumbered_shown_as = std::string(shown_path);
     options.compiler = settings.compiler;
     options.time_limit = settings.time_limit;
+    options.compiler_flags = settings.compiler_flags;
+    options.fixed_line_length = settings.fixed_line_length;
     options.abandon = settings.abandon;
     const VerifyReport report =
         verify_renumbering(source_path, renumbered_path, form, debug_lines_as_comments, options);

@@ -40,7 +40,7 @@ _vornel() {
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --diff --color --verify --compiler --compiler-flags --verify-timeout --check --stdin-name --log'
 
     case "$prev" in
     --form)
@@ -59,6 +59,10 @@ _vornel() {
         COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
         return
         ;;
+    --fixed-line-length)
+        COMPREPLY=($(compgen -W '72 80 132 none' -- "$cur"))
+        return
+        ;;
     --dest)
         local IFS=$'\n'
         COMPREPLY=($(compgen -d -- "$cur"))
@@ -74,7 +78,7 @@ _vornel() {
         COMPREPLY=($(compgen -f -- "$cur"))
         return
         ;;
-    --start | --increment | --max-labels | --verify-timeout | -j | --jobs | --include | --exclude)
+    --start | --increment | --max-labels | --verify-timeout | -j | --jobs | --include | --exclude | --compiler-flags)
         return # a number or a pattern: nothing to offer
         ;;
     esac

@@ -20,6 +20,7 @@ struct RenumberCall {
     bool truncate_73_80;
     int max_labels; // as set when the engine was called
     bool in_place;
+    int fixed_line_length;
 };
 
 struct SplitCall {

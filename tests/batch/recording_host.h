@@ -28,6 +28,7 @@ public:
     FormOption form = FormOption::Auto;
     bool debug_as_comment = true;
     bool truncate_73_80 = true;
+    int fixed_line_length = kDefaultFixedLineLength;
     int max_labels = kDefaultMaxLabels;
     bool per_unit = false;
     std::string per_unit_hint; // empty: the host offers no hint
@@ -56,6 +57,7 @@ public:
     FormOption FormChoice() override { return form; }
     bool DebugAsComment() override { return debug_as_comment; }
     bool Truncate73to80() override { return truncate_73_80; }
+    int FixedLineLength() override { return fixed_line_length; }
     int MaxLabels() override { return max_labels; }
     bool PerUnit() override { return per_unit; }
     std::string PerUnitHint() override { return per_unit_hint; }

@@ -102,6 +102,7 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
     host.increment = 5;
     host.debug_as_comment = false;
     host.truncate_73_80 = true;
+    host.fixed_line_length = 132;
     host.max_labels = 2000;
     bool active_during_call = false;
     engines().after_call = [&] { active_during_call = run_active; };
@@ -116,6 +117,7 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
         EXPECT_TRUE(call.truncate_73_80);
         EXPECT_EQ(call.max_labels, 2000);
         EXPECT_FALSE(call.in_place);
+        EXPECT_EQ(call.fixed_line_length, 132);
     }
     EXPECT_EQ(engines().renumber_calls[0].form, FIXED_FORM);
     EXPECT_EQ(engines().renumber_calls[1].form, FREE_FORM);

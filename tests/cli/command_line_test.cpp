@@ -37,6 +37,34 @@ TEST(CommandLine, RenumberDefaultsAreTheDialogs) {
     EXPECT_EQ(line.options.max_labels, 1000);
     EXPECT_FALSE(line.options.per_unit);
     EXPECT_FALSE(line.options.assume_yes);
+    EXPECT_EQ(line.options.fixed_line_length, 72);
+    EXPECT_FALSE(line.options.compiler_flags); // VORNEL_FFLAGS, if set
+}
+
+TEST(CommandLine, LineLengthAndCompilerFlags) {
+    const struct {
+        const char* length;
+        int expected;
+    } lengths[] = {{"72", 72}, {"80", 80}, {"132", 132}, {"0", 0}, {"none", 0}};
+    for (const auto& c : lengths) {
+        const Parsed parsed = Parse({"renumber", "--fixed-line-length", c.length, "a.f"});
+        ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
+        EXPECT_EQ(parsed.outcome.command_line->options.fixed_line_length, c.expected) << c.length;
+    }
+    const struct {
+        const char* flags;
+        std::vector<std::string> expected;
+    } flags[] = {
+        {"", {}},
+        {"  -O2\t-g  ", {"-O2", "-g"}},
+        {"-I'/a b' -DNAME=\"x y\" ''", {"-I/a b", "-DNAME=x y", ""}},
+        {"a\\ b \"q\\\"s\" 'it'\\''s'", {"a b", "q\"s", "it's"}},
+    };
+    for (const auto& c : flags) {
+        const Parsed parsed = Parse({"renumber", "--compiler-flags", c.flags, "a.f"});
+        ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
+        EXPECT_EQ(parsed.outcome.command_line->options.compiler_flags, c.expected) << c.flags;
+    }
 }
 
 TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
@@ -80,6 +108,14 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
         {"renumber", "--max-labels", "many", "a.f"},
         {"split", "--start", "10", "a.f"},
         {"renumber", "--unknown", "a.f"},
+        {"renumber", "--fixed-line-length", "71", "a.f"},
+        {"renumber", "--fixed-line-length", "132x", "a.f"},
+        {"renumber", "--fixed-line-length", "-72", "a.f"},
+        {"renumber", "--fixed-line-length", "1000001", "a.f"},
+        {"renumber", "--compiler-flags", "-I'/a b", "a.f"},
+        {"renumber", "--compiler-flags", "\"-O2", "a.f"},
+        {"renumber", "--compiler-flags", "-O2 \\", "a.f"},
+        {"split", "--fixed-line-length", "132", "a.f"},
     };
     for (const auto& arguments : cases) {
         std::string name;

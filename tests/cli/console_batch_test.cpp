@@ -34,7 +34,8 @@ int Next(std::string_view source_path) {
     return call < static_cast<int>(script->results.size()) ? script->results[call] : 0;
 }
 
-int FakeRenumber(std::string_view source_path, std::string_view, int, int, int, bool, bool) {
+int FakeRenumber(std::string_view source_path, std::string_view, int, int, int, bool, bool, int,
+                 renumber::ColumnReport*) {
     return Next(source_path);
 }
 
@@ -129,8 +130,7 @@ TEST_F(ConsoleBatchTest, CtrlCIsAskedAboutAfterTheCurrentFile) {
             << shown;
         EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
         EXPECT_EQ(outcome_.end, c.end);
-        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_),
-                  c.end == RunEnd::completed ? 0 : 1);
+        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), c.end == RunEnd::completed ? 0 : 1);
     }
     // A refused interrupt is settled: one more press is a first press again.
     script_ = Script{};

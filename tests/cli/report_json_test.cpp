@@ -89,6 +89,20 @@ TEST(ReportJson, EveryResultOfARenumbering) {
     }
 }
 
+TEST(ReportJson, TextPastColumn80IsARefusal) {
+    TempFolder folder;
+    WriteFile(folder / "long.f", "      X = 1" + std::string(70, ' ') + "Y\n      END\n");
+    const VornelResult result =
+        RunVornel({"renumber", "--report-json", "report.json", "long.f"}, folder.path().string());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(ReadFile(folder / "report.json")
+                  .find("\"result\": \"refused\",\n      \"code\": -13,\n      \"message\": "
+                        "\"Error: <<long.f>>\\ntext past column 80 on line 1: use "
+                        "--fixed-line-length 132 or --columns-73-80 keep\""),
+              std::string::npos)
+        << ReadFile(folder / "report.json");
+}
+
 // With --per-unit each label names its unit; --check and the filter report too.
 TEST(ReportJson, PerUnitCheckAndFilter) {
     TempFolder folder;

@@ -15,8 +15,8 @@ LineKind kind_of(const std::string& text, bool fixed, bool debug_as_comments = t
     const renumber::FormFeedSplit split = renumber::split_form_feeds(text);
     renumber::WorkingLine line;
     line.assign(split.rest);
-    return renumber::line_kind(line, renumber::code_length(line, fixed), {fixed, debug_as_comments},
-                               !split.form_feeds.empty());
+    return renumber::line_kind(line, renumber::code_length(line, fixed, renumber::FIXED_CODE_END),
+                               {fixed, debug_as_comments}, !split.form_feeds.empty());
 }
 
 TEST(LineKind, AsACompilerReadsTheLine) {

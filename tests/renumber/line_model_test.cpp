@@ -33,7 +33,8 @@ TEST(FixedFormLine, ContinuationMarkAndTabs) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const WorkingLine line = make_line(row.text);
-        const LineClass kind = classify_fixed_form_line(line, code_length(line, true));
+        const LineClass kind =
+            classify_fixed_form_line(line, code_length(line, true, FIXED_CODE_END));
         EXPECT_EQ(kind.statement_start, row.statement_start);
         EXPECT_EQ(kind.continuation, row.continuation);
     }
@@ -67,10 +68,10 @@ TEST(FreeFormLine, AnnouncesContinuation) {
 
 TEST(CodeLength, FixedFormStopsAtColumn72FreeFormNever) {
     const std::string long_line = std::string(71, 'A') + "BC" + std::string(200, 'D') + "  ";
-    EXPECT_EQ(code_length(make_line(long_line), true), 72);
-    EXPECT_EQ(code_length(make_line(long_line), false), 273);
-    EXPECT_EQ(code_length(make_line("      "), true), 0);
-    EXPECT_EQ(code_length(make_line(""), false), 0);
+    EXPECT_EQ(code_length(make_line(long_line), true, FIXED_CODE_END), 72);
+    EXPECT_EQ(code_length(make_line(long_line), false, FIXED_CODE_END), 273);
+    EXPECT_EQ(code_length(make_line("      "), true, FIXED_CODE_END), 0);
+    EXPECT_EQ(code_length(make_line(""), false, FIXED_CODE_END), 0);
 }
 
 TEST(ReadLabelNumber, Cases) {

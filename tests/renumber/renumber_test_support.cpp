@@ -35,9 +35,10 @@ RenumberRun renumber_text(std::string_view source, const RenumberOptions& option
     max_labels = options.max_labels;
     in_place = false;
     RenumberRun run;
-    run.result = renumber_source_file(source_path.string(), out.string() + "/", options.start,
-                                      options.increment, options.form,
-                                      options.debug_lines_as_comments, options.truncate_73_80);
+    run.result = renumber_source_file_with_columns(
+        source_path.string(), out.string() + "/", options.start, options.increment, options.form,
+        options.debug_lines_as_comments, options.truncate_73_80, options.fixed_line_length,
+        &run.columns);
     close_renumbering_log();
     const fs::path output = out / std::string(file_name);
     run.output_exists = fs::exists(output);

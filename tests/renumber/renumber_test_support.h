@@ -28,6 +28,7 @@ struct RenumberOptions {
     bool debug_lines_as_comments = true;
     bool truncate_73_80 = true;
     int max_labels = 1000;
+    int fixed_line_length = 72; // 0: no limit
 };
 
 struct RenumberRun {
@@ -35,6 +36,7 @@ struct RenumberRun {
     std::string output; // the renumbered file; empty when none was written
     std::string log;    // the log file as it stands after the job
     bool output_exists = false;
+    renumber::ColumnReport columns;
 };
 
 // Writes `source` as `file_name` into a fresh folder, renumbers it into a

@@ -1,4 +1,5 @@
 // `vornel renumber --diff` and `--verify`, run as a user runs them.
+#include "support/fortran_compiler.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "tests/verify/verify_test_files.h"
@@ -247,6 +248,202 @@ TEST_F(SafeInPlaceTest, VerifyStopsACompilerThatHangs) {
               std::string::npos);
     EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);
     EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary folder left behind";
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+// Written for a compiler's fixed line length of 132: "+5" stands in columns
+// 73 and 74, so that the program prints 210; read at 72 columns it prints 200.
+const std::string kProgram132 = "      PROGRAM P\n"
+                                "      INTEGER K\n"
+                                "      K = 0\n" +
+                                Padded("   10 K = K + 100", 72) +
+                                "+5\n"
+                                "      IF (K .LT. 200) GO TO 10\n"
+                                "      PRINT *, K\n"
+                                "      END\n";
+
+// What the program `source` prints, built by gfortran with `flags`.
+std::string Output(const fs::path& source, const std::vector<std::string>& flags) {
+    std::vector<std::string> build{vornel::test_support::gfortran_path()};
+    build.insert(build.end(), flags.begin(), flags.end());
+    const fs::path program = source.parent_path() / "a.out";
+    const fs::path messages = source.parent_path() / "messages.txt";
+    build.insert(build.end(), {source.string(), "-o", program.string()});
+    std::string error;
+    if (!vornel::test_support::run_tool(build, messages, error))
+        return "does not compile: " + error + ReadFile(messages);
+    if (!vornel::test_support::run_tool({program.string()}, messages, error))
+        return "does not run: " + error;
+    return ReadFile(messages);
+}
+
+TEST_F(SafeInPlaceTest, CodeWrittenForLongerLinesKeepsItsMeaningAtItsLineLength) {
+    if (vornel::test_support::gfortran_path().empty())
+        GTEST_SKIP() << "gfortran is not installed";
+    const std::vector<std::string> at_132{"-ffixed-line-length-132"};
+    WriteFile(work() / "p.f", kProgram132);
+    ASSERT_EQ(Output(work() / "p.f", at_132), "         210\n");
+
+    // At the default 72 columns the "+5" is not code: cut, and said so.
+    VornelRun cut = Vornel("renumber --yes --dest " + Quoted((root_ / "out").string()) + " p.f");
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.err.find("Vornel: 1 Files Completed ! (Error on 0 files)\n"
+                           "1 line lost columns 73-80\n"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(Output(root_ / "out" / "p.f", at_132), "         200\n");
+
+    // Built at 132 columns, as the user's flags say, the renumbering at 72
+    // columns is another program: --verify says so and keeps the source.
+    VornelRun flags_only =
+        Vornel("renumber --yes --verify --compiler-flags -ffixed-line-length-132 p.f");
+    EXPECT_EQ(flags_only.status, 1) << flags_only.err;
+    EXPECT_NE(flags_only.err.find("Verification failed"), std::string::npos) << flags_only.err;
+    EXPECT_EQ(ReadFile(work() / "p.f"), kProgram132);
+    EXPECT_FALSE(fs::exists(work() / "p.old"));
+
+    // At 132 columns it is code, kept, and both compilations of --verify read it.
+    VornelRun kept = Vornel("renumber --yes --verify --fixed-line-length 132 p.f");
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(kept.err.find("lost column"), std::string::npos) << kept.err;
+    EXPECT_NE(ReadFile(work() / "p.f").find(Padded("  100 K = K + 100", 72) + "+5\n"),
+              std::string::npos)
+        << ReadFile(work() / "p.f");
+    EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("*** Verified with "), std::string::npos);
+    EXPECT_EQ(Output(work() / "p.f", at_132), "         210\n");
+}
+
+// A compiler that writes its arguments, one a line, into args.txt beside it,
+// then compiles with gfortran.
+fs::path RecordingCompiler(const fs::path& folder) {
+    const fs::path compiler = folder / "recording-fc";
+    WriteFile(compiler, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " +
+                            Quoted((folder / "args.txt").string()) + "\nexec " +
+                            Quoted(vornel::test_support::gfortran_path()) + " \"$@\"\n");
+    fs::permissions(compiler, fs::perms::owner_all);
+    return compiler;
+}
+
+int Count(const std::string& text, const std::string& line) {
+    int found = 0;
+    for (std::size_t at = text.find("\n" + line + "\n"); at != std::string::npos;
+         at = text.find("\n" + line + "\n", at + 1))
+        ++found;
+    return found;
+}
+
+TEST_F(SafeInPlaceTest, VerifyCompilesBothFilesWithTheUsersFlagsAndLineLength) {
+    if (vornel::test_support::gfortran_path().empty())
+        GTEST_SKIP() << "gfortran is not installed";
+    const fs::path compiler = RecordingCompiler(root_);
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string environment;
+        std::vector<std::string> twice;  // arguments each compilation gets
+        std::vector<std::string> absent; // arguments neither gets
+    } cases[] = {
+        {"--compiler-flags, split as a shell splits them",
+         "--fixed-line-length 132 --compiler-flags " + Quoted("-O1 -I'a b'"),
+         "",
+         {"-O1", "-Ia b", "-ffixed-line-length-132"},
+         {"-ffixed-line-length-72"}},
+        {"VORNEL_FFLAGS",
+         "",
+         "VORNEL_FFLAGS=" + Quoted("-O1 -g"),
+         {"-O1", "-g", "-ffixed-line-length-72"},
+         {}},
+        {"--compiler-flags before VORNEL_FFLAGS",
+         "--fixed-line-length none --compiler-flags -O1",
+         "VORNEL_FFLAGS=-g",
+         {"-O1", "-ffixed-line-length-none"},
+         {"-g"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(work() / "prog.f", kProgram);
+        fs::remove(work() / "prog.old");
+        fs::remove(root_ / "args.txt");
+        VornelRun run = Vornel("renumber --verify --yes --compiler " + Quoted(compiler.string()) +
+                                   " " + c.arguments + " prog.f",
+                               c.environment);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(work() / "prog.old"), kProgram);
+        const std::string arguments = "\n" + ReadFile(root_ / "args.txt");
+        for (const std::string& argument : c.twice)
+            EXPECT_EQ(Count(arguments, argument), 2) << argument << " in" << arguments;
+        for (const std::string& argument : c.absent)
+            EXPECT_EQ(Count(arguments, argument), 0) << argument << " in" << arguments;
+    }
+    // Flags that cannot be split: not verified, not replaced.
+    WriteFile(work() / "prog.f", kProgram);
+    fs::remove(work() / "prog.old");
+    VornelRun run = Vornel("renumber --verify --yes prog.f", "VORNEL_FFLAGS=" + Quoted("'-O1"));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);
+    EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("VORNEL_FFLAGS"), std::string::npos);
+}
+
+TEST_F(SafeInPlaceTest, TruncationKeepsCommentsAndRefusesToCutStatements) {
+    const std::string comment =
+        "C     Univ. of Tennessee, see http://www.netlib.org/lapack/ for the "
+        "reference implementation";
+    const std::string card = Padded("      I = 1", 72) + "SEQ00010\n";
+    const struct {
+        const char* name;
+        std::string source;
+        std::string options;
+        int status;
+        std::string err;        // the end of standard error
+        std::string renumbered; // empty: the source stays as it was
+    } cases[] = {
+        {"comment lines kept whole, sequence fields counted",
+         comment + "\n   10 CONTINUE\n" + card + card, "", 0,
+         "Vornel: 1 Files Completed ! (Error on 0 files)\n2 lines lost columns 73-80\n",
+         comment + "\n  100 CONTINUE\n      I = 1\n      I = 1\n"},
+        {"no line cut, no second line", comment + "\n   10 CONTINUE\n", "", 0,
+         "1 Files Completed ! (Error on 0 files)\n", comment + "\n  100 CONTINUE\n"},
+        {"text past column 80", "   10 CONTINUE\n" + card + Padded("      I = 2", 80) + "X\n", "",
+         1,
+         "Renumber Error: Error: <<p.f>>\ntext past column 80 on line 3: use --fixed-line-length "
+         "132 or --columns-73-80 keep\n-> OK\nVornel: 0 Files Completed ! (Error on 1 files)\n",
+         ""},
+        {"text past column 132 at 132", Padded("      I = 2", 132) + "X\n",
+         "--fixed-line-length 132", 1,
+         "text past column 132 on line 1: use --fixed-line-length none or --columns-73-80 "
+         "keep\n-> OK\nVornel: 0 Files Completed ! (Error on 1 files)\n",
+         ""},
+        {"text past column 80 kept", Padded("      I = 2", 80) + "X\n", "--columns-73-80 keep", 0,
+         "(Error on 0 files)\n", Padded("      I = 2", 80) + "X\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(work() / "p.f", c.source);
+        fs::remove(work() / "p.old");
+        VornelRun run = Vornel("renumber --yes " + c.options + " p.f");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        ASSERT_GE(run.err.size(), c.err.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - c.err.size()), c.err);
+        EXPECT_EQ(ReadFile(work() / "p.f"), c.renumbered.empty() ? c.source : c.renumbered);
+        EXPECT_EQ(fs::exists(work() / "p.old"), !c.renumbered.empty());
+        EXPECT_FALSE(fs::exists(work() / "p.f$$"));
+    }
+    // Files renumbered ahead by parallel jobs count as well; the summary line
+    // itself stays as it was.
+    WriteFile(work() / "a.f", "   10 CONTINUE\n" + card);
+    WriteFile(work() / "b.f", "   10 CONTINUE\n" + card + card);
+    WriteFile(work() / "c.f", "   10 CONTINUE\n");
+    VornelRun run = Vornel("renumber --yes --jobs 3 --dest " + Quoted((root_ / "out").string()) +
+                           " a.f b.f c.f");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string summary =
+        "Vornel: 3 Files Completed ! (Error on 0 files)\n3 lines lost columns 73-80\n";
+    ASSERT_GE(run.err.size(), summary.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary);
 }
 
 TEST_F(SafeInPlaceTest, VerifyWithoutACompilerReplacesNothing) {

@@ -40,6 +40,17 @@ public:
     virtual FormOption FormChoice() = 0;
     virtual bool DebugAsComment() = 0;
     virtual bool Truncate73to80() = 0;
+    // The fixed line length: where the statement field of a fixed-form line
+    // ends (72, 80, 132, ...; 0 for no limit).  Read once per renumbering run.
+    virtual int FixedLineLength() { return kDefaultFixedLineLength; }
+    // The way out named in the message of a file refused because truncation
+    // would cut a statement line's text past its card: `longer` is a line
+    // length that takes such text in (0: no limit).
+    virtual std::string WayOutOfLongLines(int longer) {
+        return "use --fixed-line-length " +
+               (longer == 0 ? std::string("none") : std::to_string(longer)) +
+               " or --columns-73-80 keep";
+    }
     // The most statement labels one file may hold; read once per renumbering run.
     virtual int MaxLabels() { return kDefaultMaxLabels; }
     // State of "Renumber each program unit separately"; false for a host
@@ -84,6 +95,7 @@ public:
     virtual int Jobs() { return 1; }
 
     static constexpr int kDefaultMaxLabels = 1000;
+    static constexpr int kDefaultFixedLineLength = 72;
 };
 
 } // namespace vornel

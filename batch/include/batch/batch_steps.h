@@ -62,7 +62,8 @@ bool WritesBesideSource(const platform::PathParts& source,
 // counted as errors.
 std::string SummaryText(int files_processed, int errors);
 
-// Shows the summary of a run that processed n files.
-void ShowSummary(BatchHost& host, int files_processed, int errors);
+// Shows the summary of a run: the summary line, and below it, when
+// truncation cut lines, how many.
+void ShowSummary(BatchHost& host, const RunOutcome& outcome);
 
 } // namespace vornel

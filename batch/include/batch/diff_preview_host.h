@@ -33,6 +33,10 @@ public:
     FormOption FormChoice() override { return front_end_.FormChoice(); }
     bool DebugAsComment() override { return front_end_.DebugAsComment(); }
     bool Truncate73to80() override { return front_end_.Truncate73to80(); }
+    int FixedLineLength() override { return front_end_.FixedLineLength(); }
+    std::string WayOutOfLongLines(int longer) override {
+        return front_end_.WayOutOfLongLines(longer);
+    }
     int MaxLabels() override { return front_end_.MaxLabels(); }
     int Jobs() override { return front_end_.Jobs(); }
     bool KeepsOutputs() override { return false; }

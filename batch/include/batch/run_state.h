@@ -27,6 +27,10 @@ struct RunOutcome {
     RunEnd end = RunEnd::not_started;
     int files_processed = 0; // n of the closing summary
     int errors = 0;          // files whose result counted as an error
+    // Renumbering: the lines whose sequence field truncation dropped, in the
+    // renumbered files written, at the run's fixed line length.
+    int lines_cut = 0;
+    int fixed_line_length = 72;
 };
 
 } // namespace vornel

@@ -29,6 +29,7 @@ struct StagingSettings {
     bool per_unit = false;
     int max_labels = 1000;
     verify::VerifySettings verification;
+    int fixed_line_length = 72;
 };
 
 struct StagedRenumbering {
@@ -64,6 +65,7 @@ struct StagedRenumbering {
 
     // Set by the worker.
     int result = 0;
+    renumber::ColumnReport columns;
     bool log_written = false;
     std::string log_text;
     // The verification of the renumbered file, when the worker could make it

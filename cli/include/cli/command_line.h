@@ -23,14 +23,17 @@ struct ConsoleOptions {
     FormOption form = FormOption::Auto;
     bool debug_as_comment = true;
     bool truncate_73_80 = true;
-    std::string destination; // as typed; empty: in place (renumber) or beside the source (split)
+    int fixed_line_length = 72; // --fixed-line-length; 0: no limit
+    std::string destination;    // as typed; empty: in place (renumber) or beside the source (split)
     int max_labels = 1000;
     bool per_unit = false;   // each program unit numbered on its own
     bool assume_yes = false; // answer every question with its first choice
     bool diff = false;       // renumber: print the changes as a diff and write nothing
     ColorChoice color = ColorChoice::automatic;
-    bool verify = false;     // renumber: compile and compare before a source is replaced
-    std::string compiler;    // --compiler; empty: VORNEL_FC, then gfortran on PATH
+    bool verify = false;  // renumber: compile and compare before a source is replaced
+    std::string compiler; // --compiler; empty: VORNEL_FC, then gfortran on PATH
+    // --compiler-flags, split into arguments; nullopt: VORNEL_FFLAGS, if set
+    std::optional<std::vector<std::string>> compiler_flags;
     int verify_timeout = 60; // seconds per compilation
     int jobs = 0;            // files worked on at once; 0: one per online processor
 

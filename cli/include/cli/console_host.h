@@ -43,6 +43,7 @@ public:
     FormOption FormChoice() override;
     bool DebugAsComment() override;
     bool Truncate73to80() override;
+    int FixedLineLength() override;
     int MaxLabels() override;
     int Jobs() override;
     bool PerUnit() override;

@@ -20,6 +20,8 @@ public:
     FormOption FormChoice() override { return inner_.FormChoice(); }
     bool DebugAsComment() override { return inner_.DebugAsComment(); }
     bool Truncate73to80() override { return inner_.Truncate73to80(); }
+    int FixedLineLength() override { return inner_.FixedLineLength(); }
+    std::string WayOutOfLongLines(int longer) override { return inner_.WayOutOfLongLines(longer); }
     int MaxLabels() override { return inner_.MaxLabels(); }
     int Jobs() override { return inner_.Jobs(); }
     bool PerUnit() override { return inner_.PerUnit(); }

@@ -23,6 +23,8 @@ struct JobOptions {
     bool fixed_form = true;
     bool debug_lines_as_comments = true;
     bool truncate_73_80 = true;
+    // Where the statement field of a fixed-form line ends (NO_LINE_LIMIT: never).
+    int fixed_line_length = FIXED_CODE_END;
 };
 
 // Label-field mode right-aligns a definition in columns 1 to 5 (2 to 5 on a
@@ -38,7 +40,10 @@ struct RewriteResult {
     RewriteFailure failure = RewriteFailure::none;
 };
 
-inline constexpr int CONTINUATION_TEXT_WIDTH = FIXED_CODE_END - CONTINUATION_COLUMN; // 66
+// Columns of statement text on a continuation line: 66 for lines of 72.
+inline constexpr int continuation_text_width(int line_length) {
+    return line_length - CONTINUATION_COLUMN;
+}
 inline constexpr int HELD_OVER_DOUBT_LENGTH = 54;
 inline constexpr long long LABEL_OVERFLOW_VALUE = 99999;
 inline constexpr long long DEBUG_LABEL_OVERFLOW_VALUE = 9999;
@@ -62,7 +67,9 @@ public:
     // Starts a new line: the per-line state is reset here and nowhere else.
     void begin_line(std::string_view text, int line_number);
 
-    // A comment line is not cut early for a TAB: its text runs to column 72.
+    // A comment line is written whole (without its trailing blanks), at any
+    // line length and with truncation too: the compiler ignores it, and a
+    // reader may not.
     void treat_as_comment_line();
 
     WorkingLine& line() { return line_; }
@@ -73,6 +80,8 @@ public:
     int growth() const { return code_length_ - code_length_at_start_; }
     int output_length() const { return output_length_; }
     int line_number() const { return line_number_; }
+    // The last column of this line's statement field (fixed form).
+    int code_end() const { return fixed_code_end(line_, options_.fixed_line_length); }
     // First digit of the last label rewritten on this line, 0 when none.
     int last_rewrite_position() const { return last_rewrite_position_; }
 
@@ -146,7 +155,7 @@ private:
     // Held: columns 1 to its last column (a copy in place, viewed by
     // put_off_line_), the scan's first column and what the line before left
     // open for it.
-    char put_off_text_[FIXED_CODE_END];
+    std::string put_off_text_;
     WorkingLine put_off_line_;
     int put_off_from_ = 0;
     int put_off_end_ = 0;

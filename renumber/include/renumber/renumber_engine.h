@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fortran/source_form.h"
+#include "renumber/column_report.h"
 #include "renumber/label_table.h"
 #include "renumber/renumber_log.h"
 
@@ -26,6 +27,11 @@ struct RenumberSettings {
     // from the start number, a duplicate is one within a unit, max_labels
     // counts per unit.
     bool per_unit = false;
+    // Where the statement field of a fixed-form line ends: a compiler's
+    // fixed line length (72, 80, 132, ...; NO_LINE_LIMIT for none).  It
+    // governs what is code, where a grown line is continued, and, with
+    // truncation, the sequence field that is dropped.
+    int fixed_line_length = 72;
     // For a batch that runs jobs side by side and acts on each in list
     // order: the log is kept in memory (taken with take_log_text), and the
     // renumbered file goes to output_path when it is set.  The batch itself
@@ -72,6 +78,9 @@ public:
     // file may go on.  False when this or an earlier write of the log failed.
     bool end_log_section() { return log_.end_section(); }
 
+    // What the last job found in the columns of its lines.
+    const ColumnReport& last_columns() const { return last_columns_; }
+
     // Closes the renumbering log (done when the engine ends too).
     bool close_log() { return log_.close(); }
 
@@ -86,6 +95,7 @@ private:
 
     RenumberLog log_;
     LabelTable table_;
+    ColumnReport last_columns_;
     std::function<void(int)> line_hook_;
 };
 

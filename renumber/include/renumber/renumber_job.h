@@ -3,8 +3,10 @@
 // The engine object (renumber_engine.h) runs them in order.
 #pragma once
 
+#include "renumber/column_report.h"
 #include "renumber/label_table.h"
 #include "renumber/renumber_log.h"
+#include "renumber/source_line.h"
 
 #include <functional>
 #include <string>
@@ -23,6 +25,7 @@ struct JobRequest {
     bool fixed_form = true;
     bool debug_lines_as_comments = true;
     bool truncate_73_80 = true;
+    int fixed_line_length = FIXED_CODE_END; // NO_LINE_LIMIT: none
     int max_labels = 1000;
     bool in_place = false;
     bool per_unit = false;        // each scoping unit a numbering space of its own
@@ -65,19 +68,20 @@ JobPaths job_paths(const JobRequest& request);
 int start_job(const JobRequest& request, LabelTable& table, SourceReader& source);
 
 // Label pass: every label definition into the table, in file order, from the
-// source's current position.  Returns 0, or -3 / -4 (logged when there is a
-// log), or -1 on a read failure.
+// source's current position.  Returns 0, or -3 / -4 / -13 (logged when there
+// is a log; -13 with the line in `columns`), or -1 on a read failure.
 int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
-               JobProgress& progress);
+               JobProgress& progress, ColumnReport& columns);
 
 // The label pass of a job that numbers each scoping unit on its own: one
 // reading of the source finds its units and its label definitions, which
 // then go into the table unit by unit.  Returns what label_pass returns.
 int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
-                        LabelTable& table, RenumberLog* log, JobProgress& progress);
+                        LabelTable& table, RenumberLog* log, JobProgress& progress,
+                        ColumnReport& columns);
 
 // The label pass alone, each scoping unit numbered on its own, over the
-// source of `request`; nothing is written.  0, -3 or -4 as a job's label pass
+// source of `request`; nothing is written.  0, -3, -4 or -13 as a job's label pass
 // would give them, -1 when the source cannot be read, -10 without memory.
 int per_unit_label_pass(const JobRequest& request);
 

@@ -92,6 +92,9 @@ public:
     void conversion_doubt(int line_number);
     void label_overflow();
     void debug_column_overflow();
+    void text_past_card(int card_end, int line_number);
+    // The lines whose sequence field truncation dropped (lines_cut_text).
+    void lines_cut(int lines, int line_length);
     // One table for the file; one per unit when each unit is numbered on its own.
     void comparison_table(const LabelTable& table);
     void total(int label_count);

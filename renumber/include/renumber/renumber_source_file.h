@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fortran/source_form.h"
+#include "renumber/column_report.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/result_codes.h"
 
@@ -32,6 +33,14 @@ extern bool log_lines_follow;
 int renumber_source_file(std::string_view source_path, std::string_view destination_folder,
                          int start, int increment, int form, bool debug_lines_as_comments,
                          bool truncate_73_80);
+
+// The same job at the fixed line length `fixed_line_length` (72, 80, 132,
+// ...; renumber::NO_LINE_LIMIT for none), telling in `columns`, when given,
+// what it found in the columns of its lines.
+int renumber_source_file_with_columns(std::string_view source_path,
+                                      std::string_view destination_folder, int start, int increment,
+                                      int form, bool debug_lines_as_comments, bool truncate_73_80,
+                                      int fixed_line_length, renumber::ColumnReport* columns);
 
 // True when the label pass would accept the source with each unit numbered
 // on its own (per_unit): no unit defines a label twice or more labels than

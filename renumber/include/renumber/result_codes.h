@@ -21,5 +21,9 @@ inline constexpr int RENUMBER_INTERNAL_ERROR = -11;
 // The source is not single-byte text (UTF-16 or UTF-32, or binary): it is
 // refused, never rewritten.
 inline constexpr int RENUMBER_NOT_SINGLE_BYTE_TEXT = -12;
+// With truncation, a fixed-form statement line holds text past the end of
+// its card (column 80, or the line length when longer), which would be cut:
+// the source is refused before anything is written.
+inline constexpr int RENUMBER_TEXT_PAST_CARD = -13;
 
 } // namespace vornel

@@ -4,6 +4,7 @@
 // is undefined or doubtful, and the comparison table into the log.
 #pragma once
 
+#include "renumber/column_report.h"
 #include "renumber/line_editor.h"
 
 #include <string>
@@ -26,8 +27,9 @@ struct RewriteFiles {
 
 // Returns renumber_status: 0, or the code of the last event of the file
 // (-5, -7, -8, -9), -2 when the renumbered file cannot be created or written,
-// -1 when reading the source fails.
+// -1 when reading the source fails.  Counts in `columns` the lines whose
+// sequence field truncation drops.
 int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                 JobProgress& progress);
+                 JobProgress& progress, ColumnReport& columns);
 
 } // namespace vornel::renumber

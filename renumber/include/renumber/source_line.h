@@ -30,15 +30,38 @@ using fortran::is_quote;
 using fortran::TAB;
 using fortran::to_upper;
 
-// Last column of the statement text of a fixed-form line: 72, or fewer on a
-// line with a TAB in columns 1 to 6, because the compiler takes the character
-// after such a TAB for column 7.
-int fixed_code_end(const WorkingLine& line);
+// The fixed line length of a job: the last column of the statement field of
+// a fixed-form line, as a compiler's fixed line length gives it (72 by
+// default, 80 for card images, 132 for extended source); NO_LINE_LIMIT for
+// lines of any length.  A value of 0 asks for no limit.
+inline constexpr int NO_LINE_LIMIT = 0;
+inline constexpr int MIN_FIXED_LINE_LENGTH = FIXED_CODE_END;
+inline constexpr int MAX_FIXED_LINE_LENGTH = 1000000;
+// The last column of a card (80): columns after the statement field up to it
+// are the sequence field, which truncation drops.
+inline constexpr int FIXED_CARD_END = fortran::FIXED_SEQUENCE_END;
+// Stands for the end of the statement field when the lines have no limit:
+// beyond any line the engine holds, and far from overflowing when columns
+// are added to it.
+inline constexpr int UNLIMITED_COLUMN = 1 << 30;
+
+// Last column of the statement text of a fixed-form line: the line length
+// (72 by default), or fewer on a line with a TAB in columns 1 to 6, because
+// the compiler takes the character after such a TAB for column 7;
+// UNLIMITED_COLUMN without a limit.
+int fixed_code_end(const WorkingLine& line, int line_length);
+// The last column of the line's card: 80, or the statement field's end when
+// that lies further, less for a TAB as in fixed_code_end; UNLIMITED_COLUMN
+// without a limit.  Text after it is neither code nor sequence field.
+int fixed_card_end(const WorkingLine& line, int line_length);
 
 // The part of the line the rewrite pass analyses: fixed form looks no further
 // than fixed_code_end, free form takes the whole line; trailing blanks are not part
 // of it.  0 for a blank line.
-int code_length(const WorkingLine& line, bool fixed_form);
+int code_length(const WorkingLine& line, bool fixed_form, int line_length);
+
+// Whether columns from..to (clipped to the line) hold anything but blanks.
+bool holds_text(const WorkingLine& line, int from, int to);
 
 struct LineClass {
     int statement_start = 1;

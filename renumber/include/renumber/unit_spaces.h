@@ -11,6 +11,8 @@
 // scanner.
 #pragma once
 
+#include "renumber/source_line.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,7 +56,8 @@ private:
 // that a pass which reads the source for another purpose finds them too.
 class UnitFinder {
 public:
-    UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments);
+    // `line_length` is the fixed line length of the job (JobOptions).
+    UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments, int line_length);
     ~UnitFinder();
     void add_line(std::string_view text, int line_number);
     // The same for a line already read into `line` and found to be a
@@ -71,7 +74,7 @@ private:
 // Reads the source from where it stands to its end and finds its units.
 // False when reading fails.  The caller rewinds the source afterwards.
 bool find_unit_spaces(SourceReader& source, bool fixed_form, bool debug_lines_as_comments,
-                      UnitSpaces& spaces);
+                      UnitSpaces& spaces, int line_length = FIXED_CODE_END);
 
 // The line that introduces a unit's comparison table in the renumbering log,
 // e.g. "--- SUBROUTINE Solve at Source Line (   12) ---".

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel::verify {
 
@@ -18,6 +20,12 @@ inline constexpr std::chrono::seconds kDefaultTimeLimit{60};
 struct VerifyOptions {
     std::string compiler; // --compiler; empty: VORNEL_FC, then gfortran on PATH
     std::chrono::milliseconds time_limit = kDefaultTimeLimit; // per compilation
+    // The user's flags for both compilations, after the form and line length
+    // (which they may override) and before the flags that make the dump;
+    // nullopt: those of VORNEL_FFLAGS, if set.
+    std::optional<std::vector<std::string>> compiler_flags;
+    // For fixed-form files, -ffixed-line-length-N (0: none) on both command lines.
+    int fixed_line_length = 72;
     // The name under which the renumbered file is shown in the compiler's
     // messages, when it lies elsewhere until it takes that name; empty: its own.
     std::string renumbered_shown_as;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ struct VerifySettings {
     bool enabled = false;
     std::string compiler; // empty: VORNEL_FC, then gfortran on PATH
     std::chrono::milliseconds time_limit = kDefaultTimeLimit;
+    // The user's flags for both compilations; nullopt: VORNEL_FFLAGS, if set.
+    std::optional<std::vector<std::string>> compiler_flags;
+    // The fixed line length the engine read the source with (0: no limit),
+    // which the compiler is given for fixed-form files.
+    int fixed_line_length = 72;
     // When given and true, a verification in progress is given up.
     const std::atomic<bool>* abandon = nullptr;
 };

@@ -1,0 +1,35 @@
+// What a renumber job tells about the columns of its fixed-form lines, for
+// the log and the run's summary: the lines whose sequence field truncation
+// dropped, and the line that stopped the job because truncation would cut
+// text past the end of its card.
+#pragma once
+
+#include <string>
+
+namespace vornel::renumber {
+
+struct ColumnReport {
+    // Statement lines whose columns after the statement field, up to the
+    // card's end (73 to 80 for lines of 72), held text that was dropped.
+    int lines_cut = 0;
+    // The first statement line with text past the card's end, when the job
+    // was refused for it (RENUMBER_TEXT_PAST_CARD); 0 otherwise.
+    int refused_line = 0;
+    // That card end: 80, or the line length when it is longer.
+    int card_end = 0;
+};
+
+// "12 lines lost columns 73-80": how many lines truncation cut at a fixed
+// line length of `line_length` (below 80), for the log and the summary.
+inline std::string lines_cut_text(int lines, int line_length) {
+    std::string text =
+        std::to_string(lines) + (lines == 1 ? " line lost column" : " lines lost column");
+    if (line_length + 1 < 80) {
+        text += "s " + std::to_string(line_length + 1) + "-80";
+    } else {
+        text += " 80";
+    }
+    return text;
+}
+
+} // namespace vornel::renumber
