@@ -120,14 +120,13 @@ private:
                after != '>';
     }
 
-    // The label number whose first digit is the first digit in [from, to); a
-    // TAB before it means none.  Blanks between digits do not count.
+    // The label number whose first digit is the first digit in [from, to)
+    // (a TAB before it separates words as a blank does).  Blanks between
+    // digits do not count.
     bool label_in(std::size_t from, std::size_t to, LabelPlace& place) const {
         std::size_t first = from;
-        for (; first < to && !is_digit(text_[first]); ++first) {
-            if (text_[first] == TAB) {
-                return false;
-            }
+        while (first < to && !is_digit(text_[first])) {
+            ++first;
         }
         return first < to && read_label(first, to, place);
     }
