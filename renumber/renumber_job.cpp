@@ -179,10 +179,30 @@ bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& p
     return true;
 }
 
+// The line of the definition that `again` repeats: the first earlier one of
+// the same number in the same numbering space.
+int first_definition_line(const SourceLabels& labels, const LabelDefinition& again,
+                          const LabelTable& table) {
+    const int position = table.find_label(again.number);
+    int seen = 0; // definitions entered so far, as positions count them
+    for (const LabelDefinition& definition : labels.definitions) {
+        if (&definition == &again) {
+            break;
+        }
+        if (definition.line_size < MIN_LABEL_LINE_LENGTH) {
+            continue;
+        }
+        if (++seen == position) {
+            return definition.line;
+        }
+    }
+    return 0;
+}
+
 // Puts the definitions into the table, in file order, up to the line that
 // refused the source: RENUMBER_OK, or the code of the first duplicate or
 // label too many.
-int define_labels(const SourceLabels& labels, const ColumnReport& columns, LabelTable& table,
+int define_labels(const SourceLabels& labels, ColumnReport& columns, LabelTable& table,
                   RenumberLog* log) {
     for (const LabelDefinition& definition : labels.definitions) {
         if (columns.refused_line != 0 && definition.line >= columns.refused_line) {
@@ -194,6 +214,10 @@ int define_labels(const SourceLabels& labels, const ColumnReport& columns, Label
         table.enter_line(definition.line);
         const int result = define_label(table, definition.number, definition.line, log);
         if (result != RENUMBER_OK) {
+            columns.label_place = {definition.line, definition.first_column, definition.number, 0};
+            if (result == RENUMBER_DUPLICATE_LABEL) {
+                columns.label_place.first_line = first_definition_line(labels, definition, table);
+            }
             return result;
         }
     }

@@ -41,6 +41,14 @@ private:
     // The label definition of this line, if it has one.
     const LabelDefinition* definition_here();
 
+    // Where the first warning of the job stands: a reference to a label not
+    // defined, or one in doubt.
+    void note_label_place(const ReferenceRecord& reference) {
+        if (columns_.label_place.line == 0) {
+            columns_.label_place = {line_number_, reference.first_column, reference.number, 0};
+        }
+    }
+
     RewriteFiles files_;
     const SourceLabels& labels_;
     const JobOptions& options_;
@@ -124,6 +132,7 @@ RewriteFailure RewritePass::rewrite_references(int shift) {
         if (reference.doubt) {
             // Nothing more of the line is read, nor of the statement after it.
             editor_.mark_conversion_doubt(true);
+            note_label_place(reference);
             stopped_statement_ = reference.statement;
             stopped_line_ = line_number_;
             while (next_reference_ < end && references[next_reference_].line == line_number_) {
@@ -144,6 +153,7 @@ RewriteFailure RewritePass::rewrite_references(int shift) {
             reference.first_column + shift, span_end, reference.number, PlacementMode::in_place);
         shift += result.delta;
         if (result.undefined) {
+            note_label_place(reference);
             stopped_statement_ = reference.statement;
             stopped_line_ = line_number_;
         }
