@@ -42,6 +42,7 @@ constexpr std::string_view kLinkedSourceText =
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
 constexpr std::string_view kLogFailedText = "Open Error for Log File.";
+constexpr std::string_view kNoChangeText = "No change: file left as it was.";
 // A fault of the batch itself, not of the file.
 constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
@@ -632,7 +633,17 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
                                           run.options.fixed_line_length, &columns);
     // The file's lines are complete unless its verification adds its own;
     // held back until now, they may fail to be written only now.
-    if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&
+    // In place, a renumbered text that changes nothing leaves the source as
+    // it is: no backup, no rename, nothing compiled; the log says so.
+    const std::string& written =
+        staged != nullptr && staged->in_place && staged->result == RENUMBER_OK
+            ? staged->staged_output
+            : RenumberedPath(path, parts);
+    const bool unchanged = in_place && result == RENUMBER_OK && SameText(path, written);
+    if (unchanged)
+        AppendToRenumberingLog({std::string(kNoChangeText)});
+    if ((result != RENUMBER_OK || !run.verification.enabled || unchanged) &&
+        !end_renumbering_log_section() &&
         (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
         result = RENUMBER_LOG_NOT_OPENED;
     run.record.code = result;
@@ -660,6 +671,12 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         if (!in_place)
             run.outputs.claim(output);
         run.host.FileRenumbered(path, renumbered, result);
+    }
+    if (result == RENUMBER_OK && unchanged) {
+        platform::remove_file(renumbered);
+        run.record.changed = false;
+        run.record.left_unchanged = true;
+        return AfterFile::go_on;
     }
     if (result == RENUMBER_OK)
         return FinishRenumberedFile(

@@ -133,8 +133,9 @@ TEST_F(TreeTest, SecondRunTakesNoOutputOfTheFirst) {
     } cases[] = {
         {"split beside the sources", {"split", "-r", "tree"}, "7 Files Completed ! (Error on 0"},
         // The second run finds the .old files of the first: the swaps are
-        // refused and each file counts as an error, but it is the same 7 files.
-        {"renumber in place", {"renumber", "-r", "tree"}, "0 Files Completed ! (Error on 7"},
+        // refused and each file counts as an error, but it is the same 7
+        // files; the one the first run left as it was has no .old.
+        {"renumber in place", {"renumber", "-r", "tree"}, "1 Files Completed ! (Error on 6"},
         {"renumber into a folder in the tree",
          {"renumber", "-r", "--dest", "tree/sub/out", "tree"},
          "7 Files Completed ! (Error on 0"},

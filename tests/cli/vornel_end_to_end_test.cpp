@@ -284,7 +284,9 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
         EXPECT_EQ(result.exit_code, c.status) << result.err;
         EXPECT_TRUE(Contains(result.err, c.expected_err)) << result.err;
         if (c.renumbered_whole) {
-            EXPECT_EQ(ReadFile(stem + ".old"), c.content);
+            // A text that renumbering leaves as it was is not touched at all.
+            EXPECT_FALSE(fs::exists(stem + ".old"));
+            EXPECT_FALSE(fs::exists(stem + ".f$$"));
             EXPECT_TRUE(ReadFile(path) == c.content) << "renumbered file differs from its source";
         } else {
             EXPECT_FALSE(fs::exists(stem + ".old"));

@@ -432,7 +432,8 @@ TEST_F(SafeInPlaceTest, TruncationKeepsCommentsAndRefusesToCutStatements) {
         ASSERT_GE(run.err.size(), c.err.size()) << run.err;
         EXPECT_EQ(run.err.substr(run.err.size() - c.err.size()), c.err);
         EXPECT_EQ(ReadFile(work() / "p.f"), c.renumbered.empty() ? c.source : c.renumbered);
-        EXPECT_EQ(fs::exists(work() / "p.old"), !c.renumbered.empty());
+        // A backup only of a file that changed.
+        EXPECT_EQ(fs::exists(work() / "p.old"), !c.renumbered.empty() && c.renumbered != c.source);
         EXPECT_FALSE(fs::exists(work() / "p.f$$"));
     }
     // Files renumbered ahead by parallel jobs count as well; the summary line
