@@ -71,7 +71,7 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
     command
         .add_option("--include", options.include_globs,
                     "With -r, also take the files whose name matches GLOB (a GLOB with / "
-                    "matches the path below the folder); repeatable")
+                    "matches the path below the folder, ** any run of folders); repeatable")
         ->option_text("GLOB")
         ->allow_extra_args(false);
     command
@@ -79,6 +79,11 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
                     "With -r, leave out the files and folders that match GLOB; repeatable")
         ->option_text("GLOB")
         ->allow_extra_args(false);
+    command.add_flag("--ignore-case", options.ignore_case,
+                     "With -r, let --include and --exclude match letters in either case (they "
+                     "do so anyway where the file system does)");
+    command.add_flag("--no-ignore", options.no_ignore,
+                     "With -r, take the files that a git work tree's .gitignore files leave out");
     command
         .add_option("--report-json", options.report_json,
                     "Write each file's path, result, message (and, renumbering, its old and new "
@@ -107,6 +112,8 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
     if (!options.recursive &&
         (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
         refuse("--follow-links, --include and --exclude need -r");
+    if (!options.recursive && (options.ignore_case || options.no_ignore))
+        refuse("--ignore-case and --no-ignore need -r");
 }
 
 // --fixed-line-length: the last column of a fixed-form statement, as the

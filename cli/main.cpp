@@ -72,9 +72,14 @@ int main(int argc, char** argv) {
 
     bool tree_problem = false;
     if (options.recursive) {
-        const cli::SourceListing listing = cli::ListSourceFiles(
-            options.files, cli::TreeOptions{options.follow_links, options.include_globs,
-                                            options.exclude_globs, options.destination});
+        cli::TreeOptions tree{options.follow_links, options.include_globs, options.exclude_globs,
+                              options.destination};
+        tree.ignore_case = options.ignore_case;
+        tree.honour_gitignore = !options.no_ignore;
+        const cli::SourceListing listing = cli::ListSourceFiles(options.files, tree);
+        for (const std::string& warning : listing.warnings) {
+            std::cerr << "vornel: warning: " << warning << '\n';
+        }
         for (const std::string& problem : listing.problems) {
             std::cerr << "vornel: cannot read the folder " << problem << '\n';
             tree_problem = true;

@@ -39,7 +39,7 @@ _vornel() {
         return
     fi
 
-    local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
+    local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --ignore-case --no-ignore --report-json --'
     local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --diff --color --verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
 
     case "$prev" in

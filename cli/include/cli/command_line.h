@@ -47,7 +47,9 @@ struct ConsoleOptions {
     bool follow_links = false;
     std::vector<std::string> include_globs;
     std::vector<std::string> exclude_globs;
-    std::string report_json; // --report-json: the per-file results as JSON
+    bool ignore_case = false; // --ignore-case: globs match either letter case
+    bool no_ignore = false;   // --no-ignore: a git work tree's ignore rules do not apply
+    std::string report_json;  // --report-json: the per-file results as JSON
 
     bool reads_standard_input() const { return files.size() == 1 && files.front() == "-"; }
 };
