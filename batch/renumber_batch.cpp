@@ -407,6 +407,14 @@ std::string LocatedText(RenumberRun& run, const std::string& path, int result,
         if (place.line == 0)
             break;
         return label + " is not defined";
+    case RENUMBER_POSSIBLE_CONVERSION_ERROR:
+        return "possible statement label conversion error: check the renumbered file";
+    case RENUMBER_LABEL_OVERFLOW:
+        return "a new statement label exceeds the largest label";
+    case RENUMBER_DEBUG_COLUMN_OVERFLOW:
+        return "a debug line's label does not fit its columns";
+    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
+        return "the source is not single-byte text (UTF-16 or UTF-32)";
     case RENUMBER_TEXT_PAST_CARD:
         return "text past column " + std::to_string(columns.card_end) + ": " +
                run.host.WayOutOfLongLines(columns.card_end < 132 ? 132 : 0);

@@ -80,7 +80,7 @@ void NoteFailure(FileRecord& record, int result, std::string_view shown) {
         break;
     case SPLIT_SOURCE_NOT_TEXT:
         id = "not-single-byte-text";
-        text = "Source file is not single-byte text (UTF-16 or UTF-32).";
+        text = "the source is not single-byte text (UTF-16 or UTF-32)";
         record.result = FileResult::refused;
         break;
     default:

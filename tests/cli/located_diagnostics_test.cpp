@@ -49,6 +49,8 @@ TEST(LocatedDiagnostics, OneLocatedLinePerMessageInTheFormEditorsRead) {
                                                    "e\0n\0d\0\n\0",
                                                    10));
     WriteFile(folder / "src/ok.f", "   10 CONTINUE\n      END\n");
+    WriteFile(folder / "src/doubt.f", "      DO 0 I = 1, N\n   10 CONTINUE\n      END\n");
+    fs::create_directory(folder.path() / "out");
     const std::vector<LocatedRow> rows = {
         {"a label defined twice, by the path as given",
          {"renumber", "src/dup.f"},
@@ -67,6 +69,11 @@ TEST(LocatedDiagnostics, OneLocatedLinePerMessageInTheFormEditorsRead) {
          "src/long.f:1:81: error: text past column 80: use --fixed-line-length 132 or "
          "--columns-73-80 keep",
          "text past column 80 on line 1"},
+        {"a label in doubt, as a warning",
+         {"renumber", "--dest", "out", "src/doubt.f"},
+         "src/doubt.f:1:7: warning: possible statement label conversion error: check the "
+         "renumbered file",
+         "(Warning) Possible Statement Label Conversion Error"},
         {"a missing source, with the system's reason",
          {"renumber", "src/gone.f"},
          "src/gone.f:1:1: error: cannot open the source: No such file or directory",
@@ -77,7 +84,7 @@ TEST(LocatedDiagnostics, OneLocatedLinePerMessageInTheFormEditorsRead) {
          "Source file cannot be opened."},
         {"a split of UTF-16 text",
          {"split", "src/wide.f90"},
-         "src/wide.f90:1:1: error: Source file is not single-byte text (UTF-16 or UTF-32)",
+         "src/wide.f90:1:1: error: the source is not single-byte text (UTF-16 or UTF-32)",
          "Conversion Error."},
     };
     for (const LocatedRow& row : rows) {
