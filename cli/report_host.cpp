@@ -127,6 +127,7 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
         if (renumbering) {
             json += ",\n      \"changed\": ";
             json += file.changed ? (*file.changed ? "true" : "false") : "null";
+            json += ",\n      \"lines_cut\": " + std::to_string(file.lines_cut);
             json += ",\n      \"labels\": ";
             AppendLabels(json, file.labels);
         }

@@ -1,6 +1,7 @@
 // The console's located form of each file's messages, as editors and build
 // tools read it ("PATH:LINE:COLUMN: error: text" after "vornel: "), beside
 // the messages the run has always shown.
+#include "tests/cli/piped_run.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
 
@@ -94,6 +95,15 @@ TEST(LocatedDiagnostics, OneLocatedLinePerMessageInTheFormEditorsRead) {
         EXPECT_EQ(LocatedLines(result.err), std::vector<std::string>{row.located}) << result.err;
         EXPECT_NE(result.err.find(row.also_shown), std::string::npos) << result.err;
     }
+
+    // The filter names the text by --stdin-name, never by its private copy.
+    const VornelResult filtered =
+        RunVornelWithInput({"renumber", "--stdin-name", "src/dup.f", "-"}, folder.path().string(),
+                           "   10 X=1\n   10 Y=2\n      END\n");
+    EXPECT_EQ(
+        LocatedLines(filtered.err),
+        std::vector<std::string>{"src/dup.f:2:4: error: label 10 defined twice (first at line 1)"})
+        << filtered.err;
 
     // A file done without complaint has no located line.
     const VornelResult clean = RunVornel({"renumber", "src/ok.f"}, folder.path().string());

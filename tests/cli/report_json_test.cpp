@@ -53,6 +53,7 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "message": "",
       "diagnostics": [],
       "changed": true,
+      "lines_cut": 0,
       "labels": [
         {"old": 20, "new": 100},
         {"old": 10, "new": 110}
@@ -67,6 +68,7 @@ TEST(ReportJson, EveryResultOfARenumbering) {
         {"line": 2, "column": 4, "id": "duplicate-label", "severity": "error", "text": "label 10 defined twice (first at line 1)"}
       ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     },
     {
@@ -78,6 +80,7 @@ TEST(ReportJson, EveryResultOfARenumbering) {
         {"line": null, "column": null, "id": "source-not-opened", "severity": "error", "text": "cannot open the source: No such file or directory"}
       ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     },
     {
@@ -89,6 +92,7 @@ TEST(ReportJson, EveryResultOfARenumbering) {
         {"line": null, "column": null, "id": "backup-exists", "severity": "error", "text": "kept.old exists: not renumbered (move it away first)"}
       ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     }
   ]
@@ -111,6 +115,18 @@ TEST(ReportJson, TextPastColumn80IsARefusal) {
                         "--fixed-line-length 132 or --columns-73-80 keep\""),
               std::string::npos)
         << ReadFile(folder / "report.json");
+}
+
+// The counts of a file: the lines that lost columns 73-80.
+TEST(ReportJson, LinesCutAreCounted) {
+    TempFolder folder;
+    const std::string card = "      X = 1" + std::string(61, ' ') + "SEQ00010\n";
+    WriteFile(folder / "card.f", "   10 CONTINUE\n" + card + card + "      END\n");
+    const VornelResult result =
+        RunVornel({"renumber", "--report-json", "r.json", "card.f"}, folder.path().string());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string report = ReadFile(folder / "r.json");
+    EXPECT_TRUE(Contains(report, "\"changed\": true,\n      \"lines_cut\": 2,\n")) << report;
 }
 
 // With --per-unit each label names its unit; --check and the filter report too.
