@@ -5,6 +5,8 @@
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
@@ -294,6 +296,24 @@ TEST_F(TreeTest, GitIgnoreRulesInsideAWorkTree) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Walked(c.arguments), c.expected);
+    }
+    // git itself, where it is installed, leaves out the same files.
+    if (std::system("git --version > /dev/null 2>&1") != 0)
+        return;
+    fs::remove_all(folder.path() / "tree/.git");
+    const std::string tree = (folder.path() / "tree").string();
+    ASSERT_EQ(std::system(("git init -q '" + tree + "'").c_str()), 0);
+    const std::vector<std::string> taken = Walked({"-r", "tree"});
+    for (const char* file :
+         {"A.F", "b.f90", "sub/c.FOR", "sub/deep/d.f08", "sub/deep/e.Ftn", "units.f95", "z.fpp"}) {
+        SCOPED_TRACE(file);
+        const bool ignored_by_git =
+            std::system(("git -C '" + tree + "' -c core.excludesFile=/dev/null check-ignore -q '" +
+                         file + "'")
+                            .c_str()) == 0;
+        const bool left_out =
+            std::find(taken.begin(), taken.end(), "tree/" + std::string(file)) == taken.end();
+        EXPECT_EQ(left_out, ignored_by_git);
     }
 }
 
