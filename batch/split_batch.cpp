@@ -6,6 +6,7 @@
 #include "batch/splitting_ahead.h"
 #include "batch/staged_split.h"
 #include "batch/unit_folders.h"
+#include "platform/failure_reason.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
@@ -53,27 +54,72 @@ std::string_view MessageForResult(int result) {
     }
 }
 
+// A failed split in its record: the result, its stable identifier and the
+// located text, with the system's reason where a file could not be opened.
+void NoteFailure(FileRecord& record, int result, std::string_view shown) {
+    std::string_view id = "internal-error";
+    std::string text(shown);
+    record.result = FileResult::error;
+    switch (result) {
+    case SPLIT_SOURCE_NOT_OPENED: {
+        id = "source-not-opened";
+        const std::string reason = platform::reading_failure(record.path);
+        text = "cannot open the source" + (reason.empty() ? "" : ": " + reason);
+        break;
+    }
+    case SPLIT_SCRATCH_NOT_CREATED:
+        id = "scratch-not-created";
+        break;
+    case SPLIT_LOG_NOT_CREATED:
+        id = "log-not-created";
+        break;
+    case SPLIT_NAME_SPACE_EXHAUSTED:
+        id = "name-space-exhausted";
+        record.result = FileResult::refused;
+        break;
+    case SPLIT_UNIT_FILE_NOT_WRITTEN:
+        id = "unit-file-not-written";
+        break;
+    case SPLIT_UNITS_INCOMPLETE:
+        id = "units-incomplete";
+        record.result = FileResult::refused;
+        break;
+    case SPLIT_SOURCE_NOT_TEXT:
+        id = "not-single-byte-text";
+        text = "the source is not single-byte text (UTF-16 or UTF-32)";
+        record.result = FileResult::refused;
+        break;
+    default:
+        break;
+    }
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    record.diagnostics.push_back({record.path, 0, 0, std::string(id), text, Severity::error});
+}
+
 // Splits one file into its unit folder, or takes over what was done for it
 // ahead of its turn; false with the text of the message when the file
 // failed.  A fault of the batch itself is an error of this file.
 bool SplitFile(const std::string& path, int form, const std::string& unit_folder,
-               StagedSplit* staged, std::string& failure_text, int& result_code) {
-    result_code = SPLIT_INTERNAL_ERROR;
+               StagedSplit* staged, std::string& failure_text, FileRecord& record) {
+    record.code = SPLIT_INTERNAL_ERROR;
     try {
         const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
         errno = 0;
         const int result =
             take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
         const int error_number = errno;
-        result_code = result;
+        record.code = result;
         if (result == SPLIT_OK)
             return true;
         failure_text = std::string(MessageForResult(result));
         if (result == SPLIT_SOURCE_NOT_OPENED || result == SPLIT_SCRATCH_NOT_CREATED ||
             result == SPLIT_LOG_NOT_CREATED || result == SPLIT_UNIT_FILE_NOT_WRITTEN)
             failure_text += OpenFailureCause(error_number, path);
+        NoteFailure(record, result, failure_text);
     } catch (const std::exception&) {
         failure_text = kInternalErrorText;
+        NoteFailure(record, SPLIT_INTERNAL_ERROR, failure_text);
     }
     return false;
 }
@@ -133,6 +179,14 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             continue;
         host.SelectItem(i);
         StagedSplit* staged = ahead ? &ahead->Job() : nullptr;
+        FileRecord record;
+        record.path = *path;
+        // Told whatever became of the file, on every way out of its turn.
+        struct Done {
+            BatchHost& host;
+            const FileRecord& record;
+            ~Done() { host.FileDone(record); }
+        } done{host, record};
         const platform::PathParts parts = platform::split_path(*path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
@@ -144,11 +198,20 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         if (link || HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {
             ++processed;
             ++errors;
-            const std::string_view text = link                            ? kLinkText
-                                          : outputs.contains(unit_folder) ? kWrittenBeforeText
-                                                                          : kHoldsTheSourceText;
+            const bool written_before = outputs.contains(unit_folder);
+            const std::string_view text = link             ? kLinkText
+                                          : written_before ? kWrittenBeforeText
+                                                           : kHoldsTheSourceText;
             if (staged != nullptr)
                 DiscardStagedSplit(*staged);
+            record.result = FileResult::error;
+            record.diagnostics.push_back({record.path, 0, 0,
+                                          link             ? "unit-folder-is-link"
+                                          : written_before ? "written-before"
+                                                           : "unit-folder-holds-source",
+                                          std::string(text.substr(0, text.size() - 1)),
+                                          Severity::error});
+            record.messages.push_back(prefix + std::string(text));
             if (host.ShowMessage(prefix + std::string(text), kCaption, MessageButtons::OkCancel,
                                  MessageIcon::Error) == MessageAnswer::Cancel) {
                 return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
@@ -174,6 +237,12 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             moved_in ? platform::MakeDirectoryResult::already_exists
                      : platform::make_directory(unit_folder);
         if (made == platform::MakeDirectoryResult::parent_missing) {
+            record.result = FileResult::error;
+            record.messages.emplace_back("Unable to make Destination Folder.");
+            record.diagnostics.push_back({record.path, 0, 0, "unit-folder-not-made",
+                                          "cannot make the unit folder " + unit_folder + ": " +
+                                              platform::writing_failure(unit_folder),
+                                          Severity::error});
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
             return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});
@@ -181,14 +250,15 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         ++processed;
         outputs.claim(unit_folder);
         std::string failure_text;
-        int result = SPLIT_OK;
-        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text, result);
+        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text, record);
+        const int result = record.code.value_or(SPLIT_INTERNAL_ERROR);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);
         RemoveFailedUnitFolder(unit_folder,
                                moved_in || made == platform::MakeDirectoryResult::created, result);
         if (!split) {
             ++errors;
+            record.messages.push_back(prefix + failure_text);
             if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,
                                  MessageIcon::Error) == MessageAnswer::Cancel) {
                 return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});

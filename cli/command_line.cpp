@@ -146,6 +146,11 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
                      "leaving out the outputs of earlier runs");
     command.add_flag("--follow-links", options.follow_links,
                      "With -r, follow symbolic links to folders and files");
+    command.add_flag("--ignore-case", options.ignore_case,
+                     "With -r, let --include and --exclude match letters in either case (they "
+                     "do so anyway where the file system does)");
+    command.add_flag("--no-ignore", options.no_ignore,
+                     "With -r, take the files that a git work tree's .gitignore files leave out");
     command
         .add_option("--report-json", options.report_json,
                     "Write each file's path, result, message (and, renumbering, its old and new "
@@ -188,6 +193,8 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool des
     if (!options.recursive &&
         (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
         refuse("--follow-links, --include and --exclude need -r");
+    if (!options.recursive && (options.ignore_case || options.no_ignore))
+        refuse("--ignore-case and --no-ignore need -r");
 }
 
 // The options that make an in-place run safe: the preview and the check with

@@ -2,11 +2,14 @@
 
 #include "batch/job_pool.h"
 #include "cli/interrupt_signal.h"
+#include "platform/path_text.h"
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <istream>
 #include <ostream>
+#include <system_error>
 #include <utility>
 
 #ifdef _WIN32
@@ -227,6 +230,32 @@ MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
     }
     diagnostics_.flush();
     return answer;
+}
+
+std::string LocatedDiagnostic(const Diagnostic& diagnostic, std::string_view path) {
+    std::string line(path);
+    line += ':' + std::to_string(diagnostic.line > 0 ? diagnostic.line : 1);
+    line += ':' + std::to_string(diagnostic.column > 0 ? diagnostic.column : 1);
+    line += diagnostic.severity == Severity::warning ? ": warning: " : ": error: ";
+    line += diagnostic.text;
+    return line;
+}
+
+void ConsoleHost::FileDone(const FileRecord& record) {
+    for (const Diagnostic& diagnostic : record.diagnostics) {
+        const std::string& path = !hidden_path_.empty() && diagnostic.file == hidden_path_
+                                      ? shown_path_
+                                      : diagnostic.file;
+        diagnostics_ << "vornel: " << LocatedDiagnostic(diagnostic, path);
+        // A folder is read only as a tree.
+        std::error_code error;
+        if (diagnostic.id == "source-not-opened" && !options_.recursive &&
+            std::filesystem::is_directory(platform::native_path(diagnostic.file), error)) {
+            diagnostics_ << " (use -r for the files below it)";
+        }
+        diagnostics_ << '\n';
+    }
+    diagnostics_.flush();
 }
 
 // Reads replies until one names a choice; an empty reply or the end of the

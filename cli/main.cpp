@@ -93,9 +93,13 @@ std::vector<std::string> ListTrees(const std::vector<FileGroup>& roots, bool& tr
     std::set<std::string> taken;
     for (const FileGroup& root : roots) {
         const cli::ConsoleOptions& options = root.options;
-        const cli::SourceListing listing = cli::ListSourceFiles(
-            options.files, cli::TreeOptions{options.follow_links, options.include_globs,
-                                            options.exclude_globs, options.destination});
+        cli::TreeOptions tree{options.follow_links, options.include_globs, options.exclude_globs,
+                              options.destination};
+        tree.ignore_case = options.ignore_case;
+        tree.honour_gitignore = !options.no_ignore;
+        const cli::SourceListing listing = cli::ListSourceFiles(options.files, tree);
+        for (const std::string& warning : listing.warnings)
+            std::cerr << "vornel: warning: " << warning << '\n';
         for (const std::string& problem : listing.problems) {
             std::cerr << "vornel: cannot read the folder " << problem << '\n';
             tree_problem = true;

@@ -125,7 +125,7 @@ const std::vector<OptionSpec>& OptionTable() {
                        : v.texts.front() == "never" ? ColorChoice::never : ColorChoice::automatic; }},
         {"include", ValueKind::text_list, kForBoth, true, 0, 0, "", "[]", "GLOB",
          "With -r, also take the files whose name matches GLOB (a GLOB with / matches the path "
-         "below the folder); repeatable",
+         "below the folder, ** any run of folders); repeatable",
          [](ConsoleOptions& o, const OptionValue& v) {
              o.include_globs.insert(o.include_globs.end(), v.texts.begin(), v.texts.end()); }},
         {"exclude", ValueKind::text_list, kForBoth, true, 0, 0, "", "[]", "GLOB",

@@ -51,7 +51,7 @@ _vornel() {
         return
     fi
 
-    local common='-h --help --form --dest -j --jobs -y --yes --no -q --quiet -v --verbose -r --recursive --follow-links --include --exclude --report-json --config --no-config --'
+    local common='-h --help --form --dest -j --jobs -y --yes --no -q --quiet -v --verbose -r --recursive --follow-links --include --exclude --ignore-case --no-ignore --report-json --config --no-config --'
     local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --no-per-unit --diff --color --verify --no-verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
     [[ $subcommand == config ]] && common='-h --help --show --config --no-config' && renumber_only=''
 

@@ -272,6 +272,57 @@ TEST_F(RenumberBatchTest, EachResultGivesItsMessage) {
     }
 }
 
+// Every file's turn ends with its record, in list order, a cancelled one
+// too: the result and code, the messages shown and a diagnostic for each.
+TEST_F(RenumberBatchTest, EachFileEndsWithItsRecord) {
+    const struct {
+        const char* name;
+        int code;
+        FileResult result;
+        const char* id; // of the one diagnostic; none for a file done
+    } rows[] = {
+        {"a.f", 0, FileResult::completed, nullptr},
+        {"b.f", -3, FileResult::refused, "duplicate-label"},
+        {"c.f", -9, FileResult::not_replaced, "possible-conversion-error"},
+        {"d.f", -1, FileResult::error, "source-not-opened"},
+        {"e.f", -8, FileResult::refused, "undefined-label"},
+    };
+    host.items.clear();
+    for (const auto& row : rows)
+        host.items.push_back(path(row.name));
+    engines().result = [&](const std::string& p) {
+        for (const auto& row : rows) {
+            if (p == path(row.name))
+                return row.code;
+        }
+        return 0;
+    };
+    host.answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Cancel};
+    outcome = RunRenumberBatch(host);
+    ASSERT_EQ(host.records.size(), 5u); // the cancelled file's record comes too
+    for (std::size_t i = 0; i < host.records.size(); ++i) {
+        const FileRecord& record = host.records[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(record.path, path(rows[i].name));
+        EXPECT_EQ(record.code, std::optional<int>(rows[i].code));
+        EXPECT_EQ(record.result, rows[i].result);
+        if (rows[i].id == nullptr) {
+            EXPECT_TRUE(record.diagnostics.empty());
+            EXPECT_TRUE(record.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(record.diagnostics.size(), 1u);
+        EXPECT_EQ(record.diagnostics[0].id, rows[i].id);
+        EXPECT_EQ(record.diagnostics[0].file, path(rows[i].name));
+        EXPECT_EQ(record.diagnostics[0].severity,
+                  rows[i].code == -9 ? Severity::warning : Severity::error);
+        ASSERT_EQ(record.messages.size(), 1u);
+        EXPECT_EQ(record.messages[0].rfind("Error: <<" + std::string(rows[i].name) + ">>\n", 0),
+                  0u);
+    }
+    EXPECT_EQ(outcome.end, RunEnd::cancelled);
+}
+
 TEST_F(RenumberBatchTest, MaxLabelsInForceIsStatedInTheLimitMessage) {
     host.max_labels = 250;
     host.items = {path("prog.f")};

@@ -75,6 +75,31 @@ TEST_F(SplitBatchTest, NamesWithoutAUsableBaseNameGetAFolderOfTheirOwn) {
 
 // An existing folder is used again by a later run; within one run a second
 // source with the same unit folder is an error and is not split.
+// The record of a failed split holds the engine's own code, whatever the
+// message says: text that is not single-byte is shown as "Conversion Error."
+// and recorded as -8.
+TEST_F(SplitBatchTest, EachFileEndsWithItsRecord) {
+    host.destination = out;
+    host.items = {src + "a.f90", src + "b.f90", src + "c.f90"};
+    engines().result = [&](const std::string& p) {
+        return p == src + "b.f90" ? SPLIT_SOURCE_NOT_TEXT : p == src + "c.f90" ? -4 : 0;
+    };
+    outcome = RunSplitBatch(host);
+    ASSERT_EQ(host.records.size(), 3u);
+    EXPECT_EQ(host.records[0].result, FileResult::completed);
+    EXPECT_EQ(host.records[0].code, std::optional<int>(0));
+    EXPECT_TRUE(host.records[0].diagnostics.empty());
+    const FileRecord& wide = host.records[1];
+    EXPECT_EQ(wide.result, FileResult::refused);
+    EXPECT_EQ(wide.code, std::optional<int>(SPLIT_SOURCE_NOT_TEXT));
+    ASSERT_EQ(wide.messages.size(), 1u);
+    EXPECT_EQ(wide.messages[0], "Error: b.f90 :\nConversion Error.");
+    ASSERT_EQ(wide.diagnostics.size(), 1u);
+    EXPECT_EQ(wide.diagnostics[0].id, "not-single-byte-text");
+    EXPECT_EQ(host.records[2].code, std::optional<int>(-4));
+    EXPECT_EQ(host.records[2].diagnostics.at(0).id, "name-space-exhausted");
+}
+
 TEST_F(SplitBatchTest, UnitFolderIsWrittenOncePerRun) {
     host.items = {src + "prog.f", path("other/prog.for")};
     host.destination = out;

@@ -132,7 +132,8 @@ TEST(InPlace, SourcesOfOneBaseNameAreRefusedAfterTheFirst) {
 
 // A second run finds NAME.old: with the simple backup the file is refused
 // before anything is written and the run fails; numbered backups make a new
-// one each run; none keeps nothing.
+// one each run that changes the file (none for a file already in order);
+// none keeps nothing.
 TEST(InPlace, BackupChoices) {
     const std::string program = Program("P", 10, true);
     const struct {
@@ -141,7 +142,7 @@ TEST(InPlace, BackupChoices) {
         std::vector<std::string> names_after_two_runs;
     } cases[] = {
         {"simple", 3, {"p.f", "p.old"}},
-        {"numbered", 0, {"p.f", "p.old.~1~", "p.old.~2~"}},
+        {"numbered", 0, {"p.f", "p.old.~1~"}},
         {"none", 0, {"p.f"}},
     };
     for (const auto& c : cases) {
@@ -164,7 +165,8 @@ TEST(InPlace, BackupChoices) {
             EXPECT_EQ(support::read_file(folder.path() / "src/p.old"), program);
         } else if (std::string(c.backup) == "numbered") {
             EXPECT_EQ(support::read_file(folder.path() / "src/p.old.~1~"), program);
-            EXPECT_EQ(support::read_file(folder.path() / "src/p.old.~2~"), renumbered);
+            EXPECT_TRUE(Contains(support::read_file(folder.path() / "$_ERROR_$.log"),
+                                 "No change: file left as it was."));
         }
     }
 }
@@ -372,6 +374,61 @@ TEST(InPlace, LongNames) {
             EXPECT_EQ(support::read_file(folder.path() / name), program);
             EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{name, "out"}));
         }
+    }
+}
+
+// A file whose renumbered text equals its source is not touched: the same
+// inode and modification time, no backup, nothing of the run's left beside
+// it; its log section says so.  The same with several jobs, with every
+// backup choice and with --verify.
+TEST(InPlace, AFileThatDoesNotChangeIsLeftAsItIs) {
+    const std::string in_order = "  100 CONTINUE\n      GO TO 100\n      END\n";
+    const std::vector<std::vector<std::string>> option_rows = {
+        {}, {"--jobs", "4"}, {"--backup", "numbered"}, {"--backup", "none"}, {"--verify"}};
+    for (const std::vector<std::string>& options : option_rows) {
+        SCOPED_TRACE(options.empty() ? std::string("plain") : options.front());
+        if (!options.empty() && options.front() == "--verify" && support::gfortran_path().empty())
+            continue;
+        support::TempFolder folder;
+        const fs::path& work = folder.path();
+        support::write_file(work / "same.f", in_order);
+        support::write_file(work / "other.f", Program("B", 20, true));
+        support::write_file(work / "also.f", in_order);
+        // An mtime in the past, so that a rewrite within the same second shows.
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        fs::last_write_time(work / "same.f", past);
+        struct stat before {};
+        ASSERT_EQ(::stat((work / "same.f").c_str(), &before), 0);
+        std::vector<std::string> arguments = {"renumber"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"same.f", "other.f", "also.f"});
+        const VornelResult result = RunVornel(arguments, work.string());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        struct stat after {};
+        ASSERT_EQ(::stat((work / "same.f").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(support::read_file(work / "same.f"), in_order);
+        // The file that changes is renumbered as ever.
+        EXPECT_TRUE(Contains(support::read_file(work / "other.f"), "  100 CONTINUE"));
+        std::vector<std::string> expected = {"$_ERROR_$.log", "also.f", "other.f", "same.f"};
+        if (options.empty() || options.front() == "--jobs" || options.front() == "--verify")
+            expected.push_back("other.old");
+        else if (options.back() == "numbered")
+            expected.push_back("other.old.~1~");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(work), expected);
+        const std::string log = support::read_file(work / "$_ERROR_$.log");
+        // After the usual section of each file left as it was, and of no other.
+        EXPECT_TRUE(Contains(log, "*** Successfully Completed ***\nNo change: file left as it "
+                                  "was.\n\n============ Renumbering other.f"))
+            << log;
+        std::size_t count = 0;
+        for (std::size_t at = log.find("No change"); at != std::string::npos;
+             at = log.find("No change", at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << log;
     }
 }
 

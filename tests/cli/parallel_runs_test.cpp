@@ -288,7 +288,7 @@ TEST(ParallelRuns, AVerificationSeesWhatEarlierTurnsWroteIntoTheFolder) {
                                                              "      GO TO 10\n"
                                                              "      END\n");
         support::write_file(folder.path() / "src" / "main.f", "      PROGRAM M\n"
-                                                              "      CALL S\n"
+                                                              "   20 CALL S\n"
                                                               "      END\n"
                                                               "      INCLUDE 'inc.f'\n");
         results[k] = RunVornel({"renumber", "--yes", "--verify", "--jobs", jobs[k], "--compiler",

@@ -42,7 +42,7 @@ TEST(ReportJson, EveryResultOfARenumbering) {
                   R"({
   "program": "vornel",
   "version": ")" + std::string(kVornelVersion) +
-                      R"(",
+                      R"json(",
   "command": "renumber",
   "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 3},
   "files": [
@@ -51,7 +51,9 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "result": "completed",
       "code": 0,
       "message": "",
+      "diagnostics": [],
       "changed": true,
+      "lines_cut": 0,
       "labels": [
         {"old": 20, "new": 100},
         {"old": 10, "new": 110}
@@ -62,7 +64,11 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "result": "refused",
       "code": -3,
       "message": "Error: <<dup.f>>\nAbort due to Duplicate Definition of Statement Label in Source Program.",
+      "diagnostics": [
+        {"line": 2, "column": 4, "id": "duplicate-label", "severity": "error", "text": "label 10 defined twice (first at line 1)"}
+      ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     },
     {
@@ -70,7 +76,11 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "result": "error",
       "code": -1,
       "message": "Error: <<missing.f>>\nSource file cannot be opened.",
+      "diagnostics": [
+        {"line": null, "column": null, "id": "source-not-opened", "severity": "error", "text": "cannot open the source: No such file or directory"}
+      ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     },
     {
@@ -78,12 +88,16 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "result": "error",
       "code": null,
       "message": "Error: <<kept.f>>\nkept.old exists: not renumbered (move it away first).",
+      "diagnostics": [
+        {"line": null, "column": null, "id": "backup-exists", "severity": "error", "text": "kept.old exists: not renumbered (move it away first)"}
+      ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     }
   ]
 }
-)");
+)json");
         EXPECT_EQ(ReadFile(folder / "kept.f"), kGood);
         EXPECT_FALSE(fs::exists(folder / "kept.f$$"));
     }
@@ -101,6 +115,18 @@ TEST(ReportJson, TextPastColumn80IsARefusal) {
                         "--fixed-line-length 132 or --columns-73-80 keep\""),
               std::string::npos)
         << ReadFile(folder / "report.json");
+}
+
+// The counts of a file: the lines that lost columns 73-80.
+TEST(ReportJson, LinesCutAreCounted) {
+    TempFolder folder;
+    const std::string card = "      X = 1" + std::string(61, ' ') + "SEQ00010\n";
+    WriteFile(folder / "card.f", "   10 CONTINUE\n" + card + card + "      END\n");
+    const VornelResult result =
+        RunVornel({"renumber", "--report-json", "r.json", "card.f"}, folder.path().string());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string report = ReadFile(folder / "r.json");
+    EXPECT_TRUE(Contains(report, "\"changed\": true,\n      \"lines_cut\": 2,\n")) << report;
 }
 
 // With --per-unit each label names its unit; --check and the filter report too.
@@ -130,16 +156,49 @@ TEST(ReportJson, PerUnitCheckAndFilter) {
 TEST(ReportJson, SplitResults) {
     TempFolder folder;
     WriteFile(folder / "two.f90", "subroutine s\nend subroutine s\nprogram m\nend program m\n");
-    const VornelResult result = RunVornel(
-        {"split", "--report-json", "s.json", "two.f90", "missing.f"}, folder.path().string());
+    // UTF-16 with its byte order mark: the engine's own cause, not "Conversion Error." alone.
+    WriteFile(folder / "wide.f90", std::string("\xff\xfe"
+                                               "e\0n\0d\0\n\0",
+                                               10));
+    const VornelResult result =
+        RunVornel({"split", "--report-json", "s.json", "two.f90", "missing.f", "wide.f90"},
+                  folder.path().string());
     EXPECT_EQ(result.exit_code, 3);
     const std::string report = ReadFile(folder / "s.json");
     EXPECT_TRUE(Contains(report, "\"command\": \"split\"")) << report;
     EXPECT_TRUE(Contains(report, "\"path\": \"two.f90\",\n      \"result\": \"completed\",\n"
-                                 "      \"code\": 0,\n      \"message\": \"\"\n"))
+                                 "      \"code\": 0,\n      \"message\": \"\",\n"
+                                 "      \"diagnostics\": []\n"))
         << report;
     EXPECT_TRUE(Contains(report, "\"result\": \"error\",\n      \"code\": -1,\n")) << report;
+    EXPECT_TRUE(Contains(report, "\"result\": \"refused\",\n      \"code\": -8,\n      "
+                                 "\"message\": \"Error: wide.f90 :\\nConversion Error.\",\n"))
+        << report;
+    EXPECT_TRUE(Contains(report, "\"id\": \"not-single-byte-text\"")) << report;
     EXPECT_FALSE(Contains(report, "labels"));
+}
+
+// The comparison table comes from the job, whatever else the run does after
+// it: with --verify and one job as with several.
+TEST(ReportJson, LabelsWithVerification) {
+    if (std::system("gfortran --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gfortran is not installed";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        TempFolder folder;
+        WriteFile(folder / "good.f", kGood);
+        WriteFile(folder / "also.f", kGood);
+        const VornelResult result = RunVornel(
+            {"renumber", "--verify", "--jobs", jobs, "--report-json", "r.json", "good.f", "also.f"},
+            folder.path().string());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        const std::string report = ReadFile(folder / "r.json");
+        EXPECT_TRUE(Contains(report, "\"path\": \"good.f\",\n      \"result\": \"completed\""))
+            << report;
+        EXPECT_TRUE(Contains(report, "\"labels\": [\n        {\"old\": 20, \"new\": 100},\n"
+                                     "        {\"old\": 10, \"new\": 110}\n      ]\n    },\n"))
+            << report;
+    }
 }
 
 // Names and messages with quotes, backslashes, control characters and bytes

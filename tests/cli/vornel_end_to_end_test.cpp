@@ -284,7 +284,9 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
         EXPECT_EQ(result.exit_code, c.status) << result.err;
         EXPECT_TRUE(Contains(result.err, c.expected_err)) << result.err;
         if (c.renumbered_whole) {
-            EXPECT_EQ(ReadFile(stem + ".old"), c.content);
+            // A text that renumbering leaves as it was is not touched at all.
+            EXPECT_FALSE(fs::exists(stem + ".old"));
+            EXPECT_FALSE(fs::exists(stem + ".f$$"));
             EXPECT_TRUE(ReadFile(path) == c.content) << "renumbered file differs from its source";
         } else {
             EXPECT_FALSE(fs::exists(stem + ".old"));
@@ -392,7 +394,8 @@ TEST(VornelEndToEnd, QuietAndVerbose) {
                                          folder.path().string());
     EXPECT_EQ(quiet.exit_code, 3);
     EXPECT_EQ(quiet.err,
-              "Renumber Error: Error: <<missing.f>>\nSource file cannot be opened.\n-> OK\n");
+              "Renumber Error: Error: <<missing.f>>\nSource file cannot be opened.\n-> OK\n"
+              "vornel: missing.f:1:1: error: cannot open the source: No such file or directory\n");
     const VornelResult quiet_check =
         RunVornel({"renumber", "--check", "--quiet", "good.f"}, folder.path().string());
     EXPECT_EQ(quiet_check.exit_code, 1);

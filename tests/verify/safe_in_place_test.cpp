@@ -410,12 +410,15 @@ TEST_F(SafeInPlaceTest, TruncationKeepsCommentsAndRefusesToCutStatements) {
         {"text past column 80", "   10 CONTINUE\n" + card + Padded("      I = 2", 80) + "X\n", "",
          3,
          "Renumber Error: Error: <<p.f>>\ntext past column 80 on line 3: use --fixed-line-length "
-         "132 or --columns-73-80 keep\n-> OK\nVornel: 0 Files Completed ! (Error on 1 files)\n",
+         "132 or --columns-73-80 keep\n-> OK\nvornel: p.f:3:81: error: text past column 80: use "
+         "--fixed-line-length 132 or --columns-73-80 keep\nVornel: 0 Files Completed ! (Error on "
+         "1 files)\n",
          ""},
         {"text past column 132 at 132", Padded("      I = 2", 132) + "X\n",
          "--fixed-line-length 132", 3,
          "text past column 132 on line 1: use --fixed-line-length none or --columns-73-80 "
-         "keep\n-> OK\nVornel: 0 Files Completed ! (Error on 1 files)\n",
+         "keep\n-> OK\nvornel: p.f:1:133: error: text past column 132: use --fixed-line-length "
+         "none or --columns-73-80 keep\nVornel: 0 Files Completed ! (Error on 1 files)\n",
          ""},
         {"text past column 80 kept", Padded("      I = 2", 80) + "X\n", "--columns-73-80 keep", 0,
          "(Error on 0 files)\n", Padded("      I = 2", 80) + "X\n"},
@@ -429,7 +432,8 @@ TEST_F(SafeInPlaceTest, TruncationKeepsCommentsAndRefusesToCutStatements) {
         ASSERT_GE(run.err.size(), c.err.size()) << run.err;
         EXPECT_EQ(run.err.substr(run.err.size() - c.err.size()), c.err);
         EXPECT_EQ(ReadFile(work() / "p.f"), c.renumbered.empty() ? c.source : c.renumbered);
-        EXPECT_EQ(fs::exists(work() / "p.old"), !c.renumbered.empty());
+        // A backup only of a file that changed.
+        EXPECT_EQ(fs::exists(work() / "p.old"), !c.renumbered.empty() && c.renumbered != c.source);
         EXPECT_FALSE(fs::exists(work() / "p.f$$"));
     }
     // Files renumbered ahead by parallel jobs count as well; the summary line

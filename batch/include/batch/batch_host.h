@@ -2,6 +2,7 @@
 // front end and the tests each provide one; the batch code knows no other.
 #pragma once
 
+#include "batch/file_record.h"
 #include "verify/verify_step.h"
 
 #include <optional>
@@ -92,6 +93,10 @@ public:
     // host in between, and both are called for every swap.
     virtual void BeforeInPlaceSwap(const InPlaceSwap& /*swap*/) {}
     virtual void AfterInPlaceSwap() {}
+
+    // Told when a file's turn ends, whatever became of it, with the record
+    // of its outcome; in list order.
+    virtual void FileDone(const FileRecord& /*record*/) {}
 
     // What an in-place renumbering keeps of each source; read once per run.
     virtual BackupChoice Backup() { return BackupChoice::simple; }

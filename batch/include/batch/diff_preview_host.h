@@ -53,6 +53,7 @@ public:
     verify::VerifySettings VerifyChoice() override { return front_end_.VerifyChoice(); }
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
+    void FileDone(const FileRecord& record) override { front_end_.FileDone(record); }
 
     // True once a file's diff could not be made because the source or its
     // renumbered text could not be read; the front end was shown a message.

@@ -51,6 +51,8 @@ struct ConsoleOptions {
     bool follow_links = false;
     std::vector<std::string> include_globs;
     std::vector<std::string> exclude_globs;
+    bool ignore_case = false; // --ignore-case: globs match either letter case
+    bool no_ignore = false;   // --no-ignore: a git work tree's ignore rules do not apply
     std::string report_json; // --report-json: the per-file results as JSON
     // The settings files (.vornel.toml): --config FILE instead of the search, --no-config none.
     std::string config_file;

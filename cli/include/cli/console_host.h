@@ -63,6 +63,16 @@ public:
     void EnableActions(bool on) override;
     void CloseMainWindow() override;
     verify::VerifySettings VerifyChoice() override;
+    // Each diagnostic of the file's record once more, located, on a line of
+    // its own: "vornel: PATH:LINE:COLUMN: error: text" (line and column 1
+    // for what concerns the file as a whole).
+    void FileDone(const FileRecord& record) override;
+    // The located lines name `path` as `shown` (the stdin filter's copy by
+    // the name the user knows it by).
+    void ShowPathAs(std::string path, std::string shown) {
+        hidden_path_ = std::move(path);
+        shown_path_ = std::move(shown);
+    }
     // The Ctrl-C guard is armed for the swap and for nothing else.
     void BeforeInPlaceSwap(const InPlaceSwap& swap) override;
     void AfterInPlaceSwap() override;
@@ -90,7 +100,12 @@ private:
     bool close_requested_ = false;
     bool problem_reported_ = false;
     bool summary_held_ = false;
+    std::string hidden_path_;
+    std::string shown_path_;
 };
+
+// "PATH:LINE:COLUMN: error: text", the form editors and build tools read.
+std::string LocatedDiagnostic(const Diagnostic& diagnostic, std::string_view path);
 
 // The whole number that `text` holds (blanks around it and a sign allowed);
 // nullopt for any other text, or when it does not fit an int.

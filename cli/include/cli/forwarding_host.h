@@ -40,6 +40,7 @@ public:
                         int result) override {
         inner_.FileRenumbered(source_path, renumbered_path, result);
     }
+    void FileDone(const FileRecord& record) override { inner_.FileDone(record); }
     bool KeepsOutputs() override { return inner_.KeepsOutputs(); }
     void BeforeInPlaceSwap(const InPlaceSwap& swap) override { inner_.BeforeInPlaceSwap(swap); }
     void AfterInPlaceSwap() override { inner_.AfterInPlaceSwap(); }
