@@ -42,6 +42,8 @@ std::string_view MessageForResult(int result) {
         return "Unable to write Destination file.";
     case SPLIT_UNITS_INCOMPLETE:
         return "Units incomplete or out of place: see the split log.";
+    case SPLIT_NO_UNIT_FOUND:
+        return "(Warning) No program unit found: all lines kept in one file.";
     default:
         return "Conversion Error.";
     }
@@ -49,15 +51,17 @@ std::string_view MessageForResult(int result) {
 
 // Splits one file into its unit folder, or takes over what was done for it
 // ahead of its turn; false with the text of the message when the file
-// failed.  A fault of the batch itself is an error of this file.
+// failed or, with `warning` set, was split with a warning.  A fault of the
+// batch itself is an error of this file.
 bool SplitFile(const std::string& path, int form, const std::string& unit_folder,
-               StagedSplit* staged, std::string& failure_text) {
+               StagedSplit* staged, std::string& failure_text, bool& warning) {
     try {
         const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
         const int result =
             take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
         if (result == SPLIT_OK)
             return true;
+        warning = result == SPLIT_NO_UNIT_FOUND;
         failure_text = std::string(MessageForResult(result));
     } catch (const std::exception&) {
         failure_text = kInternalErrorText;
@@ -142,13 +146,15 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         ++processed;
         outputs.claim(unit_folder);
         std::string failure_text;
-        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text);
+        bool warning = false;
+        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text, warning);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);
         if (!split) {
-            ++errors;
+            errors += warning ? 0 : 1;
             if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,
-                                 MessageIcon::Error) == MessageAnswer::Cancel) {
+                                 warning ? MessageIcon::Warning : MessageIcon::Error) ==
+                MessageAnswer::Cancel) {
                 return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
             }
         }

@@ -34,10 +34,9 @@ struct JobRecord {
 // One job: its files and reader, and what a fault report needs to know.
 class SplitJob {
 public:
-    SplitJob(NumberedNames& numbered, const SplitEngine::LineObserver& observer,
-             const SplitSettings& settings, JobRecord record)
-        : numbered_(numbered), observer_(observer), staging_prefix_(settings.staging_prefix),
-          record_(record) {}
+    SplitJob(const SplitEngine::LineObserver& observer, const SplitSettings& settings,
+             JobRecord record)
+        : observer_(observer), staging_prefix_(settings.staging_prefix), record_(record) {}
 
     int run(std::string_view source_path_text, std::string_view unit_folder_text, SourceForm form);
 
@@ -56,14 +55,21 @@ private:
                     bool folder_absent);
     // Whether the name leads to the source file.
     bool is_source(const std::string& path) const;
+    // Removes the unit files the folder's log of an earlier split of this
+    // source lists, so that the folder holds this split's units only.
+    void remove_previous_units(const std::string& unit_folder, const std::string& log_path,
+                               const std::string& log_name);
     bool write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
                     std::vector<std::string> closers);
+    int write_lines_of_no_unit(UnitFileNames& names, UnitFileLayout& layout, int tab_mode);
     // Messages given before the job's log is open.
     void report_unlogged(const std::string& message);
     // Notes a file written under the staging prefix.
     void staged(const std::string& path);
 
-    NumberedNames& numbered_;
+    // Numbered names count per job, so per unit folder: a source splits the
+    // same alone or after others.
+    NumberedNames numbered_;
     const SplitEngine::LineObserver& observer_;
     const std::string& staging_prefix_;
     JobRecord record_;
@@ -74,6 +80,7 @@ private:
     UnitFileNames* names_ = nullptr;
     SplitLog log_;
     std::string current_unit_;
+    bool no_unit_ = false; // the source held no unit
 };
 
 int SplitJob::run(std::string_view source_path_text, std::string_view unit_folder_text,
@@ -108,6 +115,9 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
     const bool folder_absent = !staging_prefix_.empty() &&
                                platform::entry_facts(unit_folder, /*follow_links=*/true).kind !=
                                    platform::EntryKind::directory;
+    if (!folder_absent && !is_source(log_path)) {
+        remove_previous_units(unit_folder, log_path, log_name);
+    }
     if ((!folder_absent && is_source(log_path)) || !log_.create(written_log_path)) {
         report_unlogged("*** Unable to open Log file ***");
         return SPLIT_LOG_NOT_CREATED;
@@ -124,6 +134,57 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
 bool SplitJob::is_source(const std::string& path) const {
     const platform::EntryFacts there = platform::entry_facts(path, /*follow_links=*/true);
     return there.kind != platform::EntryKind::none && there.identity == source_.identity();
+}
+
+void SplitJob::remove_previous_units(const std::string& unit_folder, const std::string& log_path,
+                                     const std::string& log_name) {
+    // Only a plain file is read as the earlier log, and only plain files
+    // named in it directly inside the folder are removed, never through a
+    // link: whatever else stands there is left alone.
+    if (platform::entry_facts(log_path, /*follow_links=*/false).kind !=
+        platform::EntryKind::regular) {
+        return;
+    }
+    if (!staging_prefix_.empty()) {
+        // What the folder holds is the turn's to change.
+        throw NeedsItsTurn{};
+    }
+    const platform::FilePointer file = platform::open_source_file(log_path);
+    if (!file) {
+        return;
+    }
+    std::string text;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
+        text.append(block, got);
+    }
+    const std::string lead = " " + unit_folder;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.compare(0, lead.size(), lead) != 0) {
+            continue;
+        }
+        const std::string_view name = line.substr(lead.size());
+        bool plain = !name.empty() && name != "." && name != ".." && name != log_name;
+        for (char c : name) {
+            plain = plain && !platform::is_path_separator(c);
+        }
+        const std::string path = unit_folder + std::string(name);
+        if (plain &&
+            platform::entry_facts(path, /*follow_links=*/false).kind ==
+                platform::EntryKind::regular &&
+            !is_source(path)) {
+            platform::remove_file(path);
+        }
+    }
 }
 
 void SplitJob::report_unlogged(const std::string& message) {
@@ -204,17 +265,22 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
 
         const UnitStart start = read_unit_header(reader, log_, form);
         if (start.status != ReadStatus::ok) {
-            // Preprocessor lines after the last END (a closing #endif) go
-            // with the last unit, and so do the comments among them.
-            const bool keep_trailing = start.trailing_lines && finished &&
-                                       preprocessor.directive_count() > directives_before;
+            // The lines after the last END (comments, "!$" lines, directives,
+            // INCLUDE lines) go with the last unit.
+            const bool keep_trailing = start.trailing_lines && finished;
             if (finished && !write_unit(*finished, layout, keep_trailing ? &scratch_ : nullptr,
                                         keep_trailing ? preprocessor.closers()
                                                       : std::move(finished->closers))) {
                 return SPLIT_UNIT_FILE_NOT_WRITTEN;
             }
-            if (start.trailing_lines && !keep_trailing) {
-                log_.write("*** Trailing comments removed ***");
+            if (keep_trailing && preprocessor.directive_count() == directives_before) {
+                log_.write("*** Trailing comments kept with the last unit ***");
+            }
+            if (start.trailing_lines && !finished) {
+                const int written = write_lines_of_no_unit(names, layout, reader.tab_mode);
+                if (written != SPLIT_OK) {
+                    return written;
+                }
             }
             break;
         }
@@ -232,6 +298,10 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
             return SPLIT_NAME_SPACE_EXHAUSTED;
         }
         current_unit_ = path;
+        if (!name.taken_path.empty()) {
+            log_.write("*** " + path + " : unit " + start.name + " (" + name.taken_path +
+                       " is taken) ***");
+        }
         fortran::ScanDepths depths = start.depths;
         if (!start.closed &&
             scan_unit_body(reader, log_, form, depths) == ScanResult::end_missing) {
@@ -246,7 +316,28 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         scratch_.clear();
     }
     log_.write("*** Sucessfully Completed ***");
-    return log_.reported_broken_split() ? SPLIT_UNITS_INCOMPLETE : SPLIT_OK;
+    if (log_.reported_broken_split()) {
+        return SPLIT_UNITS_INCOMPLETE;
+    }
+    return no_unit_ ? SPLIT_NO_UNIT_FOUND : SPLIT_OK;
+}
+
+int SplitJob::write_lines_of_no_unit(UnitFileNames& names, UnitFileLayout& layout, int tab_mode) {
+    // A source of no unit (comments, directives, INCLUDE lines only) is
+    // kept whole in one file named as an unnamed main program would be.
+    bool exhausted = false;
+    UnitFileNames::UnitFileName name =
+        names.make_unit_file_name(fortran::HeaderKind::main_program, {}, exhausted);
+    if (exhausted) {
+        log_.write("*** Name space exhausted ***");
+        return SPLIT_NAME_SPACE_EXHAUSTED;
+    }
+    current_unit_ = name.path;
+    log_.write("*** No program unit found: all lines kept in " + name.path + " ***");
+    no_unit_ = true;
+    FinishedUnit unit{std::move(name.path), name.placement, tab_mode, {}, {}};
+    std::swap(scratch_, finished_);
+    return write_unit(unit, layout, nullptr, {}) ? SPLIT_OK : SPLIT_UNIT_FILE_NOT_WRITTEN;
 }
 
 int SplitJob::report_no_memory() {
@@ -281,7 +372,7 @@ int SplitEngine::split_source_file(std::string_view source_path, std::string_vie
                                    SourceForm form) {
     try {
         staged_files_.clear();
-        SplitJob job(numbered_names_, observer_, settings, {staged_files_, unlogged_text_});
+        SplitJob job(observer_, settings, {staged_files_, unlogged_text_});
         int result;
         try {
             result = job.run(source_path, unit_folder, form);
