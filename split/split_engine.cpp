@@ -11,8 +11,10 @@
 #include "split/statement_reader.h"
 #include "split/unit_scanner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -81,6 +83,11 @@ private:
     SplitLog log_;
     std::string current_unit_;
     bool no_unit_ = false; // the source held no unit
+    // Whether an #include is repeated in later unit files, by the file it
+    // names; the answers found so far.
+    bool include_again_(const std::string& folder, const std::string& included, bool in_unit,
+                        SourceForm form);
+    std::map<std::string, bool> include_answers_;
 };
 
 int SplitJob::run(std::string_view source_path_text, std::string_view unit_folder_text,
@@ -250,21 +257,72 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
     UnitFileLayout layout;
     layout.form = form;
     layout.lead_bytes = source_.byte_order_mark();
-    std::optional<FinishedUnit> finished;
-    for (;;) {
+    const PreprocessorLines& preprocessor = reader.preprocessor();
+    const PreprocessorLines::IncludeChoice include_again =
+        [this, &parts, form](const std::string& included, bool in_unit) {
+            return include_again_(parts.folder(), included, in_unit, form);
+        };
+    // What a unit file begins with: the definitions in force and the
+    // conditionals open where it starts.
+    std::vector<std::string> head;
+    std::size_t region_mark = 0;
+    const auto start_file = [&] {
         reader.lines_in_unit = 0;
         reader.tab_mode = TAB_MODE_THREE;
-        // A unit file that starts inside conditionals, or after definitions,
-        // repeats them first.
-        const PreprocessorLines& preprocessor = reader.preprocessor();
-        std::vector<std::string> head = preprocessor.definitions();
+        head = preprocessor.definitions(include_again);
         for (std::string& opener : preprocessor.openers()) {
             head.push_back(std::move(opener));
         }
+        region_mark = preprocessor.region_mark();
+    };
+    std::optional<FinishedUnit> finished;
+    // A unit whose END stood inside a conditional opened in its file, and the
+    // units joined to it up to that conditional's #endif: its lines stay in
+    // scratch_.
+    std::optional<FinishedUnit> joined;
+    std::vector<std::string> joined_names;
+    const auto end_joined = [&] {
+        std::string names_text;
+        for (const std::string& joined_name : joined_names) {
+            names_text += (names_text.empty() ? "" : ", ") +
+                          (joined_name.empty() ? std::string("(unnamed)") : joined_name);
+        }
+        log_.write("*** " + joined->path + " : units " + names_text +
+                   " kept together: a preprocessor conditional holds their boundary ***");
+        joined->tab_mode = std::max(joined->tab_mode, reader.tab_mode);
+        joined->closers = preprocessor.closers();
+        finished = std::move(joined);
+        joined.reset();
+        joined_names.clear();
+        std::swap(scratch_, finished_);
+        scratch_.clear();
+    };
+    start_file();
+    for (;;) {
         const std::size_t directives_before = preprocessor.directive_count();
-
-        const UnitStart start = read_unit_header(reader, log_, form);
+        const auto before_header = [&] {
+            if (joined && !preprocessor.region_open_since(region_mark)) {
+                // The conditional closed before this header: the joined
+                // units' file ends here.
+                end_joined();
+                start_file();
+            }
+            // Conditionals opened before a unit's header stand around the
+            // unit: each unit file opens them again.  One opened after it
+            // that is still open at its END holds the boundary.
+            if (!joined) {
+                region_mark = preprocessor.region_mark();
+            }
+        };
+        const UnitStart start = read_unit_header(reader, log_, form, before_header);
         if (start.status != ReadStatus::ok) {
+            if (joined) {
+                end_joined();
+                if (!write_unit(*finished, layout, nullptr, std::move(finished->closers))) {
+                    return SPLIT_UNIT_FILE_NOT_WRITTEN;
+                }
+                break;
+            }
             // The lines after the last END (comments, "!$" lines, directives,
             // INCLUDE lines) go with the last unit.
             const bool keep_trailing = start.trailing_lines && finished;
@@ -289,37 +347,69 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         }
         finished.reset();
 
-        bool exhausted = false;
-        UnitFileNames::UnitFileName name =
-            names.make_unit_file_name(start.kind, start.name, exhausted);
-        const std::string& path = name.path;
-        if (exhausted) {
-            log_.write("*** Name space exhausted ***");
-            return SPLIT_NAME_SPACE_EXHAUSTED;
-        }
-        current_unit_ = path;
-        if (!name.taken_path.empty()) {
-            log_.write("*** " + path + " : unit " + start.name + " (" + name.taken_path +
-                       " is taken) ***");
+        std::optional<UnitFileNames::UnitFileName> name;
+        if (joined) {
+            joined_names.push_back(start.name);
+        } else {
+            bool exhausted = false;
+            name = names.make_unit_file_name(start.kind, start.name, exhausted);
+            if (exhausted) {
+                log_.write("*** Name space exhausted ***");
+                return SPLIT_NAME_SPACE_EXHAUSTED;
+            }
+            current_unit_ = name->path;
+            if (!name->taken_path.empty()) {
+                log_.write("*** " + name->path + " : unit " + start.name + " (" + name->taken_path +
+                           " is taken) ***");
+            }
         }
         fortran::ScanDepths depths = start.depths;
         if (!start.closed &&
             scan_unit_body(reader, log_, form, depths) == ScanResult::end_missing) {
-            log_.write("*** " + path + " : Missing END statement ***");
+            log_.write("*** " + current_unit_ + " : Missing END statement ***");
             log_.note_broken_split();
         }
         reader.in_unit = false;
-        finished = FinishedUnit{std::move(name.path), name.placement, reader.tab_mode,
-                                std::move(head), preprocessor.closers()};
-        // The unit's lines wait in finished_ while the reader goes on.
-        std::swap(scratch_, finished_);
-        scratch_.clear();
+        if (name) {
+            FinishedUnit unit{std::move(name->path), name->placement, reader.tab_mode,
+                              std::move(head), preprocessor.closers()};
+            if (preprocessor.region_open_since(region_mark)) {
+                joined = std::move(unit);
+                joined_names = {start.name};
+                continue;
+            }
+            finished = std::move(unit);
+            // The unit's lines wait in finished_ while the reader goes on.
+            std::swap(scratch_, finished_);
+            scratch_.clear();
+            start_file();
+        } else if (!preprocessor.region_open_since(region_mark)) {
+            end_joined();
+            start_file();
+        }
     }
     log_.write("*** Sucessfully Completed ***");
     if (log_.reported_broken_split()) {
         return SPLIT_UNITS_INCOMPLETE;
     }
     return no_unit_ ? SPLIT_NO_UNIT_FOUND : SPLIT_OK;
+}
+
+bool SplitJob::include_again_(const std::string& folder, const std::string& included, bool in_unit,
+                              SourceForm form) {
+    const auto known = include_answers_.find(included);
+    if (known != include_answers_.end()) {
+        return known->second;
+    }
+    // A file of definitions only is included again wherever a later unit
+    // needs its macros; a file that holds code (or cannot be read) stays
+    // where it is included, so that its code is defined once.
+    const IncludedFile file = read_included_file(folder, included, form);
+    if (file == IncludedFile::not_found) {
+        log_.write("*** #include " + included + " not found beside the source: kept with " +
+                   (in_unit ? "its unit" : "the first unit") + " only ***");
+    }
+    return include_answers_[included] = file == IncludedFile::definitions_only;
 }
 
 int SplitJob::write_lines_of_no_unit(UnitFileNames& names, UnitFileLayout& layout, int tab_mode) {

@@ -245,7 +245,8 @@ bool leads_in(std::string_view statement) {
 
 } // namespace
 
-UnitStart read_unit_header(StatementReader& reader, SplitLog& log, SourceForm form) {
+UnitStart read_unit_header(StatementReader& reader, SplitLog& log, SourceForm form,
+                           const std::function<void()>& before_header) {
     Statement statement;
     UnitStart start;
     start.status = reader.next_statement(statement);
@@ -256,6 +257,9 @@ UnitStart read_unit_header(StatementReader& reader, SplitLog& log, SourceForm fo
         start.status = reader.next_statement(statement);
     }
     if (start.status == ReadStatus::ok) {
+        if (before_header) {
+            before_header();
+        }
         reader.in_unit = true;
         UnitHeader header = unit_header(statement.text, form);
         if (opens_unit(header)) {
