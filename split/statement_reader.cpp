@@ -137,7 +137,9 @@ bool StatementReader::start_reading() {
 
 bool StatementReader::next_group(fortran::LogicalLine& group) {
     if (!ahead_.empty()) {
-        group = std::move(ahead_.front());
+        // The spent group's buffers are kept for the groups read next.
+        std::swap(group, ahead_.front());
+        spare_.push_back(std::move(ahead_.front()));
         ahead_.pop_front();
         return true;
     }
@@ -180,22 +182,27 @@ void StatementReader::take_raw(const PhysicalLine& line, Raw& raw, bool measure)
 // After a fixed-form statement the lines up to the next statement line were
 // read to see that none continues it: their TABs count for this unit too.
 void StatementReader::measure_lines_read_ahead() {
-    fortran::LogicalLine group;
-    while (reader_->next(group)) {
+    for (;;) {
+        fortran::LogicalLine group;
+        if (!spare_.empty()) {
+            group = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        if (!reader_->next(group)) {
+            spare_.push_back(std::move(group));
+            return;
+        }
         const bool statement = group.is_statement;
         const PhysicalLine& line = group.lines.front();
         note_read(line);
         if (std::memchr(line.text.data(), TAB, line.text.size()) != nullptr) {
-            std::string text(line.text);
-            trim_trailing_blanks(text);
-            const std::string_view analysable =
-                std::string_view(text).substr(0, std::min(text.size(), PHYSICAL_LINE_LENGTH));
-            measure_tab_width(analysable, tab_mode);
+            Raw raw;
+            take_raw(line, raw, true);
+            --lines_in_unit; // read ahead: it counts when it is taken
         }
         ahead_.push_back(std::move(group));
-        group = fortran::LogicalLine{};
         if (statement) {
-            break;
+            return;
         }
     }
 }
@@ -216,6 +223,10 @@ void StatementReader::append_marked(std::string_view text, std::size_t text_begi
                                     const PhysicalLine& line, const fortran::LogicalLine& group,
                                     std::size_t first_index) {
     logical_.append(text);
+    if (group.constants.empty()) {
+        in_constant_.append(text.size(), '\0');
+        return;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::size_t byte = text_begin + i;
         bool marked = false;
@@ -234,12 +245,18 @@ void StatementReader::append_fixed_form(HeldLine& held, const PhysicalLine& line
     // label field and column 6 (a TAB there moves the next character to
     // column 7, or a continuation digit to column 6), then the statement
     // text the source reader found.
+    const std::size_t code_end = std::min(line.code_end, raw.size());
+    const std::size_t code_begin = std::min(line.code_begin, code_end);
+    held.mapped = held.holds_tab && raw.find(TAB) < code_end;
+    if (!held.mapped) {
+        append_fixed_form_columns(held, line, group, first_index, initial,
+                                  std::string_view(raw).substr(0, code_end), code_begin);
+        return;
+    }
     std::string& columns = columns_;
     std::vector<std::size_t>& raw_of = columns_raw_of_;
     columns.clear();
     raw_of.clear();
-    const std::size_t code_end = std::min(line.code_end, raw.size());
-    const std::size_t code_begin = std::min(line.code_begin, code_end);
     const std::size_t tab = raw.substr(0, code_begin).find(TAB);
     if (tab != npos) {
         columns.assign(raw, 0, tab);
@@ -293,13 +310,30 @@ void StatementReader::append_fixed_form(HeldLine& held, const PhysicalLine& line
         in_constant_.push_back(
             in_code && group.in_constant(first_index + (byte - line.code_begin)) ? '\1' : '\0');
     }
-    held.mapped = held.holds_tab && raw.substr(0, code_end).find(TAB) != npos;
-    if (held.mapped) {
-        held.raw_of.assign(raw_of.begin() + static_cast<std::ptrdiff_t>(begin),
-                           raw_of.begin() + static_cast<std::ptrdiff_t>(begin + length));
-    } else {
-        held.raw_offset = begin;
+    held.raw_of.assign(raw_of.begin() + static_cast<std::ptrdiff_t>(begin),
+                       raw_of.begin() + static_cast<std::ptrdiff_t>(begin + length));
+}
+
+// A line without TAB up to its code's end: its columns are its bytes.
+void StatementReader::append_fixed_form_columns(HeldLine& held, const PhysicalLine& line,
+                                                const fortran::LogicalLine& group,
+                                                std::size_t first_index, bool initial,
+                                                std::string_view columns,
+                                                std::size_t statement_column) {
+    const std::size_t end = trimmed_length(columns);
+    const std::size_t begin = initial ? 0 : std::min(statement_column, end);
+    if (!initial && begin < end && !logical_.empty() && fortran::is_name_char(logical_.back()) &&
+        logical_.size() < LOGICAL_LINE_LENGTH && begins_with_procedure_keyword(columns, begin) &&
+        !open_before(group, first_index)) {
+        logical_ += ' '; // as in append_fixed_form
+        in_constant_.push_back('\0');
     }
+    const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
+    const std::size_t length = std::min(end > begin ? end - begin : 0, room);
+    held.logical_begin = logical_.size();
+    held.logical_length = length;
+    held.raw_offset = begin;
+    append_marked(columns.substr(begin, length), begin, line, group, first_index);
 }
 
 void StatementReader::append_free_form(HeldLine& held, const PhysicalLine& line,

@@ -144,7 +144,8 @@ private:
     ReaderSettings settings_;
     std::size_t pos_ = 0;
     std::size_t line_number_ = 0;
-    std::vector<Taken> ahead_; // lines read ahead and given back, the next last
+    std::vector<Taken> ahead_;   // lines read ahead and given back, the next last
+    std::vector<Taken> between_; // fixed form: comment lines after a statement line
     bool preprocessor_continues_ = false;
     bool free_continues_ = false;
 

@@ -135,6 +135,10 @@ private:
     void append_fixed_form(HeldLine& held, const fortran::PhysicalLine& line,
                            const fortran::LogicalLine& group, std::size_t first_index,
                            bool initial);
+    void append_fixed_form_columns(HeldLine& held, const fortran::PhysicalLine& line,
+                                   const fortran::LogicalLine& group, std::size_t first_index,
+                                   bool initial, std::string_view columns,
+                                   std::size_t statement_column);
     void append_free_form(HeldLine& held, const fortran::PhysicalLine& line,
                           const fortran::LogicalLine& group, std::size_t first_index, bool joined);
     void append_marked(std::string_view text, std::size_t text_begin,
@@ -155,8 +159,9 @@ private:
     bool text_read_ = false;
     bool text_failed_ = false;
     std::unique_ptr<fortran::SourceReader> reader_;
-    std::deque<fortran::LogicalLine> ahead_; // groups read ahead, the next first
-    std::size_t lines_noted_ = 0;            // physical lines reported read
+    std::deque<fortran::LogicalLine> ahead_;  // groups read ahead, the next first
+    std::vector<fortran::LogicalLine> spare_; // spent groups, their buffers kept
+    std::size_t lines_noted_ = 0;             // physical lines reported read
     Raw raw_;
     fortran::LogicalLine group_;
     // A line's columns, and the byte of the line each stands for.
