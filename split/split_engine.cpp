@@ -85,8 +85,8 @@ private:
     bool no_unit_ = false; // the source held no unit
     // Whether an #include is repeated in later unit files, by the file it
     // names; the answers found so far.
-    bool include_again_(const std::string& folder, const std::string& included, bool in_unit,
-                        SourceForm form);
+    bool repeats_include(const std::string& folder, const std::string& included, bool in_unit,
+                         SourceForm form);
     std::map<std::string, bool> include_answers_;
 };
 
@@ -260,7 +260,7 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
     const PreprocessorLines& preprocessor = reader.preprocessor();
     const PreprocessorLines::IncludeChoice include_again =
         [this, &parts, form](const std::string& included, bool in_unit) {
-            return include_again_(parts.folder(), included, in_unit, form);
+            return repeats_include(parts.folder(), included, in_unit, form);
         };
     // What a unit file begins with: the definitions in force and the
     // conditionals open where it starts.
@@ -395,8 +395,8 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
     return no_unit_ ? SPLIT_NO_UNIT_FOUND : SPLIT_OK;
 }
 
-bool SplitJob::include_again_(const std::string& folder, const std::string& included, bool in_unit,
-                              SourceForm form) {
+bool SplitJob::repeats_include(const std::string& folder, const std::string& included, bool in_unit,
+                               SourceForm form) {
     const auto known = include_answers_.find(included);
     if (known != include_answers_.end()) {
         return known->second;
