@@ -49,6 +49,8 @@ std::string_view MessageForResult(int result) {
         return "Unable to write Destination file.";
     case SPLIT_UNITS_INCOMPLETE:
         return "Units incomplete or out of place: see the split log.";
+    case SPLIT_NO_UNIT_FOUND:
+        return "(Warning) No program unit found: all lines kept in one file.";
     default:
         return "Conversion Error.";
     }
@@ -59,6 +61,7 @@ std::string_view MessageForResult(int result) {
 void NoteFailure(FileRecord& record, int result, std::string_view shown) {
     std::string_view id = "internal-error";
     std::string text(shown);
+    Severity severity = Severity::error;
     record.result = FileResult::error;
     switch (result) {
     case SPLIT_SOURCE_NOT_OPENED: {
@@ -89,19 +92,26 @@ void NoteFailure(FileRecord& record, int result, std::string_view shown) {
         text = "the source is not single-byte text (UTF-16 or UTF-32)";
         record.result = FileResult::refused;
         break;
+    case SPLIT_NO_UNIT_FOUND:
+        id = "no-unit-found";
+        text = "no program unit found: all lines kept in one file";
+        record.result = FileResult::completed;
+        severity = Severity::warning;
+        break;
     default:
         break;
     }
     if (!text.empty() && text.back() == '.')
         text.pop_back();
-    record.diagnostics.push_back({record.path, 0, 0, std::string(id), text, Severity::error});
+    record.diagnostics.push_back({record.path, 0, 0, std::string(id), text, severity});
 }
 
 // Splits one file into its unit folder, or takes over what was done for it
 // ahead of its turn; false with the text of the message when the file
-// failed.  A fault of the batch itself is an error of this file.
+// failed or, with `warning` set, was split with a warning.  A fault of the
+// batch itself is an error of this file.
 bool SplitFile(const std::string& path, int form, const std::string& unit_folder,
-               StagedSplit* staged, std::string& failure_text, FileRecord& record) {
+               StagedSplit* staged, std::string& failure_text, FileRecord& record, bool& warning) {
     record.code = SPLIT_INTERNAL_ERROR;
     try {
         const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
@@ -112,6 +122,7 @@ bool SplitFile(const std::string& path, int form, const std::string& unit_folder
         record.code = result;
         if (result == SPLIT_OK)
             return true;
+        warning = result == SPLIT_NO_UNIT_FOUND;
         failure_text = std::string(MessageForResult(result));
         if (result == SPLIT_SOURCE_NOT_OPENED || result == SPLIT_SCRATCH_NOT_CREATED ||
             result == SPLIT_LOG_NOT_CREATED || result == SPLIT_UNIT_FILE_NOT_WRITTEN)
@@ -135,7 +146,8 @@ std::string WithoutTrailingSeparator(std::string path) {
 // before, or one whose units are kept with a log that tells what is
 // missing, stays.
 void RemoveFailedUnitFolder(const std::string& unit_folder, bool made_now, int result) {
-    if (!made_now || result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE)
+    if (!made_now || result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE ||
+        result == SPLIT_NO_UNIT_FOUND)
         return;
     const std::string folder = WithoutTrailingSeparator(unit_folder);
     if (platform::entry_kind(folder) != platform::EntryKind::directory)
@@ -250,17 +262,20 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         ++processed;
         outputs.claim(unit_folder);
         std::string failure_text;
-        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text, record);
+        bool warning = false;
+        const bool split =
+            SplitFile(*path, form, unit_folder, staged, failure_text, record, warning);
         const int result = record.code.value_or(SPLIT_INTERNAL_ERROR);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);
         RemoveFailedUnitFolder(unit_folder,
                                moved_in || made == platform::MakeDirectoryResult::created, result);
         if (!split) {
-            ++errors;
+            errors += warning ? 0 : 1;
             record.messages.push_back(prefix + failure_text);
             if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,
-                                 MessageIcon::Error) == MessageAnswer::Cancel) {
+                                 warning ? MessageIcon::Warning : MessageIcon::Error) ==
+                MessageAnswer::Cancel) {
                 return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
             }
         }

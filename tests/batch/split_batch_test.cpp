@@ -176,6 +176,8 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
     const struct {
         int result;
         const char* text;
+        MessageIcon icon = MessageIcon::Error;
+        const char* summary = "1 Files Completed ! (Error on 1 files)";
     } rows[] = {
         {-1, "Source file cannot be opened."},
         {-2, "Temporary file cannot be created."},
@@ -184,8 +186,11 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
         {-6, "Unable to write Destination file."},
         {-5, "Conversion Error."},
         {-7, "Conversion Error."},
-        {-10, "Conversion Error."},
+        {-11, "Conversion Error."},
         {3, "Conversion Error."},
+        // A source of no unit is split with a warning, no error.
+        {-10, "(Warning) No program unit found: all lines kept in one file.", MessageIcon::Warning,
+         "2 Files Completed ! (Error on 0 files)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.result);
@@ -200,9 +205,9 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
         EXPECT_EQ(host.messages[0].text, std::string("Error: prog.f :\n") + row.text);
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
         EXPECT_EQ(host.messages[0].buttons, MessageButtons::OkCancel);
-        EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(host.messages[0].icon, row.icon);
         EXPECT_EQ(engines().split_calls.size(), 2u);
-        EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");
+        EXPECT_EQ(host.messages[1].text, row.summary);
         EXPECT_EQ(host.close_calls, 0); // no result ends the application
         EXPECT_EQ(outcome.end, RunEnd::completed);
     }

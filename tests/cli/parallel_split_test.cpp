@@ -77,17 +77,17 @@ TEST(ParallelSplit, SeveralJobsGiveWhatOneJobGives) {
     const struct {
         const char* name;
         std::vector<std::string> options;
-        const char* numbered_unit; // shows that the numbered names went on across files
+        const char* numbered_unit; // shows that the numbered names count per unit folder
         int runs;                  // the second one into the unit folders of the first
     } cases[] = {
         {"into a destination, with a report",
          {"split", "--yes", "--dest", "out", "--report-json", "report.json"},
-         "out/a3/main0002.f",
+         "out/a3/main0001.f",
          1},
-        {"beside the sources", {"split", "--yes"}, "src/a6/main0003.f", 1},
+        {"beside the sources", {"split", "--yes"}, "src/a6/main0001.f", 1},
         {"into the unit folders of an earlier run",
          {"split", "--yes", "--dest", "out"},
-         "out/a3/main0002.f",
+         "out/a3/main0001.f",
          2},
     };
     for (const auto& c : cases) {

@@ -81,8 +81,9 @@ TEST(SplitEngine, EnginesOnTwoThreadsWriteWhatSequentialRunsWrite) {
             EXPECT_GT(sequential.size(), 100u);
         }
     }
-    // The second job of an engine went on counting where its first stopped.
-    EXPECT_TRUE(fs::exists(root.path() / "seq" / "0" / "1" / "main0201.f90"));
+    // The second job of an engine counts from the first name of its own folder.
+    EXPECT_TRUE(fs::exists(root.path() / "seq" / "0" / "1" / "main0001.f90"));
+    EXPECT_FALSE(fs::exists(root.path() / "seq" / "0" / "1" / "main0201.f90"));
 }
 
 TEST(SourceLines, EveryLineEndInMemory) {
