@@ -1,5 +1,6 @@
 # The Windows zip of a cross build (cpack -G ZIP, or the "package" target):
-# vornel.exe, the help file Vornel.chm where chmcmd compiles it, and a README.
+# vornel.exe, the help file Vornel.chm where chmcmd compiles it, a README and
+# the licence, which every copy of the program carries.
 # The help pages show the dialog's icon when VORNEL_HELP_ICON names the PNG
 # that a native build made (app/icons/talvix-128.png); without it they show
 # none, and the project file does not list the image.
@@ -10,6 +11,9 @@ set(VORNEL_HELP_ICON "" CACHE FILEPATH "PNG icon for the help pages")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-package/README.txt
                ${CMAKE_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_BINARY_DIR}/package/README.txt DESTINATION .)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package/LICENSE.txt @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/package/LICENSE.txt DESTINATION .)
 
 find_program(CHMCMD_EXECUTABLE chmcmd)
 if(CHMCMD_EXECUTABLE)

@@ -598,22 +598,27 @@ TEST_F(InPlaceRenameTest, SecondRunIsRefusedAndLeavesTheSource) {
 // Sources of one base name in one folder share the in-place names: each
 // after the first is refused before anything is written, naming the first.
 TEST_F(InPlaceRenameTest, SourcesOfOneBaseNameInOneRun) {
+#ifdef _WIN32
+    const std::string third = "a.f90"; // a.F is a.f where letter case is ignored
+#else
+    const std::string third = "a.F";
+#endif
     write_file(src + "a.f", "first");
     write_file(src + "a.for", "second");
-    write_file(src + "a.F", "third");
-    host.items = {src + "a.f", src + "a.for", src + "./a.F"};
+    write_file(src + third, "third");
+    host.items = {src + "a.f", src + "a.for", src + "./" + third};
     outcome = RunRenumberBatch(host);
     ASSERT_EQ(host.messages.size(), 3u);
-    for (const char* name : {"a.for", "a.F"})
-        EXPECT_EQ(host.messages[name == std::string("a.for") ? 0 : 1].text,
-                  "Error: <<" + std::string(name) + ">>\nSame in-place names (a.f$$, a.old) as " +
-                      src + "a.f, earlier in this run: not renumbered.");
+    for (const std::string& name : {std::string("a.for"), third})
+        EXPECT_EQ(host.messages[name == "a.for" ? 0 : 1].text,
+                  "Error: <<" + name + ">>\nSame in-place names (a.f$$, a.old) as " + src +
+                      "a.f, earlier in this run: not renumbered.");
     EXPECT_EQ(host.messages[2].text, "1 Files Completed ! (Error on 2 files)");
     EXPECT_EQ(engines().renumber_calls.size(), 1u);
     EXPECT_EQ(read_file(src + "a.f"), "renumbered first");
     EXPECT_EQ(read_file(src + "a.old"), "first");
     EXPECT_EQ(read_file(src + "a.for"), "second");
-    EXPECT_EQ(read_file(src + "a.F"), "third");
+    EXPECT_EQ(read_file(src + third), "third");
     EXPECT_FALSE(std::filesystem::exists(src + "a.f$$"));
 }
 

@@ -91,9 +91,10 @@ TEST(FixedLineLength, ReadsWritesAndCutsLines) {
 TEST(FixedLineLength, TheLogCountsTheLinesCut) {
     const std::string card = pad("      X = 1", 72) + "SEQ00010";
     const RenumberRun run = renumber_text(join_lines({"   10 CONTINUE", card, card, card}));
-    EXPECT_NE(run.log.find("    Total   1 nos. of Statement Label have been renumbered.\n"
-                           "    3 lines lost columns 73-80.\n"
-                           "*** Successfully Completed ***"),
+    EXPECT_NE(test_support::lf_line_ends(run.log).find(
+                  "    Total   1 nos. of Statement Label have been renumbered.\n"
+                  "    3 lines lost columns 73-80.\n"
+                  "*** Successfully Completed ***"),
               std::string::npos)
         << run.log;
 }

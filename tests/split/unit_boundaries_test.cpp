@@ -158,7 +158,7 @@ TEST_F(UnitBoundaries, AnIncludeIsRepeatedOnlyWhenItsFileHoldsDefinitionsOnly) {
         EXPECT_EQ(unit_text("a.F90"), "subroutine a\n#include \"inc.h\"\nend\n");
         EXPECT_EQ(unit_text("b.F90"),
                   std::string(c.repeated ? "#include \"inc.h\"\n" : "") + "subroutine b\nend\n");
-        const bool noted = read_file(units_path() / "p.log")
+        const bool noted = test_support::lf_line_ends(read_file(units_path() / "p.log"))
                                .find(" *** #include inc.h not found beside the source: kept "
                                      "with its unit only ***\n") != std::string::npos;
         EXPECT_EQ(noted, c.file == nullptr);
@@ -187,7 +187,7 @@ TEST_F(UnitBoundaries, AConditionalHoldingAUnitBoundaryKeepsItsUnitsTogether) {
     EXPECT_EQ(unit_text("a.F90"), joined.substr(0, joined.find("! about b")));
     EXPECT_EQ(unit_text("b.F90"), joined.substr(joined.find("! about b")));
     EXPECT_EQ(unit_text("d.F90"), "subroutine d\nend\n");
-    const std::string log = read_file(units_path() / "p.log");
+    const std::string log = test_support::lf_line_ends(read_file(units_path() / "p.log"));
     EXPECT_NE(log.find(" *** " + (units_path() / "b.F90").string() +
                        " : units b, c kept together: a preprocessor conditional holds their "
                        "boundary ***\n"),

@@ -12,6 +12,16 @@ std::string read_file(const fs::path& path) {
     return read_file_if_exists(path).value_or(std::string());
 }
 
+std::string lf_line_ends(std::string_view text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n')
+            lines += text[i];
+    }
+    return lines;
+}
+
 std::optional<std::string> read_file_if_exists(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
