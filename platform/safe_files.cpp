@@ -569,17 +569,104 @@ void PlacedFile::discard() {
 
 namespace {
 
-#ifndef _WIN32
 // The byte of the claim file that stands for a name: FNV-1a, the same in
 // every build, kept within what an offset may be.
-off_t claim_offset(std::string_view name) {
+std::int64_t claim_offset(std::string_view name) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const char c : name) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
-    return static_cast<off_t>(hash >> 2);
+    return static_cast<std::int64_t>(hash >> 2);
 }
+
+#ifdef _WIN32
+// Windows locks byte ranges of an open handle, not of the process, so two
+// objects of one process exclude each other as two runs do.  Its locks are
+// mandatory: the bytes a lock covers cannot be read through other handles.
+// A lock on a file that is read meanwhile (FileLock's) is therefore taken on
+// the last byte an offset may name, past the end of any file.
+constexpr std::uint64_t kFarByte = 0xFFFFFFFFFFFFFFFEull;
+
+HANDLE handle_of(int descriptor) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// Takes (`take`) or lets go of `length` bytes from `offset` (0: to the
+// last byte), never waiting; false with the error in GetLastError.
+bool set_range_lock(int descriptor, bool take, std::uint64_t offset, std::uint64_t length) {
+    if (length == 0)
+        length = ~std::uint64_t(0) - offset;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD low = static_cast<DWORD>(length);
+    const DWORD high = static_cast<DWORD>(length >> 32);
+    return take ? LockFileEx(handle_of(descriptor),
+                             LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, low, high,
+                             &at) != 0
+                : UnlockFileEx(handle_of(descriptor), 0, low, high, &at) != 0;
+}
+
+std::string without_trailing_separators_of(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path;
+}
+
+bool lock_held_elsewhere() {
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION;
+}
+
+std::optional<FileIdentity> descriptor_identity(int descriptor) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle_of(descriptor), &info) == 0)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// A descriptor of `path` that may be locked, shared for reading, writing and
+// renaming, so that holding it keeps no one from using the file; -1 when it
+// cannot be opened.
+int open_lockable(const std::string& path, DWORD creation) {
+    const HANDLE handle =
+        CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, creation,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (descriptor < 0)
+        CloseHandle(handle);
+    return descriptor;
+}
+
+bool names_file(const std::string& path, const FileIdentity& identity) {
+    const std::optional<FileIdentity> named = file_identity(path);
+    return named && named->device == identity.device && named->index == identity.index;
+}
+
+// Removes the claim file unless a claim in it is still held: the run's own
+// descriptor is closed first (which lets go of its claims), and a fresh one
+// tries for the whole file, marked to be deleted when it closes.
+void remove_claims_unless_held(const std::string& path, int own) {
+    const std::optional<FileIdentity> identity = descriptor_identity(own);
+    _close(own);
+    const int probe = open_lockable(path, OPEN_EXISTING);
+    if (probe < 0)
+        return;
+    const std::optional<FileIdentity> found = descriptor_identity(probe);
+    if (identity && found && found->device == identity->device && found->index == identity->index &&
+        set_range_lock(probe, true, 0, 0)) {
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        (void)SetFileInformationByHandle(handle_of(probe), FileDispositionInfo, &gone, sizeof gone);
+    }
+    _close(probe);
+}
+#else
 
 // Takes (F_WRLCK) or lets go (F_UNLCK) of `length` bytes from `offset`
 // (0: to any end), never waiting: a lock of the open file, not the process,
@@ -614,7 +701,14 @@ bool names_descriptor(const std::string& path, int descriptor) {
 } // namespace
 
 NameClaims::~NameClaims() {
-#ifndef _WIN32
+#ifdef _WIN32
+    for (const auto& [folder, descriptor] : descriptors_) {
+        if (descriptor >= 0)
+            remove_claims_unless_held(folder + std::string(kFileName), descriptor);
+    }
+    for (const int descriptor : retired_)
+        _close(descriptor);
+#else
     for (const auto& [folder, descriptor] : descriptors_) {
         if (descriptor < 0)
             continue;
@@ -632,17 +726,29 @@ NameClaims::~NameClaims() {
 }
 
 int NameClaims::descriptor_for(const std::string& folder, bool fresh) {
-#ifdef _WIN32
-    (void)folder;
-    (void)fresh;
-    return -1;
-#else
     auto known = descriptors_.find(folder);
     if (known != descriptors_.end() && !fresh)
         return known->second;
     if (known != descriptors_.end() && known->second >= 0)
         retired_.push_back(known->second); // its claims, if any, stay until the end
     const std::string path = folder + std::string(kFileName);
+#ifdef _WIN32
+    // Hidden like a dot file elsewhere; OPEN_ALWAYS takes over a file left
+    // by a run that ended abruptly.
+    int descriptor = open_lockable(path, OPEN_ALWAYS);
+    const std::optional<FileIdentity> opened =
+        descriptor >= 0 ? descriptor_identity(descriptor) : std::nullopt;
+    if (descriptor >= 0 && !opened) {
+        _close(descriptor);
+        descriptor = -1;
+    }
+    if (descriptor >= 0) {
+        identities_[folder] = *opened;
+        (void)SetFileAttributesW(to_wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    }
+    descriptors_[folder] = descriptor;
+    return descriptor;
+#else
     int descriptor =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     struct stat opened;
@@ -659,19 +765,23 @@ int NameClaims::descriptor_for(const std::string& folder, bool fresh) {
 }
 
 NameClaims::Result NameClaims::claim(std::string_view folder, std::string_view name) {
-#ifdef _WIN32
-    (void)folder;
-    (void)name;
-    return Result::claimed;
-#else
     const std::string folder_text(folder);
     const std::string path = folder_text + std::string(kFileName);
-    const off_t offset = claim_offset(name);
+    const std::int64_t offset = claim_offset(name);
     bool fresh = false;
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt, fresh = true) {
         const int descriptor = descriptor_for(folder_text, fresh);
         if (descriptor < 0)
             return Result::failed;
+#ifdef _WIN32
+        const bool locked = set_range_lock(descriptor, true, std::uint64_t(offset), 1);
+        const bool held = !locked && lock_held_elsewhere();
+        if (!names_file(path, identities_[folder_text])) {
+            if (locked)
+                set_range_lock(descriptor, false, std::uint64_t(offset), 1);
+            continue;
+        }
+#else
         const bool locked = set_range_lock(descriptor, F_WRLCK, offset, 1);
         const bool held = !locked && (errno == EAGAIN || errno == EACCES);
         // A claim file removed (by the run that held it last) since it was
@@ -681,12 +791,12 @@ NameClaims::Result NameClaims::claim(std::string_view folder, std::string_view n
                 set_range_lock(descriptor, F_UNLCK, offset, 1);
             continue;
         }
+#endif
         if (locked)
             return Result::claimed;
         return held ? Result::held_elsewhere : Result::failed;
     }
     return Result::failed;
-#endif
 }
 
 int NameClaims::descriptor_in(std::string_view folder) const {
@@ -695,20 +805,42 @@ int NameClaims::descriptor_in(std::string_view folder) const {
 }
 
 void NameClaims::release(std::string_view folder, std::string_view name) {
-#ifdef _WIN32
-    (void)folder;
-    (void)name;
-#else
     const auto known = descriptors_.find(std::string(folder));
-    if (known != descriptors_.end() && known->second >= 0)
-        set_range_lock(known->second, F_UNLCK, claim_offset(name), 1);
+    if (known == descriptors_.end() || known->second < 0)
+        return;
+#ifdef _WIN32
+    set_range_lock(known->second, false, std::uint64_t(claim_offset(name)), 1);
+#else
+    set_range_lock(known->second, F_UNLCK, claim_offset(name), 1);
 #endif
 }
 
 FileLock::Result FileLock::lock(std::string_view path) {
     release();
 #ifdef _WIN32
-    (void)path;
+    // Windows replaces or renames no file that a handle holds open, so the
+    // lock is a claim in the claim file of the file's folder, on the name
+    // with a colon before it (which no file name has), in lower case as the
+    // file system compares names.  It works for folders as well.
+    const std::string name(path);
+    if (entry_kind(name) == EntryKind::none)
+        return Result::failed;
+    const PathParts parts = split_path(without_trailing_separators_of(name));
+    std::string key = ":" + parts.file_name();
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    claims_path_ = parts.folder() + std::string(NameClaims::kFileName);
+    const int descriptor = open_lockable(claims_path_, OPEN_ALWAYS);
+    if (descriptor < 0)
+        return Result::failed;
+    (void)SetFileAttributesW(to_wide(claims_path_).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    if (!set_range_lock(descriptor, true, std::uint64_t(claim_offset(key)), 1)) {
+        const bool held = lock_held_elsewhere();
+        remove_claims_unless_held(claims_path_, descriptor);
+        return held ? Result::held_elsewhere : Result::failed;
+    }
+    descriptor_ = descriptor;
     return Result::locked;
 #else
     const int descriptor =
@@ -726,7 +858,10 @@ FileLock::Result FileLock::lock(std::string_view path) {
 }
 
 void FileLock::release() {
-#ifndef _WIN32
+#ifdef _WIN32
+    if (descriptor_ >= 0)
+        remove_claims_unless_held(claims_path_, descriptor_);
+#else
     if (descriptor_ >= 0)
         ::close(descriptor_);
 #endif

@@ -235,8 +235,10 @@ private:
     std::vector<int> retired_; // descriptors of claim files removed by others
 };
 
-// An exclusive advisory lock on an existing file, held for the object's
-// life.  Taking it never waits: a lock held by another process fails at once.
+// An exclusive advisory lock on an existing file or folder, held for the
+// object's life.  Taking it never waits: a lock held by another process fails
+// at once.  On Windows, which renames or replaces no file held open, it is a
+// claim on the file's name in its folder's claim file (see NameClaims).
 class FileLock {
 public:
     FileLock() = default;
@@ -250,6 +252,7 @@ public:
 
 private:
     int descriptor_ = -1;
+    std::string claims_path_; // Windows: the claim file holding the lock
 };
 
 } // namespace vornel::platform
