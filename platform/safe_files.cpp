@@ -238,6 +238,40 @@ int close_descriptor(int descriptor) {
 
 } // namespace
 
+std::FILE* open_scratch_file() {
+#ifdef _WIN32
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return nullptr;
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        const std::wstring path = std::wstring(folder, length) + L"vornel-" +
+                                  to_wide(random_suffix() + random_suffix()) + L".tmp";
+        const HANDLE handle =
+            CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return nullptr;
+        }
+        const int descriptor =
+            _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+        if (descriptor < 0) {
+            CloseHandle(handle);
+            return nullptr;
+        }
+        std::FILE* file = _fdopen(descriptor, "w+b");
+        if (file == nullptr)
+            _close(descriptor);
+        return file;
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}
+
 NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
                            bool readable) {
     NewFile created;

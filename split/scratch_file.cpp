@@ -1,11 +1,13 @@
 #include "split/scratch_file.h"
 
+#include "platform/safe_files.h"
+
 #include <cstring>
 
 namespace vornel::split {
 
 bool ScratchFile::create() {
-    file_.reset(std::tmpfile());
+    file_.reset(platform::open_scratch_file());
     clear();
     return file_ != nullptr;
 }

@@ -1,6 +1,7 @@
 // The safe file operations, on the entries an attacker or an accident puts
 // in their way: FIFOs, devices, folders, hard and symbolic links.
 #include "platform/output_registry.h"
+#include "platform/platform_path.h"
 #include "platform/safe_files.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -139,15 +140,43 @@ TEST_F(SafeFiles, ExchangeAndCopyKeepEveryNameWhole) {
     EXPECT_EQ(read(path("copy")), read(path("a")));
 }
 
+// A new file beside a target whose name is as long as a name may be: the
+// hidden temporary's name is shortened, not refused.
+TEST_F(SafeFiles, NewFilesBesideTheLongestNames) {
+    const std::string target = (root_ / std::string(kMaxNameBytes, 'n')).string();
+    ReplacingFile output;
+    ASSERT_TRUE(output.open(target));
+    EXPECT_LE(fs::path(output.temporary_path()).filename().string().size(), kMaxNameBytes);
+    ASSERT_GE(std::fputs("new", output.file()), 0);
+    ASSERT_TRUE(output.commit());
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(), 1u);
+}
+#endif
+
+// A lock keeps a second locker off, and no one from reading the file or
+// replacing it by a rename (the in-place swap does both while it holds it).
+// Folders are locked alike; nothing is left behind.
 TEST_F(SafeFiles, SecondLockOnAFileFailsAtOnce) {
     write(path("prog.f"), "source");
+    write(path("new.f"), "renumbered");
+    fs::create_directory(path("work"));
     FileLock first;
     FileLock second;
     EXPECT_EQ(first.lock(path("prog.f")), FileLock::Result::locked);
     EXPECT_EQ(second.lock(path("prog.f")), FileLock::Result::held_elsewhere);
+    EXPECT_EQ(read(path("prog.f")), "source");
+    EXPECT_TRUE(rename_replacing(path("new.f"), path("prog.f")));
+    EXPECT_EQ(read(path("prog.f")), "renumbered");
     first.release();
     EXPECT_EQ(second.lock(path("prog.f")), FileLock::Result::locked);
     EXPECT_EQ(first.lock(path("missing.f")), FileLock::Result::failed);
+    FileLock folder;
+    EXPECT_EQ(folder.lock(path("work")), FileLock::Result::locked);
+    EXPECT_EQ(first.lock(path("work")), FileLock::Result::held_elsewhere);
+    folder.release();
+    second.release();
+    EXPECT_EQ(entries(), 2u);
 }
 
 // A claim holds its name against another holder until it is let go; other
@@ -174,20 +203,6 @@ TEST_F(SafeFiles, ClaimsHoldANameAndTakeOverALeftFile) {
     }
     EXPECT_EQ(entries(), 0u);
 }
-
-// A new file beside a target whose name is as long as a name may be: the
-// hidden temporary's name is shortened, not refused.
-TEST_F(SafeFiles, NewFilesBesideTheLongestNames) {
-    const std::string target = (root_ / std::string(kMaxNameBytes, 'n')).string();
-    ReplacingFile output;
-    ASSERT_TRUE(output.open(target));
-    EXPECT_LE(fs::path(output.temporary_path()).filename().string().size(), kMaxNameBytes);
-    ASSERT_GE(std::fputs("new", output.file()), 0);
-    ASSERT_TRUE(output.commit());
-    EXPECT_EQ(read(target), "new");
-    EXPECT_EQ(entries(), 1u);
-}
-#endif
 
 TEST_F(SafeFiles, RegistryKnowsAnOutputByItsFolderOnDisk) {
     fs::create_directory(path("out"));
