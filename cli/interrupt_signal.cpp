@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -87,7 +88,8 @@ extern "C" void OnInterrupt(int signal_number) {
 #endif
 }
 
-// SIGTERM, SIGHUP and SIGPIPE end the process at once, as a second Ctrl-C does.
+// SIGTERM, SIGHUP and SIGPIPE (on Windows SIGTERM and SIGBREAK) end the
+// process at once, as a second Ctrl-C does.
 extern "C" void OnTermination(int signal_number) {
     CompleteHalfDoneSwap();
     verify::stop_programs_and_remove_temp_folders_now();
@@ -101,6 +103,20 @@ extern "C" void OnTermination(int signal_number) {
     std::raise(signal_number);
     std::_Exit(128 + signal_number);
 }
+
+#ifdef _WIN32
+// The console closed, the user logging off or the system shutting down end
+// the process once this returns, as SIGHUP does elsewhere: what the run has
+// in progress is cleaned up first.  Ctrl-C and Ctrl-Break go on to the C
+// library, which raises SIGINT and SIGBREAK.
+BOOL WINAPI OnConsoleEnd(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+        return FALSE;
+    CompleteHalfDoneSwap();
+    verify::stop_programs_and_remove_temp_folders_now();
+    return FALSE;
+}
+#endif
 
 } // namespace
 
@@ -124,6 +140,8 @@ void InstallInterruptHandler() {
 #endif
 #ifdef _WIN32
     std::signal(SIGTERM, OnTermination);
+    std::signal(SIGBREAK, OnTermination); // Ctrl-Break ends the run at once
+    SetConsoleCtrlHandler(OnConsoleEnd, TRUE);
 #endif
 }
 

@@ -5,7 +5,15 @@
 #include <cstring>
 #include <new>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/path_text.h"
+
+#include <filesystem>
+#include <io.h>
+#include <string>
+#include <system_error>
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +93,11 @@ void remove_folder_now(const char* path) {
     remove_contents(folder, 3);
     close(folder);
     rmdir(path);
+#elif defined(_WIN32)
+    // Windows runs the handler in a thread of its own, not inside another
+    // thread's work: the library's removal may be used here.
+    std::error_code error;
+    std::filesystem::remove_all(platform::native_path(path), error);
 #else
     (void)path;
 #endif
@@ -229,6 +242,46 @@ void remove_temporaries_of(const char* path) {
     }
     close(folder);
 }
+#elif defined(_WIN32)
+// Removes the hidden temporaries that `path` is written through: the
+// entries of its folder named "." + its name + ".vornel-" + six characters.
+void remove_temporaries_of(const char* path) {
+    const std::filesystem::path target = platform::native_path(path);
+    const std::wstring pattern = L"." + target.filename().wstring() + L".vornel-??????";
+    const std::filesystem::path folder = target.parent_path();
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder / pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (std::wcslen(found.cFileName) == pattern.size())
+            DeleteFileW((folder / found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// Removes a file of claims (byte locks of the runs working in its folder)
+// unless another run still holds a claim in it, as the end of the run does:
+// the run's own descriptor is closed, which lets go of its claims, and a
+// handle of its own that locks the whole file marks it to go when closed.
+void remove_claims_file_unless_held(const char* path, int descriptor) {
+    if (descriptor >= 0)
+        _close(descriptor);
+    const HANDLE probe =
+        CreateFileW(platform::native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return;
+    OVERLAPPED whole{};
+    if (LockFileEx(probe, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole)) {
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        SetFileInformationByHandle(probe, FileDispositionInfo, &gone, sizeof gone);
+    }
+    CloseHandle(probe);
+}
 #else
 void remove_temporaries_of(const char*) {}
 #endif
@@ -269,7 +322,11 @@ int record_work_path(const char* path, WorkKind kind, int descriptor = -1) {
     const std::size_t length = std::strlen(path);
     if (length >= kPathLength)
         return -1;
-#ifndef _WIN32
+#ifdef _WIN32
+    if (kind == WorkKind::file &&
+        GetFileAttributesW(platform::native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return -1;
+#else
     struct stat status {};
     if (kind == WorkKind::file && lstat(path, &status) == 0)
         return -1;
@@ -327,14 +384,15 @@ void remove_work_paths_now() {
                 remove_folder_now(path);
                 continue;
             }
-#ifndef _WIN32
             if (kind == WorkKind::claims) {
                 remove_claims_file_unless_held(path, descriptor);
                 continue;
             }
-#endif
             remove_temporaries_of(path);
-#ifndef _WIN32
+#ifdef _WIN32
+            if (kind == WorkKind::file)
+                DeleteFileW(platform::native_path(path).c_str());
+#else
             if (kind == WorkKind::file)
                 unlink(path);
 #endif
