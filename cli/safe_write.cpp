@@ -1,5 +1,6 @@
 #include "cli/safe_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <fstream>
-#include <random>
+#include "platform/failure_reason.h"
+#include "platform/path_text.h"
+#include "platform/safe_files.h"
+
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <stdlib.h>
@@ -21,11 +25,11 @@ namespace vornel::cli {
 
 namespace {
 
+#ifndef _WIN32
 std::string Reason(int error_number) {
     return std::strerror(error_number);
 }
 
-#ifndef _WIN32
 bool WriteAll(int descriptor, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(descriptor, text.data(), text.size());
@@ -51,30 +55,29 @@ mode_t NewFileMode() {
 
 bool WriteFileReplacing(const std::string& path, std::string_view text, std::string& error) {
     std::error_code status;
+#ifdef _WIN32
+    if (std::filesystem::is_directory(platform::native_path(path), status)) {
+#else
     if (std::filesystem::is_directory(path, status)) {
+#endif
         error = path + ": is a folder";
         return false;
     }
 #ifdef _WIN32
-    std::random_device random;
-    std::string temporary;
-    for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
-        const std::string candidate = path + ".tmp" + std::to_string(random());
-        if (!std::filesystem::exists(candidate, status))
-            temporary = candidate;
+    // Written beside the target under a hidden fresh name, then renamed over
+    // it; an existing target's attributes are taken as its mode is elsewhere.
+    platform::ReplacingFile out;
+    const bool exists = platform::is_regular_file(path);
+    bool written = out.open(path, exists ? std::string_view(path) : std::string_view()) &&
+                   std::fwrite(text.data(), 1, text.size(), out.file()) == text.size();
+    if (written) {
+        written = out.commit();
+    } else {
+        out.discard();
     }
-    std::ofstream out(temporary, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (temporary.empty() || !out) {
-        std::filesystem::remove(temporary, status);
-        error = path + ": cannot be written";
-        return false;
-    }
-    std::filesystem::rename(temporary, path, status);
-    if (status) {
-        std::filesystem::remove(temporary, status);
-        error = path + ": cannot be written";
+    if (!written) {
+        const std::string reason = platform::writing_failure(path);
+        error = path + ": " + (reason.empty() ? std::string("cannot be written") : reason);
         return false;
     }
     return true;
@@ -116,7 +119,7 @@ std::string ReportTargetProblem(const std::string& path) {
         return "an empty file name is not allowed";
 #ifdef _WIN32
     std::error_code status;
-    if (std::filesystem::is_directory(path, status))
+    if (std::filesystem::is_directory(platform::native_path(path), status))
         return path + ": is a folder";
 #else
     struct stat target {};
@@ -133,7 +136,42 @@ std::string ReportTargetProblem(const std::string& path) {
 }
 
 bool WriteReportTarget(const std::string& path, std::string_view text, std::string& error) {
-#ifndef _WIN32
+#ifdef _WIN32
+    // A device (NUL, CON, COM1) or a pipe (\\.\pipe\NAME) is written as it
+    // is, as a FIFO or a character device is elsewhere; only a disk file is
+    // replaced.
+    const std::wstring wide = platform::to_wide(path);
+    const bool device_namespace = wide.rfind(L"\\\\.\\", 0) == 0;
+    const HANDLE target =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE && device_namespace) {
+        const DWORD code = GetLastError();
+        error = path + ": " +
+                (code == ERROR_FILE_NOT_FOUND  ? std::string("no process reads the pipe")
+                 : code == ERROR_PIPE_BUSY     ? std::string("the pipe is busy")
+                 : code == ERROR_ACCESS_DENIED ? std::string("Permission denied")
+                                               : std::string("cannot be written"));
+        return false;
+    }
+    if (target != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(target);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            bool written = true;
+            while (written && !text.empty()) {
+                DWORD done = 0;
+                const DWORD part = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+                written = WriteFile(target, text.data(), part, &done, nullptr) != 0 && done > 0;
+                text.remove_prefix(done);
+            }
+            CloseHandle(target);
+            if (!written)
+                error = path + ": cannot be written";
+            return written;
+        }
+        CloseHandle(target);
+    }
+#else
     struct stat target {};
     if (::stat(path.c_str(), &target) == 0 &&
         (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))) {

@@ -20,7 +20,9 @@ std::string ReportTargetProblem(const std::string& path);
 // Writes a report or a log to `path`.  A character device or a FIFO (named
 // as such or through a link) is written to as a stream: never replaced,
 // never truncated, and a FIFO without a reader is an error rather than a
-// wait.  Anything else is replaced whole by WriteFileReplacing.
+// wait.  On Windows the same holds for devices (NUL, CON, COM1) and named
+// pipes (\\.\pipe\NAME), a pipe without a server standing for a FIFO
+// without a reader.  Anything else is replaced whole by WriteFileReplacing.
 bool WriteReportTarget(const std::string& path, std::string_view text, std::string& error);
 
 } // namespace vornel::cli
