@@ -1,7 +1,9 @@
 #include "cli/git_ignore.h"
 
 #include "cli/path_glob.h"
+#include "platform/path_text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -46,6 +48,16 @@ std::string WithSlash(std::string path) {
     return path;
 }
 
+// The UTF-8 text of a relative path with '/' between its parts, as the
+// rules spell paths.
+std::string GenericText(const fs::path& path) {
+    std::string text = platform::path_text(path);
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '\\', '/');
+#endif
+    return text;
+}
+
 } // namespace
 
 GitIgnore::GitIgnore(const fs::path& root, bool ignore_case) : ignore_case_(ignore_case) {
@@ -64,7 +76,7 @@ GitIgnore::GitIgnore(const fs::path& root, bool ignore_case) : ignore_case_(igno
     }
     active_ = true;
     const fs::path below = start.lexically_relative(top);
-    root_below_top_ = below == "." ? std::string() : WithSlash(below.generic_string());
+    root_below_top_ = below == "." ? std::string() : WithSlash(GenericText(below));
     Read(top / ".git" / "info" / "exclude", "");
     // The .gitignore files from the top down to the root itself.
     Read(top / ".gitignore", "");
@@ -74,7 +86,7 @@ GitIgnore::GitIgnore(const fs::path& root, bool ignore_case) : ignore_case_(igno
         if (part == ".")
             continue;
         folder /= part;
-        base += part.generic_string() + "/";
+        base += GenericText(part) + "/";
         Read(folder / ".gitignore", base);
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/settings_file.h"
 
 #include "cli/option_table.h"
+#include "platform/path_text.h"
 #include "platform/read_whole_file.h"
 
 #include <algorithm>
@@ -157,9 +158,10 @@ void PlaceCompilerPath(const std::string& path, std::vector<Setting>& settings) 
     for (Setting& setting : settings) {
         if (setting.option->name != "compiler" || setting.value.texts.empty())
             continue;
-        const fs::path compiler(setting.value.texts.front());
+        const fs::path compiler = platform::native_path(setting.value.texts.front());
         if (compiler.is_relative() && compiler.has_parent_path())
-            setting.value.texts.front() = (fs::path(path).parent_path() / compiler).string();
+            setting.value.texts.front() =
+                platform::path_text(platform::native_path(path).parent_path() / compiler);
     }
 }
 
@@ -179,7 +181,8 @@ const Setting* InForce(const SettingsFile& file, const OptionSpec& option, unsig
 std::optional<SettingsFile> ReadSettingsFile(const std::string& path, std::string& error) {
     std::string text;
     std::error_code why;
-    if (fs::is_directory(path, why) || !platform::read_whole_file(path, text)) {
+    if (fs::is_directory(platform::native_path(path), why) ||
+        !platform::read_whole_file(path, text)) {
         error = path + ": the settings file cannot be read";
         return std::nullopt;
     }
@@ -236,13 +239,13 @@ std::string SettingsFinder::Nearest(const std::string& folder) {
     if (known != nearest_.end())
         return known->second;
     std::error_code error;
-    const fs::path here(folder);
+    const fs::path here = platform::native_path(folder);
     std::string found;
     const fs::path candidate = here / kSettingsFileName;
     if (fs::is_regular_file(candidate, error))
-        found = candidate.string();
+        found = platform::path_text(candidate);
     else if (here.has_parent_path() && here.parent_path() != here)
-        found = Nearest(here.parent_path().string());
+        found = Nearest(platform::path_text(here.parent_path()));
     nearest_.emplace(folder, found);
     return found;
 }
@@ -253,10 +256,11 @@ const SettingsFile* SettingsFinder::For(const std::string& source, std::string& 
     if (!config_file_.empty())
         return Read(config_file_, error);
     std::error_code why;
-    fs::path folder = fs::absolute(fs::path(source), why).lexically_normal().parent_path();
+    fs::path folder =
+        fs::absolute(platform::native_path(source), why).lexically_normal().parent_path();
     if (why)
         return &none_;
-    return Read(Nearest(folder.string()), error);
+    return Read(Nearest(platform::path_text(folder)), error);
 }
 
 ConsoleOptions OptionsWithSettings(const CommandLine& line, Command command,

@@ -2,6 +2,7 @@
 
 #include "cli/git_ignore.h"
 #include "cli/path_glob.h"
+#include "platform/path_text.h"
 #include "platform/safe_files.h"
 #include "renumber/renumber_log.h"
 
@@ -84,7 +85,7 @@ bool FolderIgnoresCase(const fs::path& folder) {
     if (error)
         return false;
     for (fs::path path = real; path.has_relative_path(); path = path.parent_path()) {
-        std::string name = path.filename().string();
+        std::string name = platform::path_text(path.filename());
         bool flipped = false;
         for (char& c : name) {
             const unsigned char u = static_cast<unsigned char>(c);
@@ -108,7 +109,8 @@ public:
           excludes_(TreeGlobs(options.exclude_globs)) {
         std::error_code error;
         if (!options.destination.empty()) {
-            const fs::path destination = fs::canonical(Trimmed(options.destination), error);
+            const fs::path destination =
+                fs::canonical(platform::native_path(Trimmed(options.destination)), error);
             if (!error)
                 destination_ = destination;
         }
@@ -116,7 +118,7 @@ public:
 
     void Add(const std::string& argument) {
         std::error_code error;
-        const fs::path root(argument);
+        const fs::path root = platform::native_path(argument);
         // A folder named on the command line is walked even through a link.
         if (!fs::is_directory(root, error)) {
             Take(argument);
@@ -159,10 +161,10 @@ private:
 
     void Take(const std::string& path) {
         std::error_code error;
-        fs::path identity = fs::weakly_canonical(path, error);
+        fs::path identity = fs::weakly_canonical(platform::native_path(path), error);
         if (error)
-            identity = fs::absolute(path, error);
-        if (taken_.insert(identity.string()).second)
+            identity = fs::absolute(platform::native_path(path), error);
+        if (taken_.insert(platform::path_text(identity)).second)
             listing_.files.push_back(path);
     }
 
@@ -213,7 +215,7 @@ private:
             !std::all_of(name.begin() + kPrefix + kToken + 1, name.end(), digit))
             return;
         platform::FileLock lock;
-        if (lock.lock(folder.string()) != platform::FileLock::Result::locked)
+        if (lock.lock(platform::path_text(folder)) != platform::FileLock::Result::locked)
             return;
         std::error_code error;
         fs::remove_all(folder, error);
@@ -222,7 +224,9 @@ private:
     // A folder that a split made: it holds the split log named after it.
     static bool IsUnitFolder(const fs::path& folder) {
         std::error_code error;
-        return fs::is_regular_file(folder / (folder.filename().string() + ".log"), error);
+        fs::path log = folder / folder.filename();
+        log += ".log";
+        return fs::is_regular_file(log, error);
     }
 
     // The first visit of a folder on disk; false for the --dest folder and,
@@ -234,7 +238,7 @@ private:
             return true;
         if (!destination_.empty() && identity == destination_)
             return false;
-        return visited_.insert(identity.string()).second;
+        return visited_.insert(platform::path_text(identity)).second;
     }
 
     void Enter(const fs::path& folder, const std::string& relative,
@@ -244,13 +248,13 @@ private:
         std::error_code error;
         fs::directory_iterator entries(folder, error);
         if (error) {
-            listing_.problems.push_back(folder.string() + ": " + error.message());
+            listing_.problems.push_back(platform::path_text(folder) + ": " + error.message());
             return;
         }
         if (ignore_ != nullptr && !relative.empty())
             ignore_->EnterFolder(folder, relative);
         for (const fs::directory_entry& entry : entries) {
-            const std::string name = entry.path().filename().string();
+            const std::string name = platform::path_text(entry.path().filename());
             const std::string path = relative.empty() ? name : relative + "/" + name;
             if (!options_.follow_links && entry.is_symlink(error))
                 continue;

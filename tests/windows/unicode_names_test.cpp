@@ -66,5 +66,17 @@ TEST_F(WindowsUnicodeTest, SplitIntoAUnitFolderNamedAfterTheSource) {
                        "\\s.f90\r\n *** Sucessfully Completed ***\r\n");
 }
 
+// A tree walked with -r, and the settings file found upward from a source
+// in a folder of such a name.
+TEST_F(WindowsUnicodeTest, RecursiveRunTakesTheFolderSettings) {
+    const std::string name = std::string(kBaseName) + ".f";
+    write_file(folder_ / path_of(name), "      GO TO 10\n   10 CONTINUE\n      END\n");
+    write_file(folder_ / ".vornel.toml", "start = 500\n");
+    const VornelRun run = run_vornel({"renumber", "--yes", "-r", kFolderName}, root_.path());
+    ASSERT_EQ(run.error, "");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(read_file(folder_ / path_of(name)), "      GO TO 500\n  500 CONTINUE\n      END\n");
+}
+
 } // namespace
 } // namespace vornel::windows_test
