@@ -55,9 +55,10 @@ const std::string& InPlaceUsers::CanonicalFolder(const std::string& folder) {
     auto known = canonical_folders_.find(folder);
     if (known == canonical_folders_.end()) {
         std::error_code error;
-        const std::filesystem::path resolved =
-            std::filesystem::weakly_canonical(folder.empty() ? "." : folder, error);
-        known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(
+            platform::native_path(folder.empty() ? "." : folder), error);
+        known = canonical_folders_.emplace(folder, error ? folder : platform::path_text(resolved))
+                    .first;
     }
     return known->second;
 }

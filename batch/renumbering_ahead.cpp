@@ -2,6 +2,7 @@
 
 #include "batch/batch_steps.h"
 #include "batch/run_state.h"
+#include "platform/path_text.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_log.h"
 #include "verify/emergency_stop.h"
@@ -38,9 +39,9 @@ std::string Folded(std::string_view name) {
 std::optional<std::unordered_set<std::string>> NamesIn(const std::string& folder) {
     std::unordered_set<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+    for (std::filesystem::directory_iterator entry(platform::native_path(folder), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = platform::path_text(entry->path().filename());
         if (!IsAscii(name))
             return std::nullopt;
         names.insert(Folded(name));
@@ -65,8 +66,9 @@ RenumberingAhead::FolderRecord& RenumberingAhead::RecordOf(const std::string& fo
     if (known == spelled_folders_.end()) {
         const std::string spelled = folder.empty() ? "." : folder;
         std::error_code error;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(spelled, error);
-        std::string canonical = error ? spelled : resolved.string();
+        std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(platform::native_path(spelled), error);
+        std::string canonical = error ? spelled : platform::path_text(resolved);
         // One key for "/a/b" and "/a/b/".
         while (canonical.size() > 1 && platform::is_path_separator(canonical.back()))
             canonical.pop_back();

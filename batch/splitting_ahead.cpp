@@ -1,6 +1,7 @@
 #include "batch/splitting_ahead.h"
 
 #include "batch/unit_folders.h"
+#include "platform/path_text.h"
 #include "platform/safe_files.h"
 #include "verify/emergency_stop.h"
 
@@ -29,12 +30,14 @@ std::string WithoutTrailingSeparator(std::string path) {
 std::string SplittingAhead::Canonical(const std::string& path) {
     std::error_code error;
     if (platform::entry_kind(path) == platform::EntryKind::link) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+        const std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(platform::native_path(path), error);
         if (!error)
-            return resolved.string();
+            return platform::path_text(resolved);
     }
     const platform::PathParts parts = platform::split_path(path);
-    return (std::filesystem::path(CanonicalFolder(parts)) / parts.file_name()).string();
+    return platform::path_text(platform::native_path(CanonicalFolder(parts)) /
+                               platform::native_path(parts.file_name()));
 }
 
 const std::string& SplittingAhead::CanonicalFolder(const platform::PathParts& parts) {
@@ -42,8 +45,10 @@ const std::string& SplittingAhead::CanonicalFolder(const platform::PathParts& pa
     auto known = canonical_folders_.find(folder);
     if (known == canonical_folders_.end()) {
         std::error_code error;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
-        known = canonical_folders_.emplace(folder, error ? folder : resolved.string()).first;
+        std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(platform::native_path(folder), error);
+        known = canonical_folders_.emplace(folder, error ? folder : platform::path_text(resolved))
+                    .first;
     }
     return known->second;
 }
@@ -53,12 +58,13 @@ const std::string& SplittingAhead::CanonicalFolder(const platform::PathParts& pa
 std::string SplittingAhead::CanonicalParent(const std::string& path,
                                             const platform::PathParts& parts) {
     if (parts.file_name().empty() || platform::entry_kind(path) == platform::EntryKind::link)
-        return std::filesystem::path(Canonical(path)).parent_path().string();
+        return platform::path_text(platform::native_path(Canonical(path)).parent_path());
     const std::string& folder = CanonicalFolder(parts);
     auto known = canonical_parents_.find(folder);
     if (known == canonical_parents_.end()) {
-        const std::string parent =
-            (std::filesystem::path(folder) / parts.file_name()).parent_path().string();
+        const std::string parent = platform::path_text(
+            (platform::native_path(folder) / platform::native_path(parts.file_name()))
+                .parent_path());
         known = canonical_parents_.emplace(folder, parent).first;
     }
     return known->second;

@@ -2,6 +2,7 @@
 
 #include "batch/batch_steps.h"
 #include "batch/run_state.h"
+#include "platform/path_text.h"
 
 #include <filesystem>
 #include <optional>
@@ -28,12 +29,12 @@ bool HoldsTheSource(const std::string& unit_folder, const platform::PathParts& s
         return false;
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(
-        std::filesystem::path(source.folder().empty() ? "." : source.folder()), error);
+        platform::native_path(source.folder().empty() ? "." : source.folder()), error);
     if (error)
         return false;
     folder = folder.lexically_normal();
     for (;;) {
-        if (platform::file_identity(folder.string()) == unit)
+        if (platform::file_identity(platform::path_text(folder)) == unit)
             return true;
         if (!folder.has_relative_path())
             return false;

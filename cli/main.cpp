@@ -14,6 +14,7 @@
 #include "cli/settings_file.h"
 #include "cli/source_tree.h"
 #include "cli/stdin_filter.h"
+#include "platform/path_text.h"
 #include "platform/program_text.h"
 #include "platform/read_whole_file.h"
 #include "renumber/renumber_log.h"
@@ -58,7 +59,7 @@ struct FileGroup {
 
 // A file that stands for a folder's own settings: the search starts in it.
 std::string InsideFolder(const std::string& folder) {
-    return (std::filesystem::path(folder) / "-").string();
+    return platform::path_text(platform::native_path(folder) / "-");
 }
 
 // Splits `files` into runs of consecutive files with the same settings file;
@@ -199,7 +200,7 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         const std::string log_path =
             destination.empty()
                 ? std::string(renumber::LOG_FILE_NAME)
-                : (std::filesystem::path(destination) / renumber::LOG_FILE_NAME).string();
+                : platform::path_text(platform::native_path(destination) / renumber::LOG_FILE_NAME);
         const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
         cli::ReportHost report(host, command, options.per_unit);
         outcome = RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);

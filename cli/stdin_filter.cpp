@@ -6,6 +6,7 @@
 #include "cli/report_host.h"
 #include "cli/safe_write.h"
 #include "fortran/source_encoding.h"
+#include "platform/path_text.h"
 #include "platform/read_whole_file.h"
 #include "renumber/renumber_log.h"
 #include "renumber/renumber_source_file.h"
@@ -41,7 +42,7 @@ bool WriteNewFile(const std::string& path, const std::string& text) {
 } // namespace
 
 std::string FilterFileName(const std::string& stdin_name) {
-    const std::string name = std::filesystem::path(stdin_name).filename().string();
+    const std::string name = platform::path_text(platform::native_path(stdin_name).filename());
     if (name.empty() || name == "." || name == "..")
         return "stdin";
     // The renumbered copy and the log share the output folder.

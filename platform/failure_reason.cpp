@@ -59,7 +59,11 @@ std::string reading_failure(std::string_view path) {
     if (type != fs::file_type::regular)
         return "not a regular file";
     errno = 0;
-    std::FILE* file = std::fopen(native.string().c_str(), "rb");
+#ifdef _WIN32
+    std::FILE* file = _wfopen(native.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(native.c_str(), "rb");
+#endif
     if (file == nullptr)
         return system_text(errno != 0 ? errno : EACCES);
     std::fclose(file);
