@@ -15,6 +15,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -169,10 +171,10 @@ int create_descriptor(const std::string& path, unsigned mode, bool readable, boo
 #ifdef _WIN32
     // Shared for deletion, so that the file can take its name by a rename
     // while it is still open, as on POSIX systems.
-    const HANDLE handle =
-        CreateFileW(to_wide(path).c_str(), GENERIC_WRITE | (readable ? GENERIC_READ : 0),
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(to_wide(path).c_str(),
+                                      GENERIC_WRITE | WRITE_DAC | (readable ? GENERIC_READ : 0),
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         exists = GetLastError() == ERROR_FILE_EXISTS;
         return -1;
@@ -356,8 +358,50 @@ void copy_attributes(int descriptor, const std::string& like) {
 
 bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
 #ifdef _WIN32
-    (void)file;
-    (void)like;
+    // The access list (DACL) of `like`, as the mode and the ACLs are copied
+    // elsewhere: a protected one whole, otherwise its own entries, the new
+    // file having the inherited ones from the folder as `like` has.  The
+    // owner stays the process's user, as Windows gives away no file
+    // without a privilege.  False only when the file cannot be looked at.
+    if (file == nullptr)
+        return false;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(to_wide(like).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS)
+        return is_regular_file(like);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (access != nullptr && GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+        if ((control & SE_DACL_PROTECTED) != 0) {
+            (void)SetSecurityInfo(handle, SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, access, nullptr);
+        } else {
+            // The entries of its own; the new file has the inherited ones.
+            std::vector<unsigned char> own_list(access->AclSize);
+            PACL own = reinterpret_cast<PACL>(own_list.data());
+            bool any = false;
+            if (InitializeAcl(own, access->AclSize, ACL_REVISION)) {
+                for (DWORD i = 0; i < access->AceCount; ++i) {
+                    void* entry = nullptr;
+                    if (!GetAce(access, i, &entry))
+                        continue;
+                    const auto* header = static_cast<const ACE_HEADER*>(entry);
+                    if ((header->AceFlags & INHERITED_ACE) != 0)
+                        continue;
+                    any = AddAce(own, ACL_REVISION, MAXDWORD, entry, header->AceSize) || any;
+                }
+            }
+            if (any)
+                (void)SetSecurityInfo(handle, SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION |
+                                          UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, own, nullptr);
+        }
+    }
+    LocalFree(descriptor);
     return true;
 #else
     struct stat status;
