@@ -108,94 +108,6 @@ LineClass classify_free_form_line(const WorkingLine& line, int length, bool& con
     return result;
 }
 
-namespace {
-
-constexpr int LABEL_NUMBER_MODULUS = 100000; // 10 to the power MAX_LABEL_DIGITS
-
-// The reading of read_label_number over any way of getting column `c`'s
-// character, `at(c)`; it asks for columns from..to only.
-template <typename CharAt> LabelNumber read_label_number_from(const CharAt& at, int from, int to) {
-    LabelNumber result;
-    int first = -1;
-    for (int column = from; column <= to; ++column) {
-        const char c = at(column);
-        if (c == TAB) {
-            return result;
-        }
-        if (is_digit(c)) {
-            first = column;
-            break;
-        }
-    }
-    if (first < 0) {
-        return result;
-    }
-    int end = first;
-    while (end <= to) {
-        const char c = at(end);
-        if (!is_digit(c) && c != BLANK) {
-            break;
-        }
-        ++end;
-    }
-    int span_end = end - 1;
-    if (at(span_end) == BLANK) {
-        --span_end;
-    }
-    // The last five digits of the span make the number: the value of all its
-    // digits modulo 100000, brought below that whenever a digit takes it over.
-    int number = 0;
-    for (int column = first; column <= span_end; ++column) {
-        const char c = at(column);
-        if (c != BLANK) {
-            number = number * 10 + (c - '0');
-            if (number >= LABEL_NUMBER_MODULUS) {
-                number %= LABEL_NUMBER_MODULUS;
-            }
-        }
-    }
-    if (number == 0) {
-        return result;
-    }
-    result.number = number;
-    result.first_digit = first;
-    result.span_end = span_end;
-    return result;
-}
-
-} // namespace
-
-LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
-    // Columns from..to that are stored in one piece are read from there:
-    // the same characters, without the line's checks on every column.
-    const std::string_view run = line.stored_run_from(from);
-    if (from >= 1 && to >= from && static_cast<size_t>(to - from) < run.size()) {
-        return read_label_number_from(
-            [run, from](int column) { return run[static_cast<size_t>(column - from)]; }, from, to);
-    }
-    return read_label_number_from([&line](int column) { return line.at(column); }, from, to);
-}
-
-int skip_blanks(int direction, const WorkingLine& line, int from, int to) {
-    if (to <= from) {
-        return -1;
-    }
-    if (direction >= 0) {
-        for (int column = from; column <= to; ++column) {
-            if (line.at(column) != BLANK) {
-                return column;
-            }
-        }
-    } else {
-        for (int column = to; column >= from; --column) {
-            if (line.at(column) != BLANK) {
-                return column;
-            }
-        }
-    }
-    return -1;
-}
-
 int find_char(int direction, const WorkingLine& line, int from, int to, char c) {
     if (from > to) {
         return -1;
@@ -209,12 +121,6 @@ int find_char(int direction, const WorkingLine& line, int from, int to, char c) 
         }
     }
     return -1;
-}
-
-void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target, int at) {
-    for (int column = from; column <= to; ++column) {
-        target.put(at + (column - from), source.at(column));
-    }
 }
 
 bool holds_text(const WorkingLine& line, int from, int to) {
@@ -239,26 +145,6 @@ size_t find_first_of_few(std::string_view text, std::string_view characters) {
         }
     }
     return best == text.size() ? std::string_view::npos : best;
-}
-
-int find_comment_start(const WorkingLine& line, int from, int to) {
-    if (line.find('!', from, to) < 0) {
-        return -1; // most lines hold no "!" at all
-    }
-    char quote = 0;
-    for (int column = std::max(from, 1); column <= to; ++column) {
-        const char c = line.at(column);
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0; // a doubled quote closes and opens again
-            }
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (c == '!') {
-            return column;
-        }
-    }
-    return -1;
 }
 
 } // namespace vornel::renumber

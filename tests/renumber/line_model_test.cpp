@@ -74,67 +74,18 @@ TEST(CodeLength, FixedFormStopsAtColumn72FreeFormNever) {
     EXPECT_EQ(code_length(make_line(""), false, FIXED_CODE_END), 0);
 }
 
-TEST(ReadLabelNumber, Cases) {
-    struct Row {
-        std::string text;
-        int number;
-        int first_digit;
-        int span_end;
-    };
-    const Row rows[] = {
-        {"GO TO 1 0", 10, 7, 9},
-        {"X10", 10, 2, 3},
-        {"123456", 23456, 1, 6},
-        {"\t10", 0, 0, 0},
-        {"10  ,", 10, 1, 3},
-        {"  00 ", 0, 0, 0},
-        {"D  10", 10, 4, 5},
-        {"abc", 0, 0, 0},
-        // Of a longer run the last five digits count, blanks left out, also
-        // past what an int holds; five zeros there make no number.
-        {"98765432109876543210", 43210, 1, 20},
-        {"1 2 3 4 5 6", 23456, 1, 11},
-        {"700000", 0, 0, 0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        const LabelNumber label =
-            read_label_number(make_line(row.text), 1, static_cast<int>(row.text.size()));
-        EXPECT_EQ(label.number, row.number);
-        if (row.number != 0) {
-            EXPECT_EQ(label.first_digit, row.first_digit);
-            EXPECT_EQ(label.span_end, row.span_end);
-        }
-    }
-}
-
-TEST(TextSearches, SkipBlanksAndFindChar) {
+TEST(TextSearches, FindChar) {
     const WorkingLine line = make_line("  A B  5");
-    EXPECT_EQ(skip_blanks(1, line, 1, 8), 3);
-    EXPECT_EQ(skip_blanks(-1, line, 1, 7), 5);
-    EXPECT_EQ(skip_blanks(1, line, 8, 8), -1); // from = to: -1 even on a digit
-    EXPECT_EQ(skip_blanks(1, line, 6, 7), -1);
     EXPECT_EQ(find_char(1, line, 1, 8, 'B'), 5);
     EXPECT_EQ(find_char(0, line, 1, 8, ' '), 7);
     EXPECT_EQ(find_char(1, line, 6, 5, 'B'), -1);
     EXPECT_EQ(find_char(1, line, 1, 4, 'B'), -1);
-    EXPECT_EQ(find_comment_start(make_line("X = 'a!b' // \"!\" ! c"), 1, 20), 18);
-    EXPECT_EQ(find_comment_start(make_line("X = 'it''s!'"), 1, 12), -1);
     // The first of several characters, whichever of them is looked for first.
     EXPECT_EQ(find_first_of_few("A = 'B'; C ! D", "!;'"), 4U);
     EXPECT_EQ(find_first_of_few("A = B; C ! 'D'", "'!;"), 5U);
     EXPECT_EQ(find_first_of_few("A = B", "!;'"), std::string_view::npos);
     EXPECT_EQ(find_first_of_few(std::string_view(), "!"), std::string_view::npos);
     EXPECT_EQ(find_first_of_few("!", ""), std::string_view::npos);
-}
-
-TEST(TextSearches, CopyChars) {
-    const WorkingLine source = make_line("ABCDEF");
-    WorkingLine target = make_line("123");
-    copy_chars(source, 2, 4, target, 5);
-    EXPECT_EQ(target.text(), "123 BCD");
-    copy_chars(source, 4, 3, target, 1);
-    EXPECT_EQ(target.text(), "123 BCD");
 }
 
 } // namespace

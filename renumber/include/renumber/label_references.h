@@ -6,8 +6,10 @@
 #pragma once
 
 #include "fortran/reader_settings.h"
+#include "fortran/source_reader.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,10 +43,19 @@ struct SourceLabels {
     std::vector<ReferenceRecord> references;
 };
 
-// Reads `text` once; `on_line`, when given, is shown every physical line
-// (its number and text) in order.
+// How the renumbering engine has the reader read a source.
+fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_comments,
+                                        int fixed_line_length);
+
+// The text without the form feeds that begin its lines (the engine reads
+// the rest of such a line; the rewrite pass writes them back): `text`
+// itself where it holds no form feed, else `storage`.
+std::string_view without_leading_form_feeds(std::string_view text, std::string& storage);
+
+// Reads `text` once; `on_line`, when given, is shown every logical line
+// (a statement with its lines, or a line of another kind) in order.
 SourceLabels
 find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
-                   const std::function<void(int line_number, std::string_view text)>& on_line = {});
+                   const std::function<void(const fortran::LogicalLine&)>& on_line = {});
 
 } // namespace vornel::renumber
