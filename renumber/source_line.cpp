@@ -69,45 +69,6 @@ LineClass classify_fixed_form_line(const WorkingLine& line, int code_length) {
     return result;
 }
 
-LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state) {
-    LineClass result;
-    // Free form: a TAB separates and indents as a blank does.
-    int last = std::min(length, line.size());
-    while (last >= 1 && fortran::is_blank_or_tab(line.at(last))) {
-        --last;
-    }
-    int p = 1;
-    while (p <= last && fortran::is_blank_or_tab(line.at(p))) {
-        ++p;
-    }
-    if (last == 0) {
-        p = 1;
-    }
-    result.statement_start = p;
-    result.continuation = continuation_state || (last > 0 && line.at(p) == '&');
-
-    bool announces = false;
-    const std::string_view text = line.text(); // columns 1..last are all within it
-    for (int column = p + 1; column <= last; ++column) {
-        const char c = text[static_cast<size_t>(column - 1)];
-        if (is_quote(c)) {
-            const int close = find_char(1, line, column + 1, last, c);
-            if (close < 0) {
-                announces = line.at(last) == '&';
-                break;
-            }
-            column = close;
-        } else if (c == '&') {
-            announces = true;
-            break;
-        } else if (c == '!') {
-            break;
-        }
-    }
-    continuation_state = announces;
-    return result;
-}
-
 int find_char(int direction, const WorkingLine& line, int from, int to, char c) {
     if (from > to) {
         return -1;

@@ -1,3 +1,4 @@
+#include "renumber/label_references.h"
 #include "renumber/label_table.h"
 #include "renumber/source_line.h"
 
@@ -40,29 +41,22 @@ TEST(FixedFormLine, ContinuationMarkAndTabs) {
     }
 }
 
+// Which free-form lines the engine's reading takes to go on in the next one.
 TEST(FreeFormLine, AnnouncesContinuation) {
     struct Row {
         const char* text;
-        bool state_before;
-        bool continuation;
         bool announces;
     };
     const Row rows[] = {
-        {"X = A + &", false, false, true},
-        {"X = 'A&B'", false, false, false},
-        {"X = 1 ! comment &", false, false, false},
-        {"X = 'ab&", false, false, true},
-        {"& Y", false, true, false},
-        {"  B + C", true, true, false},
-        {"X = 'it''s' // &", false, false, true},
+        {"X = A + &", true}, {"X = 'A&B'", false},       {"X = 1 ! comment &", false},
+        {"X = 'ab&", true},  {"X = 'it''s' // &", true}, {"& Y", false},
     };
+    const fortran::ReaderSettings settings = reader_settings(false, true, FIXED_CODE_END);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const WorkingLine line = make_line(row.text);
-        bool state = row.state_before;
-        const LineClass kind = classify_free_form_line(line, line.size(), state);
-        EXPECT_EQ(kind.continuation, row.continuation);
-        EXPECT_EQ(state, row.announces);
+        const std::string text = std::string(row.text) + "\n  B + C\n";
+        const std::vector<fortran::LogicalLine> lines = fortran::read_logical_lines(text, settings);
+        EXPECT_EQ(lines.size(), row.announces ? 1U : 2U);
     }
 }
 

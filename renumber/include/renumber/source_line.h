@@ -70,10 +70,6 @@ struct LineClass {
 
 LineClass classify_fixed_form_line(const WorkingLine& line, int code_length);
 
-// `continuation_state` says whether the last free-form statement line announced
-// that its statement goes on; it is updated here.
-LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state);
-
 // True when columns 1 to 6 are blanks (so no TAB stands there), as on most
 // statement lines; a line shorter than 6 columns gives false.
 inline bool columns_1_to_6_are_blank(const WorkingLine& line) {
