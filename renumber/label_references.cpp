@@ -79,6 +79,14 @@ SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSett
     fortran::LogicalLine line;
     int statements = 0;
     while (reader.next(line)) {
+        for (const fortran::PhysicalLine& physical : line.lines) {
+            labels.lines.resize(physical.number + 1);
+            if (physical.is_code()) {
+                labels.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
+                                                 physical.kind ==
+                                                     fortran::PhysicalLineKind::continuation};
+            }
+        }
         if (on_line) {
             on_line(line);
         }

@@ -193,11 +193,16 @@ void RewritePass::rewrite_line(std::string_view text) {
         return;
     }
     // Where a fixed-form line's statement text begins and whether it
-    // continues one: for the text a grown line before it holds over.  A
-    // free-form line holds none over, and defines a label only where the
-    // reader found one.
-    const LineClass kind =
-        options_.fixed_form ? classify_fixed_form_line(line, editor_.code_length()) : LineClass{};
+    // continues one, as the reader read it: for the text a grown line before
+    // it holds over.  A free-form line holds none over, and defines a label
+    // only where the reader found one.
+    LineStart kind;
+    if (options_.fixed_form) {
+        kind = labels_.line_start(line_number_);
+        if (kind.statement_start == 0) {
+            kind.statement_start = CONTINUATION_COLUMN + 1; // no statement to the reader
+        }
+    }
     // The source line's sequence field, before the edits move text over it.
     // (Most lines end before the shortest statement field, that of a TAB line.)
     const bool cuts_text =

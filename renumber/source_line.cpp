@@ -41,34 +41,6 @@ int code_length(const WorkingLine& line, bool fixed_form, int line_length) {
     return last;
 }
 
-LineClass classify_fixed_form_line(const WorkingLine& line, int code_length) {
-    LineClass result;
-    const int tab = find_char(1, line, 1, CONTINUATION_COLUMN, TAB);
-    if (tab < 0) {
-        result.statement_start = CONTINUATION_COLUMN + 1;
-        const char mark = line.at(CONTINUATION_COLUMN);
-        result.continuation = mark != BLANK && mark != '0';
-        return result;
-    }
-    for (int column = tab + 1; column <= code_length; ++column) {
-        const char c = line.at(column);
-        if (c == TAB || c == BLANK) {
-            continue;
-        }
-        const auto code = static_cast<unsigned char>(c);
-        if (code >= 33 && code <= 64) {
-            result.continuation = true;
-            result.statement_start = column + 1;
-        } else {
-            result.statement_start = column;
-        }
-        return result;
-    }
-    // Nothing after the TAB: no statement text on this line.
-    result.statement_start = code_length + 1;
-    return result;
-}
-
 int find_char(int direction, const WorkingLine& line, int from, int to, char c) {
     if (from > to) {
         return -1;

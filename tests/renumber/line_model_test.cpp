@@ -14,6 +14,9 @@ WorkingLine make_line(const std::string& text) {
     return line;
 }
 
+// Where the rewrite pass takes a fixed-form line's statement text to begin,
+// and whether the line continues one (gfortran: only a digit 1-9 after a
+// TAB marks a continuation; "\t&Z = 1" is "Invalid character in name").
 TEST(FixedFormLine, ContinuationMarkAndTabs) {
     struct Row {
         const char* name;
@@ -27,17 +30,17 @@ TEST(FixedFormLine, ContinuationMarkAndTabs) {
         {"blank column 6", "      X = 2", 7, false},
         {"label then TAB", "10\tX = 1", 4, false},
         {"TAB then digit", "\t2 + Y", 3, true},
-        {"TAB then ampersand", "\t&Z = 1", 3, true},
+        {"TAB then ampersand", "\t&Z = 1", 2, false},
         {"TAB then letter", "\tX = 1", 2, false},
-        {"TAB and nothing after it", "\t   ", 2, false},
+        {"TAB and nothing after it: no statement", "\t   ", 0, false},
     };
+    const fortran::ReaderSettings settings = reader_settings(true, true, FIXED_CODE_END);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const WorkingLine line = make_line(row.text);
-        const LineClass kind =
-            classify_fixed_form_line(line, code_length(line, true, FIXED_CODE_END));
-        EXPECT_EQ(kind.statement_start, row.statement_start);
-        EXPECT_EQ(kind.continuation, row.continuation);
+        const SourceLabels labels = find_source_labels("      X = 1\n" + row.text + "\n", settings);
+        const LineStart start = labels.line_start(2);
+        EXPECT_EQ(start.statement_start, row.statement_start);
+        EXPECT_EQ(start.continuation, row.continuation);
     }
 }
 

@@ -35,12 +35,28 @@ struct ReferenceRecord {
     bool doubt = false;   // a label is named where none can be read (DO 0 I = 1, N)
 };
 
+// Where the statement text of a physical line begins (its 1-based column)
+// and whether the line continues a statement, as the reader read it.
+struct LineStart {
+    int statement_start = 0; // 0: no statement line
+    bool continuation = false;
+};
+
 struct SourceLabels {
     std::vector<LabelDefinition> definitions; // in the order of their lines
     // In the order of their lines and columns.  A label whose digits a line
     // break splits is recorded on the line of its first digit, as far as
     // that line holds it.
     std::vector<ReferenceRecord> references;
+    // Of every physical line, by its number (1-based; none for line 0).
+    std::vector<LineStart> lines;
+
+    // The start of physical line `number`; a line the reader took for no
+    // statement, or past the end, has none.
+    LineStart line_start(int number) const {
+        return number > 0 && static_cast<std::size_t>(number) < lines.size() ? lines[number]
+                                                                             : LineStart{};
+    }
 };
 
 // How the renumbering engine has the reader read a source.

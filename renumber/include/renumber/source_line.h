@@ -1,6 +1,6 @@
 // How the rewrite pass sees one line of Fortran source it writes: the
-// lengths of the working line, the fixed- and free-form line classifiers
-// and the small text searches the other pieces of the engine use.  Labels
+// lengths of the working line and the small text searches the other pieces
+// of the engine use.  Labels
 // and constants are read by the Fortran reader (label_references.h).
 #pragma once
 
@@ -62,13 +62,6 @@ int code_length(const WorkingLine& line, bool fixed_form, int line_length);
 
 // Whether columns from..to (clipped to the line) hold anything but blanks.
 bool holds_text(const WorkingLine& line, int from, int to);
-
-struct LineClass {
-    int statement_start = 1;
-    bool continuation = false;
-};
-
-LineClass classify_fixed_form_line(const WorkingLine& line, int code_length);
 
 // True when columns 1 to 6 are blanks (so no TAB stands there), as on most
 // statement lines; a line shorter than 6 columns gives false.
