@@ -5,7 +5,6 @@
 #include "fortran/line_kinds.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace vornel::fortran {
@@ -116,25 +115,11 @@ bool SourceReader::take(Taken& taken) {
     PhysicalLine line;
     line.number = ++line_number_;
     line.offset = pos_;
-    // The line ends at the first LF, or at a CR before it that ends a line
-    // (before an LF, at the end of the text, or alone where a lone CR does).
-    const char* const data = source_.data();
-    const std::size_t size = source_.size();
-    const void* newline = std::memchr(data + pos_, '\n', size - pos_);
-    std::size_t end = newline != nullptr
-                          ? static_cast<std::size_t>(static_cast<const char*>(newline) - data)
-                          : size;
-    for (std::size_t from = pos_;;) {
-        const void* cr = std::memchr(data + from, '\r', end - from);
-        if (cr == nullptr) {
-            break;
-        }
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-        if (at + 1 == size || data[at + 1] == '\n' || settings_.lone_cr_ends_line) {
-            end = at;
-            break;
-        }
-        from = at + 1;
+    std::size_t end = pos_;
+    while (end < source_.size() && source_[end] != '\n' &&
+           !(source_[end] == '\r' && (end + 1 == source_.size() || source_[end + 1] == '\n' ||
+                                      settings_.lone_cr_ends_line))) {
+        ++end;
     }
     line.text = source_.substr(pos_, end - pos_);
     std::size_t end_length = 0;
@@ -267,11 +252,7 @@ std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, 
                                       std::size_t to) {
     const std::size_t start = logical.text.size();
     logical.text.append(line.text.substr(from, to - from));
-    // In fixed form the text ends at a comment, where the scan stops: one
-    // scan that records is enough.  In free form a trailing "&" and the
-    // blanks before it are taken off first, which a scan must not count.
-    const bool fixed = settings_.form == SourceForm::fixed;
-    const std::size_t comment = scan(logical, fixed);
+    const std::size_t comment = scan(logical, false);
     std::size_t end = to;
     if (comment != NO_POSITION) {
         end = from + (comment - start);
@@ -288,14 +269,10 @@ std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, 
         }
     }
     logical.text.resize(start + (end - from));
-    const std::size_t first = logical.origin.size();
-    logical.origin.resize(first + (end - from));
     for (std::size_t i = from; i < end; ++i) {
-        logical.origin[first + (i - from)] = {line.number, i + 1};
+        logical.origin.push_back({line.number, i + 1});
     }
-    if (!fixed) {
-        scan(logical, true);
-    }
+    scan(logical, true);
     line.code_begin = from;
     line.code_end = end;
     return end;
@@ -415,8 +392,7 @@ bool SourceReader::next(LogicalLine& logical) {
     if (fixed) {
         // Comment lines may stand between a line and its continuation; those
         // after the statement's last line are not its own.
-        std::vector<Taken>& between = between_; // kept from line to line, with its room
-        between.clear();
+        std::vector<Taken> between;
         while (take(taken)) {
             if (!taken.line.is_code()) {
                 between.push_back(std::move(taken));

@@ -141,8 +141,7 @@ private:
     ReaderSettings settings_;
     std::size_t pos_ = 0;
     std::size_t line_number_ = 0;
-    std::vector<Taken> ahead_;   // lines read ahead and given back, the next last
-    std::vector<Taken> between_; // comment lines read while looking for a continuation
+    std::vector<Taken> ahead_; // lines read ahead and given back, the next last
     bool preprocessor_continues_ = false;
     bool free_continues_ = false;
 
