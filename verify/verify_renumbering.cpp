@@ -99,7 +99,8 @@ struct Compilation {
 Compilation compile(const std::string& compiler, const std::string& folder,
                     const std::string& input, const std::string& shown_path,
                     const std::string& include_folder, int form, bool debug_lines_as_comments,
-                    std::chrono::milliseconds time_limit, const std::atomic<bool>* abandon) {
+                    std::chrono::milliseconds time_limit, const std::atomic<bool>* abandon,
+                    bool unjumped_labels_aside) {
     std::vector<std::string> arguments{compiler,
                                        form == FIXED_FORM ? "-ffixed-form" : "-ffree-form"};
     if (form == FIXED_FORM)
@@ -146,7 +147,8 @@ Compilation compile(const std::string& compiler, const std::string& folder,
             name.compare(name.size() - kDumpSuffix.size(), kDumpSuffix.size(), kDumpSuffix) == 0) {
             std::string dump;
             if (platform::read_whole_file(platform::path_text(entry.path()), dump)) {
-                result.dump = normalise_dump(dump, input);
+                result.dump = normalise_dump(
+                    unjumped_labels_aside ? set_aside_unjumped_labels(dump) : dump, input);
                 result.ok = true;
             }
             return result;
@@ -234,7 +236,8 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
 
     Compilation original =
         compile(report.compiler, source_folder, source_copy, source, include_folder, form,
-                debug_lines_as_comments, options.time_limit, options.abandon);
+                debug_lines_as_comments, options.time_limit, options.abandon,
+                options.set_aside_unjumped_labels);
     if (!original.ok) {
         report.summary = original.timed_out ? "The compiler did not finish on the source."
                                             : "The source does not compile.";
@@ -244,7 +247,8 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
     }
     Compilation renumbered_build =
         compile(report.compiler, renumbered_folder, renumbered_copy, renumbered_shown,
-                include_folder, form, debug_lines_as_comments, options.time_limit, options.abandon);
+                include_folder, form, debug_lines_as_comments, options.time_limit, options.abandon,
+                options.set_aside_unjumped_labels);
     if (renumbered_build.timed_out) {
         report.summary = "The compiler did not finish on the renumbered file.";
         report.error_line = renumbered_build.error_line;
