@@ -27,6 +27,8 @@ std::string leave_reason_text(LeaveReason reason) {
         return "an INCLUDE inside the loop";
     case LeaveReason::line_too_long:
         return "an END DO would not fit within the line length";
+    case LeaveReason::label_split:
+        return "the DO's label runs over two lines";
     }
     return {};
 }
@@ -116,13 +118,17 @@ private:
                 continue;
             }
             int target = 0;
+            bool split = false;
             for (const LabelReference& reference : record.references) {
                 if (reference.kind == ReferenceKind::do_target) {
                     target = reference.label;
+                    split = reference.length <= 0;
                 }
             }
             const std::vector<int>& terminals = definitions_of(record.scope, target);
-            if (terminals.size() > 1) {
+            if (split) {
+                result_.left.push_back({i, LeaveReason::label_split, -1});
+            } else if (terminals.size() > 1) {
                 result_.left.push_back({i, LeaveReason::label_defined_twice, -1});
             } else if (terminals.empty() || terminals.front() <= i) {
                 result_.left.push_back({i, LeaveReason::no_terminal, -1});

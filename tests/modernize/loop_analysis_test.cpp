@@ -70,6 +70,8 @@ std::string short_reason(LeaveReason reason) {
         return "include";
     case LeaveReason::line_too_long:
         return "too long";
+    case LeaveReason::label_split:
+        return "split";
     }
     return {};
 }
@@ -202,6 +204,13 @@ TEST(LoopAnalysis, APreprocessorIncludeInTheRangeLeavesTheLoop) {
     EXPECT_EQ(summary(analyse_loops(records, facts, {})), "left 0 (include @4)");
     facts.preprocessor_includes = {7};
     EXPECT_EQ(summary(analyse_loops(records, facts, {})), "nest 3: 0; labels 3");
+}
+
+TEST(LoopAnalysis, ADoLabelOverTwoLinesLeavesTheLoop) {
+    std::vector<StatementRecord> records =
+        records_of({do_loop(10), plain(10, K::continue_statement)});
+    records[0].references[0].length = 0;
+    EXPECT_EQ(summary(analyse_loops(records, {}, {})), "left 0 (split)");
 }
 
 } // namespace

@@ -23,6 +23,7 @@ enum class LeaveReason {
     preprocessor_branch,    // the DO and its terminal statement stand in different branches
     include_in_range,       // an INCLUDE line inside the loop
     line_too_long,          // an END DO would not fit within the line length
+    label_split,            // the DO's label runs over two lines
 };
 
 // The message of a reason, as the log and the report give it.
