@@ -83,12 +83,12 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
 }
 
 // The options that only make sense together; CLI::ValidationError when not.
-void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
+void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool modernizing) {
     const auto refuse = [](const std::string& text) { throw CLI::ValidationError(text); };
     const bool filter =
         std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
     if (filter) {
-        if (!renumbering)
+        if (!renumbering && !modernizing)
             refuse("split cannot read standard input: name the source file");
         if (options.files.size() != 1)
             refuse("- (standard input) must be the only FILE");
@@ -100,6 +100,8 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
         if (!options.log_file.empty())
             refuse("--log needs - (standard input) as FILE");
     }
+    if (options.verify && options.no_verify)
+        refuse("--verify and --no-verify cannot be combined");
     if (!options.recursive &&
         (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
         refuse("--follow-links, --include and --exclude need -r");
@@ -151,14 +153,15 @@ constexpr char kExamples[] =
     "  vornel renumber -r src --report-json results.json\n"
     "                                          a whole tree, the results as JSON\n"
     "  vornel split -r --exclude 'test*' src   one file per program unit, whole tree\n"
+    "  vornel modernize --diff prog.f          labelled DO loops as DO ... END DO, as a diff\n"
     "See vornel(1) for every option, the log and the report.";
 
 } // namespace
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                               std::ostream& err) {
-    CLI::App app{"Renumbers the statement labels of Fortran source files, or splits them into "
-                 "one file per program unit.",
+    CLI::App app{"Renumbers the statement labels of Fortran source files, splits them into "
+                 "one file per program unit, or turns their labelled DO loops into DO ... END DO.",
                  "vornel"};
     app.set_version_flag("--version", "Vornel Version 1.11");
     app.require_subcommand(1);
@@ -232,6 +235,60 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     AddTreeOptions(*split, split_options);
     AddCommonOptions(*split, split_options);
 
+    ConsoleOptions modernize_options;
+    CLI::App* modernize = app.add_subcommand(
+        "modernize", "Turn labelled DO loops into DO ... END DO and remove the labels nothing "
+                     "names, each result compiled and compared with its source where a "
+                     "compiler is found; in place (the source is kept as .old) or into --dest");
+    modernize->footer(kFooter);
+    AddFormOption(*modernize, modernize_options.form);
+    bool modernize_no_do_loops = false;
+    modernize->add_flag("--no-do-loops", modernize_no_do_loops,
+                        "Leave the DO loops as they are (remove unused labels only)");
+    modernize->add_flag("--keep-unused-labels", modernize_options.keep_unused_labels,
+                        "Keep the labels that nothing names");
+    bool modernize_debug_as_code = false;
+    modernize
+        ->add_option_function<std::string>(
+            "--debug-lines",
+            [&modernize_debug_as_code](const std::string& value) {
+                modernize_debug_as_code = value == "code";
+            },
+            "Fixed form lines with D in column 1: treated as comments or as code")
+        ->transform(CLI::IsMember({"comment", "code"}, CLI::ignore_case))
+        ->option_text("comment|code [comment]");
+    bool modernize_cut_73_80 = false;
+    modernize
+        ->add_option_function<std::string>(
+            "--columns-73-80",
+            [&modernize_cut_73_80](const std::string& value) {
+                modernize_cut_73_80 = value == "truncate";
+            },
+            "Fixed form columns past the line length on a changed line: cut off or kept")
+        ->transform(CLI::IsMember({"truncate", "keep"}, CLI::ignore_case))
+        ->option_text("truncate|keep [keep]");
+    modernize
+        ->add_option("--fixed-line-length", modernize_options.fixed_line_length,
+                     "Fixed form: the last column of statement text")
+        ->check(CLI::IsMember({72, 80, 132}))
+        ->option_text("72|80|132 [72]");
+    AddJobsOption(*modernize, modernize_options.jobs, "modernized",
+                  "messages, the log and every write");
+    AddSafetyOptions(*modernize, modernize_options);
+    modernize->add_flag("--no-verify", modernize_options.no_verify,
+                        "Do not compile and compare (--verify is on by default when a "
+                        "compiler is found)");
+    modernize->add_flag("--check", modernize_options.check,
+                        "Write nothing; name each file that modernizing would change and exit "
+                        "with 1 if there is one (with --diff, print the changes too)");
+    modernize
+        ->add_option("--stdin-name", modernize_options.stdin_name,
+                     "With FILE -, the name of the text on standard input: its extension "
+                     "chooses the form, and messages name it")
+        ->option_text("NAME");
+    AddTreeOptions(*modernize, modernize_options);
+    AddCommonOptions(*modernize, modernize_options);
+
     // Everything after the first "--" is a file name.  The library's own "--"
     // ends a subcommand once its positionals are satisfied, so the names after
     // it are taken here.
@@ -241,14 +298,16 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     }
     try {
         app.parse(option_count, argv);
-        ConsoleOptions& parsed_options = renumber->parsed() ? renumber_options : split_options;
+        ConsoleOptions& parsed_options = renumber->parsed()    ? renumber_options
+                                         : modernize->parsed() ? modernize_options
+                                                               : split_options;
         for (int i = option_count + 1; i < argc; ++i) {
             parsed_options.files.emplace_back(argv[i]);
         }
         if (parsed_options.files.empty()) {
             throw CLI::RequiredError("FILE");
         }
-        CheckCombinations(parsed_options, renumber->parsed());
+        CheckCombinations(parsed_options, renumber->parsed(), modernize->parsed());
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return ParseOutcome{std::nullopt, status == 0 ? kExitSuccess : kExitUsage};
@@ -259,6 +318,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         line.options = renumber_options;
         line.options.debug_as_comment = !debug_as_code;
         line.options.truncate_73_80 = !keep_73_80;
+    } else if (modernize->parsed()) {
+        line.command = Command::modernize;
+        line.options = modernize_options;
+        line.options.do_loops = !modernize_no_do_loops;
+        line.options.debug_as_comment = !modernize_debug_as_code;
+        line.options.truncate_73_80 = modernize_cut_73_80;
     } else {
         line.command = Command::split;
         line.options = split_options;

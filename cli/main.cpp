@@ -1,4 +1,4 @@
-// vornel: the console front end of the renumbering and splitting runs.
+// vornel: the console front end of the renumbering, splitting and modernizing runs.
 #include "batch/diff_preview_host.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
@@ -8,6 +8,7 @@
 #include "cli/console_host.h"
 #include "cli/diff_color.h"
 #include "cli/interrupt_signal.h"
+#include "cli/modernize_run.h"
 #include "cli/report_host.h"
 #include "cli/safe_write.h"
 #include "cli/source_tree.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
         return parsed.exit_status;
     }
     cli::ConsoleOptions options = parsed.command_line->options;
+    if (parsed.command_line->command == cli::Command::modernize) {
+        cli::InstallInterruptHandler();
+        return cli::RunModernize(options, std::cin, std::cout, std::cerr);
+    }
     const bool renumbering = parsed.command_line->command == cli::Command::renumber;
 
     cli::InstallInterruptHandler();

@@ -172,8 +172,16 @@ std::string LoopEdits::apply(const LoopAnalysis& analysis, EditCounts& counts) c
                     ++end;
                     skip_blanks();
                 }
-                const int length = static_cast<int>(end - index_of(reference.at.column));
-                edits[reference.at.line].push_back({reference.at.column, length, {}});
+                // At the end of the line the blanks before the label go too.
+                std::size_t begin = index_of(reference.at.column);
+                if (end >= fortran::trimmed_length(line)) {
+                    end = std::max(end, line.size());
+                    while (begin > 0 && fortran::is_blank_or_tab(line[begin - 1])) {
+                        --begin;
+                    }
+                }
+                edits[reference.at.line].push_back(
+                    {static_cast<int>(begin) + 1, static_cast<int>(end - begin), {}});
             }
         }
         const StatementRecord& terminal = records_[static_cast<std::size_t>(nest.terminal)];

@@ -11,7 +11,7 @@
 
 namespace vornel::cli {
 
-enum class Command { renumber, split };
+enum class Command { renumber, split, modernize };
 
 // When the preview's diff is coloured: on a terminal, always or never.
 enum class ColorChoice { automatic, always, never };
@@ -44,6 +44,12 @@ struct ConsoleOptions {
     std::vector<std::string> include_globs;
     std::vector<std::string> exclude_globs;
     std::string report_json; // --report-json: the per-file results as JSON
+    // modernize: which changes are made, and whether --verify was left to
+    // its default (on where a compiler is found)
+    bool do_loops = true;
+    bool keep_unused_labels = false;
+    bool no_verify = false;
+    int fixed_line_length = 72;
 
     bool reads_standard_input() const { return files.size() == 1 && files.front() == "-"; }
 };

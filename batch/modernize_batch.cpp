@@ -1,0 +1,329 @@
+#include "batch/modernize_batch.h"
+
+#include "batch/batch_steps.h"
+#include "batch/job_pool.h"
+#include "platform/output_registry.h"
+#include "platform/platform_path.h"
+#include "platform/read_whole_file.h"
+#include "platform/safe_files.h"
+#include "platform/shared_log.h"
+#include "verify/temp_folder.h"
+#include "verify/verify_renumbering.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel {
+
+namespace {
+
+constexpr std::string_view kCaption = "Modernize Error";
+constexpr std::string_view kLogFileName = "$_ERROR_$.log";
+constexpr std::string_view kLogLineEnd = "\n";
+constexpr std::string_view kNotOpenedText = "Source file cannot be opened.";
+constexpr std::string_view kNotSingleByteText =
+    "The source is not single-byte text: it is not modernized.";
+constexpr std::string_view kInternalErrorText = "Internal Error while Modernizing this File.";
+constexpr std::string_view kDiffersText =
+    "Verification failed: the modernized program differs from the source; the source is kept.";
+constexpr std::string_view kNotVerifiedText =
+    "Not verified: the source does not compile (see log); the source is kept.";
+constexpr std::string_view kNotWrittenText = "Unable to write Destination file.";
+constexpr std::string_view kWrittenBeforeText =
+    "Destination file was already written in this run: not written again.";
+// How many files a worker may be ahead of the file whose turn it is.
+constexpr int kFilesAheadPerWorker = 4;
+
+// One file's work, done by a worker or, with one job, at its turn.
+struct FileJob {
+    std::string path;
+    int form = FIXED_FORM;
+    bool read = false;
+    std::string source_text;
+    modernize::ModernizeResult result;
+    std::optional<verify::VerifyReport> verification;
+    std::promise<void> done;
+};
+
+bool WriteText(const std::string& target, const std::string& like, std::string_view text) {
+    platform::ReplacingFile file;
+    if (!file.open(target, like))
+        return false;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.file()) != text.size())
+        return false;
+    return file.commit();
+}
+
+void Modernize(FileJob& job, const ModernizeRunSettings& settings,
+               const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
+    job.read = platform::read_whole_file(job.path, job.source_text);
+    if (!job.read)
+        return;
+    modernize::ModernizeSettings engine = settings.engine;
+    engine.form = source_form_of(job.form);
+    job.result = modernize::ModernizeEngine(engine).modernize(job.source_text);
+    if (!verify_settings.enabled || !job.result.changed ||
+        job.result.status != modernize::ModernizeStatus::completed)
+        return;
+    // The modernized text is compiled from a private folder under the
+    // source's file name.
+    verify::TempFolder folder("vornel-modernize-");
+    const platform::PathParts parts = platform::split_path(job.path);
+    const std::string copy = folder.path() + platform::kPathSeparator + parts.file_name();
+    verify::VerifyReport report;
+    if (!folder.ok() || !WriteText(copy, {}, job.result.text)) {
+        report.result = verify::VerifyResult::different;
+        report.summary = "The modernized text could not be written for the compiler.";
+    } else {
+        verify::VerifyOptions options;
+        options.compiler = verify_settings.compiler;
+        options.time_limit = verify_settings.time_limit;
+        options.abandon = &abandon;
+        options.renumbered_shown_as = job.path;
+        options.set_aside_unjumped_labels = true;
+        report = verify::verify_renumbering(job.path, copy, job.form,
+                                            engine.debug_lines_as_comments, options);
+    }
+    job.verification = std::move(report);
+}
+
+void Work(FileJob& job, const ModernizeRunSettings& settings,
+          const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
+    try {
+        Modernize(job, settings, verify_settings, abandon);
+    } catch (const std::exception&) {
+        job.result.status = modernize::ModernizeStatus::internal_error;
+    }
+    job.done.set_value();
+}
+
+// The old text under NAME.old (a second name where the file system allows
+// one, else a copy), then the new text over the source in one step; nothing
+// is replaced but the source.  An existing NAME.old stops it.
+bool ReplaceInPlace(const std::string& path, std::string_view text, std::string& failure) {
+    const platform::PathParts parts = platform::split_path(path);
+    const std::string old_copy = parts.folder() + parts.base_name + ".old";
+    const bool old_kept =
+        platform::link_no_replace(path, old_copy) ||
+        (!platform::entry_exists(old_copy) && platform::copy_to_new_file(path, old_copy));
+    if (!old_kept) {
+        failure = "Error : Can't rename from " + path + " to " + old_copy + ".";
+        return false;
+    }
+    if (!WriteText(path, path, text)) {
+        platform::remove_file(old_copy);
+        failure = std::string(kNotWrittenText);
+        return false;
+    }
+    return true;
+}
+
+std::string VerificationLine(const verify::VerifyReport& report) {
+    std::string line = report.summary;
+    if (!report.error_line.empty())
+        line += " " + report.error_line;
+    return line;
+}
+
+// The file's section of the log.
+std::string LogSection(const ModernizedFile& file) {
+    std::string text = " Modernize: " + file.path + std::string(kLogLineEnd);
+    const auto add = [&text](const std::string& line) {
+        text += "   " + line + std::string(kLogLineEnd);
+    };
+    if (file.outcome == ModernizedOutcome::completed ||
+        file.outcome == ModernizedOutcome::not_replaced) {
+        add(ModernizeCountsText(file.result.counts));
+        for (const modernize::Diagnostic& diagnostic : file.result.diagnostics)
+            add("Line " + std::to_string(diagnostic.line) + ": " + diagnostic.message);
+    }
+    if (!file.verification.empty())
+        add(file.verification);
+    if (!file.message.empty())
+        add(file.message);
+    return text;
+}
+
+class Run {
+public:
+    Run(BatchHost& host, const ModernizeRunSettings& settings, ModernizeObserver* observer)
+        : host_(host), settings_(settings), observer_(observer), form_(host) {}
+    ~Run() {
+        abandon_ = true;
+        pool_.reset();
+    }
+
+    RunOutcome Go() {
+        run_active = true;
+        host_.EnableActions(false);
+        if (!PrepareDestinationFolder(host_, kCaption))
+            return FinishRun(host_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+        verify_ = host_.VerifyChoice();
+        const int count = host_.ItemCount();
+        jobs_.resize(static_cast<std::size_t>(std::max(count, 0)));
+        workers_ = std::max(host_.Jobs(), 1);
+        if (workers_ > 1 && count > 1)
+            pool_ = std::make_unique<JobPool>(workers_);
+
+        int processed = 0;
+        int errors = 0;
+        for (int i = 0; i < count; ++i) {
+            SubmitUpTo(std::min(count, i + 1 + workers_ * kFilesAheadPerWorker));
+            FileJob* job = jobs_[static_cast<std::size_t>(i)].get();
+            if (job == nullptr)
+                continue;
+            if (pool_ == nullptr)
+                Work(*job, settings_, verify_, abandon_);
+            job->done.get_future().wait();
+            host_.SelectItem(i);
+            ++processed;
+            const ModernizedFile file = Finish(*job);
+            const bool error = file.outcome != ModernizedOutcome::completed;
+            errors += error ? 1 : 0;
+            if (observer_ != nullptr)
+                observer_->FileModernized(file, job->source_text);
+            jobs_[static_cast<std::size_t>(i)].reset();
+            if (!file.message.empty()) {
+                const std::string prefix =
+                    "Error: " + platform::split_path(file.path).file_name() + " :\n";
+                const MessageIcon icon = file.outcome == ModernizedOutcome::not_replaced
+                                             ? MessageIcon::Warning
+                                             : MessageIcon::Error;
+                if (host_.ShowMessage(prefix + file.message, kCaption, MessageButtons::OkCancel,
+                                      icon) == MessageAnswer::Cancel)
+                    return End({RunEnd::cancelled, processed, errors});
+            }
+            if (PumpBetweenFiles(host_))
+                return End({RunEnd::interrupted, processed, errors});
+        }
+        return End({RunEnd::completed, processed, errors});
+    }
+
+private:
+    // Files are taken from the list, and their forms decided, in list order.
+    void SubmitUpTo(int last) {
+        for (; submitted_ < last; ++submitted_) {
+            const std::optional<std::string> path = host_.ItemText(submitted_);
+            if (!path)
+                continue;
+            auto job = std::make_unique<FileJob>();
+            job->path = *path;
+            job->form = form_.ForFile(host_, platform::split_path(*path).extension);
+            FileJob& work = *job;
+            jobs_[static_cast<std::size_t>(submitted_)] = std::move(job);
+            if (pool_ != nullptr)
+                pool_->Submit([this, &work](int) { Work(work, settings_, verify_, abandon_); });
+        }
+    }
+
+    RunOutcome End(const RunOutcome& outcome) {
+        abandon_ = true;
+        pool_.reset();
+        log_.close();
+        return FinishRun(host_, RunKind::renumber, outcome);
+    }
+
+    ModernizedFile Finish(FileJob& job) {
+        ModernizedFile file;
+        file.path = job.path;
+        file.result = std::move(job.result);
+        if (!job.read) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kNotOpenedText);
+        } else if (file.result.status == modernize::ModernizeStatus::not_single_byte_text) {
+            file.outcome = ModernizedOutcome::refused;
+            file.message = std::string(kNotSingleByteText);
+        } else if (file.result.status != modernize::ModernizeStatus::completed) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kInternalErrorText);
+        } else if (job.verification) {
+            file.verification = VerificationLine(*job.verification);
+            if (job.verification->result == verify::VerifyResult::source_not_compilable) {
+                file.outcome = ModernizedOutcome::not_replaced;
+                file.message = std::string(kNotVerifiedText);
+            } else if (job.verification->result != verify::VerifyResult::equal) {
+                file.outcome = ModernizedOutcome::not_replaced;
+                file.message = job.verification->result == verify::VerifyResult::no_compiler
+                                   ? job.verification->summary
+                                   : std::string(kDiffersText);
+            }
+        }
+        if (settings_.write && file.outcome == ModernizedOutcome::completed)
+            Write(file, job.source_text);
+        if (settings_.write)
+            Log(file);
+        return file;
+    }
+
+    void Write(ModernizedFile& file, std::string_view source_text) {
+        const platform::PathParts parts = platform::split_path(file.path);
+        std::string failure;
+        if (WritesBesideSource(parts, &folders_)) {
+            if (file.result.changed && !ReplaceInPlace(file.path, file.result.text, failure)) {
+                file.outcome = ModernizedOutcome::error;
+                file.message = failure;
+            }
+            return;
+        }
+        const std::string output = destination_folder + parts.file_name();
+        if (!outputs_.claim(output)) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kWrittenBeforeText);
+            return;
+        }
+        const std::string_view text =
+            file.result.changed ? std::string_view(file.result.text) : source_text;
+        if (!WriteText(output, file.path, text)) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kNotWrittenText);
+        }
+    }
+
+    void Log(const ModernizedFile& file) {
+        if (!log_.is_open() && !log_failed_) {
+            const std::string path = destination_folder + std::string(kLogFileName);
+            log_failed_ = log_.open(path) == platform::SharedLog::Opened::failed;
+        }
+        if (log_.is_open()) {
+            log_.append(LogSection(file));
+            log_.end_section();
+        }
+    }
+
+    BatchHost& host_;
+    const ModernizeRunSettings& settings_;
+    ModernizeObserver* observer_;
+    RunForm form_;
+    verify::VerifySettings verify_;
+    std::vector<std::unique_ptr<FileJob>> jobs_;
+    std::atomic<bool> abandon_{false};
+    platform::OutputRegistry outputs_;
+    platform::FolderIdentities folders_;
+    platform::SharedLog log_;
+    bool log_failed_ = false;
+    int workers_ = 1;
+    int submitted_ = 0;
+    std::unique_ptr<JobPool> pool_; // last: its workers stop before the rest goes
+};
+
+} // namespace
+
+std::string ModernizeCountsText(const modernize::ModernizeCounts& counts) {
+    return "Loops converted: " + std::to_string(counts.loops_converted) +
+           ", shared terminations undone: " + std::to_string(counts.shared_terminations_undone) +
+           ", labels removed: " + std::to_string(counts.labels_removed) +
+           ", loops left: " + std::to_string(counts.loops_left);
+}
+
+RunOutcome RunModernizeBatch(BatchHost& host, const ModernizeRunSettings& settings,
+                             ModernizeObserver* observer) {
+    return Run(host, settings, observer).Go();
+}
+
+} // namespace vornel
