@@ -124,8 +124,14 @@ bool ReplaceInPlace(const std::string& path, std::string_view text, std::string&
     return true;
 }
 
+// The verifier's verdict, told of the modernized file.
 std::string VerificationLine(const verify::VerifyReport& report) {
     std::string line = report.summary;
+    constexpr std::string_view kRenumbered = "renumbered";
+    constexpr std::string_view kModernized = "modernized";
+    for (std::size_t at = line.find(kRenumbered); at != std::string::npos;
+         at = line.find(kRenumbered, at + kModernized.size()))
+        line.replace(at, kRenumbered.size(), kModernized);
     if (!report.error_line.empty())
         line += " " + report.error_line;
     return line;

@@ -109,11 +109,12 @@ ModernizeRunSettings RunSettingsFor(const ConsoleOptions& options) {
     return settings;
 }
 
-// --verify is on unless --no-verify, where a compiler is found (or asked for).
+// --verify is on unless --no-verify, where a compiler is found (or asked
+// for); a preview, which replaces nothing, compiles only when asked to.
 void DecideVerification(ConsoleOptions& options) {
     if (options.no_verify) {
         options.verify = false;
-    } else if (!options.verify) {
+    } else if (!options.verify && !options.diff && !options.check) {
         options.verify = verify::find_compiler(options.compiler).path.has_value();
     }
 }

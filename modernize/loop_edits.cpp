@@ -180,8 +180,12 @@ std::string LoopEdits::apply(const LoopAnalysis& analysis, EditCounts& counts) c
                         --begin;
                     }
                 }
-                edits[reference.at.line].push_back(
-                    {static_cast<int>(begin) + 1, static_cast<int>(end - begin), {}});
+                // DO10I = 1, 3 (fixed form) keeps a blank between DO and I.
+                const bool joins = begin > 0 && !fortran::is_blank_or_tab(line[begin - 1]) &&
+                                   end < line.size() && fortran::is_name_char(line[end]);
+                edits[reference.at.line].push_back({static_cast<int>(begin) + 1,
+                                                    static_cast<int>(end - begin),
+                                                    joins ? std::string(" ") : std::string()});
             }
         }
         const StatementRecord& terminal = records_[static_cast<std::size_t>(nest.terminal)];
