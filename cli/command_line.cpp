@@ -113,7 +113,8 @@ const std::map<std::string, ColorChoice> kColorNames = {{"auto", ColorChoice::au
 
 // The options that make an in-place run safe: the preview and the check with
 // a Fortran compiler.
-void AddSafetyOptions(CLI::App& command, ConsoleOptions& options) {
+void AddSafetyOptions(CLI::App& command, ConsoleOptions& options,
+                      const std::string& result = "renumbered") {
     command.add_flag("--diff", options.diff,
                      "Print the changes as a unified diff on standard output and write nothing: "
                      "the sources, their folders and --dest stay as they are");
@@ -121,8 +122,9 @@ void AddSafetyOptions(CLI::App& command, ConsoleOptions& options) {
         ->transform(CLI::CheckedTransformer(kColorNames, CLI::ignore_case))
         ->option_text("auto|always|never [auto]");
     command.add_flag("--verify", options.verify,
-                     "Before a source is replaced, compile it and the renumbered file and compare "
-                     "the programs; a file that differs or does not compile is not replaced");
+                     "Before a source is replaced, compile it and the " + result +
+                         " file and compare the programs; a file that differs or does not "
+                         "compile is not replaced");
     command
         .add_option("--compiler", options.compiler,
                     "Fortran compiler for --verify (default: $VORNEL_FC, else gfortran on PATH)")
@@ -274,7 +276,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         ->option_text("72|80|132 [72]");
     AddJobsOption(*modernize, modernize_options.jobs, "modernized",
                   "messages, the log and every write");
-    AddSafetyOptions(*modernize, modernize_options);
+    AddSafetyOptions(*modernize, modernize_options, "modernized");
     modernize->add_flag("--no-verify", modernize_options.no_verify,
                         "Do not compile and compare (--verify is on by default when a "
                         "compiler is found)");

@@ -27,7 +27,7 @@ _vornel() {
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         case "${words[i]}" in
-        renumber | split)
+        renumber | split | modernize)
             subcommand="${words[i]}"
             break
             ;;
@@ -35,12 +35,13 @@ _vornel() {
     done
 
     if [[ -z $subcommand ]]; then
-        COMPREPLY=($(compgen -W 'renumber split --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'renumber split modernize --help --version' -- "$cur"))
         return
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
     local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
+    local modernize_only='--no-do-loops --keep-unused-labels --debug-lines --columns-73-80 --fixed-line-length --diff --color --verify --no-verify --compiler --verify-timeout --check --stdin-name'
 
     case "$prev" in
     --form)
@@ -74,6 +75,10 @@ _vornel() {
         COMPREPLY=($(compgen -f -- "$cur"))
         return
         ;;
+    --fixed-line-length)
+        COMPREPLY=($(compgen -W '72 80 132' -- "$cur"))
+        return
+        ;;
     --start | --increment | --max-labels | --verify-timeout | -j | --jobs | --include | --exclude)
         return # a number or a pattern: nothing to offer
         ;;
@@ -90,9 +95,10 @@ _vornel() {
     if [[ $cur == -* ]]; then
         local options=$common
         [[ $subcommand == renumber ]] && options="$options $renumber_only"
+        [[ $subcommand == modernize ]] && options="$options $modernize_only"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         # A lone "-" is standard input, for the editor filter.
-        [[ $subcommand == renumber && $cur == - ]] && COMPREPLY+=(-)
+        [[ $subcommand != split && $cur == - ]] && COMPREPLY+=(-)
         return
     fi
     _vornel_fortran_files
