@@ -7,6 +7,8 @@
 #include "platform/read_whole_file.h"
 #include "platform/safe_files.h"
 #include "platform/shared_log.h"
+#include "renumber/renumber_engine.h"
+#include "renumber/result_codes.h"
 #include "verify/temp_folder.h"
 #include "verify/verify_renumbering.h"
 
@@ -35,6 +37,8 @@ constexpr std::string_view kDiffersText =
 constexpr std::string_view kNotVerifiedText =
     "Not verified: the source does not compile (see log); the source is kept.";
 constexpr std::string_view kNotWrittenText = "Unable to write Destination file.";
+constexpr std::string_view kNotRenumberedText =
+    "The modernized text could not be renumbered (see log); the source is kept.";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
 // How many files a worker may be ahead of the file whose turn it is.
@@ -47,6 +51,8 @@ struct FileJob {
     bool read = false;
     std::string source_text;
     modernize::ModernizeResult result;
+    int renumbered = RENUMBER_OK; // the renumbering's result code, with renumber_after
+    std::string renumbering_log;
     std::optional<verify::VerifyReport> verification;
     std::promise<void> done;
 };
@@ -60,6 +66,33 @@ bool WriteText(const std::string& target, const std::string& like, std::string_v
     return file.commit();
 }
 
+// The modernized text through an engine of the job's own, from a private
+// folder: the renumbered text replaces it, the log lines are kept.
+void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
+    verify::TempFolder folder("vornel-renumber-");
+    const std::string name = platform::split_path(job.path).file_name();
+    const std::string input = folder.path() + platform::kPathSeparator + name;
+    const std::string output = folder.path() + platform::kPathSeparator + "renumbered";
+    if (!folder.ok() || !WriteText(input, {}, job.result.text)) {
+        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
+        return;
+    }
+    renumber::RenumberEngine engine;
+    engine.settings.log_in_memory = true;
+    engine.settings.output_path = output;
+    job.renumbered = engine.renumber_source_file(
+        input, "", settings.start, settings.increment, source_form_of(job.form),
+        settings.engine.debug_lines_as_comments, settings.engine.truncate_73_80);
+    job.renumbering_log = engine.take_log_text();
+    std::string text;
+    if (job.renumbered == RENUMBER_OK && !platform::read_whole_file(output, text))
+        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
+    if (job.renumbered != RENUMBER_OK)
+        return;
+    job.result.text = std::move(text);
+    job.result.changed = job.result.text != job.source_text;
+}
+
 void Modernize(FileJob& job, const ModernizeRunSettings& settings,
                const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
     job.read = platform::read_whole_file(job.path, job.source_text);
@@ -68,8 +101,14 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
     modernize::ModernizeSettings engine = settings.engine;
     engine.form = source_form_of(job.form);
     job.result = modernize::ModernizeEngine(engine).modernize(job.source_text);
-    if (!verify_settings.enabled || !job.result.changed ||
-        job.result.status != modernize::ModernizeStatus::completed)
+    if (job.result.status != modernize::ModernizeStatus::completed)
+        return;
+    if (settings.renumber_after) {
+        RenumberAfter(job, settings);
+        if (job.renumbered != RENUMBER_OK)
+            return;
+    }
+    if (!verify_settings.enabled || !job.result.changed)
         return;
     // The modernized text is compiled from a private folder under the
     // source's file name.
@@ -149,6 +188,8 @@ std::string LogSection(const ModernizedFile& file) {
         for (const modernize::Diagnostic& diagnostic : file.result.diagnostics)
             add("Line " + std::to_string(diagnostic.line) + ": " + diagnostic.message);
     }
+    if (!file.renumbering_log.empty())
+        text += file.renumbering_log;
     if (!file.verification.empty())
         add(file.verification);
     if (!file.message.empty())
@@ -239,6 +280,7 @@ private:
         ModernizedFile file;
         file.path = job.path;
         file.result = std::move(job.result);
+        file.renumbering_log = std::move(job.renumbering_log);
         if (!job.read) {
             file.outcome = ModernizedOutcome::error;
             file.message = std::string(kNotOpenedText);
@@ -248,6 +290,9 @@ private:
         } else if (file.result.status != modernize::ModernizeStatus::completed) {
             file.outcome = ModernizedOutcome::error;
             file.message = std::string(kInternalErrorText);
+        } else if (job.renumbered != RENUMBER_OK) {
+            file.outcome = ModernizedOutcome::not_replaced;
+            file.message = std::string(kNotRenumberedText);
         } else if (job.verification) {
             file.verification = VerificationLine(*job.verification);
             if (job.verification->result == verify::VerifyResult::source_not_compilable) {

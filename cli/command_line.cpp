@@ -102,6 +102,9 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool mod
     }
     if (options.verify && options.no_verify)
         refuse("--verify and --no-verify cannot be combined");
+    if (modernizing && !options.renumber_after &&
+        (options.start_text != "100" || options.increment_text != "10"))
+        refuse("--start and --increment need --renumber");
     if (!options.recursive &&
         (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
         refuse("--follow-links, --include and --exclude need -r");
@@ -274,6 +277,18 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                      "Fixed form: the last column of statement text")
         ->check(CLI::IsMember({72, 80, 132}))
         ->option_text("72|80|132 [72]");
+    modernize->add_flag("--renumber", modernize_options.renumber_after,
+                        "Then renumber what is left of the labels, in the same run");
+    modernize
+        ->add_option("--start", modernize_options.start_text,
+                     "With --renumber, the first new label (1 to 90000)")
+        ->check(CLI::Range(1, 90000))
+        ->option_text("N [" + modernize_options.start_text + "]");
+    modernize
+        ->add_option("--increment", modernize_options.increment_text,
+                     "With --renumber, the step between new labels (1 to 9000)")
+        ->check(CLI::Range(1, 9000))
+        ->option_text("N [" + modernize_options.increment_text + "]");
     AddJobsOption(*modernize, modernize_options.jobs, "modernized",
                   "messages, the log and every write");
     AddSafetyOptions(*modernize, modernize_options, "modernized");

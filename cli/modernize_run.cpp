@@ -106,6 +106,9 @@ ModernizeRunSettings RunSettingsFor(const ConsoleOptions& options) {
     settings.engine.truncate_73_80 = options.truncate_73_80;
     settings.engine.debug_lines_as_comments = options.debug_as_comment;
     settings.write = !options.diff && !options.check;
+    settings.renumber_after = options.renumber_after;
+    settings.start = std::stoi(options.start_text);
+    settings.increment = std::stoi(options.increment_text);
     return settings;
 }
 

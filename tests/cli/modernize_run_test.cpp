@@ -122,6 +122,15 @@ TEST_F(ModernizeRunTest, PreviewCheckFilterDestinationAndReport) {
     EXPECT_EQ(filter.exit_code, 0) << filter.err;
     EXPECT_EQ(filter.out, kSharedModernized);
 
+    // --renumber numbers what is left of the labels, in the same run.
+    const VornelResult renumbered = RunVornelWithInput(
+        {"modernize", "--no-verify", "--renumber", "--start", "500", "--stdin-name", "c.f", "-"},
+        folder.path(), kOuterJump);
+    EXPECT_EQ(renumbered.exit_code, 0) << renumbered.err;
+    EXPECT_TRUE(Contains(renumbered.out, "      DO 500 I = 1, 3\n      IF (I .EQ. 2) GO TO 500\n"))
+        << renumbered.out;
+    EXPECT_EQ(RunVornel({"modernize", "--start", "500", "src/a.f"}, folder.path()).exit_code, 2);
+
     fs::create_directory(folder.path() / "out");
     const VornelResult dest = RunVornel(
         {"modernize", "--no-verify", "--dest", "out", "--report-json", "report.json", "-r", "src"},

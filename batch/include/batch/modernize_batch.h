@@ -19,6 +19,11 @@ namespace vornel {
 struct ModernizeRunSettings {
     modernize::ModernizeSettings engine; // its form is decided for each file
     bool write = true; // false: a preview (diff, check) that writes nothing, log included
+    // The modernized text is then renumbered in the same run, from `start`
+    // by `increment`, before it is verified and written.
+    bool renumber_after = false;
+    int start = 100;
+    int increment = 10;
 };
 
 enum class ModernizedOutcome {
@@ -35,6 +40,7 @@ struct ModernizedFile {
     modernize::ModernizeResult result; // its text is the modernized text
     std::string message;               // the message shown for the file; empty when none
     std::string verification;          // the verification's one-line verdict; empty when none
+    std::string renumbering_log;       // the renumbering's log lines, with renumber_after
 };
 
 class ModernizeObserver {

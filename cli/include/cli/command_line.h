@@ -50,6 +50,7 @@ struct ConsoleOptions {
     bool keep_unused_labels = false;
     bool no_verify = false;
     int fixed_line_length = 72;
+    bool renumber_after = false; // --renumber: the start and increment texts are checked here
 
     bool reads_standard_input() const { return files.size() == 1 && files.front() == "-"; }
 };
