@@ -86,6 +86,9 @@ class Scopes {
 public:
     explicit Scopes(SourceForm form) : form_(form) {}
 
+    // The scope of the statements read so far (a new unit's before its first).
+    int current() const { return unit_open_ ? open_.back() : next_; }
+
     int enter(const std::string& statement) {
         if (!unit_open_) {
             unit_open_ = true;
@@ -133,6 +136,50 @@ std::pair<std::size_t, std::size_t> trimmed_span(const std::string& text, std::s
     return {begin, end};
 }
 
+// A comment line that an OpenMP compilation reads: a directive or a
+// conditional line ("!$omp", "!$ ", and "c$", "*$" in column 1 of fixed
+// form).
+bool is_sentinel_line(std::string_view text, SourceForm form) {
+    std::size_t at = 0;
+    if (form == SourceForm::fixed && !text.empty() &&
+        (text[0] == 'c' || text[0] == 'C' || text[0] == '*')) {
+        return text.size() > 1 && text[1] == '$';
+    }
+    while (at < text.size() && fortran::is_blank_or_tab(text[at])) {
+        ++at;
+    }
+    return text.compare(at, 2, "!$") == 0;
+}
+
+// Every number in such a line may name a label there: each is taken as a
+// jump from the line, so that its label stays and no loop around or after
+// it is changed on a guess.
+StatementRecord sentinel_record(std::string_view text, int line) {
+    StatementRecord record;
+    record.first_line = record.last_line = line;
+    record.text_begin = record.text_end = {line, 1};
+    for (std::size_t at = 2; at < text.size();) {
+        if (!fortran::is_digit(text[at]) || fortran::is_name_char(text[at - 1])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        int number = 0;
+        while (end < text.size() && fortran::is_digit(text[end])) {
+            number = end - at < 6 ? number * 10 + (text[end] - '0') : number;
+            ++end;
+        }
+        if (number > 0 && number <= 99999) {
+            record.references.push_back({number,
+                                         ReferenceKind::jump,
+                                         {line, static_cast<int>(at) + 1},
+                                         static_cast<int>(end - at)});
+        }
+        at = end;
+    }
+    return record;
+}
+
 } // namespace
 
 ReadSource read_statement_records(std::string_view text, const ModernizeSettings& settings) {
@@ -159,6 +206,14 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
             if (line.is_code()) {
                 first_code = first_code < 0 ? index : first_code;
                 last_code = index;
+            } else if (line.kind == fortran::PhysicalLineKind::comment &&
+                       is_sentinel_line(line.text, settings.form)) {
+                StatementRecord record = sentinel_record(line.text, index);
+                record.scope = scopes.current();
+                record.branch = branches.current();
+                if (!record.references.empty()) {
+                    source.records.push_back(std::move(record));
+                }
             }
         }
         if (!logical.is_statement || first_code < 0) {

@@ -186,6 +186,20 @@ std::string normalise_dump(std::string_view dump, std::string_view compiled_path
     return DumpNormaliser(compiled_path).run(dump);
 }
 
+namespace {
+
+// "(void) 0;": what a CONTINUE without a label compiles to, a statement
+// that does nothing.
+bool is_empty_statement(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line == "(void) 0;";
+}
+
+} // namespace
+
 std::string set_aside_unjumped_labels(std::string_view dump) {
     // The lines of one function at a time: a line at the margin other than a
     // brace opens the next one, as in the normaliser.
@@ -235,7 +249,8 @@ std::string set_aside_unjumped_labels(std::string_view dump) {
         }
         for (std::size_t i = first; i < last; ++i) {
             const std::string_view defined = label_defined(lines[i]);
-            if (defined.empty() || uses[defined] > 1)
+            if ((defined.empty() && !is_empty_statement(lines[i])) ||
+                (!defined.empty() && uses[defined] > 1))
                 out.append(lines[i]);
         }
         first = last;

@@ -285,6 +285,28 @@ end program p
       END
 )",
      nullptr, 0, 0, 0, 2, "-cpp"},
+    {"a label named in an OpenMP conditional line stays", SourceForm::fixed,
+     R"(      PROGRAM P
+      INTEGER I, K
+      K = 0
+      DO 10 I = 1, 3
+!$       IF (I .EQ. 2) GO TO 10
+         K = K + I
+   10 CONTINUE
+      PRINT *, K
+      END
+)",
+     R"(      PROGRAM P
+      INTEGER I, K
+      K = 0
+      DO I = 1, 3
+!$       IF (I .EQ. 2) GO TO 10
+         K = K + I
+   10 END DO
+      PRINT *, K
+      END
+)",
+     1, 0, 0, 0, "-fopenmp"},
     {"labels are local to their unit", SourceForm::fixed,
      R"(      PROGRAM P
       INTEGER K

@@ -71,6 +71,7 @@ TEST(NormaliseDump, SetsAsideOnlyTheLabelsNoJumpNames) {
         {"a longer label is another name", "  goto __label_0000100;\n  __label_000010:;\n",
          "  goto __label_0000100;\n"},
         {"compiler labels stay", "  L.4:;\n  x = 1;\n", "  L.4:;\n  x = 1;\n"},
+        {"empty statements go", "  __label_000010:;\n  (void) 0;\n  x = 1;\n", "  x = 1;\n"},
     };
     for (const NormaliseCase& c : cases) {
         SCOPED_TRACE(c.name);
