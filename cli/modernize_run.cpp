@@ -69,6 +69,9 @@ public:
     void FileModernized(const ModernizedFile& file, std::string_view source_text) override {
         const std::string& path = shown_path_.empty() ? file.path : shown_path_;
         for (const modernize::Diagnostic& diagnostic : file.result.diagnostics) {
+            if (diagnostic.line <= 0) {
+                continue; // about the whole file: its message says it
+            }
             err_ << path << ':' << diagnostic.line << ':' << diagnostic.column << ": "
                  << diagnostic.message << '\n';
         }
