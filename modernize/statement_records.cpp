@@ -151,14 +151,14 @@ bool is_sentinel_line(std::string_view text, SourceForm form) {
     return text.compare(at, 2, "!$") == 0;
 }
 
-// Every number in such a line may name a label there: each is taken as a
-// jump from the line, so that its label stays and no loop around or after
-// it is changed on a guess.
+// Every number in such a line, or in a debug line read as a comment, may
+// name a label when the line is compiled: each is taken as a jump from the
+// line, so that its label stays and no loop around it is changed on a guess.
 StatementRecord sentinel_record(std::string_view text, int line) {
     StatementRecord record;
     record.first_line = record.last_line = line;
     record.text_begin = record.text_end = {line, 1};
-    for (std::size_t at = 2; at < text.size();) {
+    for (std::size_t at = 1; at < text.size();) {
         if (!fortran::is_digit(text[at]) || fortran::is_name_char(text[at - 1])) {
             ++at;
             continue;
@@ -206,8 +206,9 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
             if (line.is_code()) {
                 first_code = first_code < 0 ? index : first_code;
                 last_code = index;
-            } else if (line.kind == fortran::PhysicalLineKind::comment &&
-                       is_sentinel_line(line.text, settings.form)) {
+            } else if (line.kind == fortran::PhysicalLineKind::debug ||
+                       (line.kind == fortran::PhysicalLineKind::comment &&
+                        is_sentinel_line(line.text, settings.form))) {
                 StatementRecord record = sentinel_record(line.text, index);
                 record.scope = scopes.current();
                 record.branch = branches.current();

@@ -307,6 +307,12 @@ end program p
       END
 )",
      1, 0, 0, 0, "-fopenmp"},
+    {"a label named in a debug line stays", SourceForm::fixed,
+     "      PROGRAM P\n      INTEGER K\n      K = 1\nD     IF (K .EQ. 1) GO TO 20\n"
+     "   10 K = 2\n   20 PRINT *, K\n      END\n",
+     "      PROGRAM P\n      INTEGER K\n      K = 1\nD     IF (K .EQ. 1) GO TO 20\n"
+     "      K = 2\n   20 PRINT *, K\n      END\n",
+     0, 0, 1, 0, "-fd-lines-as-code"},
     {"labels are local to their unit", SourceForm::fixed,
      R"(      PROGRAM P
       INTEGER K
