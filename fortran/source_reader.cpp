@@ -87,6 +87,24 @@ StatementLabel read_label(const PhysicalLine& line, std::size_t from, std::size_
     return label;
 }
 
+// The bytes of a fixed-form line up to its last column (a TAB in columns 1-6
+// ends the label field and moves the next character to column 7).
+std::string_view fixed_columns_read(std::string_view text, int line_length) {
+    if (line_length <= 0) {
+        return text;
+    }
+    std::size_t statement_begin = std::min(text.size(), FIRST_STATEMENT_BYTE);
+    for (std::size_t i = 0; i < text.size() && i < FIRST_STATEMENT_BYTE; ++i) {
+        if (text[i] == TAB) {
+            statement_begin = i + 1 < text.size() && is_nonzero_digit(text[i + 1]) ? i + 2 : i + 1;
+            break;
+        }
+    }
+    const auto field =
+        static_cast<std::size_t>(std::max(line_length - FIXED_CONTINUATION_COLUMN, 0));
+    return text.substr(0, std::min(text.size(), statement_begin + field));
+}
+
 } // namespace
 
 const ConstantSpan* LogicalLine::constant_at(std::size_t at) const {
@@ -124,8 +142,14 @@ bool SourceReader::take(Taken& taken) {
     line.text = source_.substr(pos_, end - pos_);
     std::size_t end_length = 0;
     if (end < source_.size()) {
-        end_length =
-            source_[end] == '\r' && end + 1 < source_.size() && source_[end + 1] == '\n' ? 2 : 1;
+        const std::string_view rest = source_.substr(end);
+        if (rest.compare(0, 2, "\r\n") == 0) {
+            end_length = 2;
+        } else if (settings_.lone_cr_ends_line && rest.compare(0, 3, "\r\r\n") == 0) {
+            end_length = 3;
+        } else {
+            end_length = 1;
+        }
     }
     line.line_end = source_.substr(end, end_length);
     pos_ = end + end_length;
@@ -138,14 +162,23 @@ bool SourceReader::take(Taken& taken) {
 void SourceReader::classify(Taken& taken) {
     PhysicalLine& line = taken.line;
     const std::string_view text = line.text;
-    if (preprocessor_continues_ || is_preprocessor_line(text)) {
+    const std::size_t first_text = text.find_first_not_of(" \t");
+    const bool indented_hash = settings_.indented_preprocessor_lines &&
+                               first_text != std::string_view::npos && text[first_text] == '#';
+    if (preprocessor_continues_ || is_preprocessor_line(text) || indented_hash) {
         line.kind = PhysicalLineKind::preprocessor;
         preprocessor_continues_ = ends_with_backslash(text);
         return;
     }
+    if (settings_.dollar_lines_as_comments && first_text != std::string_view::npos &&
+        text[first_text] == '$') {
+        line.kind = PhysicalLineKind::comment;
+        return;
+    }
     if (settings_.form == SourceForm::fixed) {
+        // Only the columns up to the line length tell what the line is.
+        std::string_view code = fixed_columns_read(text, settings_.fixed_line_length);
         std::string blanked_text;
-        std::string_view code = text;
         if (is_fixed_conditional_line(text)) {
             if (!settings_.conditional_lines_as_code) {
                 line.kind = PhysicalLineKind::comment;
@@ -160,8 +193,9 @@ void SourceReader::classify(Taken& taken) {
             taken.blanked = 1;
         }
         if (taken.blanked > 0) {
-            blanked_text.assign(text);
-            blanked_text.replace(0, taken.blanked, taken.blanked, ' ');
+            blanked_text.assign(code);
+            blanked_text.replace(0, std::min(taken.blanked, blanked_text.size()), taken.blanked,
+                                 ' ');
             code = blanked_text;
         }
         if (is_fixed_form_comment_line(code, false)) {
@@ -173,8 +207,10 @@ void SourceReader::classify(Taken& taken) {
                                                           : PhysicalLineKind::initial;
         return;
     }
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
+    const std::size_t first = first_text;
+    if (first == std::string_view::npos ||
+        (settings_.free_line_length > 0 &&
+         first >= static_cast<std::size_t>(settings_.free_line_length))) {
         line.kind = PhysicalLineKind::blank;
         return;
     }
@@ -372,6 +408,7 @@ bool SourceReader::next(LogicalLine& logical) {
     logical.statements.clear();
     logical.label = {};
     logical.ends_in_constant = false;
+    logical.continued_past_end = false;
     Taken taken;
     if (!take(taken)) {
         return false;
@@ -418,6 +455,7 @@ bool SourceReader::next(LogicalLine& logical) {
             }
             logical.lines.push_back(taken.line);
         }
+        logical.continued_past_end = free_continues_;
         free_continues_ = false;
     }
     finish(logical);

@@ -225,6 +225,8 @@ TEST(SourceReader, LineEnds) {
         {"A\rB\n", false, {"A\rB"}},
         {"A\rB\n", true, {"A", "B"}},
         {"A\r", false, {"A"}},
+        {"A\r\r\nB", true, {"A", "B"}},
+        {"A\r\r\nB", false, {"A\r", "B"}},
         {"", false, {}},
     };
     for (const Case& c : cases) {
@@ -243,6 +245,34 @@ TEST(SourceReader, LineEnds) {
         EXPECT_EQ(seen, c.lines);
         EXPECT_EQ(offset, c.text.size());
     }
+}
+
+TEST(SourceReader, OptionalLineRules) {
+    // Lines blank up to the line length are blank whatever stands after it;
+    // an indented '#' and a leading '$' make a line no statement only when
+    // asked for.
+    const std::string text = "  #include \"a.h\"\n"
+                             "      $X = 1\n" +
+                             std::string(72, ' ') + "SEQ00010\n";
+    struct Case {
+        bool indented_preprocessor;
+        bool dollar_comments;
+        std::vector<K> kinds;
+    };
+    const Case cases[] = {
+        {false, false, {K::continuation, K::initial, K::blank}}, // "c" in column 6
+        {true, true, {K::preprocessor, K::comment, K::blank}},
+    };
+    for (const Case& c : cases) {
+        ReaderSettings settings = fixed_form();
+        settings.indented_preprocessor_lines = c.indented_preprocessor;
+        settings.dollar_lines_as_comments = c.dollar_comments;
+        EXPECT_EQ(kinds_of(text, settings), c.kinds);
+    }
+    const std::vector<LogicalLine> unfinished = read_logical_lines("x = 1 + &\n! c\n", free_form());
+    ASSERT_EQ(unfinished.size(), 1U);
+    EXPECT_TRUE(unfinished[0].continued_past_end);
+    EXPECT_EQ(unfinished[0].lines.size(), 2U);
 }
 
 } // namespace

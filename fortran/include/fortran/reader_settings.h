@@ -22,8 +22,16 @@ struct ReaderSettings {
     // OpenMP conditional lines ("!$", "c$", "*$" followed by code): code with
     // the sentinel read as blanks (true), or comments (false).
     bool conditional_lines_as_code = false;
-    // A CR not followed by LF ends a line (old Macintosh files).
+    // A CR not followed by LF ends a line (old Macintosh files), and CR CR LF
+    // (a text written twice through a CR LF translation) is one line end.
     bool lone_cr_ends_line = false;
+    // A line whose first character other than a blank or TAB is '#' is a
+    // preprocessor line (the C preprocessor allows the indentation); without
+    // it only a '#' in column 1 makes one.
+    bool indented_preprocessor_lines = false;
+    // A line whose first character other than a blank or TAB is '$' is a
+    // comment: a compiler directive of older systems.
+    bool dollar_lines_as_comments = false;
 };
 
 } // namespace vornel::fortran

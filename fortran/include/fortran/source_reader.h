@@ -29,7 +29,7 @@ namespace vornel::fortran {
 inline constexpr std::size_t NO_POSITION = std::string_view::npos;
 
 enum class PhysicalLineKind {
-    blank,        // blanks and TABs only: a comment to a compiler
+    blank,        // blanks and TABs only up to the line length: a comment to a compiler
     comment,      // a comment line (also a conditional line read as a comment)
     debug,        // fixed form: a debug line read as a comment
     preprocessor, // '#' in column 1, or a line a trailing '\' continues one into
@@ -102,6 +102,9 @@ struct LogicalLine {
     std::vector<StatementSpan> statements; // those holding more than blanks
     StatementLabel label;
     bool ends_in_constant = false; // the text ends inside a constant
+    // Free form: the last line announced a continuation ("&") and the text
+    // ended before one came.
+    bool continued_past_end = false;
 
     // The constant that character `at` of the text lies in, or nullptr.
     const ConstantSpan* constant_at(std::size_t at) const;
