@@ -204,8 +204,21 @@ private:
         }
     }
 
-    // What still names a label once the converted loops no longer do.
+    // What still names a label once the converted loops no longer do.  In a
+    // unit that includes text the statements do not show, that text may
+    // name any label: only the terminal labels of its converted loops go
+    // (text included outside a loop may not jump into it).
     void find_unused_labels() {
+        std::set<int> including;
+        std::set<int> terminals;
+        for (const StatementRecord& record : records_) {
+            if (record.kind == StatementKind::include || !facts_.preprocessor_includes.empty()) {
+                including.insert(record.scope);
+            }
+        }
+        for (const LoopNest& nest : result_.converted) {
+            terminals.insert(nest.terminal);
+        }
         std::set<ScopedLabel> referenced;
         for (int i = 0; i < static_cast<int>(records_.size()); ++i) {
             const StatementRecord& record = records_[static_cast<std::size_t>(i)];
@@ -218,7 +231,8 @@ private:
         }
         for (int i = 0; i < static_cast<int>(records_.size()); ++i) {
             const StatementRecord& record = records_[static_cast<std::size_t>(i)];
-            if (record.label != 0 && record.kind != StatementKind::format &&
+            const bool hidden_text = including.count(record.scope) != 0 && terminals.count(i) == 0;
+            if (record.label != 0 && record.kind != StatementKind::format && !hidden_text &&
                 referenced.count({record.scope, record.label}) == 0) {
                 result_.labels_removed.push_back(i);
             }

@@ -163,6 +163,13 @@ TEST(LoopAnalysis, ConvertsWhatIsSafeAndLeavesTheRestWithItsReason) {
         {"an INCLUDE in the range",
          {do_loop(10), plain(0, K::include), plain(10, K::continue_statement)},
          "left 0 (include @1)"},
+        {"a unit that includes text keeps its labels but a converted terminal's",
+         {plain(0, K::include),
+          plain(20),
+          do_loop(10),
+          plain(10, K::continue_statement),
+          {30, K::other, {}, 1}},
+         "nest 3: 2; labels 3 4"},
         {"labels are seen within their scope",
          {do_loop(10),
           plain(10, K::continue_statement),
@@ -203,6 +210,8 @@ TEST(LoopAnalysis, APreprocessorIncludeInTheRangeLeavesTheLoop) {
     facts.preprocessor_includes = {4};
     EXPECT_EQ(summary(analyse_loops(records, facts, {})), "left 0 (include @4)");
     facts.preprocessor_includes = {7};
+    EXPECT_EQ(summary(analyse_loops(records, facts, {})), "nest 3: 0; labels 3");
+    records[1].label = 40;
     EXPECT_EQ(summary(analyse_loops(records, facts, {})), "nest 3: 0; labels 3");
 }
 

@@ -374,6 +374,19 @@ TEST(ModernizeEngine, GivesEachShapeItsTextAndIsIdempotent) {
     }
 }
 
+TEST(ModernizeEngine, CutsTheColumnsPastTheLineLengthOfAChangedLineOnlyWhenAsked) {
+    const std::string source =
+        "      DO 10 I = 1, 3                                                    SEQ00040\n"
+        "         K = K + I                                                      SEQ00050\n"
+        "   10 CONTINUE                                                          SEQ00060\n";
+    ModernizeSettings settings;
+    settings.truncate_73_80 = true;
+    EXPECT_EQ(ModernizeEngine(settings).modernize(source).text,
+              "      DO I = 1, 3\n"
+              "         K = K + I                                                      SEQ00050\n"
+              "      END DO\n");
+}
+
 const char* const DO_WARNINGS[] = {
     "Shared DO termination",
     "DO termination statement which is not END DO or CONTINUE",
