@@ -163,6 +163,18 @@ int RunFilter(ConsoleOptions options, std::istream& in, std::ostream& out, std::
     return out ? ExitStatusFor(outcome, host.problem_reported()) : kExitFailure;
 }
 
+// True when `report` names one of the sources: a report never replaces one.
+bool NamesASource(const std::string& report, const std::vector<std::string>& sources) {
+    std::error_code error;
+    if (report.empty() || !std::filesystem::exists(report, error))
+        return false;
+    for (const std::string& source : sources) {
+        if (std::filesystem::equivalent(report, source, error))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string ModernizeReportJson(const std::vector<ModernizedFile>& files, const RunOutcome& outcome,
@@ -224,6 +236,10 @@ int RunModernize(ConsoleOptions options, std::istream& in, std::ostream& out, st
             err << "vornel: no Fortran source files found\n";
         }
         options.files = listing.files;
+    }
+    if (NamesASource(options.report_json, options.files)) {
+        err << "vornel: --report-json " << options.report_json << " names a source file\n";
+        return kExitUsage;
     }
     ConsoleHost host(options, DetectTerminal(options.assume_yes), in, err, false);
     ConsoleObserver observer(options, out, err);

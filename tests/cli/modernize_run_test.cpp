@@ -139,6 +139,9 @@ TEST_F(ModernizeRunTest, PreviewCheckFilterDestinationAndReport) {
     EXPECT_EQ(ReadFile(folder / "out/a.f"), kSharedModernized);
     EXPECT_EQ(ReadFile(folder / "out/b.f90"), kModern);
     EXPECT_EQ(ReadFile(folder / "src/a.f"), kShared);
+    EXPECT_EQ(
+        RunVornel({"modernize", "--report-json", "src/a.f", "src/a.f"}, folder.path()).exit_code,
+        2);
     const std::string report = ReadFile(folder / "report.json");
     EXPECT_TRUE(Contains(report, "\"command\": \"modernize\"")) << report;
     EXPECT_TRUE(Contains(report, "\"loops_converted\": 2,\n      \"shared_terminations_undone\": "
