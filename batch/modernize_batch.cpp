@@ -83,7 +83,11 @@ void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
     job.renumbered = engine.renumber_source_file(
         input, "", settings.start, settings.increment, source_form_of(job.form),
         settings.engine.debug_lines_as_comments, settings.engine.truncate_73_80);
+    // The log names the source, not the private copy.
     job.renumbering_log = engine.take_log_text();
+    for (std::size_t at = job.renumbering_log.find(input); at != std::string::npos;
+         at = job.renumbering_log.find(input, at + job.path.size()))
+        job.renumbering_log.replace(at, input.size(), job.path);
     std::string text;
     if (job.renumbered == RENUMBER_OK && !platform::read_whole_file(output, text))
         job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;

@@ -130,6 +130,14 @@ TEST_F(ModernizeRunTest, PreviewCheckFilterDestinationAndReport) {
     EXPECT_TRUE(Contains(renumbered.out, "      DO 500 I = 1, 3\n      IF (I .EQ. 2) GO TO 500\n"))
         << renumbered.out;
     EXPECT_EQ(RunVornel({"modernize", "--start", "500", "src/a.f"}, folder.path()).exit_code, 2);
+    fs::create_directory(folder.path() / "numbered");
+    EXPECT_EQ(RunVornel({"modernize", "--no-verify", "--renumber", "--dest", "numbered", "src/c.f"},
+                        folder.path())
+                  .exit_code,
+              0);
+    const std::string numbered_log = ReadFile(folder / "numbered/$_ERROR_$.log");
+    EXPECT_TRUE(Contains(numbered_log, "Renumbering src/c.f ===")) << numbered_log;
+    EXPECT_TRUE(Contains(numbered_log, "           10       100\n")) << numbered_log;
 
     fs::create_directory(folder.path() / "out");
     const VornelResult dest = RunVornel(
