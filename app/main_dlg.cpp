@@ -333,6 +333,9 @@ void CMainDlg::OnModernize() {
     settings.engine.do_loops = m_chkDoLoops->isChecked();
     settings.engine.keep_unused_labels = m_chkKeepLabels->isChecked();
     settings.engine.debug_lines_as_comments = m_chkDebug->isChecked();
+    settings.renumber_after = m_chkRenumberAfter->isChecked();
+    settings.start = m_spinStart->value();
+    settings.increment = m_spinIncrement->value();
     ModernizeTotals totals;
     const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
     run_kind_ = RunKind::none;

@@ -145,17 +145,18 @@ void TestApp::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList chain;
     QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
-    for (QWidget* w = first; chain.size() < 20; w = w->nextInFocusChain()) {
+    for (QWidget* w = first; chain.size() < 21; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
             w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
             chain << w->objectName();
     }
-    QCOMPARE(chain,
-             (QStringList{"m_btnSource",     "m_listSource", "m_btnDestination", "m_editDest",
-                          "m_radioAuto",     "m_radioFixed", "m_radioFree",      "m_spinStart",
-                          "m_spinIncrement", "m_chkDebug",   "m_chkTruncate",    "m_chkPerUnit",
-                          "m_chkVerify",     "m_chkDoLoops", "m_chkKeepLabels",  "m_btnRenumber",
-                          "m_btnPreview",    "m_btnSplit",   "m_btnModernize",   "m_btnQuit"}));
+    QCOMPARE(chain, (QStringList{"m_btnSource",        "m_listSource",   "m_btnDestination",
+                                 "m_editDest",         "m_radioAuto",    "m_radioFixed",
+                                 "m_radioFree",        "m_spinStart",    "m_spinIncrement",
+                                 "m_chkDebug",         "m_chkTruncate",  "m_chkPerUnit",
+                                 "m_chkVerify",        "m_chkDoLoops",   "m_chkKeepLabels",
+                                 "m_chkRenumberAfter", "m_btnRenumber",  "m_btnPreview",
+                                 "m_btnSplit",         "m_btnModernize", "m_btnQuit"}));
 }
 
 void TestApp::toolTips_data() {
@@ -681,11 +682,18 @@ void TestApp::modernizeRealFiles() {
     QCOMPARE(ReadFile(Dir() + "/loops.f"), loops);
     QVERIFY(Child<QPushButton>(dlg, "m_btnModernize")->isEnabled());
 
-    // Without the DO loops, the labels the DOs name stay: nothing changes.
+    // Without the DO loops, the labels the DOs name stay: nothing changes;
+    // renumbered after, from the Start No. by the Increment.
     messages.shown.clear();
     Child<QCheckBox>(dlg, "m_chkDoLoops")->setChecked(false);
     Child<QPushButton>(dlg, "m_btnModernize")->click();
     QCOMPARE(ReadFile(Dir() + "/out/loops.f"), loops);
+    Child<QCheckBox>(dlg, "m_chkRenumberAfter")->setChecked(true);
+    Child<QSpinBox>(dlg, "m_spinStart")->setValue(700);
+    Child<QPushButton>(dlg, "m_btnModernize")->click();
+    QByteArray renumbered = loops;
+    renumbered.replace("DO 10", "DO 700").replace("   10 CONTINUE", "  700 CONTINUE");
+    QCOMPARE(ReadFile(Dir() + "/out/loops.f"), renumbered);
 }
 
 void TestApp::destinationRemembered() {
