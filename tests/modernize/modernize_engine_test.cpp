@@ -6,6 +6,7 @@
 #include "support/files.h"
 #include "support/fortran_compiler.h"
 #include "support/temp_folder.h"
+#include "verify/verify_renumbering.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -462,6 +463,45 @@ TEST(ModernizeEngine, ResultsRunAsTheirSourcesWithoutTheDoWarnings) {
             EXPECT_EQ(messages.find(warning), std::string::npos) << messages;
         }
     }
+}
+
+// The renumbering engine's fixtures, every label form in them, modernized
+// and compiled against their sources as the run's verification does.
+TEST(ModernizeEngine, TheRenumberingFixturesCompileToTheSamePrograms) {
+    if (test_support::gfortran_path().empty()) {
+        GTEST_SKIP() << "gfortran is not installed";
+    }
+    const std::filesystem::path fixtures = RENUMBER_FIXTURES_DIR;
+    test_support::TempFolder folder("vornel-modernize-");
+    int changed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string extension = entry.path().extension().string();
+        const bool fixed = extension == ".f" || extension == ".F";
+        ModernizeSettings settings;
+        settings.form = fixed ? SourceForm::fixed : SourceForm::free;
+        const std::string source = test_support::read_file(entry.path());
+        const ModernizeResult result = ModernizeEngine(settings).modernize(source);
+        ASSERT_EQ(result.status, ModernizeStatus::completed);
+        if (!result.changed) {
+            continue;
+        }
+        const std::filesystem::path modernized = folder / name;
+        test_support::write_file(modernized, result.text);
+        verify::VerifyOptions options;
+        options.set_aside_unjumped_labels = true;
+        const verify::VerifyReport report =
+            verify::verify_renumbering(entry.path().string(), modernized.string(),
+                                       fixed ? FIXED_FORM : FREE_FORM, true, options);
+        if (report.result == verify::VerifyResult::source_not_compilable) {
+            continue; // needs options of its own (-fdec)
+        }
+        EXPECT_EQ(report.result, verify::VerifyResult::equal)
+            << report.summary << " " << report.error_line;
+        ++changed;
+    }
+    EXPECT_GE(changed, 5);
 }
 
 } // namespace
