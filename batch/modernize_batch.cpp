@@ -79,6 +79,7 @@ void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
     }
     renumber::RenumberEngine engine;
     engine.settings.log_in_memory = true;
+    engine.settings.per_unit = settings.per_unit;
     engine.settings.output_path = output;
     job.renumbered = engine.renumber_source_file(
         input, "", settings.start, settings.increment, source_form_of(job.form),

@@ -103,8 +103,8 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool mod
     if (options.verify && options.no_verify)
         refuse("--verify and --no-verify cannot be combined");
     if (modernizing && !options.renumber_after &&
-        (options.start_text != "100" || options.increment_text != "10"))
-        refuse("--start and --increment need --renumber");
+        (options.start_text != "100" || options.increment_text != "10" || options.per_unit))
+        refuse("--start, --increment and --per-unit need --renumber");
     if (!options.recursive &&
         (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
         refuse("--follow-links, --include and --exclude need -r");
@@ -289,6 +289,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
                      "With --renumber, the step between new labels (1 to 9000)")
         ->check(CLI::Range(1, 9000))
         ->option_text("N [" + modernize_options.increment_text + "]");
+    modernize->add_flag("--per-unit", modernize_options.per_unit,
+                        "With --renumber, renumber each program unit separately, as renumber "
+                        "--per-unit does");
     AddJobsOption(*modernize, modernize_options.jobs, "modernized",
                   "messages, the log and every write");
     AddSafetyOptions(*modernize, modernize_options, "modernized");

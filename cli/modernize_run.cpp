@@ -112,6 +112,7 @@ ModernizeRunSettings RunSettingsFor(const ConsoleOptions& options) {
     settings.renumber_after = options.renumber_after;
     settings.start = std::stoi(options.start_text);
     settings.increment = std::stoi(options.increment_text);
+    settings.per_unit = options.per_unit;
     return settings;
 }
 

@@ -41,7 +41,7 @@ _vornel() {
 
     local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
     local renumber_only='--start --increment --debug-lines --columns-73-80 --max-labels --per-unit --diff --color --verify --compiler --verify-timeout --check --stdin-name --log'
-    local modernize_only='--no-do-loops --keep-unused-labels --renumber --start --increment --debug-lines --columns-73-80 --fixed-line-length --diff --color --verify --no-verify --compiler --verify-timeout --check --stdin-name'
+    local modernize_only='--no-do-loops --keep-unused-labels --renumber --start --increment --per-unit --debug-lines --columns-73-80 --fixed-line-length --diff --color --verify --no-verify --compiler --verify-timeout --check --stdin-name'
 
     case "$prev" in
     --form)

@@ -130,6 +130,15 @@ TEST_F(ModernizeRunTest, PreviewCheckFilterDestinationAndReport) {
     EXPECT_TRUE(Contains(renumbered.out, "      DO 500 I = 1, 3\n      IF (I .EQ. 2) GO TO 500\n"))
         << renumbered.out;
     EXPECT_EQ(RunVornel({"modernize", "--start", "500", "src/a.f"}, folder.path()).exit_code, 2);
+    // Two units of one label: renumbered each on its own.
+    const VornelResult per_unit = RunVornelWithInput(
+        {"modernize", "--no-verify", "--renumber", "--per-unit", "--stdin-name", "two.f", "-"},
+        folder.path(),
+        "      SUBROUTINE A\n   10 GO TO 10\n      END\n      SUBROUTINE B\n   10 GO TO 10\n"
+        "      END\n");
+    EXPECT_EQ(per_unit.exit_code, 0) << per_unit.err;
+    EXPECT_EQ(per_unit.out, "      SUBROUTINE A\n  100 GO TO 100\n      END\n      SUBROUTINE B\n"
+                            "  100 GO TO 100\n      END\n");
     fs::create_directory(folder.path() / "numbered");
     EXPECT_EQ(RunVornel({"modernize", "--no-verify", "--renumber", "--dest", "numbered", "src/c.f"},
                         folder.path())

@@ -24,6 +24,7 @@ struct ModernizeRunSettings {
     bool renumber_after = false;
     int start = 100;
     int increment = 10;
+    bool per_unit = false; // each program unit renumbered on its own
 };
 
 enum class ModernizedOutcome {
