@@ -58,7 +58,19 @@ bool LoopEdits::lone_continue(int statement) const {
 // it stays and there is room.
 std::string LoopEdits::continue_replacement(int terminal, int innermost, bool keep_label) const {
     const StatementRecord& record = records_[static_cast<std::size_t>(terminal)];
-    const std::string_view line = lines_[static_cast<std::size_t>(record.first_line)].text;
+    const SourceLine& source_line = lines_[static_cast<std::size_t>(record.first_line)];
+    const std::string_view line = source_line.text;
+    if (source_line.has_ignored_part()) {
+        // Columns past the line length stay where they are only if the bytes
+        // before the keyword do: the CONTINUE's own indentation is kept.
+        std::string prefix(line.substr(0, index_of(record.text_begin.column)));
+        if (!keep_label && record.label != 0) {
+            prefix.replace(index_of(record.label_at.column),
+                           static_cast<std::size_t>(record.label_length),
+                           static_cast<std::size_t>(record.label_length), ' ');
+        }
+        return prefix + end_do_text(innermost);
+    }
     std::string prefix = indentation_of(innermost);
     if (keep_label && record.label != 0) {
         const std::size_t label_begin = index_of(record.label_at.column);
@@ -96,17 +108,16 @@ std::set<int> LoopEdits::terminals_too_long(const std::vector<LoopNest>& nests) 
             }
         }
         if (lone_continue(nest.terminal)) {
-            const std::string_view line =
-                lines_[static_cast<std::size_t>(terminal.first_line)].text;
-            const std::size_t code_end = std::min(line.size(), index_of(terminal.text_end.column));
-            const std::size_t rest = line.size() - code_end;
-            const std::size_t width =
-                continue_replacement(nest.terminal, nest.loops.back(), true).size() + rest;
-            const int limit = line_limit(terminal.first_line);
-            const bool has_tail =
-                layout_.form == SourceForm::fixed && static_cast<int>(line.size()) > limit;
-            const std::size_t code_width = has_tail ? width - (line.size() - limit) : width;
-            if (static_cast<int>(code_width) > limit) {
+            const SourceLine& line = lines_[static_cast<std::size_t>(terminal.first_line)];
+            const std::size_t code_end =
+                std::min(line.text.size(), index_of(terminal.text_end.column));
+            const std::size_t replaced =
+                continue_replacement(nest.terminal, nest.loops.back(), true).size();
+            const bool fits = line.has_ignored_part()
+                                  ? replaced <= code_end // END DO is shorter than CONTINUE
+                                  : static_cast<int>(replaced + line.text.size() - code_end) <=
+                                        line_limit(terminal.first_line);
+            if (!fits) {
                 too_long.insert(nest.terminal);
             }
         }
@@ -118,14 +129,14 @@ std::set<int> LoopEdits::terminals_too_long(const std::vector<LoopNest>& nests) 
 // stand.  In fixed form the columns past the line length stay where they
 // were (or are cut), whatever the edits did to the length of the code.
 std::string LoopEdits::edited_line(int line, std::vector<Edit> edits) const {
-    const std::string_view text = lines_[static_cast<std::size_t>(line)].text;
+    const SourceLine& source_line = lines_[static_cast<std::size_t>(line)];
+    const std::string_view text = source_line.text;
     std::sort(edits.begin(), edits.end(),
               [](const Edit& a, const Edit& b) { return a.column > b.column; });
-    const bool fixed = layout_.form == SourceForm::fixed && layout_.fixed_line_length > 0;
-    const std::size_t limit = static_cast<std::size_t>(layout_.fixed_line_length);
-    const bool has_tail = fixed && text.size() > limit;
-    std::string code(has_tail ? text.substr(0, limit) : text);
-    const std::string_view tail = has_tail ? text.substr(limit) : std::string_view();
+    const bool has_tail = source_line.has_ignored_part();
+    const std::size_t limit = has_tail ? source_line.ignored_begin : text.size();
+    std::string code(text.substr(0, limit));
+    const std::string_view tail = text.substr(limit);
     for (const Edit& edit : edits) {
         const std::size_t at = std::min(index_of(edit.column), code.size());
         const std::size_t length =
@@ -135,7 +146,7 @@ std::string LoopEdits::edited_line(int line, std::vector<Edit> edits) const {
     if (!has_tail) {
         return code;
     }
-    if (layout_.truncate_past_line_length) {
+    if (layout_.truncate_past_line_length && layout_.form == SourceForm::fixed) {
         code.resize(fortran::trimmed_length(code));
         return code;
     }

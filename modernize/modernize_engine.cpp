@@ -38,6 +38,7 @@ ModernizeResult ModernizeEngine::run(std::string_view text) const {
     LayoutSettings layout;
     layout.form = settings_.form;
     layout.fixed_line_length = settings_.fixed_line_length;
+    layout.free_line_length = settings_.free_line_length;
     layout.truncate_past_line_length = settings_.truncate_73_80;
     const LoopEdits edits(source.lines, source.records, layout);
 

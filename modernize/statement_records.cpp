@@ -187,6 +187,7 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
     reader.form = settings.form;
     reader.fixed_line_length = settings.fixed_line_length;
     reader.debug_lines_as_code = !settings.debug_lines_as_comments;
+    reader.free_line_length = settings.free_line_length;
 
     ReadSource source;
     Branches branches;
@@ -198,7 +199,7 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
         int last_code = -1;
         for (const fortran::PhysicalLine& line : logical.lines) {
             const int index = static_cast<int>(line.number) - 1;
-            source.lines.push_back({line.text, line.line_end});
+            source.lines.push_back({line.text, line.line_end, line.ignored_begin});
             if (line.kind == fortran::PhysicalLineKind::preprocessor && !line.text.empty() &&
                 line.text[0] == '#') {
                 branches.directive(line.text, index, source.facts);

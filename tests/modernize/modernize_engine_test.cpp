@@ -375,6 +375,19 @@ TEST(ModernizeEngine, GivesEachShapeItsTextAndIsIdempotent) {
     }
 }
 
+// A TAB in the label field puts the next character in column 7: the columns
+// past 72 begin six bytes earlier, and stay where they were.
+TEST(ModernizeEngine, KeepsTheColumnsPastTheLineLengthInPlaceAfterALabelFieldTab) {
+    const std::string body(54, ' ');
+    const std::string source = "\tDO 10 I = 1, 3" + body + "SEQ00040\n" +
+                               "\tK = K + I\n"
+                               "   10 CONTINUE" +
+                               std::string(58, ' ') + "SEQ00060\n";
+    const ModernizeResult result = ModernizeEngine(ModernizeSettings()).modernize(source);
+    EXPECT_EQ(result.text, "\tDO I = 1, 3" + body + "   SEQ00040\n" + "\tK = K + I\n" +
+                               "      END DO" + std::string(60, ' ') + "SEQ00060\n");
+}
+
 TEST(ModernizeEngine, CutsTheColumnsPastTheLineLengthOfAChangedLineOnlyWhenAsked) {
     const std::string source =
         "      DO 10 I = 1, 3                                                    SEQ00040\n"

@@ -20,6 +20,11 @@ namespace vornel::modernize {
 struct SourceLine {
     std::string_view text;
     std::string_view end;
+    // The first byte past the line length, which a compiler does not read
+    // (a fixed-form TAB counted as the reader counts it); npos when none.
+    std::size_t ignored_begin = std::string_view::npos;
+
+    bool has_ignored_part() const { return ignored_begin < text.size(); }
 };
 
 struct LayoutSettings {

@@ -17,6 +17,7 @@ struct ModernizeSettings {
     bool keep_unused_labels = false; // labels nothing names stay
     SourceForm form = SourceForm::fixed;
     int fixed_line_length = 72;          // the last column of statement text in fixed form
+    int free_line_length = 132;          // the last column read in free form
     bool truncate_73_80 = false;         // fixed form: an edited line loses its columns past it
     bool debug_lines_as_comments = true; // fixed form: 'D' in column 1
 };
