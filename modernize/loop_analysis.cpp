@@ -29,6 +29,8 @@ std::string leave_reason_text(LeaveReason reason) {
         return "an END DO would not fit within the line length";
     case LeaveReason::label_split:
         return "the DO's label runs over two lines";
+    case LeaveReason::unread_reference:
+        return "a statement inside the loop names a label that cannot be read";
     }
     return {};
 }
@@ -155,10 +157,13 @@ private:
             }
         }
         const int outermost = loops.front();
-        for (int k = outermost + 1; k < terminal; ++k) {
-            if (records_[static_cast<std::size_t>(k)].kind == StatementKind::include) {
-                return Verdict{LeaveReason::include_in_range,
-                               records_[static_cast<std::size_t>(k)].first_line};
+        for (int k = outermost + 1; k <= terminal; ++k) {
+            const StatementRecord& inside = records_[static_cast<std::size_t>(k)];
+            if (inside.kind == StatementKind::include) {
+                return Verdict{LeaveReason::include_in_range, inside.first_line};
+            }
+            if (inside.unread_reference) {
+                return Verdict{LeaveReason::unread_reference, inside.first_line};
             }
         }
         const int first_line = records_[static_cast<std::size_t>(outermost)].last_line;
@@ -205,14 +210,16 @@ private:
     }
 
     // What still names a label once the converted loops no longer do.  In a
-    // unit that includes text the statements do not show, that text may
-    // name any label: only the terminal labels of its converted loops go
-    // (text included outside a loop may not jump into it).
+    // unit that includes text the statements do not show, or a statement
+    // whose label cannot be read, that text may name any label: only the
+    // terminal labels of its converted loops go (text outside a loop may
+    // not jump into it).
     void find_unused_labels() {
         std::set<int> including;
         std::set<int> terminals;
         for (const StatementRecord& record : records_) {
-            if (record.kind == StatementKind::include || !facts_.preprocessor_includes.empty()) {
+            if (record.kind == StatementKind::include || record.unread_reference ||
+                !facts_.preprocessor_includes.empty()) {
                 including.insert(record.scope);
             }
         }

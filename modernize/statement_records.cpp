@@ -245,6 +245,9 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
                 record.label_at = position_of(logical.label.first);
                 record.label_length = static_cast<int>(logical.label.length);
             }
+            for (const fortran::LabelDoubt& doubt : findings.doubts) {
+                record.unread_reference = record.unread_reference || doubt.statement == s;
+            }
             for (const fortran::LabelReference& found : findings.references) {
                 if (found.statement != s) {
                     continue;

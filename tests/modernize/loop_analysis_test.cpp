@@ -72,6 +72,8 @@ std::string short_reason(LeaveReason reason) {
         return "too long";
     case LeaveReason::label_split:
         return "split";
+    case LeaveReason::unread_reference:
+        return "unread";
     }
     return {};
 }
@@ -213,6 +215,14 @@ TEST(LoopAnalysis, APreprocessorIncludeInTheRangeLeavesTheLoop) {
     EXPECT_EQ(summary(analyse_loops(records, facts, {})), "nest 3: 0; labels 3");
     records[1].label = 40;
     EXPECT_EQ(summary(analyse_loops(records, facts, {})), "nest 3: 0; labels 3");
+}
+
+TEST(LoopAnalysis, AReferenceThatCannotBeReadLeavesItsLoopAndTheUnitsLabels) {
+    std::vector<StatementRecord> records =
+        records_of({do_loop(10), plain(), plain(10, K::continue_statement), plain(20), do_loop(30),
+                    plain(30, K::continue_statement)});
+    records[1].unread_reference = true;
+    EXPECT_EQ(summary(analyse_loops(records, {}, {})), "nest 5: 4; left 0 (unread @1); labels 5");
 }
 
 TEST(LoopAnalysis, ADoLabelOverTwoLinesLeavesTheLoop) {

@@ -24,6 +24,7 @@ enum class LeaveReason {
     include_in_range,       // an INCLUDE line inside the loop
     line_too_long,          // an END DO would not fit within the line length
     label_split,            // the DO's label runs over two lines
+    unread_reference,       // a statement inside the loop names a label that cannot be read
 };
 
 // The message of a reason, as the log and the report give it.

@@ -54,6 +54,9 @@ struct StatementRecord {
     Position text_end;
     // Another statement stands on one of its lines (";").
     bool shares_line = false;
+    // It seems to name a label where none can be read (DO 10.5, PRINT 1.5E3):
+    // what it names is not known.
+    bool unread_reference = false;
     // The scoping unit (numbered in file order) whose labels it sees.
     int scope = 0;
     // The preprocessor branch it stands in: 0 outside every conditional;
