@@ -388,6 +388,29 @@ TEST(ModernizeEngine, KeepsTheColumnsPastTheLineLengthInPlaceAfterALabelFieldTab
                                "      END DO" + std::string(60, ' ') + "SEQ00060\n");
 }
 
+// Text the statements do not show may name any label: a loop around it is
+// left, and its unit keeps its labels.
+TEST(ModernizeEngine, IncludedTextLeavesTheLoopAroundItAndTheUnitsLabels) {
+    const struct {
+        const char* source;
+        const char* reason;
+    } cases[] = {
+        {"      DO 10 I = 1, 3\n      INCLUDE 'body.inc'\n   10 CONTINUE\n   20 END\n",
+         "an INCLUDE inside the loop"},
+        {"      DO 10 I = 1, 3\n#include \"body.h\"\n   10 CONTINUE\n   20 END\n",
+         "an INCLUDE inside the loop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const ModernizeResult result = ModernizeEngine(ModernizeSettings()).modernize(c.source);
+        EXPECT_EQ(result.text, c.source);
+        ASSERT_EQ(result.loops_left.size(), 1U);
+        EXPECT_EQ(result.loops_left[0].reason, c.reason);
+        EXPECT_EQ(result.loops_left[0].line, 1);
+        EXPECT_EQ(result.loops_left[0].other_line, 2);
+    }
+}
+
 TEST(ModernizeEngine, CutsTheColumnsPastTheLineLengthOfAChangedLineOnlyWhenAsked) {
     const std::string source =
         "      DO 10 I = 1, 3                                                    SEQ00040\n"
