@@ -133,11 +133,19 @@ bool SourceReader::take(Taken& taken) {
     PhysicalLine line;
     line.number = ++line_number_;
     line.offset = pos_;
-    std::size_t end = pos_;
-    while (end < source_.size() && source_[end] != '\n' &&
-           !(source_[end] == '\r' && (end + 1 == source_.size() || source_[end + 1] == '\n' ||
-                                      settings_.lone_cr_ends_line))) {
-        ++end;
+    // The line ends at the first LF, or at a CR that ends one.
+    const std::string_view rest = source_.substr(pos_);
+    std::size_t end = source_.size();
+    if (const std::size_t lf = rest.find('\n'); lf != std::string_view::npos) {
+        end = pos_ + lf;
+    }
+    for (std::size_t cr = rest.substr(0, end - pos_).find('\r'); cr != std::string_view::npos;
+         cr = rest.substr(0, end - pos_).find('\r', cr + 1)) {
+        const std::size_t at = pos_ + cr;
+        if (at + 1 == source_.size() || source_[at + 1] == '\n' || settings_.lone_cr_ends_line) {
+            end = at;
+            break;
+        }
     }
     line.text = source_.substr(pos_, end - pos_);
     std::size_t end_length = 0;
@@ -288,7 +296,11 @@ std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, 
                                       std::size_t to) {
     const std::size_t start = logical.text.size();
     logical.text.append(line.text.substr(from, to - from));
-    const std::size_t comment = scan(logical, false);
+    // Only a "!" can begin a comment: without one the scan looks for none.
+    const std::size_t comment =
+        line.text.substr(from, to - from).find('!') == std::string_view::npos
+            ? NO_POSITION
+            : scan(logical, false);
     std::size_t end = to;
     if (comment != NO_POSITION) {
         end = from + (comment - start);

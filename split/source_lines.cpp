@@ -1,6 +1,5 @@
 #include "split/source_lines.h"
 
-#include "fortran/line_piece.h"
 #include "platform/safe_files.h"
 
 #include <array>
@@ -67,47 +66,36 @@ bool SourceLines::available(std::size_t bytes) {
     return buffer_.size() - pos_ >= bytes;
 }
 
-SourceLines::Read SourceLines::line_read(std::string_view line_end) {
+bool SourceLines::read_rest(std::string& text) {
+    text.clear();
+    for (;;) {
+        text.append(buffer_, pos_, std::string::npos);
+        pos_ = buffer_.size();
+        if (at_end_ || failed_ || !file_) {
+            return !failed_;
+        }
+        available(CHUNK_SIZE);
+    }
+}
+
+void SourceLines::line_taken(std::string_view line_end) {
+    // As next() reads them: CR CR LF is CR LF, a last line without a line
+    // end is written with "\n".
+    if (line_end == "\r") {
+        line_read("\r");
+    } else if (line_end.size() >= 2) {
+        line_read("\r\n");
+    } else {
+        line_read("\n");
+    }
+}
+
+void SourceLines::line_read(std::string_view line_end) {
     if (!first_line_seen_) {
         first_line_seen_ = true;
         first_line_end_ = line_end;
     }
     ++line_number_;
-    return Read::line;
-}
-
-SourceLines::Read SourceLines::next(std::string& line) {
-    line.clear();
-    bool got_any = false;
-    for (;;) {
-        if (!available(1)) {
-            if (failed_) {
-                return Read::failed;
-            }
-            break;
-        }
-        got_any = true;
-        const fortran::LinePiece piece = fortran::take_line_piece(
-            buffer_.data() + pos_, buffer_.size() - pos_, line, /*lone_cr_ends_line=*/true);
-        pos_ += piece.used;
-        if (!piece.ended) {
-            continue;
-        }
-        if (piece.line_end == "\r" && available(2) && buffer_.compare(pos_, 2, "\r\n") == 0) {
-            pos_ += 2;
-            return line_read("\r\n");
-        }
-        return line_read(piece.line_end);
-    }
-    if (!got_any) {
-        return Read::end;
-    }
-    // A last line without its line end.
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-        return line_read("\r");
-    }
-    return line_read("\n");
 }
 
 } // namespace vornel::split

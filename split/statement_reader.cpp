@@ -2,7 +2,6 @@
 
 #include "fortran/characters.h"
 #include "fortran/columns.h"
-#include "fortran/line_kinds.h"
 #include "fortran/statement_text.h"
 #include "split/text_operations.h"
 
@@ -11,14 +10,13 @@
 
 namespace vornel::split {
 
-using fortran::FIXED_CODE_END;
 using fortran::FIXED_CONTINUATION_COLUMN;
-using fortran::is_blank_or_tab;
 using fortran::is_digit;
 using fortran::is_nonzero_digit;
-using fortran::is_quote;
 using fortran::LOGICAL_LINE_LENGTH;
 using fortran::PHYSICAL_LINE_LENGTH;
+using fortran::PhysicalLine;
+using fortran::PhysicalLineKind;
 using fortran::TAB;
 using fortran::trim_trailing_blanks;
 using fortran::trimmed_length;
@@ -27,54 +25,17 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-// A line the reader never takes for a statement: a comment line of the form,
-// or a "$" line (a compiler directive of older systems).  Debug lines are
-// code to the splitting engine.
-// `first`: the index of the line's first character other than a blank or a
-// TAB (npos when none).
-bool is_comment_or_dollar_line(std::string_view line, std::size_t first, SourceForm form) {
-    return fortran::is_comment_line(line, form, false) || first == npos || line[first] == '$';
-}
-
-bool ends_with_backslash(std::string_view line) {
-    const std::size_t n = line.find_last_not_of(" \t");
-    return n != npos && line[n] == '\\';
-}
-
-// The end (exclusive) of a Hollerith constant (nH followed by n characters)
-// that begins at `at`, or npos when none begins there.  A Hollerith count
-// follows "(", ",", "/", "*" or "=", as in FORMAT(4H A;B) or DATA X/2HAB/.
-std::size_t hollerith_end(std::string_view text, std::size_t at) {
-    if (at == 0 || !is_nonzero_digit(text[at]) || is_digit(text[at - 1])) {
-        return npos;
-    }
-    std::size_t before = at;
-    while (before > 0 && text[before - 1] == ' ') {
-        --before;
-    }
-    if (before == 0 || std::string_view("(,/*=").find(text[before - 1]) == npos) {
-        return npos;
-    }
-    std::size_t count = 0;
-    std::size_t end = at;
-    while (end < text.size() && is_digit(text[end]) && count < LOGICAL_LINE_LENGTH) {
-        count = count * 10 + static_cast<std::size_t>(text[end] - '0');
-        ++end;
-    }
-    if (end >= text.size() || (text[end] != 'H' && text[end] != 'h')) {
-        return npos;
-    }
-    return std::min(text.size(), end + 1 + count);
-}
-
-// Whether the text holds any of the three characters.
-bool holds_any_of(std::string_view text, char a, char b, char c) {
-    for (const char wanted : {a, b, c}) {
-        if (std::memchr(text.data(), wanted, text.size()) != nullptr) {
-            return true;
-        }
-    }
-    return false;
+// How the splitting engine reads a source: debug lines are code, a "#" after
+// blanks begins a directive and a "$" a directive of older systems (read as
+// a comment), the lines end as its source lines do.
+fortran::ReaderSettings reader_settings(SourceForm form) {
+    fortran::ReaderSettings settings;
+    settings.form = form;
+    settings.debug_lines_as_code = true;
+    settings.lone_cr_ends_line = true;
+    settings.indented_preprocessor_lines = true;
+    settings.dollar_lines_as_comments = true;
+    return settings;
 }
 
 // First index from `from` on of a character other than a blank or ";"; npos
@@ -86,70 +47,6 @@ std::size_t skip_blanks_and_semicolons(std::string_view text, std::size_t from) 
         }
     }
     return npos;
-}
-
-// The first position from `from` of `wanted` that stands outside character
-// constants and Hollerith fields, with the quote state carried in `quote`
-// (left set when the text ends inside a string); npos when there is none.
-std::size_t find_outside_text(std::string_view text, std::size_t from, char wanted, char& quote) {
-    if (from >= text.size() || !holds_any_of(text.substr(from), '\'', '"', wanted)) {
-        // Nothing there opens or closes a string or is wanted: a Hollerith
-        // field would only be stepped over.
-        return npos;
-    }
-    for (std::size_t pos = from; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            }
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (c == wanted) {
-            return pos;
-        } else if (const std::size_t end = hollerith_end(text, pos); end != npos) {
-            pos = end - 1;
-        }
-    }
-    return npos;
-}
-
-// The end (exclusive) of a line's text before a "!" comment.
-std::size_t text_end_before_comment(std::string_view line, std::size_t from, char& quote) {
-    const std::size_t bang = find_outside_text(line, from, '!', quote);
-    return bang == npos ? line.size() : trimmed_length(line.substr(0, bang));
-}
-
-// A fixed-form line as a compiler reads its columns: a TAB in the label field
-// moves the next character to column 7 (to column 6 when it is a
-// continuation digit), any other TAB is one blank, and columns after 72 are
-// not read.  A line without TAB there is its own columns; for any other the
-// columns are made in `columns`, and `raw_of` gets the raw index of each.
-std::string_view fixed_form_columns(std::string_view raw, bool holds_tab, std::string& columns,
-                                    std::vector<std::size_t>& raw_of, bool& mapped) {
-    const auto limit = static_cast<std::size_t>(FIXED_CODE_END);
-    const std::string_view read = raw.substr(0, limit);
-    mapped = holds_tab && read.find(TAB) != std::string_view::npos;
-    if (!mapped) {
-        return read;
-    }
-    columns.clear();
-    raw_of.clear();
-    for (std::size_t i = 0; i < raw.size() && columns.size() < limit; ++i) {
-        if (raw[i] == TAB && columns.size() < static_cast<std::size_t>(FIXED_CONTINUATION_COLUMN)) {
-            const bool digit_next = i + 1 < raw.size() && is_nonzero_digit(raw[i + 1]);
-            const std::size_t stop =
-                digit_next ? FIXED_CONTINUATION_COLUMN - 1 : FIXED_CONTINUATION_COLUMN;
-            while (columns.size() < stop) {
-                columns += ' ';
-                raw_of.push_back(i);
-            }
-            continue;
-        }
-        columns += raw[i] == TAB ? ' ' : raw[i];
-        raw_of.push_back(i);
-    }
-    return columns;
 }
 
 // The text from `at` begins with the word FUNCTION or SUBROUTINE, in any
@@ -170,6 +67,31 @@ bool begins_with_procedure_keyword(std::string_view text, std::size_t at) {
         }
     }
     return false;
+}
+
+// Whether a constant of the group is open before its character `at`: begun
+// before it and not closed until it or later.
+bool open_before(const fortran::LogicalLine& group, std::size_t at) {
+    if (at == 0) {
+        return false;
+    }
+    const fortran::ConstantSpan* span = group.constant_at(at - 1);
+    return span != nullptr && (span->end > at || (span->end == at && at == group.text.size() &&
+                                                  group.ends_in_constant));
+}
+
+// For each line of the group, the index in its text of the line's first
+// character there (where its text would begin when it has none).
+std::vector<std::size_t> first_indexes(const fortran::LogicalLine& group) {
+    std::vector<std::size_t> firsts(group.lines.size(), 0);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < group.lines.size(); ++i) {
+        while (at < group.origin.size() && group.origin[at].line < group.lines[i].number) {
+            ++at;
+        }
+        firsts[i] = at;
+    }
+    return firsts;
 }
 
 } // namespace
@@ -204,118 +126,168 @@ void StatementReader::HeldLines::drop_front(std::size_t count) {
     size_ -= count;
 }
 
-StatementReader::Taken& StatementReader::take_line(bool reuse) {
-    if (next_taken_ < taken_count_) {
-        Taken& again = taken_[next_taken_++];
-        if (again.status == ReadStatus::ok) {
-            ++lines_in_unit;
-        }
-        return again;
+bool StatementReader::start_reading() {
+    if (!text_read_) {
+        text_read_ = true;
+        text_failed_ = !source_.read_rest(text_);
+        reader_ = std::make_unique<fortran::SourceReader>(text_, reader_settings(form_));
     }
-    if (reuse) {
-        taken_count_ = next_taken_ = 0;
+    return !text_failed_;
+}
+
+bool StatementReader::next_group(fortran::LogicalLine& group) {
+    if (!ahead_.empty()) {
+        // The spent group's buffers are kept for the groups read next.
+        std::swap(group, ahead_.front());
+        spare_.push_back(std::move(ahead_.front()));
+        ahead_.pop_front();
+        return true;
     }
-    if (taken_count_ == taken_.size()) {
-        taken_.emplace_back();
+    return reader_->next(group);
+}
+
+// The first reading of a line: it counts as read, and the observer hears of it.
+void StatementReader::note_read(const PhysicalLine& line) {
+    if (line.number <= lines_noted_) {
+        return;
     }
-    Taken& line = taken_[taken_count_++];
-    next_taken_ = taken_count_;
-    std::string& raw = line.raw;
-    const SourceLines::Read read = source_.next(raw);
-    if (read == SourceLines::Read::end) {
-        line.status = ReadStatus::end;
-        return line;
-    }
-    if (read == SourceLines::Read::failed) {
-        line.status = ReadStatus::read_failed;
-        return line;
-    }
-    line.status = ReadStatus::ok;
-    line.kind_known = false;
-    ++lines_in_unit;
+    lines_noted_ = line.number;
+    source_.line_taken(line.line_end);
     if (on_line_ != nullptr) {
         (*on_line_)(source_.line_number());
     }
-    trim_trailing_blanks(raw);
-    if (!raw.empty() && raw.back() == '\r') {
-        raw.pop_back();
+}
+
+// Takes a line for the unit being read: it counts among its lines, and a TAB
+// in it raises the unit's tab convention when `measure` says so (lines read
+// ahead were measured then).
+void StatementReader::take_raw(const PhysicalLine& line, Raw& raw, bool measure) {
+    note_read(line);
+    ++lines_in_unit;
+    raw.text.assign(line.text);
+    trim_trailing_blanks(raw.text);
+    if (!raw.text.empty() && raw.text.back() == '\r') {
+        raw.text.pop_back();
     }
     // The one look for a TAB this line gets: a line without one is never
     // searched for one again, nor widened.
-    line.holds_tab = std::memchr(raw.data(), TAB, raw.size()) != nullptr;
-    line.first_text = skip_blanks_and_tabs(raw, 0);
-    return line;
+    raw.holds_tab = std::memchr(raw.text.data(), TAB, raw.text.size()) != nullptr;
+    if (measure && raw.holds_tab) {
+        const std::string_view analysable =
+            std::string_view(raw.text).substr(0, std::min(raw.text.size(), PHYSICAL_LINE_LENGTH));
+        measure_tab_width(analysable, tab_mode);
+    }
 }
 
-// The lines last taken go back to be taken again, in their order.
-void StatementReader::give_back(std::size_t count) {
-    for (std::size_t i = next_taken_ - count; i < next_taken_; ++i) {
-        if (taken_[i].status == ReadStatus::ok) {
-            --lines_in_unit;
+// After a fixed-form statement the lines up to the next statement line were
+// read to see that none continues it: their TABs count for this unit too.
+void StatementReader::measure_lines_read_ahead() {
+    for (;;) {
+        fortran::LogicalLine group;
+        if (!spare_.empty()) {
+            group = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        if (!reader_->next(group)) {
+            spare_.push_back(std::move(group));
+            return;
+        }
+        const bool statement = group.is_statement;
+        const PhysicalLine& line = group.lines.front();
+        note_read(line);
+        if (std::memchr(line.text.data(), TAB, line.text.size()) != nullptr) {
+            Raw raw;
+            take_raw(line, raw, true);
+            --lines_in_unit; // read ahead: it counts when it is taken
+        }
+        ahead_.push_back(std::move(group));
+        if (statement) {
+            return;
         }
     }
-    next_taken_ -= count;
 }
 
 // Holds the line taken; its string changes places with a spent one.
-StatementReader::HeldLine& StatementReader::hold(Taken& line, bool code) {
+StatementReader::HeldLine& StatementReader::hold(Raw& raw, bool code) {
     HeldLine& held = held_.add();
-    held.raw.swap(line.raw);
+    held.raw.swap(raw.text);
     held.code = code;
-    held.holds_tab = line.holds_tab;
+    held.holds_tab = raw.holds_tab;
     return held;
 }
 
-void StatementReader::append_free_form(HeldLine& held, std::string_view analysed, char& quote,
-                                       bool& continues) {
-    const std::size_t first = analysed.find_first_not_of(' ');
-    const bool started_in_string = quote != 0;
-    std::size_t end = text_end_before_comment(analysed, first, quote);
-    continues = end > 0 && analysed[end - 1] == '&';
-    if (continues) {
-        end = trimmed_length(analysed.substr(0, end - 1));
-    }
-    // A continuation line joins the lines before it; the first line of a
-    // statement joins nothing.
-    const bool joined =
-        std::count_if(held_.begin(), held_.end(), [](const HeldLine& h) { return h.code; }) > 1;
-    if (end <= first) {
-        // Nothing but an "&" on the line.
-        logical_.append(logical_.size() < LOGICAL_LINE_LENGTH ? " " : "");
-        held.logical_begin = logical_.size();
+// Appends characters of a line, `text_begin` the byte of the line the first
+// of them stands at, with their constant marks: a byte from the line's code
+// on is the source reader's character `first_index` + its distance from it.
+void StatementReader::append_marked(std::string_view text, std::size_t text_begin,
+                                    const PhysicalLine& line, const fortran::LogicalLine& group,
+                                    std::size_t first_index) {
+    logical_.append(text);
+    if (group.constants.empty()) {
+        in_constant_.append(text.size(), '\0');
         return;
     }
-    std::string_view text = analysed.substr(0, end);
-    // The leading "&" of a continuation line joins it to the line before.
-    const bool leading_ampersand = text[first] == '&';
-    if (leading_ampersand && joined && !started_in_string &&
-        logical_.size() < LOGICAL_LINE_LENGTH) {
-        logical_ += ' ';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t byte = text_begin + i;
+        bool marked = false;
+        if (byte >= line.code_begin && byte < line.code_end) {
+            marked = group.in_constant(first_index + (byte - line.code_begin));
+        }
+        in_constant_.push_back(marked ? '\1' : '\0');
     }
-    const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
-    text = text.substr(0, room);
-    held.logical_begin = logical_.size();
-    logical_.append(text);
-    if (leading_ampersand && first < text.size()) {
-        logical_[held.logical_begin + first] = ' ';
-    }
-    held.logical_length = text.size();
 }
 
-void StatementReader::append_fixed_form(HeldLine& held, bool initial, char& quote) {
-    bool mapped = false;
-    std::string_view columns =
-        fixed_form_columns(held.raw, held.holds_tab, columns_, columns_raw_of_, mapped);
-    columns = columns.substr(0, trimmed_length(columns));
-    std::size_t from = 0;
-    if (!initial) {
-        from = std::min(columns.size(), static_cast<std::size_t>(FIXED_CONTINUATION_COLUMN));
-    } else {
-        from = std::min(columns.size(), columns.find_first_not_of(' '));
+void StatementReader::append_fixed_form(HeldLine& held, const PhysicalLine& line,
+                                        const fortran::LogicalLine& group, std::size_t first_index,
+                                        bool initial) {
+    const std::string& raw = held.raw;
+    // The line's columns as a compiler reads them, TABs read as blanks: the
+    // label field and column 6 (a TAB there moves the next character to
+    // column 7, or a continuation digit to column 6), then the statement
+    // text the source reader found.
+    const std::size_t code_end = std::min(line.code_end, raw.size());
+    const std::size_t code_begin = std::min(line.code_begin, code_end);
+    held.mapped = held.holds_tab && raw.find(TAB) < code_end;
+    if (!held.mapped) {
+        append_fixed_form_columns(held, line, group, first_index, initial,
+                                  std::string_view(raw).substr(0, code_end), code_begin);
+        return;
     }
-    const bool started_in_string = quote != 0;
-    const std::size_t end = text_end_before_comment(columns, from, quote);
-    const std::size_t begin = initial ? 0 : from;
+    std::string& columns = columns_;
+    std::vector<std::size_t>& raw_of = columns_raw_of_;
+    columns.clear();
+    raw_of.clear();
+    const std::size_t tab = raw.substr(0, code_begin).find(TAB);
+    if (tab != npos) {
+        columns.assign(raw, 0, tab);
+        for (std::size_t i = 0; i < tab; ++i) {
+            raw_of.push_back(i);
+        }
+        const bool digit_next = tab + 1 < raw.size() && is_nonzero_digit(raw[tab + 1]);
+        const std::size_t stop =
+            digit_next ? FIXED_CONTINUATION_COLUMN - 1 : FIXED_CONTINUATION_COLUMN;
+        while (columns.size() < stop) {
+            columns += ' ';
+            raw_of.push_back(tab);
+        }
+        for (std::size_t i = tab + 1; i < code_begin; ++i) {
+            columns += raw[i];
+            raw_of.push_back(i);
+        }
+    } else {
+        columns.assign(raw, 0, code_begin);
+        for (std::size_t i = 0; i < code_begin; ++i) {
+            raw_of.push_back(i);
+        }
+    }
+    const std::size_t statement_column = columns.size();
+    for (std::size_t i = code_begin; i < code_end; ++i) {
+        columns += raw[i] == TAB ? ' ' : raw[i];
+        raw_of.push_back(i);
+    }
+    const std::size_t end = trimmed_length(columns);
+    const std::size_t begin = initial ? 0 : std::min(statement_column, end);
+    const bool started_in_string = open_before(group, first_index);
     // A continuation that begins with FUNCTION or SUBROUTINE after a word
     // (DOUBLE PRECISION / +FUNCTION F) is read with a blank between: blanks
     // do not count in fixed form, and the classifiers look for keywords set
@@ -325,19 +297,82 @@ void StatementReader::append_fixed_form(HeldLine& held, bool initial, char& quot
         fortran::is_name_char(logical_.back()) && begins_with_procedure_keyword(columns, begin) &&
         logical_.size() < LOGICAL_LINE_LENGTH) {
         logical_ += ' ';
+        in_constant_.push_back('\0');
     }
     const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
     const std::size_t length = std::min(end > begin ? end - begin : 0, room);
     held.logical_begin = logical_.size();
     held.logical_length = length;
-    logical_.append(columns.substr(begin, length));
-    held.mapped = mapped;
-    if (mapped) {
-        held.raw_of.assign(columns_raw_of_.begin() + static_cast<std::ptrdiff_t>(begin),
-                           columns_raw_of_.begin() + static_cast<std::ptrdiff_t>(begin + length));
-    } else {
-        held.raw_offset = begin;
+    for (std::size_t i = begin; i < begin + length; ++i) {
+        logical_ += columns[i];
+        const std::size_t byte = raw_of[i];
+        const bool in_code = i >= statement_column && byte >= line.code_begin;
+        in_constant_.push_back(
+            in_code && group.in_constant(first_index + (byte - line.code_begin)) ? '\1' : '\0');
     }
+    held.raw_of.assign(raw_of.begin() + static_cast<std::ptrdiff_t>(begin),
+                       raw_of.begin() + static_cast<std::ptrdiff_t>(begin + length));
+}
+
+// A line without TAB up to its code's end: its columns are its bytes.
+void StatementReader::append_fixed_form_columns(HeldLine& held, const PhysicalLine& line,
+                                                const fortran::LogicalLine& group,
+                                                std::size_t first_index, bool initial,
+                                                std::string_view columns,
+                                                std::size_t statement_column) {
+    const std::size_t end = trimmed_length(columns);
+    const std::size_t begin = initial ? 0 : std::min(statement_column, end);
+    if (!initial && begin < end && !logical_.empty() && fortran::is_name_char(logical_.back()) &&
+        logical_.size() < LOGICAL_LINE_LENGTH && begins_with_procedure_keyword(columns, begin) &&
+        !open_before(group, first_index)) {
+        logical_ += ' '; // as in append_fixed_form
+        in_constant_.push_back('\0');
+    }
+    const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
+    const std::size_t length = std::min(end > begin ? end - begin : 0, room);
+    held.logical_begin = logical_.size();
+    held.logical_length = length;
+    held.raw_offset = begin;
+    append_marked(columns.substr(begin, length), begin, line, group, first_index);
+}
+
+void StatementReader::append_free_form(HeldLine& held, const PhysicalLine& line,
+                                       const fortran::LogicalLine& group, std::size_t first_index,
+                                       bool joined) {
+    // Free form: the statement text is read in the first 132 columns, every
+    // TAB a blank, from column 1; a leading "&" is read as a blank.
+    std::string& analysed = columns_;
+    analysed.assign(held.raw, 0, std::min(held.raw.size(), PHYSICAL_LINE_LENGTH));
+    std::replace(analysed.begin(), analysed.end(), TAB, ' ');
+    const std::size_t first = analysed.find_first_not_of(' ');
+    const bool started_in_string = open_before(group, first_index);
+    const std::size_t end = trimmed_length(
+        std::string_view(analysed).substr(0, std::min(line.code_end, analysed.size())));
+    if (first == npos || end <= first) {
+        // Nothing but an "&" on the line.
+        if (logical_.size() < LOGICAL_LINE_LENGTH) {
+            logical_ += ' ';
+            in_constant_.push_back('\0');
+        }
+        held.logical_begin = logical_.size();
+        return;
+    }
+    std::string_view text = std::string_view(analysed).substr(0, end);
+    // The leading "&" of a continuation line joins it to the line before.
+    const bool leading_ampersand = text[first] == '&';
+    if (leading_ampersand && joined && !started_in_string &&
+        logical_.size() < LOGICAL_LINE_LENGTH) {
+        logical_ += ' ';
+        in_constant_.push_back('\0');
+    }
+    const std::size_t room = LOGICAL_LINE_LENGTH - std::min(logical_.size(), LOGICAL_LINE_LENGTH);
+    text = text.substr(0, room);
+    held.logical_begin = logical_.size();
+    append_marked(text, 0, line, group, first_index);
+    if (leading_ampersand && first < text.size()) {
+        logical_[held.logical_begin + first] = ' ';
+    }
+    held.logical_length = text.size();
 }
 
 ReadStatus StatementReader::read_logical_line() {
@@ -347,118 +382,66 @@ ReadStatus StatementReader::read_logical_line() {
         return ReadStatus::scratch_write_failed;
     }
     logical_.clear();
-    char quote = 0;
-    bool started = false;
-    std::size_t peeked = 0; // fixed form: lines read past the statement, the last taken
-    bool directive_continues = preprocessor_.continues();
+    in_constant_.clear();
+    if (!start_reading()) {
+        log_.write(" Problem reading input");
+        return ReadStatus::read_failed;
+    }
+    const bool fixed = form_ == SourceForm::fixed;
+    fortran::LogicalLine& group = group_;
     for (;;) {
-        Taken& line = take_line(peeked == 0);
-        const ReadStatus status = line.status;
-        if (status != ReadStatus::ok) {
-            if (started && form_ == SourceForm::fixed) {
-                give_back(peeked + 1);
-                start_cutting();
-                return ReadStatus::ok;
+        if (!next_group(group)) {
+            return ReadStatus::end;
+        }
+        if (!group.is_statement) {
+            const PhysicalLine& line = group.lines.front();
+            take_raw(line, raw_, true);
+            if (line.kind == PhysicalLineKind::preprocessor) {
+                preprocessor_.take(raw_.text, in_unit);
             }
-            // The source ended inside a continued statement, or before one:
-            // its lines are copied as they are.
+            if (!scratch_.write_line(raw_.text, raw_.holds_tab)) {
+                --lines_in_unit;
+                ahead_.push_front(std::move(group));
+                group = fortran::LogicalLine{};
+                log_.write(" Problem writing scratch file");
+                return ReadStatus::scratch_write_failed;
+            }
+            continue;
+        }
+        const std::vector<std::size_t> firsts = first_indexes(group);
+        bool initial = true;
+        for (std::size_t i = 0; i < group.lines.size(); ++i) {
+            const PhysicalLine& line = group.lines[i];
+            take_raw(line, raw_, true);
+            if (!line.is_code()) {
+                if (line.kind == PhysicalLineKind::preprocessor) {
+                    preprocessor_.take(raw_.text, in_unit);
+                }
+                hold(raw_, false);
+                continue;
+            }
+            HeldLine& held = hold(raw_, true);
+            if (fixed) {
+                append_fixed_form(held, line, group, firsts[i], initial);
+            } else {
+                append_free_form(held, line, group, firsts[i], !initial);
+            }
+            initial = false;
+        }
+        if (group.continued_past_end) {
+            // The source ended inside a continued statement: its lines are
+            // copied as they are.
             if (!write_held(held_.size())) {
                 log_.write(" Problem writing scratch file");
                 return ReadStatus::scratch_write_failed;
             }
-            if (status == ReadStatus::read_failed) {
-                log_.write(" Problem reading input");
-            }
-            return status;
+            return ReadStatus::end;
         }
-        const std::string& raw = line.raw;
-
-        // What kind of line it is, decided without taking it yet.
-        const std::string_view analysable =
-            std::string_view(raw).substr(0, std::min(raw.size(), PHYSICAL_LINE_LENGTH));
-        LineKind kind = LineKind::code;
-        if (line.kind_known && line.kind_after_directive == directive_continues) {
-            // A line read ahead and given back keeps the kind found then.
-            kind = line.kind;
-        } else {
-            std::size_t width = 0;
-            if (line.holds_tab) {
-                width = measure_tab_width(analysable, tab_mode);
-            } else {
-                // Without TAB the width only tells whether anything but blanks is there.
-                width = line.first_text < analysable.size() ? 1 : 0;
-            }
-            if (directive_continues || (line.first_text != npos && raw[line.first_text] == '#')) {
-                kind = LineKind::directive;
-            } else if (width == 0 || is_comment_or_dollar_line(raw, line.first_text, form_)) {
-                kind = LineKind::skipped;
-            }
-            // A line with a TAB is measured again each time: the measure
-            // raises the tab convention of the unit that takes it.
-            line.kind_known = !line.holds_tab;
-            line.kind_after_directive = directive_continues;
-            line.kind = kind;
+        if (fixed) {
+            measure_lines_read_ahead();
         }
-        if (kind == LineKind::directive) {
-            directive_continues = ends_with_backslash(raw);
-        }
-
-        if (kind != LineKind::code) {
-            if (started && form_ == SourceForm::fixed) {
-                ++peeked;
-                continue;
-            }
-            if (kind == LineKind::directive) {
-                preprocessor_.take(raw, in_unit);
-            }
-            if (started) {
-                hold(line, false);
-                continue;
-            }
-            if (!scratch_.write_line(raw, line.holds_tab)) {
-                give_back(1);
-                log_.write(" Problem writing scratch file");
-                return ReadStatus::scratch_write_failed;
-            }
-            continue;
-        }
-
-        if (form_ == SourceForm::fixed) {
-            if (started) {
-                if (!fortran::is_fixed_form_continuation_line(raw)) {
-                    give_back(peeked + 1);
-                    start_cutting();
-                    return ReadStatus::ok;
-                }
-                // The comment lines read ahead are this statement's.
-                for (std::size_t i = next_taken_ - 1 - peeked; i < next_taken_ - 1; ++i) {
-                    preprocessor_.take(taken_[i].raw, in_unit);
-                    hold(taken_[i], false);
-                }
-                peeked = 0;
-            }
-            append_fixed_form(hold(line, true), !started, quote);
-            started = true;
-            continue;
-        }
-
-        // Free form: analysis sees the first 132 columns, every TAB a blank.
-        HeldLine& held = hold(line, true);
-        std::string_view analysed = std::string_view(held.raw).substr(0, analysable.size());
-        if (held.holds_tab && analysed.find(TAB) != std::string_view::npos) {
-            analysed_.assign(analysed);
-            fortran::tabs_to_blanks(analysed_);
-            analysed = analysed_;
-        } else {
-            analysed = analysed.substr(0, trimmed_length(analysed));
-        }
-        bool continues = false;
-        append_free_form(held, analysed, quote, continues);
-        started = true;
-        if (!continues) {
-            start_cutting();
-            return ReadStatus::ok;
-        }
+        start_cutting();
+        return ReadStatus::ok;
     }
 }
 
@@ -505,10 +488,10 @@ ReadStatus StatementReader::next_statement(Statement& statement) {
         }
         const std::size_t length = logical_.size();
         const std::size_t start = cut_;
-        char quote = 0;
-        const std::size_t separator = logical_.find(';', start) == npos
-                                          ? npos
-                                          : find_outside_text(logical_, start, ';', quote);
+        std::size_t separator = logical_.find(';', start);
+        while (separator != npos && in_constant_[separator] != 0) {
+            separator = logical_.find(';', separator + 1);
+        }
         const std::size_t end = separator == npos ? length : separator;
         // Empty statements between separators are stepped over here, so that
         // the last statement of a line is known when it is delivered.

@@ -2,6 +2,7 @@
 
 #include "fortran/characters.h"
 #include "fortran/columns.h"
+#include "fortran/constants.h"
 #include "fortran/line_kinds.h"
 #include "fortran/statement_text.h"
 
@@ -74,7 +75,17 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
     bool label_field = fixed && !comment_line;
     bool in_comment = comment_line;
     char quote = continuation ? carry.open_quote : 0;
+    std::size_t hollerith_left = continuation ? carry.hollerith_left : 0;
     char last_code = 0;
+    // For the Hollerith rule: the statement text earlier lines left, and
+    // where this line's text and its statement begin after it.
+    const std::string context = continuation ? carry.context : std::string();
+    std::string view; // context + line, made when a count may begin
+    std::size_t code_start = fixed ? std::string_view::npos : 0;
+    std::size_t statement_begin = context.empty() ? std::string_view::npos : 0;
+    std::size_t comment_start = line.size();
+    std::size_t hollerith_h = std::string_view::npos; // the H of a count on this line
+    std::size_t hollerith_count = 0;
     // A FORMAT's text, TABs included, becomes the format string.
     const bool in_format =
         !comment_line && (continuation ? carry.in_format : is_format_statement(line, 0));
@@ -92,10 +103,14 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
                     std::max(digit_next ? FIXED_LABEL_FIELD_END : FIXED_CONTINUATION_COLUMN, used);
                 compiler_used = stop;
                 label_field = false;
-            } else if ((quote != 0 || in_format) && !in_comment) {
+            } else if ((quote != 0 || hollerith_left > 0 || in_format) && !in_comment) {
+                // Text of a constant: the TAB stays one.
                 result.text += TAB;
                 ++used;
                 ++compiler_used;
+                if (hollerith_left > 0) {
+                    --hollerith_left;
+                }
                 continue;
             } else {
                 stop = exact ? column : std::max(tab_stop(column, tab_mode), column);
@@ -122,22 +137,77 @@ Widened widen(std::string_view line, int tab_mode, SourceForm form, TabCarry& ca
         if (c != ' ') {
             last_code = c;
         }
-        if (quote != 0) {
+        const bool statement_field = !fixed || compiler_used > FIXED_CONTINUATION_COLUMN;
+        if (statement_field && code_start == std::string_view::npos) {
+            code_start = i;
+        }
+        if (statement_field && statement_begin == std::string_view::npos) {
+            statement_begin = context.size() + i;
+        }
+        if (hollerith_left > 0) {
+            --hollerith_left;
+        } else if (quote != 0) {
             if (c == quote) {
                 quote = 0;
             }
-        } else if (fixed && compiler_used <= FIXED_CONTINUATION_COLUMN) {
+        } else if (!statement_field) {
             // label and continuation columns hold no quotes or comments
         } else if (c == '\'' || c == '"') {
             quote = c;
         } else if (c == '!') {
             in_comment = true;
+            comment_start = i;
+        } else if (c == ';') {
+            statement_begin = context.size() + i + 1;
+        } else if (is_digit(c) && hollerith_h == std::string_view::npos) {
+            if (view.empty()) {
+                // The label field and column 6 read as blanks: a look back
+                // from the count passes over them.
+                view = context;
+                view.append(code_start, ' ');
+                view.append(line.substr(code_start));
+            }
+            std::size_t count = 0;
+            const std::size_t h =
+                fortran::hollerith_marker(view, statement_begin, context.size() + i, form, count);
+            if (h != std::string_view::npos) {
+                hollerith_h = h - context.size();
+                hollerith_count = count;
+            }
+        }
+        if (i == hollerith_h) {
+            hollerith_left = hollerith_count;
+            hollerith_h = std::string_view::npos;
         }
     }
     if (!comment_line) {
+        if (fixed && hollerith_left > 0 && compiler_used < limit) {
+            // A compiler pads the line with blanks to its last column.
+            hollerith_left -=
+                std::min(hollerith_left, static_cast<std::size_t>(limit - compiler_used));
+        }
         carry.in_format = in_format;
         carry.open_quote = quote;
+        carry.hollerith_left = hollerith_left;
         carry.continues = !fixed && last_code == '&';
+        // The end of the statement text, enough to look back over for the
+        // Hollerith rule on the next line.
+        constexpr std::size_t context_kept = 32;
+        std::string text;
+        const std::size_t line_from = std::min(code_start, comment_start);
+        if (statement_begin != std::string_view::npos && statement_begin >= context.size()) {
+            const std::size_t from = std::max(statement_begin - context.size(), line_from);
+            if (from < comment_start) {
+                text.assign(line.substr(from, comment_start - from));
+            }
+        } else {
+            text = context.substr(statement_begin == std::string_view::npos ? 0 : statement_begin);
+            text.append(line.substr(line_from, comment_start - line_from));
+        }
+        if (text.size() > context_kept) {
+            text.erase(0, text.size() - context_kept);
+        }
+        carry.context = std::move(text);
     }
     trim_trailing_blanks(result.text);
     return result;
@@ -209,7 +279,8 @@ void expand_tabs(std::string& line, int tab_mode, SourceForm form, TabCarry& car
     }
     const TabCarry before = carry;
     Widened widened = widen(line, tab_mode, form, carry, tab_mode >= TAB_MODE_ONE_BLANK, true);
-    const bool fixed_string_continues = form == SourceForm::fixed && carry.open_quote != 0;
+    const bool fixed_string_continues =
+        form == SourceForm::fixed && (carry.open_quote != 0 || carry.hollerith_left > 0);
     if (tab_mode < TAB_MODE_ONE_BLANK && (widened.crosses_limit || fixed_string_continues)) {
         carry = before;
         widened = widen(line, tab_mode, form, carry, true, true);

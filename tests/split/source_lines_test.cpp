@@ -19,14 +19,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     write_file(path, text);
     SourceLines source;
     EXPECT_TRUE(source.open(path.string()));
-    std::vector<std::string> lines;
-    std::string line;
-    SourceLines::Read read;
-    while ((read = source.next(line)) == SourceLines::Read::line) {
-        lines.push_back(line);
-    }
-    EXPECT_EQ(read, SourceLines::Read::end);
-    return lines;
+    return lines_copied(source);
 }
 
 TEST(SourceLines, LinesAcrossTheSeamOfTwoChunksAreReadWhole) {

@@ -102,12 +102,7 @@ TEST(SourceLines, EveryLineEndInMemory) {
     for (const LineEndCase& c : cases) {
         SCOPED_TRACE(c.name);
         SourceLines source(c.text);
-        std::vector<std::string> lines;
-        std::string line;
-        while (source.next(line) == SourceLines::Read::line) {
-            lines.push_back(line);
-        }
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(lines_copied(source), c.lines);
         EXPECT_EQ(source.first_line_end(), c.first_line_end);
         EXPECT_EQ(source.line_number(), c.lines.size());
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,39 @@ TEST(ExpandTabs, FixedFormTabLinesKeepTheirMeaning) {
             std::string line = c.line;
             expand_tabs(line, c.mode, c.form);
             EXPECT_EQ(line, c.expanded);
+        }
+    }
+}
+
+// A TAB inside a character or Hollerith constant is text: it stays a TAB.
+// The constants are found by the Hollerith rule of the source reader, also
+// when the count stands on a continuation line.
+TEST(ExpandTabs, TabsInsideHollerithAndCharacterConstantsStay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> expanded;
+    };
+    const std::string six(6, ' ');
+    const Case cases[] = {
+        {"a quote inside a Hollerith opens no string",
+         {"\tDATA C /1H'/, D /'A\tB'/"},
+         {six + "DATA C /1H'/, D /'A\tB'/"}},
+        {"a TAB counted by a Hollerith",
+         {"\tDATA C /2H\tX/, Y/1/\tZ"},
+         {six + "DATA C /2H\tX/, Y/1/ Z"}},
+        {"a count on a continuation line",
+         {"\tDATA C /", "\t12H\tX/"},
+         {six + "DATA C /", "     12H\tX/"}},
+        {"a length is no count", {"\tCHARACTER*4\tHX"}, {six + "CHARACTER*4 HX"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabCarry carry;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            std::string line = c.lines[i];
+            expand_tabs(line, TAB_MODE_ONE_BLANK, FIXED_FORM, carry);
+            EXPECT_EQ(line, c.expanded[i]);
         }
     }
 }

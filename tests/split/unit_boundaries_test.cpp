@@ -146,3 +146,26 @@ TEST_F(UnitBoundaries, SubmodulesAndSeparateModuleProcedures) {
 }
 
 } // namespace
+
+namespace {
+
+// The source reader's reading decides where statements end: a ";" or "!"
+// inside a Hollerith constant (after ")" too, as a compiler reads it) ends
+// none, and a debug line read as code whose rest is a comment holds no
+// statement.
+TEST_F(UnitBoundaries, ConstantsAndDebugLinesAsACompilerReadsThem) {
+    ASSERT_EQ(split("      PROGRAM P\n"
+                    "      WRITE (6,100) 4H;END\n"
+                    "  100 FORMAT (A4)\n"
+                    "      END\n"
+                    "d ! a debug line\n"
+                    "      SUBROUTINE S\n"
+                    "      END\n",
+                    "p.f", SourceForm::fixed),
+              SPLIT_OK);
+    EXPECT_EQ(units(), (std::vector<std::string>{"P.f", "S.f"}));
+    EXPECT_EQ(unit_text("P.f"),
+              "      PROGRAM P\n      WRITE (6,100) 4H;END\n  100 FORMAT (A4)\n      END\n");
+}
+
+} // namespace

@@ -57,8 +57,13 @@ TEST_F(UnitFileText, LinesAreCutAndWidenedAsTheirUnitAsks) {
          SourceForm::fixed,
          "\tsubroutine a\n\tend\nC" + std::string(45, '\t') + "x\n\tsubroutine b\n\tend\n",
          "C" + std::string(93, ' ') + "x\n      subroutine b\n      end\n", "b.f"},
-        {"a cut that leaves a line its indent alone: the blanks go", "prog.f90", SourceForm::free,
-         "  subroutine a; end; &\n  &\n  & subroutine b\n  end\n", "\n  & subroutine b\n  end\n",
+        {"a cut that leaves only the continuation mark: the next line's \"&\" joins nothing",
+         "prog.f90", SourceForm::free, "  subroutine a; end; &\n  & subroutine b\n  end\n",
+         "   subroutine b\n  end\n", "b.f90"},
+        // A compiler reads a line of only "&" as continuing nothing: the
+        // statement ends there, and the line after it begins the next unit.
+        {"a line of only \"&\" ends the statement", "prog.f90", SourceForm::free,
+         "  subroutine a; end; &\n  &\n  & subroutine b\n  end\n", "  & subroutine b\n  end\n",
          "b.f90"},
     };
     for (const auto& c : cases) {

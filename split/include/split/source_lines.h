@@ -1,9 +1,9 @@
-// Physical lines of a source, from a file or from text in memory, read whole
-// whatever their length or content (NUL bytes included).  A line ends at LF,
-// CR LF or a lone CR (old Macintosh files); CR CR LF, as a text written twice
-// through a CR LF translation has, is one line end.  A UTF-8 byte-order mark
-// before the first line is not part of that line; text that is no
-// single-byte source (UTF-16, UTF-32) is recognised when it is opened.
+// The source of a split job, from a file or from text in memory, read whole
+// whatever its length or content (NUL bytes included), and what is known of
+// its lines once they are cut: the first line end and how many were read.  A
+// UTF-8 byte-order mark before the first line is not part of that line; text
+// that is no single-byte source (UTF-16, UTF-32) is recognised when it is
+// opened.
 #pragma once
 
 #include "fortran/source_encoding.h"
@@ -29,8 +29,11 @@ public:
     // The identity of the file opened; none for text in memory.
     const std::optional<platform::FileIdentity>& identity() const { return identity_; }
 
-    enum class Read { line, end, failed };
-    Read next(std::string& line);
+    // The rest of the source whole, cut into lines by the source reader
+    // (fortran/source_reader.h); false when reading failed.  Each line it
+    // cuts is told with line_taken.
+    bool read_rest(std::string& text);
+    void line_taken(std::string_view line_end);
 
     // Line end of the first line: "\n", "\r\n" or "\r".
     std::string_view first_line_end() const { return first_line_end_; }
@@ -47,7 +50,7 @@ private:
     };
     void start();
     bool available(std::size_t bytes);
-    Read line_read(std::string_view line_end);
+    void line_read(std::string_view line_end);
 
     std::unique_ptr<std::FILE, Closer> file_;
     std::optional<platform::FileIdentity> identity_;

@@ -1,10 +1,12 @@
 // The statement reader of a split job: turns the source into statements for
 // the unit scanner and copies every physical line into the scratch file.
-// A logical line is one statement line with its continuation lines (joined
-// by "&" in free form, by a mark in column 6 in fixed form); comment,
-// directive and blank lines are copied and never read as statements.  A
-// logical line is cut into statements at each ";" outside character
-// constants and Hollerith fields.
+// The source is read by the Fortran source reader (fortran/source_reader.h):
+// a logical line is one statement line with its continuation lines; comment,
+// directive and blank lines are copied and never read as statements.  The
+// reader's lines are turned into the statement text the classifiers read
+// (the label field kept, TABs read as blanks, a free-form "&" read as a
+// blank), and a logical line is cut into statements at each ";" outside the
+// constants the source reader marked.
 //
 // The physical lines of a logical line are held until its statements have
 // been looked at: emit_statement writes them exactly as read once the last
@@ -15,6 +17,7 @@
 
 #include "fortran/columns.h"
 #include "fortran/source_form.h"
+#include "fortran/source_reader.h"
 #include "split/preprocessor_lines.h"
 #include "split/scratch_file.h"
 #include "split/source_lines.h"
@@ -22,7 +25,9 @@
 #include "split/text_operations.h"
 
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,29 +115,35 @@ private:
         std::vector<HeldLine> lines_;
         std::size_t size_ = 0;
     };
-    // How the reader takes a physical line.
-    enum class LineKind { skipped, directive, code };
-    // A physical line read from the source, or the end or failure met there.
-    struct Taken {
-        std::string raw;
-        ReadStatus status = ReadStatus::ok;
+    // A physical line of the source as the split copies it: trailing blanks
+    // (and a CR left before the line end) removed.
+    struct Raw {
+        std::string text;
         bool holds_tab = false;
-        std::size_t first_text = 0; // first character other than a blank or a TAB, or npos
-        // Its kind once found, and whether a directive line before it was
-        // continued then: a line read ahead is taken again with the same kind.
-        bool kind_known = false;
-        bool kind_after_directive = false;
-        LineKind kind = LineKind::code;
     };
 
+    // The source reader, over the source read whole at the first call.
+    bool start_reading();
+    bool next_group(fortran::LogicalLine& group);
+    void take_raw(const fortran::PhysicalLine& line, Raw& raw, bool measure);
+    void note_read(const fortran::PhysicalLine& line);
+    void measure_lines_read_ahead();
     ReadStatus read_logical_line();
-    // `reuse`: no line read ahead is kept, so the strings of spent lines may
-    // be taken for new ones.
-    Taken& take_line(bool reuse);
-    void give_back(std::size_t count);
-    void append_free_form(HeldLine& held, std::string_view analysed, char& quote, bool& continues);
-    void append_fixed_form(HeldLine& held, bool initial, char& quote);
-    HeldLine& hold(Taken& line, bool code);
+    HeldLine& hold(Raw& raw, bool code);
+    // Appends a code line of the group to the statement text; `first_index`
+    // is the index in the group's text of its first character there.
+    void append_fixed_form(HeldLine& held, const fortran::PhysicalLine& line,
+                           const fortran::LogicalLine& group, std::size_t first_index,
+                           bool initial);
+    void append_fixed_form_columns(HeldLine& held, const fortran::PhysicalLine& line,
+                                   const fortran::LogicalLine& group, std::size_t first_index,
+                                   bool initial, std::string_view columns,
+                                   std::size_t statement_column);
+    void append_free_form(HeldLine& held, const fortran::PhysicalLine& line,
+                          const fortran::LogicalLine& group, std::size_t first_index, bool joined);
+    void append_marked(std::string_view text, std::size_t text_begin,
+                       const fortran::PhysicalLine& line, const fortran::LogicalLine& group,
+                       std::size_t first_index);
     void start_cutting();
     void find_later_indent();
     bool write_held(std::size_t count);
@@ -144,19 +155,23 @@ private:
     SourceForm form_;
     const std::function<void(std::size_t)>* on_line_;
     PreprocessorLines preprocessor_;
-    // Lines read from the source, up to taken_count_: those from next_taken_
-    // on were read ahead and given back, to be taken again; the others are
-    // spent or read ahead, their strings kept for the lines read next.
-    std::vector<Taken> taken_;
-    std::size_t taken_count_ = 0;
-    std::size_t next_taken_ = 0;
-    std::string columns_; // a fixed-form line's columns where a TAB moved them
+    std::string text_; // the whole source
+    bool text_read_ = false;
+    bool text_failed_ = false;
+    std::unique_ptr<fortran::SourceReader> reader_;
+    std::deque<fortran::LogicalLine> ahead_;  // groups read ahead, the next first
+    std::vector<fortran::LogicalLine> spare_; // spent groups, their buffers kept
+    std::size_t lines_noted_ = 0;             // physical lines reported read
+    Raw raw_;
+    fortran::LogicalLine group_;
+    // A line's columns, and the byte of the line each stands for.
+    std::string columns_;
     std::vector<std::size_t> columns_raw_of_;
-    std::string analysed_; // a free-form line whose TABs were made blanks
 
     // The logical line being cut into statements.
     bool line_in_use_ = false;
     std::string logical_;
+    std::string in_constant_; // per character of logical_: 1 inside a constant
     HeldLines held_;
     std::size_t cut_ = 0;
     std::string later_indent_;        // written in front of a line's part that begins a unit

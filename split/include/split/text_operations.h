@@ -41,14 +41,19 @@ std::size_t measure_tab_width(std::string_view line, int& tab_mode);
 // quoted string a line ends in, and whether a free-form line ended with "&".
 struct TabCarry {
     char open_quote = 0;
+    std::size_t hollerith_left = 0; // characters an open Hollerith constant still counts
     bool continues = false;
     bool in_format = false; // the statement is a FORMAT, whose TABs are text
+    // The end of the statement text so far, which tells whether a count on
+    // the next line begins a Hollerith constant.
+    std::string context;
 };
 
 // Widens the TABs of one line (trailing blanks removed first) to the stops of
 // `tab_mode`.  No character is dropped; the result may be longer than 132
 // columns when the line was.  The meaning of the line for a compiler is kept:
-// - TABs inside quoted strings and FORMAT statements stay TABs;
+// - TABs inside character and Hollerith constants (by the rule of
+//   fortran/constants.h) and in FORMAT statements stay TABs;
 // - in fixed form, a TAB in columns 1 to 6 puts the next character in column
 //   7, or in column 6 when it is a digit 1 to 9 (a continuation line), in
 //   every mode;
