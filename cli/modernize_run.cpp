@@ -85,8 +85,19 @@ public:
             err_ << "would modernize " << path << '\n';
             ++would_change_;
         }
-        files_.push_back(file);
-        files_.back().result.text.clear();
+        if (!options_.report_json.empty()) {
+            // The report needs all but the text.
+            ModernizedFile noted;
+            noted.path = file.path;
+            noted.outcome = file.outcome;
+            noted.message = file.message;
+            noted.verification = file.verification;
+            noted.result.status = file.result.status;
+            noted.result.changed = file.result.changed;
+            noted.result.counts = file.result.counts;
+            noted.result.loops_left = file.result.loops_left;
+            files_.push_back(std::move(noted));
+        }
     }
 
     int would_change() const { return would_change_; }

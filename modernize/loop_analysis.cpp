@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace vornel::modernize {
@@ -37,7 +38,12 @@ std::string leave_reason_text(LeaveReason reason) {
 
 namespace {
 
-using ScopedLabel = std::pair<int, int>; // scope, label
+// A label within its scope, as one number (labels have at most five digits).
+using ScopedLabel = long long;
+
+ScopedLabel scoped(int scope, int label) {
+    return static_cast<long long>(scope) * 100000 + label;
+}
 
 struct Jump {
     int from = 0; // the jumping statement
@@ -72,22 +78,64 @@ public:
     }
 
 private:
+    // The statements that define one label in one scope, in file order.
+    class Definitions {
+    public:
+        using Entry = std::pair<ScopedLabel, int>;
+        Definitions(const Entry* begin, const Entry* end) : begin_(begin), end_(end) {}
+        std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+        bool empty() const { return begin_ == end_; }
+        int front() const { return begin_->second; }
+        struct Iterator {
+            const Entry* at;
+            int operator*() const { return at->second; }
+            Iterator& operator++() {
+                ++at;
+                return *this;
+            }
+            bool operator!=(const Iterator& other) const { return at != other.at; }
+        };
+        Iterator begin() const { return {begin_}; }
+        Iterator end() const { return {end_}; }
+
+    private:
+        const Entry* begin_;
+        const Entry* end_;
+    };
+
     void collect_definitions() {
+        int scopes = 0;
+        for (const StatementRecord& record : records_) {
+            scopes = std::max(scopes, record.scope + 1);
+        }
+        jumps_.resize(static_cast<std::size_t>(scopes));
+        assigned_go_tos_.resize(static_cast<std::size_t>(scopes));
+        converted_dos_.assign(records_.size(), false);
         for (int i = 0; i < static_cast<int>(records_.size()); ++i) {
             const StatementRecord& record = records_[static_cast<std::size_t>(i)];
             if (record.label != 0) {
-                definitions_[{record.scope, record.label}].push_back(i);
+                definitions_.emplace_back(scoped(record.scope, record.label), i);
             }
             if (record.kind == StatementKind::assigned_go_to) {
-                assigned_go_tos_[record.scope].push_back(i);
+                assigned_go_tos_[static_cast<std::size_t>(record.scope)].push_back(i);
             }
         }
+        std::sort(definitions_.begin(), definitions_.end());
     }
 
-    const std::vector<int>& definitions_of(int scope, int label) const {
-        static const std::vector<int> none;
-        const auto found = definitions_.find({scope, label});
-        return found == definitions_.end() ? none : found->second;
+    Definitions definitions_of(int scope, int label) const {
+        const ScopedLabel key = scoped(scope, label);
+        const auto first =
+            std::lower_bound(definitions_.begin(), definitions_.end(), key,
+                             [](const Definitions::Entry& entry, ScopedLabel wanted) {
+                                 return entry.first < wanted;
+                             });
+        auto last = first;
+        while (last != definitions_.end() && last->first == key) {
+            ++last;
+        }
+        return {definitions_.data() + (first - definitions_.begin()),
+                definitions_.data() + (last - definitions_.begin())};
     }
 
     // A label defined more than once (in preprocessor branches) may be any
@@ -102,11 +150,12 @@ private:
                 }
                 for (const int target : definitions_of(record.scope, reference.label)) {
                     if (reference.kind == ReferenceKind::jump) {
-                        jumps_[record.scope].push_back({i, target});
+                        jumps_[static_cast<std::size_t>(record.scope)].push_back({i, target});
                         continue;
                     }
-                    for (const int go_to : assigned_go_tos_[record.scope]) {
-                        jumps_[record.scope].push_back({go_to, target});
+                    for (const int go_to :
+                         assigned_go_tos_[static_cast<std::size_t>(record.scope)]) {
+                        jumps_[static_cast<std::size_t>(record.scope)].push_back({go_to, target});
                     }
                 }
             }
@@ -127,7 +176,7 @@ private:
                     split = reference.length <= 0;
                 }
             }
-            const std::vector<int>& terminals = definitions_of(record.scope, target);
+            const Definitions terminals = definitions_of(record.scope, target);
             if (split) {
                 result_.left.push_back({i, LeaveReason::label_split, -1});
             } else if (terminals.size() > 1) {
@@ -172,13 +221,9 @@ private:
                 return Verdict{LeaveReason::include_in_range, line};
             }
         }
-        const auto scope_jumps = jumps_.find(end.scope);
-        if (scope_jumps == jumps_.end()) {
-            return std::nullopt;
-        }
         // Each loop's range runs from the statement after its DO to the
         // terminal statement; a jump that ends in a range must start in it.
-        for (const Jump& jump : scope_jumps->second) {
+        for (const Jump& jump : jumps_[static_cast<std::size_t>(end.scope)]) {
             for (const int loop : loops) {
                 const bool lands_inside = jump.to > loop && jump.to <= terminal;
                 const bool starts_inside = jump.from > loop && jump.from <= terminal;
@@ -203,7 +248,7 @@ private:
             } else {
                 result_.converted.push_back({terminal, loops});
                 for (const int loop : loops) {
-                    converted_dos_.insert(loop);
+                    converted_dos_[static_cast<std::size_t>(loop)] = true;
                 }
             }
         }
@@ -226,21 +271,22 @@ private:
         for (const LoopNest& nest : result_.converted) {
             terminals.insert(nest.terminal);
         }
-        std::set<ScopedLabel> referenced;
+        std::unordered_set<ScopedLabel> referenced;
         for (int i = 0; i < static_cast<int>(records_.size()); ++i) {
             const StatementRecord& record = records_[static_cast<std::size_t>(i)];
             for (const LabelReference& reference : record.references) {
-                if (reference.kind == ReferenceKind::do_target && converted_dos_.count(i) != 0) {
+                if (reference.kind == ReferenceKind::do_target &&
+                    converted_dos_[static_cast<std::size_t>(i)]) {
                     continue;
                 }
-                referenced.insert({record.scope, reference.label});
+                referenced.insert(scoped(record.scope, reference.label));
             }
         }
         for (int i = 0; i < static_cast<int>(records_.size()); ++i) {
             const StatementRecord& record = records_[static_cast<std::size_t>(i)];
             const bool hidden_text = including.count(record.scope) != 0 && terminals.count(i) == 0;
             if (record.label != 0 && record.kind != StatementKind::format && !hidden_text &&
-                referenced.count({record.scope, record.label}) == 0) {
+                referenced.count(scoped(record.scope, record.label)) == 0) {
                 result_.labels_removed.push_back(i);
             }
         }
@@ -249,11 +295,11 @@ private:
     const std::vector<StatementRecord>& records_;
     const SourceLineFacts& facts_;
     const AnalysisOptions& options_;
-    std::map<ScopedLabel, std::vector<int>> definitions_;
-    std::map<int, std::vector<int>> assigned_go_tos_;
-    std::map<int, std::vector<Jump>> jumps_;
-    std::map<int, std::vector<int>> nests_; // terminal -> its DOs, outermost first
-    std::set<int> converted_dos_;
+    std::vector<Definitions::Entry> definitions_;   // sorted
+    std::vector<std::vector<int>> assigned_go_tos_; // by scope
+    std::vector<std::vector<Jump>> jumps_;          // by scope
+    std::map<int, std::vector<int>> nests_;         // terminal -> its DOs, outermost first
+    std::vector<bool> converted_dos_;
     LoopAnalysis result_;
 };
 

@@ -235,27 +235,60 @@ std::string LoopEdits::apply(const LoopAnalysis& analysis, EditCounts& counts) c
         ++counts.labels_removed;
     }
 
+    counts.changed = !edits.empty() || !added.empty();
+    // Lines without a change are copied in runs: the lines are views of one
+    // text, each followed by its line end.
     std::string out;
+    out.reserve(lines_.empty() ? 0
+                               : static_cast<std::size_t>(lines_.back().text.data() -
+                                                          lines_.front().text.data()) +
+                                     lines_.back().text.size() + 64 * added.size());
+    const char* run_begin = nullptr;
+    const char* run_end = nullptr;
+    const auto flush = [&out, &run_begin, &run_end] {
+        if (run_begin != nullptr) {
+            out.append(run_begin, static_cast<std::size_t>(run_end - run_begin));
+        }
+        run_begin = run_end = nullptr;
+    };
+    auto line_edits = edits.begin();
+    auto after = added.begin();
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
         const SourceLine& line = lines_[static_cast<std::size_t>(i)];
-        const auto line_edits = edits.find(i);
-        if (line_edits == edits.end()) {
-            out += line.text;
+        const bool edited = line_edits != edits.end() && line_edits->first == i;
+        const bool followed = after != added.end() && after->first == i;
+        const bool contiguous =
+            line.end.empty() || line.end.data() == line.text.data() + line.text.size();
+        if (!edited && contiguous && (run_begin == nullptr || run_end == line.text.data())) {
+            run_begin = run_begin == nullptr ? line.text.data() : run_begin;
+            run_end = line.text.data() + line.text.size() + line.end.size();
         } else {
-            out += edited_line(i, line_edits->second);
+            flush();
+            out += edited ? edited_line(i, line_edits->second) : std::string(line.text);
+            if (!followed) {
+                out += line.end;
+            }
         }
-        const auto after = added.find(i);
-        if (after == added.end()) {
-            out += line.end;
+        if (edited) {
+            ++line_edits;
+        }
+        if (!followed) {
             continue;
         }
+        if (!edited && contiguous && run_begin != nullptr) {
+            // The line end goes after the lines added.
+            run_end -= line.end.size();
+            flush();
+        }
         const std::string_view end = line.end.empty() ? std::string_view("\n") : line.end;
-        for (std::size_t k = 0; k < after->second.size(); ++k) {
+        for (const std::string& added_line : after->second) {
             out += end;
-            out += after->second[k];
+            out += added_line;
         }
         out += line.end;
+        ++after;
     }
+    flush();
     return out;
 }
 

@@ -55,7 +55,7 @@ ModernizeResult ModernizeEngine::run(std::string_view text) const {
 
     EditCounts counts;
     result.text = edits.apply(analysis, counts);
-    result.changed = result.text != text;
+    result.changed = counts.changed;
     result.counts.loops_converted = counts.loops_converted;
     result.counts.shared_terminations_undone = counts.shared_terminations_undone;
     result.counts.labels_removed = counts.labels_removed;

@@ -7,6 +7,7 @@
 #include "fortran/unit_classifiers.h"
 #include "fortran/unit_depth.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vornel::modernize {
@@ -89,7 +90,7 @@ public:
     // The scope of the statements read so far (a new unit's before its first).
     int current() const { return unit_open_ ? open_.back() : next_; }
 
-    int enter(const std::string& statement) {
+    int enter(std::string_view statement) {
         if (!unit_open_) {
             unit_open_ = true;
             open_.assign(1, next_++);
@@ -190,6 +191,9 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
     reader.free_line_length = settings.free_line_length;
 
     ReadSource source;
+    const auto line_count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    source.lines.reserve(line_count + 1);
+    source.records.reserve(line_count / 2 + 1);
     Branches branches;
     Scopes scopes(settings.form);
     fortran::SourceReader lines(text, reader);
@@ -229,7 +233,8 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
             if (begin >= end) {
                 continue;
             }
-            const std::string statement = logical.text.substr(begin, end - begin);
+            const std::string_view statement =
+                std::string_view(logical.text).substr(begin, end - begin);
             StatementRecord record;
             record.first_line = first_code;
             record.last_line = last_code;
@@ -248,6 +253,7 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
             for (const fortran::LabelDoubt& doubt : findings.doubts) {
                 record.unread_reference = record.unread_reference || doubt.statement == s;
             }
+            record.references.reserve(findings.references.size());
             for (const fortran::LabelReference& found : findings.references) {
                 if (found.statement != s) {
                     continue;

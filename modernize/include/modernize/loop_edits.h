@@ -37,6 +37,7 @@ struct LayoutSettings {
 };
 
 struct EditCounts {
+    bool changed = false; // an edit was made: the text differs from the source
     int loops_converted = 0;
     int shared_terminations_undone = 0;
     int labels_removed = 0;
