@@ -54,6 +54,12 @@ struct FileJob {
     int renumbered = RENUMBER_OK; // the renumbering's result code, with renumber_after
     std::string renumbering_log;
     std::optional<verify::VerifyReport> verification;
+    // Where the result goes (empty for a run that writes nothing), and the
+    // result written there ahead under a name of its own, to take the
+    // target's name at the file's turn.
+    std::string target;
+    bool in_place = false;
+    std::unique_ptr<platform::ReplacingFile> staged;
     std::promise<void> done;
 };
 
@@ -137,10 +143,32 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
     job.verification = std::move(report);
 }
 
+// A result that will be written, written ahead beside its target; nothing
+// staged when that fails (the file's turn then writes it, or says why not).
+void Stage(FileJob& job) {
+    const bool verified =
+        !job.verification || job.verification->result == verify::VerifyResult::equal;
+    if (job.target.empty() || !job.read ||
+        job.result.status != modernize::ModernizeStatus::completed ||
+        job.renumbered != RENUMBER_OK || !verified || (job.in_place && !job.result.changed))
+        return;
+    const std::string_view text =
+        job.result.changed ? std::string_view(job.result.text) : job.source_text;
+    auto staged = std::make_unique<platform::ReplacingFile>();
+    // Flushed here, so that the file's turn only renames it.
+    if (!staged->open(job.target, job.path) ||
+        (!text.empty() &&
+         std::fwrite(text.data(), 1, text.size(), staged->file()) != text.size()) ||
+        std::fflush(staged->file()) != 0)
+        return;
+    job.staged = std::move(staged);
+}
+
 void Work(FileJob& job, const ModernizeRunSettings& settings,
           const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
     try {
         Modernize(job, settings, verify_settings, abandon);
+        Stage(job);
     } catch (const std::exception&) {
         job.result.status = modernize::ModernizeStatus::internal_error;
     }
@@ -150,7 +178,8 @@ void Work(FileJob& job, const ModernizeRunSettings& settings,
 // The old text under NAME.old (a second name where the file system allows
 // one, else a copy), then the new text over the source in one step; nothing
 // is replaced but the source.  An existing NAME.old stops it.
-bool ReplaceInPlace(const std::string& path, std::string_view text, std::string& failure) {
+bool ReplaceInPlace(const std::string& path, std::string_view text, platform::ReplacingFile* staged,
+                    std::string& failure) {
     const platform::PathParts parts = platform::split_path(path);
     const std::string old_copy = parts.folder() + parts.base_name + ".old";
     const bool old_kept =
@@ -160,7 +189,7 @@ bool ReplaceInPlace(const std::string& path, std::string_view text, std::string&
         failure = "Error : Can't rename from " + path + " to " + old_copy + ".";
         return false;
     }
-    if (!WriteText(path, path, text)) {
+    if (!(staged != nullptr ? staged->commit() : WriteText(path, path, text))) {
         platform::remove_file(old_copy);
         failure = std::string(kNotWrittenText);
         return false;
@@ -266,7 +295,12 @@ private:
                 continue;
             auto job = std::make_unique<FileJob>();
             job->path = *path;
-            job->form = form_.ForFile(host_, platform::split_path(*path).extension);
+            const platform::PathParts parts = platform::split_path(*path);
+            job->form = form_.ForFile(host_, parts.extension);
+            if (settings_.write) {
+                job->in_place = WritesBesideSource(parts, &folders_);
+                job->target = job->in_place ? *path : destination_folder + parts.file_name();
+            }
             FileJob& work = *job;
             jobs_[static_cast<std::size_t>(submitted_)] = std::move(job);
             if (pool_ != nullptr)
@@ -311,31 +345,31 @@ private:
             }
         }
         if (settings_.write && file.outcome == ModernizedOutcome::completed)
-            Write(file, job.source_text);
+            Write(file, job);
         if (settings_.write)
             Log(file);
         return file;
     }
 
-    void Write(ModernizedFile& file, std::string_view source_text) {
-        const platform::PathParts parts = platform::split_path(file.path);
+    void Write(ModernizedFile& file, FileJob& job) {
         std::string failure;
-        if (WritesBesideSource(parts, &folders_)) {
-            if (file.result.changed && !ReplaceInPlace(file.path, file.result.text, failure)) {
+        if (job.in_place) {
+            if (file.result.changed &&
+                !ReplaceInPlace(file.path, file.result.text, job.staged.get(), failure)) {
                 file.outcome = ModernizedOutcome::error;
                 file.message = failure;
             }
             return;
         }
-        const std::string output = destination_folder + parts.file_name();
-        if (!outputs_.claim(output)) {
+        if (!outputs_.claim(job.target)) {
             file.outcome = ModernizedOutcome::error;
             file.message = std::string(kWrittenBeforeText);
             return;
         }
         const std::string_view text =
-            file.result.changed ? std::string_view(file.result.text) : source_text;
-        if (!WriteText(output, file.path, text)) {
+            file.result.changed ? std::string_view(file.result.text) : job.source_text;
+        if (!(job.staged != nullptr ? job.staged->commit()
+                                    : WriteText(job.target, file.path, text))) {
             file.outcome = ModernizedOutcome::error;
             file.message = std::string(kNotWrittenText);
         }
