@@ -60,6 +60,27 @@ TEST_F(ModernizeBatchTest, TellsFilesInListOrderWithSeveralJobsAndStopsAtACancel
     }
 }
 
+TEST_F(ModernizeBatchTest, AResultWrittenAheadButNotPlacedLeavesNothingBehind) {
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        Host host;
+        host.jobs = jobs;
+        host.destination = out;
+        write_file(folder("one") + "/a.f", kLoop);
+        write_file(folder("two") + "/a.f", kModernized);
+        host.items = {path("one/a.f"), path("two/a.f")};
+        const RunOutcome outcome = RunModernizeBatch(host, {});
+        EXPECT_EQ(outcome.errors, 1);
+        EXPECT_EQ(host.messages.front().text,
+                  "Error: a.f :\nDestination file was already written in this run: not written "
+                  "again.");
+        EXPECT_EQ(read_file(out + "/a.f"), kModernized);
+        EXPECT_EQ(entries(out), (std::vector<std::string>{"$_ERROR_$.log", "a.f"}));
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+    }
+}
+
 TEST_F(ModernizeBatchTest, InPlaceWritesOnlyWhatChangesAndKeepsTheOldText) {
     Host host;
     write_file(src + "/a.f", kLoop);
