@@ -9,6 +9,7 @@
 #include "verify/verify_renumbering.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -538,6 +539,108 @@ TEST(ModernizeEngine, TheRenumberingFixturesCompileToTheSamePrograms) {
         ++changed;
     }
     EXPECT_GE(changed, 5);
+}
+
+// Programs of loop nests made at random from a fixed seed: DO and DO 10,
+// terminals shared or not, CONTINUE or an assignment at the end, jumps to
+// the innermost and to outer terminals, arithmetic IFs inside.  Each result
+// compiles to the same program as its source.
+class LoopNestProgram {
+public:
+    explicit LoopNestProgram(unsigned seed) : random_(seed) {}
+
+    std::string text() {
+        std::string program = "      PROGRAM G\n      INTEGER I1, I2, I3, I4, K\n      K = 0\n";
+        for (int n = pick(1, 3); n > 0; --n) {
+            nest(0, {}, false, program);
+        }
+        return program + "      PRINT *, K\n      END\n";
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+    static std::string indent(int depth) {
+        return std::string(static_cast<std::size_t>(6 + 3 * depth), ' ');
+    }
+    static std::string labelled(int label, int depth) {
+        std::string field = std::to_string(label);
+        return std::string(5 - field.size(), ' ') + field +
+               std::string(static_cast<std::size_t>(1 + 3 * depth), ' ');
+    }
+
+    // A sharing nest closes with its parent: nothing may follow it there.
+    void nest(int depth, std::vector<int> terminals, bool share, std::string& out) {
+        const std::string variable = "I" + std::to_string(depth + 1);
+        const int terminal = share ? terminals.back() : (next_label_ += 10);
+        out += indent(depth) + "DO " + std::to_string(terminal) + (chance(50) ? ", " : " ") +
+               variable + " = 1, " + std::to_string(pick(1, 3)) + "\n";
+        terminals.push_back(terminal);
+        for (int n = pick(1, 3); n > 0; --n) {
+            const int kind = pick(1, 100);
+            if (kind <= 35 && depth < 3) {
+                const bool child_shares = chance(40);
+                nest(depth + 1, terminals, child_shares, out);
+                if (child_shares) {
+                    break;
+                }
+            } else if (kind <= 60) {
+                const int target = chance(60) ? terminals.back()
+                                              : terminals[static_cast<std::size_t>(pick(
+                                                    0, static_cast<int>(terminals.size()) - 1))];
+                out += indent(depth + 1) + "IF (MOD(K, " + std::to_string(pick(2, 4)) +
+                       ") .EQ. 0) GO TO " + std::to_string(target) + "\n";
+            } else if (kind <= 75) {
+                const int first = next_label_ += 10;
+                const int second = next_label_ += 10;
+                out += indent(depth + 1) + "IF (K - " + std::to_string(pick(0, 5)) + ") " +
+                       std::to_string(first) + ", " + std::to_string(second) + ", " +
+                       std::to_string(second) + "\n";
+                out += labelled(first, depth + 1) + "K = K + 3\n";
+                out += labelled(second, depth + 1) + "K = K + 1\n";
+            } else {
+                out += indent(depth + 1) + "K = K + " + std::to_string(pick(1, 9)) + "\n";
+            }
+        }
+        if (!share) {
+            out += labelled(terminal, depth) + (chance(60) ? "CONTINUE" : "K = K + " + variable) +
+                   "\n";
+        }
+    }
+
+    std::mt19937 random_;
+    int next_label_ = 100;
+};
+
+TEST(ModernizeEngine, RandomLoopNestsCompileToTheSamePrograms) {
+    if (test_support::gfortran_path().empty()) {
+        GTEST_SKIP() << "gfortran is not installed";
+    }
+    test_support::TempFolder folder("vornel-modernize-");
+    int converted = 0;
+    int left = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string source = LoopNestProgram(seed).text();
+        const ModernizeResult result = ModernizeEngine(ModernizeSettings()).modernize(source);
+        ASSERT_EQ(result.status, ModernizeStatus::completed);
+        converted += result.counts.loops_converted;
+        left += result.counts.loops_left;
+        const std::filesystem::path original = folder / ("source" + std::to_string(seed) + ".f");
+        const std::filesystem::path modernized = folder / ("result" + std::to_string(seed) + ".f");
+        test_support::write_file(original, source);
+        test_support::write_file(modernized, result.text);
+        verify::VerifyOptions options;
+        options.set_aside_unjumped_labels = true;
+        const verify::VerifyReport report = verify::verify_renumbering(
+            original.string(), modernized.string(), FIXED_FORM, true, options);
+        EXPECT_EQ(report.result, verify::VerifyResult::equal) << report.summary << "\n"
+                                                              << source << "\n"
+                                                              << result.text;
+    }
+    // The seeds give both kinds.
+    EXPECT_GT(converted, 40);
+    EXPECT_GT(left, 0);
 }
 
 } // namespace
