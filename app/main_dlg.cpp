@@ -336,6 +336,7 @@ void CMainDlg::OnModernize() {
     settings.renumber_after = m_chkRenumberAfter->isChecked();
     settings.start = m_spinStart->value();
     settings.increment = m_spinIncrement->value();
+    settings.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
     const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
     run_kind_ = RunKind::none;
