@@ -192,9 +192,10 @@ TEST(CommandLine, StrictValuesInTheProgramsOwnWords) {
         {{"renumber", "--color=blue", "a.f"},
          "vornel: --color: 'blue' is not one of auto, always, never\n"},
         {{"frobnicate", "a.f"},
-         "vornel: unknown command 'frobnicate': use renumber, split or config (see vornel "
+         "vornel: unknown command 'frobnicate': use renumber, split, modernize or config (see "
+         "vornel "
          "--help)\n"},
-        {{}, "vornel: name a command: renumber, split or config\n"},
+        {{}, "vornel: name a command: renumber, split, modernize or config\n"},
         {{"renumber", "--colour", "a.f"},
          "vornel: unknown option '--colour' (see vornel renumber --help)\n"},
         {{"renumber", "a.f", "--start"}, "vornel: --start needs a value\n"},
