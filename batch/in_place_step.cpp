@@ -71,6 +71,73 @@ std::optional<std::string> InPlaceUsers::EarlierUser(const std::string& source_p
     return user->second;
 }
 
+std::string BackupExistsText(const std::string& old, const InPlaceWords& words) {
+    return FileNameOf(old) + " exists: not " + std::string(words.done) + " (move it away first).";
+}
+
+std::optional<std::string> InPlaceRefusal(InPlaceRun& run, const std::string& path,
+                                          const platform::PathParts& parts,
+                                          const InPlaceWords& words, InPlaceClaim& claim) {
+    const std::string done(words.done);
+    const platform::EntryKind kind = platform::entry_kind(path);
+    if (kind == platform::EntryKind::link)
+        return "Source file is a symbolic link: not " + done + " in place (" +
+               std::string(words.imperative) +
+               " the file it leads to, or into a destination folder).";
+    if (kind != platform::EntryKind::regular)
+        return std::nullopt; // the engine reports what it cannot open
+    const InPlaceNames names = InPlaceNamesFor(path);
+    const std::string shown = "(" + FileNameOf(names.scratch) + ", " + FileNameOf(names.old) + ")";
+    if (const std::optional<std::string> earlier = run.users.EarlierUser(path, parts))
+        return "Same in-place names " + shown + " as " + *earlier + ", earlier in this run: not " +
+               done + ".";
+    if (!InPlaceNamesFit(names, run.backup))
+        return "In-place names " + shown + " longer than a file name may be: not " + done +
+               " (use a destination folder).";
+    switch (run.claims.claim(parts.folder(), parts.base_name)) {
+    case platform::NameClaims::Result::held_elsewhere:
+        return "In-place names " + shown + " in use by another run: not " + done + ".";
+    case platform::NameClaims::Result::claimed:
+        claim.claims = &run.claims;
+        claim.folder = parts.folder();
+        claim.base_name = parts.base_name;
+        break;
+    case platform::NameClaims::Result::failed: // the engine reports what it cannot write
+        break;
+    }
+    if (run.backup == BackupChoice::simple && platform::entry_exists(names.old))
+        return BackupExistsText(names.old, words);
+    return std::nullopt;
+}
+
+bool PutInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
+                const std::optional<platform::FileVersion>& read, const InPlaceWords& words,
+                std::string_view caption) {
+    host.BeforeInPlaceSwap(swap);
+    const SwapResult result = SwapInPlace(swap, backup, read);
+    host.AfterInPlaceSwap();
+    for (const RenameFailure& failure : result.failures)
+        host.ShowMessage("Error : Can't rename from " + failure.from + " to " + failure.to + ".",
+                         caption, MessageButtons::Ok, MessageIcon::Error);
+    const std::string prefix = "Error: <<" + FileNameOf(swap.source) + ">>\n";
+    switch (result.outcome) {
+    case SwapOutcome::replaced:
+        return true;
+    case SwapOutcome::changed:
+        host.ShowMessage(prefix + FileNameOf(swap.source) + " changed while it was being " +
+                             std::string(words.done) + ": not replaced.",
+                         caption, MessageButtons::Ok, MessageIcon::Error);
+        break;
+    case SwapOutcome::backup_exists:
+        host.ShowMessage(prefix + BackupExistsText(swap.old_copy, words), caption,
+                         MessageButtons::Ok, MessageIcon::Error);
+        break;
+    case SwapOutcome::failed:
+        break;
+    }
+    return false;
+}
+
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
                        const std::optional<platform::FileVersion>& read) {
     SwapResult result;

@@ -34,9 +34,6 @@ constexpr int kMinIncrement = 1;
 constexpr int kMaxIncrement = 9000;
 
 constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
-constexpr std::string_view kLinkedSourceText =
-    "Source file is a symbolic link: not renumbered in place (renumber the file it leads to, "
-    "or into a destination folder).";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
 constexpr std::string_view kLogFailedText = "Open Error for Log File.";
@@ -112,48 +109,9 @@ ResultMessage MessageForResult(int result) {
     }
 }
 
-void ReportRenameFailure(BatchHost& host, const std::string& from, const std::string& to) {
-    host.ShowMessage("Error : Can't rename from " + from + " to " + to + ".", kCaption,
-                     MessageButtons::Ok, MessageIcon::Error);
-}
-
 // What each message about a file begins with.
 std::string ErrorPrefix(const platform::PathParts& parts) {
     return "Error: <<" + parts.file_name() + ">>\n";
-}
-
-std::string BackupExistsText(const std::string& old) {
-    return platform::split_path(old).file_name() + " exists: not renumbered (move it away first).";
-}
-
-// After an in-place renumbering the renumbered file takes the source's name
-// (SwapInPlace), between the host's two hooks; then a message for each failed
-// rename, or for a source that changed meanwhile or whose backup's name was
-// taken.  False when the renumbered file did not take the source's place.
-bool PutRenumberedFileInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
-                              const std::optional<platform::FileVersion>& read) {
-    host.BeforeInPlaceSwap(swap);
-    const SwapResult result = SwapInPlace(swap, backup, read);
-    host.AfterInPlaceSwap();
-    for (const RenameFailure& failure : result.failures)
-        ReportRenameFailure(host, failure.from, failure.to);
-    const platform::PathParts parts = platform::split_path(swap.source);
-    switch (result.outcome) {
-    case SwapOutcome::replaced:
-        return true;
-    case SwapOutcome::changed:
-        host.ShowMessage(ErrorPrefix(parts) + parts.file_name() +
-                             " changed while it was being renumbered: not replaced.",
-                         kCaption, MessageButtons::Ok, MessageIcon::Error);
-        break;
-    case SwapOutcome::backup_exists:
-        host.ShowMessage(ErrorPrefix(parts) + BackupExistsText(swap.old_copy), kCaption,
-                         MessageButtons::Ok, MessageIcon::Error);
-        break;
-    case SwapOutcome::failed:
-        break;
-    }
-    return false;
 }
 
 InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& renumbered) {
@@ -183,9 +141,7 @@ struct RenumberRun {
     RunOutcome outcome;
     platform::OutputRegistry outputs;   // the renumbered files written into folders
     platform::FolderIdentities folders; // the folders of the sources and the destination
-    BackupChoice backup = BackupChoice::simple;
-    InPlaceUsers in_place_users; // which source of the run uses which in-place names
-    platform::NameClaims claims; // the in-place names of the file at its turn
+    InPlaceRun in_place; // the backup, and which names the run's sources use
 };
 
 // What the run does after a file.
@@ -254,7 +210,8 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
     }
     // A file left unreplaced is not done as asked.
     if (replace &&
-        !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path, renumbered), run.backup, read))
+        !PutInPlace(run.host, InPlaceSwapFor(path, renumbered), run.in_place.backup, read,
+                    kRenumberWords, kCaption))
         ++run.outcome.errors;
     return AfterFile::go_on;
 }
@@ -350,57 +307,6 @@ AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
     return AskToGoOn(run.host, ErrorPrefix(parts) + std::string(text), MessageIcon::Error);
 }
 
-// The claim of a source's in-place names (its folder and base name) by the
-// run, let go at the end of the file's turn.
-struct InPlaceClaim {
-    platform::NameClaims* claims = nullptr;
-    std::string folder;
-    std::string base_name;
-    InPlaceClaim() = default;
-    InPlaceClaim(const InPlaceClaim&) = delete;
-    InPlaceClaim& operator=(const InPlaceClaim&) = delete;
-    ~InPlaceClaim() {
-        if (claims != nullptr)
-            claims->release(folder, base_name);
-    }
-};
-
-// Why a source may not be renumbered in place, before anything is written:
-// a link, names another source of the run uses, names too long, names that
-// another run is using, or a backup that is there already.  Nothing when it
-// may; `claim` then holds the names for this run.
-std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& path,
-                                          const platform::PathParts& parts, InPlaceClaim& claim) {
-    const platform::EntryKind kind = platform::entry_kind(path);
-    if (kind == platform::EntryKind::link)
-        return std::string(kLinkedSourceText);
-    if (kind != platform::EntryKind::regular)
-        return std::nullopt; // the engine reports what it cannot open
-    const InPlaceNames names = InPlaceNamesFor(path);
-    const std::string shown = "(" + platform::split_path(names.scratch).file_name() + ", " +
-                              platform::split_path(names.old).file_name() + ")";
-    if (const std::optional<std::string> earlier = run.in_place_users.EarlierUser(path, parts))
-        return "Same in-place names " + shown + " as " + *earlier +
-               ", earlier in this run: not renumbered.";
-    if (!InPlaceNamesFit(names, run.backup))
-        return "In-place names " + shown +
-               " longer than a file name may be: not renumbered (use a destination folder).";
-    switch (run.claims.claim(parts.folder(), parts.base_name)) {
-    case platform::NameClaims::Result::held_elsewhere:
-        return "In-place names " + shown + " in use by another run: not renumbered.";
-    case platform::NameClaims::Result::claimed:
-        claim.claims = &run.claims;
-        claim.folder = parts.folder();
-        claim.base_name = parts.base_name;
-        break;
-    case platform::NameClaims::Result::failed: // the engine reports what it cannot write
-        break;
-    }
-    if (run.backup == BackupChoice::simple && platform::entry_exists(names.old))
-        return BackupExistsText(names.old);
-    return std::nullopt;
-}
-
 // One file of the list: the engine call, or the job done ahead of its turn,
 // and what its result asks for.  A file renumbered in place is locked from
 // the engine call (or the taking over of its job) to the end of its swap, so
@@ -424,7 +330,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         case platform::FileLock::Result::locked:
             break;
         }
-        if (const std::optional<std::string> refusal = InPlaceRefusal(run, path, parts, claim))
+        if (const std::optional<std::string> refusal =
+                InPlaceRefusal(run.in_place, path, parts, kRenumberWords, claim))
             return ReportRefusedFile(run, parts, *refusal);
     }
     const std::string output = destination_folder + parts.file_name();
@@ -516,8 +423,6 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                     {},
                     {},
                     {},
-                    BackupChoice::simple,
-                    {},
                     {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
@@ -530,7 +435,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run.outcome.fixed_line_length = run.options.fixed_line_length;
     run.verification = host.VerifyChoice();
     run.verification.fixed_line_length = run.options.fixed_line_length;
-    run.backup = host.Backup();
+    run.in_place.backup = host.Backup();
     log_lines_follow = run.verification.enabled;
 
     // With several jobs, the files after the current one are renumbered
