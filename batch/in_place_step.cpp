@@ -110,6 +110,25 @@ std::optional<std::string> InPlaceRefusal(InPlaceRun& run, const std::string& pa
     return std::nullopt;
 }
 
+std::string RenameFailureText(const RenameFailure& failure) {
+    return "Error : Can't rename from " + failure.from + " to " + failure.to + ".";
+}
+
+std::string SwapOutcomeText(SwapOutcome outcome, const InPlaceSwap& swap,
+                            const InPlaceWords& words) {
+    switch (outcome) {
+    case SwapOutcome::changed:
+        return FileNameOf(swap.source) + " changed while it was being " + std::string(words.done) +
+               ": not replaced.";
+    case SwapOutcome::backup_exists:
+        return BackupExistsText(swap.old_copy, words);
+    case SwapOutcome::replaced:
+    case SwapOutcome::failed:
+        break;
+    }
+    return {};
+}
+
 bool PutInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
                 const std::optional<platform::FileVersion>& read, const InPlaceWords& words,
                 std::string_view caption) {
@@ -117,25 +136,13 @@ bool PutInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
     const SwapResult result = SwapInPlace(swap, backup, read);
     host.AfterInPlaceSwap();
     for (const RenameFailure& failure : result.failures)
-        host.ShowMessage("Error : Can't rename from " + failure.from + " to " + failure.to + ".",
-                         caption, MessageButtons::Ok, MessageIcon::Error);
-    const std::string prefix = "Error: <<" + FileNameOf(swap.source) + ">>\n";
-    switch (result.outcome) {
-    case SwapOutcome::replaced:
-        return true;
-    case SwapOutcome::changed:
-        host.ShowMessage(prefix + FileNameOf(swap.source) + " changed while it was being " +
-                             std::string(words.done) + ": not replaced.",
-                         caption, MessageButtons::Ok, MessageIcon::Error);
-        break;
-    case SwapOutcome::backup_exists:
-        host.ShowMessage(prefix + BackupExistsText(swap.old_copy, words), caption,
+        host.ShowMessage(RenameFailureText(failure), caption, MessageButtons::Ok,
+                         MessageIcon::Error);
+    const std::string text = SwapOutcomeText(result.outcome, swap, words);
+    if (!text.empty())
+        host.ShowMessage("Error: <<" + FileNameOf(swap.source) + ">>\n" + text, caption,
                          MessageButtons::Ok, MessageIcon::Error);
-        break;
-    case SwapOutcome::failed:
-        break;
-    }
-    return false;
+    return result.outcome == SwapOutcome::replaced;
 }
 
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,

@@ -1,6 +1,7 @@
 #include "batch/modernize_batch.h"
 
 #include "batch/batch_steps.h"
+#include "batch/in_place_step.h"
 #include "batch/job_pool.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
@@ -39,6 +40,7 @@ constexpr std::string_view kNotVerifiedText =
 constexpr std::string_view kNotWrittenText = "Unable to write Destination file.";
 constexpr std::string_view kNotRenumberedText =
     "The modernized text could not be renumbered (see log); the source is kept.";
+constexpr std::string_view kInUseText = "Source file is in use by another run.";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
 // How many files a worker may be ahead of the file whose turn it is.
@@ -59,6 +61,9 @@ struct FileJob {
     // target's name at the file's turn.
     std::string target;
     bool in_place = false;
+    // In place: what the source was when it was read; its result replaces
+    // it only while its name still leads to that.
+    std::optional<platform::FileVersion> read_version;
     std::unique_ptr<platform::ReplacingFile> staged;
     std::promise<void> done;
 };
@@ -86,6 +91,7 @@ void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
     renumber::RenumberEngine engine;
     engine.settings.log_in_memory = true;
     engine.settings.per_unit = settings.per_unit;
+    engine.settings.fixed_line_length = settings.engine.fixed_line_length;
     engine.settings.output_path = output;
     job.renumbered = engine.renumber_source_file(
         input, "", settings.start, settings.increment, source_form_of(job.form),
@@ -106,6 +112,8 @@ void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
 
 void Modernize(FileJob& job, const ModernizeRunSettings& settings,
                const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
+    if (job.in_place)
+        job.read_version = platform::file_version(job.path);
     job.read = platform::read_whole_file(job.path, job.source_text);
     if (!job.read)
         return;
@@ -133,6 +141,8 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
     } else {
         verify::VerifyOptions options;
         options.compiler = verify_settings.compiler;
+        options.compiler_flags = verify_settings.compiler_flags;
+        options.fixed_line_length = verify_settings.fixed_line_length;
         options.time_limit = verify_settings.time_limit;
         options.abandon = &abandon;
         options.renumbered_shown_as = job.path;
@@ -175,28 +185,6 @@ void Work(FileJob& job, const ModernizeRunSettings& settings,
     job.done.set_value();
 }
 
-// The old text under NAME.old (a second name where the file system allows
-// one, else a copy), then the new text over the source in one step; nothing
-// is replaced but the source.  An existing NAME.old stops it.
-bool ReplaceInPlace(const std::string& path, std::string_view text, platform::ReplacingFile* staged,
-                    std::string& failure) {
-    const platform::PathParts parts = platform::split_path(path);
-    const std::string old_copy = parts.folder() + parts.base_name + ".old";
-    const bool old_kept =
-        platform::link_no_replace(path, old_copy) ||
-        (!platform::entry_exists(old_copy) && platform::copy_to_new_file(path, old_copy));
-    if (!old_kept) {
-        failure = "Error : Can't rename from " + path + " to " + old_copy + ".";
-        return false;
-    }
-    if (!(staged != nullptr ? staged->commit() : WriteText(path, path, text))) {
-        platform::remove_file(old_copy);
-        failure = std::string(kNotWrittenText);
-        return false;
-    }
-    return true;
-}
-
 // The verifier's verdict, told of the modernized file.
 std::string VerificationLine(const verify::VerifyReport& report) {
     std::string line = report.summary;
@@ -236,8 +224,8 @@ namespace {
 
 class Run {
 public:
-    Run(BatchHost& host, const ModernizeRunSettings& settings, ModernizeObserver* observer)
-        : host_(host), settings_(settings), observer_(observer), form_(host) {}
+    Run(BatchHost& host, ModernizeRunSettings settings, ModernizeObserver* observer)
+        : host_(host), settings_(std::move(settings)), observer_(observer), form_(host) {}
     ~Run() {
         abandon_ = true;
         pool_.reset();
@@ -248,7 +236,12 @@ public:
         host_.EnableActions(false);
         if (!PrepareDestinationFolder(host_, kCaption))
             return FinishRun(host_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+        // The line length is the host's, as for renumbering; the compiler
+        // is given it too.
+        settings_.engine.fixed_line_length = host_.FixedLineLength();
         verify_ = host_.VerifyChoice();
+        verify_.fixed_line_length = settings_.engine.fixed_line_length;
+        in_place_.backup = host_.Backup();
         const int count = host_.ItemCount();
         jobs_.resize(static_cast<std::size_t>(std::max(count, 0)));
         workers_ = std::max(host_.Jobs(), 1);
@@ -355,13 +348,9 @@ private:
     }
 
     void Write(ModernizedFile& file, FileJob& job) {
-        std::string failure;
         if (job.in_place) {
-            if (file.result.changed &&
-                !ReplaceInPlace(file.path, file.result.text, job.staged.get(), failure)) {
-                file.outcome = ModernizedOutcome::error;
-                file.message = failure;
-            }
+            if (file.result.changed)
+                ReplaceInPlace(file, job);
             return;
         }
         if (!outputs_.claim(job.target)) {
@@ -378,6 +367,55 @@ private:
         }
     }
 
+    // A changed source replaced by its result through the in-place step, as
+    // a renumbered one is: refused before anything is written when it is a
+    // link, shares its in-place names with an earlier source, or its backup
+    // is there already; left as it is when it changed since it was read.
+    // A file with nothing to change is not looked at: it needs no names.
+    void ReplaceInPlace(ModernizedFile& file, FileJob& job) {
+        const platform::PathParts parts = platform::split_path(file.path);
+        const auto refuse = [&file, &job](std::string text, ModernizedOutcome outcome) {
+            job.staged.reset();
+            file.outcome = outcome;
+            file.message = std::move(text);
+        };
+        platform::FileLock lock;
+        if (lock.lock(file.path) == platform::FileLock::Result::held_elsewhere)
+            return refuse(std::string(kInUseText), ModernizedOutcome::refused);
+        InPlaceClaim claim;
+        if (std::optional<std::string> refusal =
+                InPlaceRefusal(in_place_, file.path, parts, kModernizeWords, claim))
+            return refuse(std::move(*refusal), ModernizedOutcome::refused);
+        if (job.staged == nullptr) {
+            // Not written ahead (its name could not be made then): once more.
+            auto staged = std::make_unique<platform::ReplacingFile>();
+            const std::string& text = file.result.text;
+            if (staged->open(file.path, file.path) &&
+                (text.empty() ||
+                 std::fwrite(text.data(), 1, text.size(), staged->file()) == text.size()))
+                job.staged = std::move(staged);
+        }
+        if (job.staged == nullptr || !job.staged->close())
+            return refuse(std::string(kNotWrittenText), ModernizedOutcome::error);
+        const InPlaceSwap swap{file.path, InPlaceNamesFor(file.path).old,
+                               job.staged->temporary_path()};
+        host_.BeforeInPlaceSwap(swap);
+        const SwapResult swapped = SwapInPlace(swap, in_place_.backup, job.read_version);
+        host_.AfterInPlaceSwap();
+        if (swapped.outcome == SwapOutcome::replaced) {
+            job.staged->moved();
+            return;
+        }
+        std::string text;
+        for (const RenameFailure& failure : swapped.failures)
+            text += (text.empty() ? "" : "\n") + RenameFailureText(failure);
+        const std::string outcome = SwapOutcomeText(swapped.outcome, swap, kModernizeWords);
+        if (!outcome.empty())
+            text += (text.empty() ? "" : "\n") + outcome;
+        refuse(text,
+               swapped.failures.empty() ? ModernizedOutcome::refused : ModernizedOutcome::error);
+    }
+
     void Log(const ModernizedFile& file) {
         if (!log_.is_open() && !log_failed_) {
             const std::string path = destination_folder + std::string(kLogFileName);
@@ -390,7 +428,7 @@ private:
     }
 
     BatchHost& host_;
-    const ModernizeRunSettings& settings_;
+    ModernizeRunSettings settings_;
     ModernizeObserver* observer_;
     RunForm form_;
     verify::VerifySettings verify_;
@@ -398,6 +436,7 @@ private:
     std::atomic<bool> abandon_{false};
     platform::OutputRegistry outputs_;
     platform::FolderIdentities folders_;
+    InPlaceRun in_place_; // the backup, and which names the run's sources use
     platform::SharedLog log_;
     bool log_failed_ = false;
     int workers_ = 1;

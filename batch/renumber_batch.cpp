@@ -141,7 +141,7 @@ struct RenumberRun {
     RunOutcome outcome;
     platform::OutputRegistry outputs;   // the renumbered files written into folders
     platform::FolderIdentities folders; // the folders of the sources and the destination
-    InPlaceRun in_place; // the backup, and which names the run's sources use
+    InPlaceRun in_place;                // the backup, and which names the run's sources use
 };
 
 // What the run does after a file.
@@ -209,9 +209,8 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             return AfterFile::cancel;
     }
     // A file left unreplaced is not done as asked.
-    if (replace &&
-        !PutInPlace(run.host, InPlaceSwapFor(path, renumbered), run.in_place.backup, read,
-                    kRenumberWords, kCaption))
+    if (replace && !PutInPlace(run.host, InPlaceSwapFor(path, renumbered), run.in_place.backup,
+                               read, kRenumberWords, kCaption))
         ++run.outcome.errors;
     return AfterFile::go_on;
 }

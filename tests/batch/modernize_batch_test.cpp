@@ -101,7 +101,7 @@ TEST_F(ModernizeBatchTest, InPlaceWritesOnlyWhatChangesAndKeepsTheOldText) {
     EXPECT_EQ(read_file(src + "/a.f"), kLoop);
     ASSERT_FALSE(host.messages.empty());
     EXPECT_EQ(host.messages.front().text,
-              "Error: a.f :\nError : Can't rename from " + src + "/a.f to " + src + "/a.old.");
+              "Error: a.f :\na.old exists: not modernized (move it away first).");
 }
 
 } // namespace

@@ -111,6 +111,14 @@ struct SwapResult {
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
                        const std::optional<platform::FileVersion>& read);
 
+// "Error : Can't rename from A to B."
+std::string RenameFailureText(const RenameFailure& failure);
+
+// Why a swap that did not fail a rename left the source (changed, backup
+// taken); empty for `replaced` and `failed`.
+std::string SwapOutcomeText(SwapOutcome outcome, const InPlaceSwap& swap,
+                            const InPlaceWords& words);
+
 // SwapInPlace between the host's two hooks, then a message for each failed
 // rename, or for a source that changed meanwhile or whose backup's name was
 // taken (`caption` the messages' caption).  False when the new file did not
