@@ -170,5 +170,32 @@ TEST_F(ModernizeRunTest, PreviewCheckFilterDestinationAndReport) {
         << report;
 }
 
+// The console's conventions hold for modernize: -q keeps only errors and
+// warnings, --log copies the run's log (for a preview too), --check exits 1
+// and 3 outweighs it.
+TEST_F(ModernizeRunTest, QuietLogAndExitStatuses) {
+    const VornelResult quiet =
+        RunVornel({"modernize", "--check", "-q", "--log", "check.log", "src/a.f", "src/b.f90"},
+                  folder.path());
+    EXPECT_EQ(quiet.exit_code, 1);
+    EXPECT_EQ(quiet.err, "");
+    const std::string check_log = ReadFile(folder / "check.log");
+    EXPECT_TRUE(Contains(check_log, " Modernize: src/a.f\n   Loops converted: 2, shared "
+                                    "terminations undone: 1, labels removed: 1, loops left: 0\n"))
+        << check_log;
+    EXPECT_TRUE(Contains(check_log, " Modernize: src/b.f90\n")) << check_log;
+
+    const VornelResult missing =
+        RunVornel({"modernize", "--check", "src/a.f", "src/missing.f"}, folder.path());
+    EXPECT_EQ(missing.exit_code, 3) << missing.err;
+
+    const VornelResult written = RunVornel(
+        {"modernize", "--no-verify", "--yes", "--log", "run.log", "src/a.f"}, folder.path());
+    EXPECT_EQ(written.exit_code, 0) << written.err;
+    EXPECT_EQ(ReadFile(folder / "src/a.f"), kSharedModernized);
+    EXPECT_TRUE(Contains(ReadFile(folder / "run.log"), " Modernize: src/a.f\n"));
+    EXPECT_EQ(RunVornel({"modernize", "--log", "src/c.f", "src/c.f"}, folder.path()).exit_code, 2);
+}
+
 } // namespace
 } // namespace vornel::cli::test
