@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -65,7 +66,20 @@ struct FileJob {
     // it only while its name still leads to that.
     std::optional<platform::FileVersion> read_version;
     std::unique_ptr<platform::ReplacingFile> staged;
+    // Into a folder, with workers: the whole result in the worker's staging
+    // folder instead, so that the workers do not make their files in the
+    // folder whose entries the file's turn renames (removed unless placed).
+    int index = 0;
+    std::string staged_path;
     std::promise<void> done;
+
+    FileJob() = default;
+    FileJob(const FileJob&) = delete;
+    FileJob& operator=(const FileJob&) = delete;
+    ~FileJob() {
+        if (!staged_path.empty())
+            platform::remove_file(staged_path);
+    }
 };
 
 bool WriteText(const std::string& target, const std::string& like, std::string_view text) {
@@ -153,9 +167,11 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
     job.verification = std::move(report);
 }
 
-// A result that will be written, written ahead beside its target; nothing
-// staged when that fails (the file's turn then writes it, or says why not).
-void Stage(FileJob& job) {
+// A result that will be written, written ahead into `staging` (a folder of
+// the worker's own, for a result that goes into a folder) or else beside its
+// target; nothing staged when that fails (the file's turn then writes it, or
+// says why not).
+void Stage(FileJob& job, const std::string& staging) {
     const bool verified =
         !job.verification || job.verification->result == verify::VerifyResult::equal;
     if (job.target.empty() || !job.read ||
@@ -164,6 +180,19 @@ void Stage(FileJob& job) {
         return;
     const std::string_view text =
         job.result.changed ? std::string_view(job.result.text) : job.source_text;
+    if (!job.in_place && !staging.empty()) {
+        std::error_code error;
+        std::filesystem::create_directory(staging, error);
+        platform::ReplacingFile file;
+        const std::string path = staging + std::to_string(job.index);
+        if (file.open(path, job.path) &&
+            (text.empty() ||
+             std::fwrite(text.data(), 1, text.size(), file.file()) == text.size()) &&
+            file.commit()) {
+            job.staged_path = path;
+            return;
+        }
+    }
     auto staged = std::make_unique<platform::ReplacingFile>();
     // Flushed here, so that the file's turn only renames it.
     if (!staged->open(job.target, job.path) ||
@@ -175,10 +204,11 @@ void Stage(FileJob& job) {
 }
 
 void Work(FileJob& job, const ModernizeRunSettings& settings,
-          const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
+          const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon,
+          const std::string& staging = {}) {
     try {
         Modernize(job, settings, verify_settings, abandon);
-        Stage(job);
+        Stage(job, staging);
     } catch (const std::exception&) {
         job.result.status = modernize::ModernizeStatus::internal_error;
     }
@@ -229,6 +259,11 @@ public:
     ~Run() {
         abandon_ = true;
         pool_.reset();
+        jobs_.clear();
+        for (const std::string& folder : staging_) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
     }
 
     RunOutcome Go() {
@@ -244,14 +279,23 @@ public:
         in_place_.backup = host_.Backup();
         const int count = host_.ItemCount();
         jobs_.resize(static_cast<std::size_t>(std::max(count, 0)));
+        count_ = count;
         workers_ = std::max(host_.Jobs(), 1);
         if (workers_ > 1 && count > 1)
             pool_ = std::make_unique<JobPool>(workers_);
+        // A verification takes far longer than the rest: one file a task then.
+        group_size_ = verify_.enabled ? 1 : FilesPerTask(count, workers_);
+        if (pool_ != nullptr && settings_.write && !destination_folder.empty()) {
+            const std::string token = RunToken();
+            for (int k = 0; k < workers_; ++k)
+                staging_.push_back(destination_folder + "." + token + "-" + std::to_string(k) +
+                                   platform::kPathSeparator);
+        }
 
         int processed = 0;
         int errors = 0;
         for (int i = 0; i < count; ++i) {
-            SubmitUpTo(std::min(count, i + 1 + workers_ * kFilesAheadPerWorker));
+            SubmitUpTo(std::min(count, i + 1 + workers_ * group_size_ * kFilesAheadPerWorker));
             FileJob* job = jobs_[static_cast<std::size_t>(i)].get();
             if (job == nullptr)
                 continue;
@@ -284,24 +328,42 @@ public:
 
 private:
     // Files are taken from the list, and their forms decided, in list order.
-    void SubmitUpTo(int last) {
-        for (; submitted_ < last; ++submitted_) {
-            const std::optional<std::string> path = host_.ItemText(submitted_);
-            if (!path)
-                continue;
-            auto job = std::make_unique<FileJob>();
-            job->path = *path;
-            const platform::PathParts parts = platform::split_path(*path);
-            job->form = form_.ForFile(host_, parts.extension);
-            if (settings_.write) {
-                job->in_place = WritesBesideSource(parts, &folders_);
-                job->target = job->in_place ? *path : destination_folder + parts.file_name();
-            }
-            FileJob& work = *job;
-            jobs_[static_cast<std::size_t>(submitted_)] = std::move(job);
-            if (pool_ != nullptr)
-                pool_->Submit([this, &work](int) { Work(work, settings_, verify_, abandon_); });
+    FileJob* Prepare(int i) {
+        const std::optional<std::string> path = host_.ItemText(i);
+        if (!path)
+            return nullptr;
+        auto job = std::make_unique<FileJob>();
+        job->index = i;
+        job->path = *path;
+        const platform::PathParts parts = platform::split_path(*path);
+        job->form = form_.ForFile(host_, parts.extension);
+        if (settings_.write) {
+            job->in_place = WritesBesideSource(parts, &folders_);
+            job->target = job->in_place ? *path : destination_folder + parts.file_name();
         }
+        jobs_[static_cast<std::size_t>(i)] = std::move(job);
+        return jobs_[static_cast<std::size_t>(i)].get();
+    }
+
+    // The files up to `last` (not included); with workers, a few files of
+    // the list to a task, so that a worker woken for it does more than one.
+    void SubmitUpTo(int last) {
+        if (pool_ == nullptr) {
+            for (; submitted_ < last; ++submitted_)
+                Prepare(submitted_);
+            return;
+        }
+        SubmitInGroups(*pool_, submitted_, count_, last - 1, group_size_,
+                       [this](int i) -> std::function<void(int)> {
+                           FileJob* job = Prepare(i);
+                           if (job == nullptr)
+                               return nullptr;
+                           return [this, job](int worker) {
+                               Work(*job, settings_, verify_, abandon_,
+                                    staging_.empty() ? std::string()
+                                                     : staging_[static_cast<std::size_t>(worker)]);
+                           };
+                       });
     }
 
     RunOutcome End(const RunOutcome& outcome) {
@@ -360,8 +422,14 @@ private:
         }
         const std::string_view text =
             file.result.changed ? std::string_view(file.result.text) : job.source_text;
-        if (!(job.staged != nullptr ? job.staged->commit()
-                                    : WriteText(job.target, file.path, text))) {
+        const bool written = !job.staged_path.empty()
+                                 ? platform::may_replace_entry(job.target) &&
+                                       platform::rename_replacing(job.staged_path, job.target)
+                             : job.staged != nullptr ? job.staged->commit()
+                                                     : WriteText(job.target, file.path, text);
+        if (written)
+            job.staged_path.clear();
+        if (!written) {
             file.outcome = ModernizedOutcome::error;
             file.message = std::string(kNotWrittenText);
         }
@@ -440,6 +508,9 @@ private:
     platform::SharedLog log_;
     bool log_failed_ = false;
     int workers_ = 1;
+    int count_ = 0;
+    int group_size_ = 1;               // files in one task of the pool
+    std::vector<std::string> staging_; // each worker's folder, for a run into a folder
     int submitted_ = 0;
     std::unique_ptr<JobPool> pool_; // last: its workers stop before the rest goes
 };
