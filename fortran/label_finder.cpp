@@ -233,7 +233,9 @@ private:
         const std::string_view read(letters, KEYWORD_READ_LENGTH);
         const Keyword* keyword = nullptr;
         for (const Keyword& candidate : KEYWORDS) {
-            if (read.substr(0, candidate.text.size()) == candidate.text) {
+            // The first letter settles most candidates without a comparison.
+            if (candidate.text.front() == letters[0] &&
+                read.substr(0, candidate.text.size()) == candidate.text) {
                 keyword = &candidate;
                 break;
             }
