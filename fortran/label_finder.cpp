@@ -80,7 +80,9 @@ public:
     }
 
 private:
-    static bool is_white(char c) { return is_blank_or_tab(c); }
+    // A form feed (a page break, often at the start of a line) separates
+    // like a blank.
+    static bool is_white(char c) { return is_blank_or_tab(c) || c == '\f'; }
 
     std::size_t first_non_white(std::size_t from, std::size_t to) const {
         for (std::size_t i = from; i < to; ++i) {
