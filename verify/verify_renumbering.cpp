@@ -173,6 +173,10 @@ Compilation compile(const CompileSettings& settings, const std::string& folder,
             if (platform::read_whole_file(platform::path_text(entry.path()), dump)) {
                 result.dump = normalise_dump(
                     settings.unjumped_labels_aside ? set_aside_unjumped_labels(dump) : dump, input);
+                // The work folder reaches the program where it keeps its
+                // compiler's options (COMPILER_OPTIONS): the two compilations'
+                // folders differ in name only.
+                replace_all(result.dump, folder, "<work folder>");
                 result.ok = true;
             }
             return result;
