@@ -8,11 +8,13 @@
 #include "app/preview_window.h"
 #include "app/version_dlg.h"
 #include "batch/batch_steps.h"
+#include "batch/modernize_batch.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
 #include "batch/split_batch.h"
 #include "platform/platform_path.h"
 #include "renumber/renumber_log.h"
+#include "verify/find_compiler.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
@@ -69,6 +71,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     connect(m_listSource, &SourceListWidget::filesDropped, this, &CMainDlg::OnDropFiles);
     connect(m_btnRenumber, &QPushButton::clicked, this, &CMainDlg::OnRenumber);
     connect(m_btnSplit, &QPushButton::clicked, this, &CMainDlg::OnSplit);
+    connect(m_btnModernize, &QPushButton::clicked, this, &CMainDlg::OnModernize);
     connect(m_btnPreview, &QPushButton::clicked, this, &CMainDlg::OnPreview);
     connect(m_btnQuit, &QPushButton::clicked, this, &CMainDlg::reject);
     connect(m_spinIncrement, qOverload<int>(&QSpinBox::valueChanged), this,
@@ -125,6 +128,7 @@ void CMainDlg::UpdateStartAccel() {
 void CMainDlg::EnableRunButtons(bool on) {
     m_btnRenumber->setEnabled(on);
     m_btnSplit->setEnabled(on);
+    m_btnModernize->setEnabled(on);
     m_btnPreview->setEnabled(on);
     actionPreview->setEnabled(on);
 }
@@ -236,7 +240,9 @@ std::string CMainDlg::WayOutOfLongLines(int longer) {
 // The compiler is the one of VORNEL_FC, else gfortran on PATH.
 verify::VerifySettings CMainDlg::VerifyChoice() {
     verify::VerifySettings settings;
-    settings.enabled = m_chkVerify->isChecked();
+    // A modernizing run verifies wherever a compiler is found.
+    settings.enabled = run_kind_ == RunKind::modernize ? verify::find_compiler({}).path.has_value()
+                                                       : m_chkVerify->isChecked();
     return settings;
 }
 
@@ -314,6 +320,43 @@ void CMainDlg::OnSplit() {
     run_kind_ = RunKind::split;
     RunSplitBatch(*this);
     run_kind_ = RunKind::none;
+}
+
+namespace {
+
+// The counts of a modernizing run, added up over its files.
+class ModernizeTotals : public ModernizeObserver {
+public:
+    void FileModernized(const ModernizedFile& file, std::string_view /*source_text*/) override {
+        const modernize::ModernizeCounts& counts = file.result.counts;
+        totals.loops_converted += counts.loops_converted;
+        totals.shared_terminations_undone += counts.shared_terminations_undone;
+        totals.labels_removed += counts.labels_removed;
+        totals.loops_left += counts.loops_left;
+    }
+    modernize::ModernizeCounts totals;
+};
+
+} // namespace
+
+void CMainDlg::OnModernize() {
+    if (run_active)
+        return;
+    run_kind_ = RunKind::modernize;
+    ModernizeRunSettings settings;
+    settings.engine.do_loops = m_chkDoLoops->isChecked();
+    settings.engine.keep_unused_labels = m_chkKeepLabels->isChecked();
+    settings.engine.debug_lines_as_comments = m_chkDebug->isChecked();
+    settings.renumber_after = m_chkRenumberAfter->isChecked();
+    settings.start = m_spinStart->value();
+    settings.increment = m_spinIncrement->value();
+    settings.per_unit = m_chkPerUnit->isChecked();
+    ModernizeTotals totals;
+    const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
+    run_kind_ = RunKind::none;
+    if (outcome.files_processed > 0)
+        ShowMessage(ModernizeCountsText(totals.totals) + " (see the log)",
+                    std::string_view("Modernize"), MessageButtons::Ok, MessageIcon::Information);
 }
 
 void CMainDlg::OnPreview() {

@@ -3,6 +3,7 @@
 #include "platform/path_text.h"
 #include "platform/read_whole_file.h"
 #include "renumber/in_place_paths.h"
+#include "verify/emergency_stop.h"
 
 #include <filesystem>
 #include <system_error>
@@ -86,6 +87,105 @@ bool SameText(const std::string& source, const std::string& renumbered) {
     std::string after;
     return platform::read_whole_file(source, before) &&
            platform::read_whole_file(renumbered, after) && before == after;
+}
+
+std::string BackupExistsText(const std::string& old, const InPlaceWords& words) {
+    return FileNameOf(old) + " exists: not " + std::string(words.done) + " (move it away first).";
+}
+
+ClaimFileRecords::~ClaimFileRecords() {
+    for (const auto& entry : records_)
+        verify::forget_work_path(entry.second.place);
+}
+
+void ClaimFileRecords::note(const std::string& folder, const platform::NameClaims& claims) {
+    Record& record = records_[folder];
+    const int descriptor = claims.descriptor_in(folder);
+    if (record.place >= 0 && (record.with_descriptor || descriptor < 0))
+        return;
+    const int earlier = record.place;
+    record.place = verify::record_work_claims(
+        (folder + std::string(platform::NameClaims::kFileName)).c_str(), descriptor);
+    record.with_descriptor = descriptor >= 0;
+    verify::forget_work_path(earlier);
+}
+
+std::optional<InPlaceRefusalReason> InPlaceRefusal(InPlaceRun& run, const std::string& path,
+                                                   const platform::PathParts& parts,
+                                                   const InPlaceWords& words, InPlaceClaim& claim) {
+    const std::string done(words.done);
+    const platform::EntryKind kind = platform::entry_kind(path);
+    if (kind == platform::EntryKind::link)
+        return InPlaceRefusalReason{"symbolic-link",
+                                    "Source file is a symbolic link: not " + done + " in place (" +
+                                        std::string(words.imperative) +
+                                        " the file it leads to, or into a destination folder)."};
+    if (kind != platform::EntryKind::regular)
+        return std::nullopt; // the engine reports what it cannot open
+    const InPlaceNames names = InPlaceNamesFor(path);
+    const std::string shown = "(" + FileNameOf(names.scratch) + ", " + FileNameOf(names.old) + ")";
+    if (const std::optional<std::string> earlier = run.users.EarlierUser(path, parts))
+        return InPlaceRefusalReason{"in-place-names-shared",
+                                    "Same in-place names " + shown + " as " + *earlier +
+                                        ", earlier in this run: not " + done + "."};
+    if (!InPlaceNamesFit(names, run.backup))
+        return InPlaceRefusalReason{"in-place-names-too-long",
+                                    "In-place names " + shown +
+                                        " longer than a file name may be: not " + done +
+                                        " (use a destination folder)."};
+    run.claim_files.note(parts.folder(), run.claims);
+    switch (run.claims.claim(parts.folder(), parts.base_name)) {
+    case platform::NameClaims::Result::held_elsewhere:
+        return InPlaceRefusalReason{"in-place-names-in-use", "In-place names " + shown +
+                                                                 " in use by another run: not " +
+                                                                 done + "."};
+    case platform::NameClaims::Result::claimed:
+        run.claim_files.note(parts.folder(), run.claims);
+        claim.claims = &run.claims;
+        claim.folder = parts.folder();
+        claim.base_name = parts.base_name;
+        break;
+    case platform::NameClaims::Result::failed: // the engine reports what it cannot write
+        break;
+    }
+    if (run.backup == BackupChoice::simple && platform::entry_exists(names.old))
+        return InPlaceRefusalReason{"backup-exists", BackupExistsText(names.old, words)};
+    return std::nullopt;
+}
+
+std::string RenameFailureText(const RenameFailure& failure) {
+    return "Error : Can't rename from " + failure.from + " to " + failure.to + ".";
+}
+
+std::string SwapOutcomeText(SwapOutcome outcome, const InPlaceSwap& swap,
+                            const InPlaceWords& words) {
+    switch (outcome) {
+    case SwapOutcome::changed:
+        return FileNameOf(swap.source) + " changed while it was being " + std::string(words.done) +
+               ": not replaced.";
+    case SwapOutcome::backup_exists:
+        return BackupExistsText(swap.old_copy, words);
+    case SwapOutcome::replaced:
+    case SwapOutcome::failed:
+        break;
+    }
+    return {};
+}
+
+bool PutInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
+                const std::optional<platform::FileVersion>& read, const InPlaceWords& words,
+                std::string_view caption) {
+    host.BeforeInPlaceSwap(swap);
+    const SwapResult result = SwapInPlace(swap, backup, read);
+    host.AfterInPlaceSwap();
+    for (const RenameFailure& failure : result.failures)
+        host.ShowMessage(RenameFailureText(failure), caption, MessageButtons::Ok,
+                         MessageIcon::Error);
+    const std::string text = SwapOutcomeText(result.outcome, swap, words);
+    if (!text.empty())
+        host.ShowMessage("Error: <<" + FileNameOf(swap.source) + ">>\n" + text, caption,
+                         MessageButtons::Ok, MessageIcon::Error);
+    return result.outcome == SwapOutcome::replaced;
 }
 
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,

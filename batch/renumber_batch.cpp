@@ -39,9 +39,6 @@ constexpr int kMinIncrement = 1;
 constexpr int kMaxIncrement = 9000;
 
 constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
-constexpr std::string_view kLinkedSourceText =
-    "Source file is a symbolic link: not renumbered in place (renumber the file it leads to, "
-    "or into a destination folder).";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
 constexpr std::string_view kLogFailedText = "Open Error for Log File.";
@@ -189,10 +186,6 @@ std::string ErrorPrefix(const platform::PathParts& parts) {
     return "Error: <<" + parts.file_name() + ">>\n";
 }
 
-std::string BackupExistsText(const std::string& old) {
-    return platform::split_path(old).file_name() + " exists: not renumbered (move it away first).";
-}
-
 InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& renumbered) {
     return {source_path, in_place_paths(source_path).old, renumbered};
 }
@@ -220,36 +213,8 @@ struct RenumberRun {
     RunOutcome outcome;
     platform::OutputRegistry outputs;   // the renumbered files written into folders
     platform::FolderIdentities folders; // the folders of the sources and the destination
-    BackupChoice backup = BackupChoice::simple;
-    InPlaceUsers in_place_users; // which source of the run uses which in-place names
-    // The claim files of the folders worked in, recorded once each for the
-    // stop after a signal, which removes them as the end of the run would.
-    struct ClaimFileRecords {
-        struct Record {
-            int place = -1;
-            bool with_descriptor = false;
-        };
-        std::unordered_map<std::string, Record> records;
-        ~ClaimFileRecords() {
-            for (const auto& entry : records)
-                verify::forget_work_path(entry.second.place);
-        }
-        // Before a claim in `folder` and after it: the file is recorded
-        // before it may be made, its descriptor once there is one.
-        void note(const std::string& folder, const platform::NameClaims& claims) {
-            Record& record = records[folder];
-            const int descriptor = claims.descriptor_in(folder);
-            if (record.place >= 0 && (record.with_descriptor || descriptor < 0))
-                return;
-            const int earlier = record.place;
-            record.place = verify::record_work_claims(
-                (folder + std::string(platform::NameClaims::kFileName)).c_str(), descriptor);
-            record.with_descriptor = descriptor >= 0;
-            verify::forget_work_path(earlier);
-        }
-    } claim_files;
-    platform::NameClaims claims; // the in-place names of the file at its turn
-    FileRecord record;           // the file at its turn
+    InPlaceRun in_place;                // the backup, and which names the run's sources use
+    FileRecord record;                  // the file at its turn
 };
 
 // Notes a diagnostic about the file at its turn.
@@ -297,8 +262,8 @@ bool PutRenumberedFileInPlace(RenumberRun& run, const InPlaceSwap& swap, BackupC
         Note(run, "source-changed", "changed while it was being renumbered: not replaced");
         break;
     case SwapOutcome::backup_exists:
-        Tell(run, ErrorPrefix(parts) + BackupExistsText(swap.old_copy), MessageButtons::Ok,
-             MessageIcon::Error);
+        Tell(run, ErrorPrefix(parts) + BackupExistsText(swap.old_copy, kRenumberWords),
+             MessageButtons::Ok, MessageIcon::Error);
         Note(run, "backup-exists", swap.old_copy + " exists: not renumbered (move it away first)");
         break;
     case SwapOutcome::failed:
@@ -387,8 +352,8 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             return AfterFile::cancel;
     }
     // A file left unreplaced is not done as asked.
-    if (replace &&
-        !PutRenumberedFileInPlace(run, InPlaceSwapFor(path, renumbered), run.backup, read)) {
+    if (replace && !PutRenumberedFileInPlace(run, InPlaceSwapFor(path, renumbered),
+                                             run.in_place.backup, read)) {
         ++run.outcome.errors;
         run.record.result = FileResult::not_replaced;
     }
@@ -554,10 +519,7 @@ std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
 
 // Why the batch refused a file before any job: a stable identifier and the
 // message's text.
-struct Refusal {
-    std::string_view id;
-    std::string text;
-};
+using Refusal = InPlaceRefusalReason;
 
 AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
                             const Refusal& refusal) {
@@ -568,62 +530,6 @@ AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
         text.pop_back();
     Note(run, refusal.id, std::move(text));
     return AskToGoOn(run, ErrorPrefix(parts) + refusal.text, MessageIcon::Error);
-}
-
-// The claim of a source's in-place names (its folder and base name) by the
-// run, let go at the end of the file's turn.
-struct InPlaceClaim {
-    platform::NameClaims* claims = nullptr;
-    std::string folder;
-    std::string base_name;
-    InPlaceClaim() = default;
-    InPlaceClaim(const InPlaceClaim&) = delete;
-    InPlaceClaim& operator=(const InPlaceClaim&) = delete;
-    ~InPlaceClaim() {
-        if (claims != nullptr)
-            claims->release(folder, base_name);
-    }
-};
-
-// Why a source may not be renumbered in place, before anything is written:
-// a link, names another source of the run uses, names too long, names that
-// another run is using, or a backup that is there already.  Nothing when it
-// may; `claim` then holds the names for this run.
-std::optional<Refusal> InPlaceRefusal(RenumberRun& run, const std::string& path,
-                                      const platform::PathParts& parts, InPlaceClaim& claim) {
-    const platform::EntryKind kind = platform::entry_kind(path);
-    if (kind == platform::EntryKind::link)
-        return Refusal{"symbolic-link", std::string(kLinkedSourceText)};
-    if (kind != platform::EntryKind::regular)
-        return std::nullopt; // the engine reports what it cannot open
-    const InPlaceNames names = InPlaceNamesFor(path);
-    const std::string shown = "(" + platform::split_path(names.scratch).file_name() + ", " +
-                              platform::split_path(names.old).file_name() + ")";
-    if (const std::optional<std::string> earlier = run.in_place_users.EarlierUser(path, parts))
-        return Refusal{"in-place-names-shared", "Same in-place names " + shown + " as " + *earlier +
-                                                    ", earlier in this run: not renumbered."};
-    if (!InPlaceNamesFit(names, run.backup))
-        return Refusal{"in-place-names-too-long",
-                       "In-place names " + shown +
-                           " longer than a file name may be: not renumbered (use a destination "
-                           "folder)."};
-    run.claim_files.note(parts.folder(), run.claims);
-    switch (run.claims.claim(parts.folder(), parts.base_name)) {
-    case platform::NameClaims::Result::held_elsewhere:
-        return Refusal{"in-place-names-in-use",
-                       "In-place names " + shown + " in use by another run: not renumbered."};
-    case platform::NameClaims::Result::claimed:
-        run.claim_files.note(parts.folder(), run.claims);
-        claim.claims = &run.claims;
-        claim.folder = parts.folder();
-        claim.base_name = parts.base_name;
-        break;
-    case platform::NameClaims::Result::failed: // the engine reports what it cannot write
-        break;
-    }
-    if (run.backup == BackupChoice::simple && platform::entry_exists(names.old))
-        return Refusal{"backup-exists", BackupExistsText(names.old)};
-    return std::nullopt;
 }
 
 // One file of the list: the engine call, or the job done ahead of its turn,
@@ -649,7 +555,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         case platform::FileLock::Result::locked:
             break;
         }
-        if (const std::optional<Refusal> refusal = InPlaceRefusal(run, path, parts, claim))
+        if (const std::optional<InPlaceRefusalReason> refusal =
+                InPlaceRefusal(run.in_place, path, parts, kRenumberWords, claim))
             return ReportRefusedFile(run, parts, *refusal);
     }
     const std::string output = destination_folder + parts.file_name();
@@ -778,9 +685,6 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                     {},
                     {},
                     {},
-                    BackupChoice::simple,
-                    {},
-                    {},
                     {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
@@ -793,7 +697,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
     run.outcome.fixed_line_length = run.options.fixed_line_length;
     run.verification = host.VerifyChoice();
     run.verification.fixed_line_length = run.options.fixed_line_length;
-    run.backup = host.Backup();
+    run.in_place.backup = host.Backup();
     log_lines_follow = run.verification.enabled;
 
     // With several jobs, the files after the current one are renumbered

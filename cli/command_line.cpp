@@ -23,7 +23,7 @@ struct UsageError {
     std::string text;
 };
 
-constexpr std::string_view kCommandNames[] = {"renumber", "split", "config"};
+constexpr std::string_view kCommandNames[] = {"renumber", "split", "modernize", "config"};
 
 // What the library collected for the options of the table: the texts of each
 // option in the order typed, a flag's count as so many empty texts.
@@ -31,13 +31,13 @@ using TypedTexts = std::map<std::string_view, std::vector<std::string>>;
 constexpr char kFlagOn[] = "on";
 constexpr char kFlagOff[] = "off";
 
-std::string HelpValue(const OptionSpec& option) {
+std::string HelpValue(const OptionSpec& option, unsigned bit) {
     if (option.kind == ValueKind::flag)
         return "";
     std::string value(option.kind == ValueKind::choice ? option.choices : option.value_name);
     if (option.per_project && option.kind != ValueKind::text_list &&
         option.kind != ValueKind::text) {
-        std::string shown(option.shown);
+        std::string shown(ShownDefault(option, bit));
         shown.erase(std::remove(shown.begin(), shown.end(), '"'), shown.end());
         value += " [" + shown + "]";
     }
@@ -53,9 +53,12 @@ void AddTableOptions(CLI::App& command, unsigned bit, TypedTexts& typed) {
         if (!option.short_name.empty())
             names = std::string(option.short_name) + "," + names;
         std::vector<std::string>& texts = typed[option.name];
+        const std::string help(bit == kForModernize && !option.modernize_help.empty()
+                                   ? option.modernize_help
+                                   : option.help);
         if (option.kind == ValueKind::flag) {
             command.add_flag_callback(
-                names, [&texts] { texts.emplace_back(kFlagOn); }, std::string(option.help));
+                names, [&texts] { texts.emplace_back(kFlagOn); }, help);
             // A flag a settings file may set can be turned off here.
             if (option.per_project)
                 command.add_flag_callback(
@@ -63,8 +66,8 @@ void AddTableOptions(CLI::App& command, unsigned bit, TypedTexts& typed) {
                     "Turn --" + std::string(option.name) + " off (over a settings file)");
             continue;
         }
-        command.add_option(names, texts, std::string(option.help))
-            ->option_text(HelpValue(option))
+        command.add_option(names, texts, help)
+            ->option_text(HelpValue(option, bit))
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     }
@@ -102,7 +105,7 @@ void TakeTableOptions(const TypedTexts& typed, unsigned bit, CommandLine& line) 
     }
 }
 
-void AddCommonOptions(CLI::App& command, ConsoleOptions& options, bool renumbering) {
+void AddCommonOptions(CLI::App& command, ConsoleOptions& options, Command subcommand) {
     command.add_option("--dest", options.destination, "Folder that receives the results")
         ->option_text("DIR");
     command.add_flag("-y,--yes", options.assume_yes,
@@ -124,13 +127,17 @@ void AddCommonOptions(CLI::App& command, ConsoleOptions& options, bool renumberi
     command.add_flag("--no-config", options.no_config, "Read no settings file");
     // split writes a log per source into its unit folder: --log is refused
     // there with that reason, and not listed.
+    const bool modernizing = subcommand == Command::modernize;
     command
         .add_option("--log", options.log_file,
-                    "Also write the whole renumbering log to FILE (with FILE -, the log "
-                    "otherwise goes to standard error when the text is not renumbered)")
+                    modernizing ? "Also write the whole modernizing log to FILE (with FILE -, "
+                                  "to standard error)"
+                                : "Also write the whole renumbering log to FILE (with FILE -, the "
+                                  "log otherwise goes to standard error when the text is not "
+                                  "renumbered)")
         ->check(ReportTargetProblem, "FILE")
         ->option_text("FILE")
-        ->group(renumbering ? "Options" : "");
+        ->group(subcommand == Command::split ? "" : "Options");
     command
         .add_option("FILE", options.files,
                     "Fortran source files, or folders with -r (put -- before names that begin "
@@ -160,7 +167,9 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
 }
 
 // The options that only make sense together.
-void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool dest_given) {
+void CheckCombinations(const CommandLine& line, bool dest_given) {
+    const ConsoleOptions& options = line.options;
+    const bool renumbering = line.command != Command::split; // modernize as renumber
     const auto refuse = [](const std::string& text) { throw UsageError{text}; };
     // An empty or blank folder name (a script's unset variable) would mean
     // "in place" and replace the sources: it is refused.
@@ -190,6 +199,12 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool des
     } else if (!options.stdin_name.empty()) {
         refuse("--stdin-name needs - (standard input) as FILE");
     }
+    if (line.command == Command::modernize && !options.renumber_after &&
+        std::any_of(line.given.begin(), line.given.end(), [](const GivenOption& given) {
+            return given.option->name == "start" || given.option->name == "increment" ||
+                   (given.option->name == "per-unit" && given.value.flag);
+        }))
+        refuse("--start, --increment and --per-unit need --renumber");
     if (!options.recursive &&
         (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
         refuse("--follow-links, --include and --exclude need -r");
@@ -199,13 +214,14 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool des
 
 // The options that make an in-place run safe: the preview and the check with
 // a Fortran compiler.
-void AddSafetyOptions(CLI::App& command, ConsoleOptions& options) {
+void AddSafetyOptions(CLI::App& command, ConsoleOptions& options, std::string_view work) {
     command.add_flag("--diff", options.diff,
                      "Print the changes as a unified diff on standard output and write nothing: "
                      "the sources, their folders and --dest stay as they are");
     command.add_flag("--check", options.check,
-                     "Write nothing; name each file that renumbering would change and exit "
-                     "with 1 if there is one (with --diff, print the changes too)");
+                     "Write nothing; name each file that " + std::string(work) +
+                         " would change and exit with 1 if there is one (with --diff, print "
+                         "the changes too)");
     command
         .add_option("--stdin-name", options.stdin_name,
                     "With FILE -, the name of the text on standard input: its extension "
@@ -247,7 +263,8 @@ std::string UsageText(const CLI::ParseError& error, int argc, const char* const*
     if (command == nullptr && argc > 1)
         return "unknown option '" + std::string(argv[1]) + "' (see vornel --help)";
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr)
-        return command == nullptr ? "name a command: renumber, split or config" : "no FILE given";
+        return command == nullptr ? "name a command: renumber, split, modernize or config"
+                                  : "no FILE given";
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
         return "unexpected arguments (see vornel --help)";
     return error.what();
@@ -275,6 +292,7 @@ constexpr char kExamples[] =
     "  vornel renumber -r src --report-json results.json\n"
     "                                          a whole tree, the results as JSON\n"
     "  vornel split -r --exclude 'test*' src   one file per program unit, whole tree\n"
+    "  vornel modernize --diff prog.f          labelled DO loops as DO ... END DO, as a diff\n"
     "  vornel config --show src/prog.f         the settings in force for a file\n"
     "See vornel(1) for every option, the settings file, the log and the report.";
 
@@ -303,10 +321,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     };
     if (const std::string unknown = UnknownCommand(argc, argv); !unknown.empty())
         return usage_error("unknown command '" + unknown +
-                           "': use renumber, split or config (see vornel --help)");
+                           "': use renumber, split, modernize or config (see vornel --help)");
 
-    CLI::App app{"Renumbers the statement labels of Fortran source files, or splits them into "
-                 "one file per program unit.",
+    CLI::App app{"Renumbers the statement labels of Fortran source files, splits them into "
+                 "one file per program unit, or turns their labelled DO loops into DO ... END DO.",
                  "vornel"};
     app.set_version_flag("--version", "Vornel Version " + std::string(kVornelVersion));
     app.require_subcommand(1);
@@ -325,9 +343,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     renumber->footer(kFooter);
     renumber->allow_extras();
     AddTableOptions(*renumber, kForRenumber, renumber_typed);
-    AddSafetyOptions(*renumber, renumber_options);
+    AddSafetyOptions(*renumber, renumber_options, "renumbering");
     AddTreeOptions(*renumber, renumber_options);
-    AddCommonOptions(*renumber, renumber_options, true);
+    AddCommonOptions(*renumber, renumber_options, Command::renumber);
 
     CLI::App* split = app.add_subcommand(
         "split", "Split each file into one file per program unit, written into a folder "
@@ -336,7 +354,20 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     split->allow_extras();
     AddTableOptions(*split, kForSplit, split_typed);
     AddTreeOptions(*split, split_options);
-    AddCommonOptions(*split, split_options, false);
+    AddCommonOptions(*split, split_options, Command::split);
+
+    ConsoleOptions modernize_options = ModernizeDefaults();
+    TypedTexts modernize_typed;
+    CLI::App* modernize = app.add_subcommand(
+        "modernize", "Turn labelled DO loops into DO ... END DO and remove the labels nothing "
+                     "names, each result compiled and compared with its source where a "
+                     "compiler is found; in place (the source is kept as .old) or into --dest");
+    modernize->footer(kFooter);
+    modernize->allow_extras();
+    AddTableOptions(*modernize, kForModernize, modernize_typed);
+    AddSafetyOptions(*modernize, modernize_options, "modernizing");
+    AddTreeOptions(*modernize, modernize_options);
+    AddCommonOptions(*modernize, modernize_options, Command::modernize);
 
     CLI::App* config = app.add_subcommand(
         "config", "Print the settings in force for FILE and where each comes from");
@@ -363,13 +394,16 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         } catch (const CLI::Success&) {
             throw;
         } catch (const CLI::ParseError& error) {
-            for (CLI::App* command : {renumber, split, config}) {
+            for (CLI::App* command : {renumber, split, modernize, config}) {
                 if (command->parsed())
                     parsed = command;
             }
             throw UsageError{UsageText(error, option_count, argv, parsed)};
         }
-        parsed = renumber->parsed() ? renumber : split->parsed() ? split : config;
+        parsed = renumber->parsed()    ? renumber
+                 : split->parsed()     ? split
+                 : modernize->parsed() ? modernize
+                                       : config;
         if (!parsed->remaining().empty()) {
             const std::string first = parsed->remaining().front();
             throw UsageError{(first.size() > 1 && first.front() == '-' ? "unknown option '"
@@ -388,16 +422,21 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
             line.show_file = line.options.files.front();
             return ParseOutcome{line, kExitSuccess};
         }
-        const bool renumbering = parsed == renumber;
-        line.command = renumbering ? Command::renumber : Command::split;
-        line.options = renumbering ? renumber_options : split_options;
+        line.command = parsed == renumber    ? Command::renumber
+                       : parsed == modernize ? Command::modernize
+                                             : Command::split;
+        line.options = parsed == renumber    ? renumber_options
+                       : parsed == modernize ? modernize_options
+                                             : split_options;
         for (int i = option_count + 1; i < argc; ++i)
             line.options.files.emplace_back(argv[i]);
         if (line.options.files.empty())
             throw UsageError{"no FILE given (see vornel " + parsed->get_name() + " --help)"};
-        TakeTableOptions(renumbering ? renumber_typed : split_typed,
-                         renumbering ? kForRenumber : kForSplit, line);
-        CheckCombinations(line.options, renumbering, parsed->get_option("--dest")->count() > 0);
+        TakeTableOptions(parsed == renumber    ? renumber_typed
+                         : parsed == modernize ? modernize_typed
+                                               : split_typed,
+                         CommandBit(line.command), line);
+        CheckCombinations(line, parsed->get_option("--dest")->count() > 0);
     } catch (const CLI::Success& success) {
         app.exit(success, out, err);
         return ParseOutcome{std::nullopt, kExitSuccess};

@@ -1,4 +1,4 @@
-// vornel: the console front end of the renumbering and splitting runs.
+// vornel: the console front end of the renumbering, splitting and modernizing runs.
 #include "batch/batch_steps.h"
 #include "batch/diff_preview_host.h"
 #include "batch/renumber_batch.h"
@@ -9,6 +9,7 @@
 #include "cli/console_host.h"
 #include "cli/diff_color.h"
 #include "cli/interrupt_signal.h"
+#include "cli/modernize_run.h"
 #include "cli/report_host.h"
 #include "cli/safe_write.h"
 #include "cli/settings_file.h"
@@ -236,6 +237,45 @@ int ShowConfig(const cli::CommandLine& line, cli::SettingsFinder& finder) {
     return std::cout ? cli::kExitSuccess : cli::kExitFailure;
 }
 
+// vornel modernize: the files of each settings file as one group of the run.
+int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
+    std::vector<FileGroup> groups;
+    if (line.options.reads_standard_input()) {
+        const std::string named =
+            line.options.stdin_name.empty() ? InsideFolder(".") : line.options.stdin_name;
+        if (!GroupBySettings(line, line.command, {named}, false, finder, groups))
+            return cli::kExitUsage;
+        groups.front().options.files = {"-"};
+        return cli::RunModernize({groups.front().options}, false, std::cin, std::cout, std::cerr);
+    }
+    bool tree_problem = false;
+    std::vector<std::string> files = line.options.files;
+    if (line.options.recursive) {
+        std::vector<FileGroup> roots;
+        if (!GroupBySettings(line, line.command, files, true, finder, roots))
+            return cli::kExitUsage;
+        files = ListTrees(roots, tree_problem);
+    }
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
+          {"--log", line.options.log_file}}) {
+        if (NamesASource(path, files)) {
+            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
+            return cli::kExitUsage;
+        }
+    }
+    if (!GroupBySettings(line, line.command, files, false, finder, groups))
+        return cli::kExitUsage;
+    if (groups.empty()) {
+        groups.push_back(FileGroup{line.options});
+        groups.back().options.files.clear();
+    }
+    std::vector<cli::ConsoleOptions> options;
+    for (FileGroup& group : groups)
+        options.push_back(std::move(group.options));
+    return cli::RunModernize(options, tree_problem, std::cin, std::cout, std::cerr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +296,8 @@ int main(int argc, char** argv) {
     const bool renumbering = line.command == cli::Command::renumber;
 
     cli::InstallInterruptHandler();
+    if (line.command == cli::Command::modernize)
+        return Modernize(line, finder);
     if (line.options.reads_standard_input()) {
         // The settings of the folder the text says it comes from.
         const std::string named =

@@ -12,6 +12,7 @@ namespace vornel::cli {
 namespace {
 
 constexpr unsigned kForBoth = kForRenumber | kForSplit;
+constexpr unsigned kForEditing = kForRenumber | kForModernize; // the runs that change labels
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 
 std::string Lower(std::string_view text) {
@@ -63,22 +64,24 @@ FormOption FormNamed(const std::string& name) {
 const std::vector<OptionSpec>& OptionTable() {
     // clang-format off
     static const std::vector<OptionSpec> table = {
-        {"start", ValueKind::number, kForRenumber, true, 1, 90000, "", "100", "N",
+        {"start", ValueKind::number, kForEditing, true, 1, 90000, "", "100", "N",
          "First new label (1 to 90000)",
          [](ConsoleOptions& o, const OptionValue& v) { o.start_text = std::to_string(v.number); }},
-        {"increment", ValueKind::number, kForRenumber, true, 1, 9000, "", "10", "N",
+        {"increment", ValueKind::number, kForEditing, true, 1, 9000, "", "10", "N",
          "Step between new labels (1 to 9000)",
          [](ConsoleOptions& o, const OptionValue& v) { o.increment_text = std::to_string(v.number); }},
-        {"form", ValueKind::choice, kForBoth, true, 0, 0, "auto|fixed|free", "\"auto\"", "",
+        {"form", ValueKind::choice, kForAllCommands, true, 0, 0, "auto|fixed|free", "\"auto\"", "",
          "Source form: auto (fixed for .f, .for, .f77, .ftn and .fpp, free otherwise), fixed or free",
          [](ConsoleOptions& o, const OptionValue& v) { o.form = FormNamed(v.texts.front()); }},
-        {"debug-lines", ValueKind::choice, kForRenumber, true, 0, 0, "comment|code", "\"comment\"", "",
+        {"debug-lines", ValueKind::choice, kForEditing, true, 0, 0, "comment|code", "\"comment\"", "",
          "Fixed form lines with D in column 1: treated as comments or as code",
          [](ConsoleOptions& o, const OptionValue& v) { o.debug_as_comment = v.texts.front() == "comment"; }},
-        {"columns-73-80", ValueKind::choice, kForRenumber, true, 0, 0, "truncate|keep", "\"truncate\"", "",
+        {"columns-73-80", ValueKind::choice, kForEditing, true, 0, 0, "truncate|keep", "\"truncate\"", "",
          "Fixed form columns 73-80: cut off or kept",
-         [](ConsoleOptions& o, const OptionValue& v) { o.truncate_73_80 = v.texts.front() == "truncate"; }},
-        {"fixed-line-length", ValueKind::number, kForRenumber, true, 0,
+         [](ConsoleOptions& o, const OptionValue& v) { o.truncate_73_80 = v.texts.front() == "truncate"; },
+         "", "", 0, nullptr, "\"keep\"",
+         "Fixed form columns past the line length on a changed line: cut off or kept"},
+        {"fixed-line-length", ValueKind::number, kForEditing, true, 0,
          renumber::MAX_FIXED_LINE_LENGTH, "", "72", "N",
          "Fixed form: the last column of a statement, as the compiler's fixed line length "
          "(72, 80, 132, ...; 0 or none: no limit); --verify compiles with it",
@@ -87,51 +90,65 @@ const std::vector<OptionSpec>& OptionTable() {
         {"max-labels", ValueKind::number, kForRenumber, true, 1, kIntMax, "", "1000", "N",
          "Most statement labels allowed in one file (or, with --per-unit, in one unit)",
          [](ConsoleOptions& o, const OptionValue& v) { o.max_labels = static_cast<int>(v.number); }},
-        {"per-unit", ValueKind::flag, kForRenumber, true, 0, 0, "", "false", "",
+        {"per-unit", ValueKind::flag, kForEditing, true, 0, 0, "", "false", "",
          "Renumber each program unit separately: every program unit, and each procedure "
          "contained in one or declared in an interface body, numbers its labels from --start "
          "on its own; --max-labels counts per unit",
          [](ConsoleOptions& o, const OptionValue& v) { o.per_unit = v.flag; }},
-        {"verify", ValueKind::flag, kForRenumber, true, 0, 0, "", "false", "",
+        {"verify", ValueKind::flag, kForEditing, true, 0, 0, "", "false", "",
          "Before a source is replaced, compile it and the renumbered file and compare the "
          "programs; a file that differs or does not compile is not replaced",
-         [](ConsoleOptions& o, const OptionValue& v) { o.verify = v.flag; }},
-        {"compiler", ValueKind::text, kForRenumber, true, 0, 0, "", "\"\"", "PATH",
+         [](ConsoleOptions& o, const OptionValue& v) { o.verify = v.flag; o.no_verify = !v.flag; },
+         "", "", 0, nullptr, "true",
+         "Before a source is replaced, compile it and the modernized file and compare the "
+         "programs; a file that differs or does not compile is not replaced (on by default "
+         "where a compiler is found)"},
+        {"compiler", ValueKind::text, kForEditing, true, 0, 0, "", "\"\"", "PATH",
          "Fortran compiler for --verify (default: $VORNEL_FC, else gfortran on PATH)",
          [](ConsoleOptions& o, const OptionValue& v) { o.compiler = v.texts.front(); }},
-        {"compiler-flags", ValueKind::text, kForRenumber, true, 0, 0, "", "\"\"", "FLAGS",
+        {"compiler-flags", ValueKind::text, kForEditing, true, 0, 0, "", "\"\"", "FLAGS",
          "Flags for both compilations of --verify, split as a shell splits words (default: "
          "$VORNEL_FFLAGS)",
          [](ConsoleOptions& o, const OptionValue& v) {
              o.compiler_flags = verify::split_compiler_flags(v.texts.front()); },
          "", "", 0, CompilerFlagsProblem},
-        {"verify-timeout", ValueKind::number, kForRenumber, true, 1, 86400, "", "60", "SECONDS",
+        {"verify-timeout", ValueKind::number, kForEditing, true, 1, 86400, "", "60", "SECONDS",
          "Time limit of each compilation for --verify (1 to 86400 seconds), after which the "
          "compiler is stopped",
          [](ConsoleOptions& o, const OptionValue& v) { o.verify_timeout = static_cast<int>(v.number); }},
-        {"backup", ValueKind::choice, kForRenumber, true, 0, 0, "simple|numbered|none", "\"simple\"", "",
+        {"backup", ValueKind::choice, kForEditing, true, 0, 0, "simple|numbered|none", "\"simple\"", "",
          "In place, what is kept of each source: NAME.old (a file whose NAME.old is there "
          "already is refused), a new NAME.old.~N~ each time, or nothing (the source replaced "
          "in one step)",
          [](ConsoleOptions& o, const OptionValue& v) { o.backup = BackupNamed(v.texts.front()); }},
-        {"jobs", ValueKind::number, kForBoth, false, 1, 4096, "", "0", "N",
+        {"jobs", ValueKind::number, kForAllCommands, false, 1, 4096, "", "0", "N",
          "Files worked on at once (1 to 4096; default: one per processor); messages, logs, "
          "renames and outputs still come in list order, as with --jobs 1",
          [](ConsoleOptions& o, const OptionValue& v) { o.jobs = static_cast<int>(v.number); }, "-j"},
-        {"color", ValueKind::choice, kForRenumber, false, 0, 0, "auto|always|never", "\"auto\"", "",
+        {"color", ValueKind::choice, kForEditing, false, 0, 0, "auto|always|never", "\"auto\"", "",
          "Colour the diff: on a terminal (unless NO_COLOR is set or TERM is dumb), always or never",
          [](ConsoleOptions& o, const OptionValue& v) {
              o.color = v.texts.front() == "always" ? ColorChoice::always
                        : v.texts.front() == "never" ? ColorChoice::never : ColorChoice::automatic; }},
-        {"include", ValueKind::text_list, kForBoth, true, 0, 0, "", "[]", "GLOB",
+        {"include", ValueKind::text_list, kForAllCommands, true, 0, 0, "", "[]", "GLOB",
          "With -r, also take the files whose name matches GLOB (a GLOB with / matches the path "
          "below the folder, ** any run of folders); repeatable",
          [](ConsoleOptions& o, const OptionValue& v) {
              o.include_globs.insert(o.include_globs.end(), v.texts.begin(), v.texts.end()); }},
-        {"exclude", ValueKind::text_list, kForBoth, true, 0, 0, "", "[]", "GLOB",
+        {"exclude", ValueKind::text_list, kForAllCommands, true, 0, 0, "", "[]", "GLOB",
          "With -r, leave out the files and folders that match GLOB; repeatable",
          [](ConsoleOptions& o, const OptionValue& v) {
              o.exclude_globs.insert(o.exclude_globs.end(), v.texts.begin(), v.texts.end()); }},
+        {"do-loops", ValueKind::flag, kForModernize, true, 0, 0, "", "true", "",
+         "Turn labelled DO loops into DO ... END DO (--no-do-loops: remove unused labels only)",
+         [](ConsoleOptions& o, const OptionValue& v) { o.do_loops = v.flag; }},
+        {"keep-unused-labels", ValueKind::flag, kForModernize, true, 0, 0, "", "false", "",
+         "Keep the labels that nothing names",
+         [](ConsoleOptions& o, const OptionValue& v) { o.keep_unused_labels = v.flag; }},
+        {"renumber", ValueKind::flag, kForModernize, true, 0, 0, "", "false", "",
+         "Then renumber what is left of the labels, in the same run, from --start by "
+         "--increment (--per-unit: each program unit on its own)",
+         [](ConsoleOptions& o, const OptionValue& v) { o.renumber_after = v.flag; }},
     };
     // clang-format on
     return table;
@@ -151,10 +168,23 @@ unsigned CommandBit(Command command) {
         return kForRenumber;
     case Command::split:
         return kForSplit;
+    case Command::modernize:
+        return kForModernize;
     case Command::config:
         break;
     }
     return 0;
+}
+
+ConsoleOptions ModernizeDefaults() {
+    ConsoleOptions options;
+    options.truncate_73_80 = false; // the sequence field of a changed line is kept
+    return options;
+}
+
+std::string_view ShownDefault(const OptionSpec& option, unsigned bit) {
+    return bit == kForModernize && !option.modernize_shown.empty() ? option.modernize_shown
+                                                                   : option.shown;
 }
 
 std::string CheckNumberRange(const OptionSpec& option, std::int64_t number) {

@@ -25,6 +25,7 @@ struct Section {
 constexpr Section kSections[] = {
     {"renumber", kForRenumber},
     {"split", kForSplit},
+    {"modernize", kForModernize},
 };
 
 struct Located {
@@ -195,7 +196,7 @@ std::optional<SettingsFile> ReadSettingsFile(const std::string& path, std::strin
     const toml::table& table = parsed.table();
     SettingsFile file;
     file.path = path;
-    if (!ReadKeys(path, table, kForRenumber | kForSplit, "", file.settings, error))
+    if (!ReadKeys(path, table, kForAllCommands, "", file.settings, error))
         return std::nullopt;
     for (auto&& [key, node] : table) {
         if (!node.is_table())
@@ -290,9 +291,9 @@ std::string ShowSettings(const std::string& source, const SettingsFile& file) {
             if (!option.per_project || (option.commands & section.commands) == 0)
                 continue;
             const Setting* in_force = InForce(file, option, section.commands);
-            std::string line =
-                std::string(option.name) + " = " +
-                (in_force ? ShowOptionValue(option, in_force->value) : std::string(option.shown));
+            std::string line = std::string(option.name) + " = " +
+                               (in_force ? ShowOptionValue(option, in_force->value)
+                                         : std::string(ShownDefault(option, section.commands)));
             line.resize(std::max<std::size_t>(line.size() + 1, 32), ' ');
             text << line << "# "
                  << (in_force ? file.path + ":" + std::to_string(in_force->line) + ":" +

@@ -539,6 +539,18 @@ bool ReplacingFile::commit() {
     return true;
 }
 
+bool ReplacingFile::close() {
+    if (!file_)
+        return false;
+    const bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+    const bool closed = std::fclose(file_.release()) == 0;
+    if (written && closed)
+        return true;
+    remove_file(temporary_path_);
+    temporary_path_.clear();
+    return false;
+}
+
 void ReplacingFile::discard() {
     if (file_)
         std::fclose(file_.release());

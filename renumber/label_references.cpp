@@ -43,19 +43,54 @@ ReferenceRecord record_of(const fortran::LogicalLine& line, const fortran::Label
 
 } // namespace
 
-SourceLabels
-find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
-                   const std::function<void(int line_number, std::string_view text)>& on_line) {
+fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_comments,
+                                        int fixed_line_length) {
+    fortran::ReaderSettings settings;
+    settings.form = fixed_form ? SourceForm::fixed : SourceForm::free;
+    settings.fixed_line_length = fixed_line_length;
+    settings.free_line_length = fortran::NO_LINE_LIMIT; // free form reads whole lines
+    settings.debug_lines_as_code = !debug_lines_as_comments;
+    settings.lone_cr_ends_line = true;
+    return settings;
+}
+
+std::string_view without_leading_form_feeds(std::string_view text, std::string& storage) {
+    constexpr char FORM_FEED = '\f';
+    if (text.find(FORM_FEED) == std::string_view::npos) {
+        return text;
+    }
+    storage.clear();
+    storage.reserve(text.size());
+    bool line_start = true;
+    for (const char c : text) {
+        if (!(line_start && c == FORM_FEED)) {
+            storage += c;
+        }
+        line_start = c == '\n' || c == '\r' || (line_start && c == FORM_FEED);
+    }
+    return storage;
+}
+
+SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
+                                const std::function<void(const fortran::LogicalLine&)>& on_line) {
     SourceLabels labels;
     std::vector<ReferenceRecord>& records = labels.references;
+    // One entry per line: room for them all at once, not doubled as they come.
+    labels.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
     fortran::SourceReader reader(text, settings);
     fortran::LogicalLine line;
     int statements = 0;
     while (reader.next(line)) {
-        if (on_line) {
-            for (const fortran::PhysicalLine& physical : line.lines) {
-                on_line(static_cast<int>(physical.number), physical.text);
+        for (const fortran::PhysicalLine& physical : line.lines) {
+            labels.lines.resize(physical.number + 1);
+            if (physical.is_code()) {
+                labels.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
+                                                 physical.kind ==
+                                                     fortran::PhysicalLineKind::continuation};
             }
+        }
+        if (on_line) {
+            on_line(line);
         }
         if (!line.is_statement) {
             continue;

@@ -1,6 +1,7 @@
 #include "verify/normalise_dump.h"
 
 #include <map>
+#include <vector>
 
 namespace vornel::verify {
 namespace {
@@ -183,6 +184,78 @@ private:
 
 std::string normalise_dump(std::string_view dump, std::string_view compiled_path) {
     return DumpNormaliser(compiled_path).run(dump);
+}
+
+namespace {
+
+// "(void) 0;": what a CONTINUE without a label compiles to, a statement
+// that does nothing.
+bool is_empty_statement(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line == "(void) 0;";
+}
+
+} // namespace
+
+std::string set_aside_unjumped_labels(std::string_view dump) {
+    // The lines of one function at a time: a line at the margin other than a
+    // brace opens the next one, as in the normaliser.
+    std::vector<std::string_view> lines;
+    std::size_t begin = 0;
+    while (begin < dump.size()) {
+        std::size_t end = dump.find('\n', begin);
+        end = end == std::string_view::npos ? dump.size() : end + 1;
+        lines.push_back(dump.substr(begin, end - begin));
+        begin = end;
+    }
+    const auto label_defined = [](std::string_view line) -> std::string_view {
+        std::size_t at = 0;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        if (line.compare(at, kStatementLabelPrefix.size(), kStatementLabelPrefix) != 0)
+            return {};
+        const std::size_t digits_end = digits_from(line, at + kStatementLabelPrefix.size());
+        std::string_view rest = line.substr(digits_end);
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+            rest.remove_suffix(1);
+        if (digits_end == at + kStatementLabelPrefix.size() || rest != ":;")
+            return {};
+        return line.substr(at, digits_end - at);
+    };
+    const auto counts_as_name = [](std::string_view line, std::size_t at, std::size_t length) {
+        return (at == 0 || !is_identifier_char(line[at - 1])) &&
+               (at + length >= line.size() || !is_identifier_char(line[at + length]));
+    };
+    std::string out;
+    out.reserve(dump.size());
+    std::size_t first = 0;
+    while (first < lines.size()) {
+        std::size_t last = first + 1;
+        while (last < lines.size() && (lines[last].empty() || lines[last][0] == ' ' ||
+                                       lines[last][0] == '\t' || lines[last][0] == '{'))
+            ++last;
+        std::map<std::string_view, int> uses;
+        for (std::size_t i = first; i < last; ++i) {
+            const std::string_view line = lines[i];
+            for (std::size_t at = line.find(kStatementLabelPrefix); at != std::string_view::npos;
+                 at = line.find(kStatementLabelPrefix, at + 1)) {
+                const std::size_t end = digits_from(line, at + kStatementLabelPrefix.size());
+                if (counts_as_name(line, at, end - at))
+                    ++uses[line.substr(at, end - at)];
+            }
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            const std::string_view defined = label_defined(lines[i]);
+            if ((defined.empty() && !is_empty_statement(lines[i])) ||
+                (!defined.empty() && uses[defined] > 1))
+                out.append(lines[i]);
+        }
+        first = last;
+    }
+    return out;
 }
 
 } // namespace vornel::verify

@@ -106,6 +106,7 @@ struct CompileSettings {
     int fixed_line_length = 72;
     std::chrono::milliseconds time_limit;
     const std::atomic<bool>* abandon = nullptr;
+    bool unjumped_labels_aside = false; // label definitions no jump names set aside
 };
 
 // Compiles `input` (a copy under the source's file name inside `folder`).
@@ -170,7 +171,12 @@ Compilation compile(const CompileSettings& settings, const std::string& folder,
             name.compare(name.size() - kDumpSuffix.size(), kDumpSuffix.size(), kDumpSuffix) == 0) {
             std::string dump;
             if (platform::read_whole_file(platform::path_text(entry.path()), dump)) {
-                result.dump = normalise_dump(dump, input);
+                result.dump = normalise_dump(
+                    settings.unjumped_labels_aside ? set_aside_unjumped_labels(dump) : dump, input);
+                // The work folder reaches the program where it keeps its
+                // compiler's options (COMPILER_OPTIONS): the two compilations'
+                // folders differ in name only.
+                replace_all(result.dump, folder, "<work folder>");
                 result.ok = true;
             }
             return result;
@@ -263,9 +269,15 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
         return report;
     }
 
-    const CompileSettings settings{
-        report.compiler,         std::move(*flags),         include_folder,     form,
-        debug_lines_as_comments, options.fixed_line_length, options.time_limit, options.abandon};
+    const CompileSettings settings{report.compiler,
+                                   std::move(*flags),
+                                   include_folder,
+                                   form,
+                                   debug_lines_as_comments,
+                                   options.fixed_line_length,
+                                   options.time_limit,
+                                   options.abandon,
+                                   options.set_aside_unjumped_labels};
     Compilation original = compile(settings, source_folder, source_copy, source);
     if (!original.ok) {
         report.summary = original.timed_out ? "The compiler did not finish on the source."

@@ -39,7 +39,7 @@ _vornel() {
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         case "${words[i]}" in
-        renumber | split | config)
+        renumber | split | modernize | config)
             subcommand="${words[i]}"
             break
             ;;
@@ -47,12 +47,13 @@ _vornel() {
     done
 
     if [[ -z $subcommand ]]; then
-        COMPREPLY=($(compgen -W 'renumber split config --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'renumber split modernize config --help --version' -- "$cur"))
         return
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes --no -q --quiet -v --verbose -r --recursive --follow-links --include --exclude --ignore-case --no-ignore --report-json --config --no-config --'
     local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --no-per-unit --diff --color --verify --no-verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
+    local modernize_only='--do-loops --no-do-loops --keep-unused-labels --no-keep-unused-labels --renumber --no-renumber --start --increment --per-unit --no-per-unit --debug-lines --columns-73-80 --fixed-line-length --diff --color --verify --no-verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
     [[ $subcommand == config ]] && common='-h --help --show --config --no-config' && renumber_only=''
 
     case "$prev" in
@@ -111,9 +112,10 @@ _vornel() {
     if [[ $cur == -* ]]; then
         local options=$common
         [[ $subcommand == renumber ]] && options="$options $renumber_only"
+        [[ $subcommand == modernize ]] && options="$options $modernize_only"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         # A lone "-" is standard input, for the editor filter.
-        [[ $subcommand == renumber && $cur == - ]] && COMPREPLY+=(-)
+        [[ $subcommand != split && $cur == - ]] && COMPREPLY+=(-)
         return
     fi
     _vornel_fortran_files

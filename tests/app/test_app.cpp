@@ -77,6 +77,7 @@ private slots:
     void filesRefusedDuringRun();
     void renumberRealFiles();
     void splitRealFiles();
+    void modernizeRealFiles();
     void perUnitCheckBox();
     void lineLengthChoice();
     void verifyCheckBox();
@@ -156,16 +157,19 @@ void TestApp::startState() {
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList chain;
     QWidget* first = Child<QPushButton>(dlg, "m_btnSource");
-    for (QWidget* w = first; chain.size() < 18; w = w->nextInFocusChain()) {
+    for (QWidget* w = first; chain.size() < 22; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty() &&
             w->objectName().startsWith("m_") && !chain.contains(w->objectName()))
             chain << w->objectName();
     }
-    QCOMPARE(chain, (QStringList{"m_btnSource", "m_listSource", "m_btnDestination", "m_editDest",
-                                 "m_radioAuto", "m_radioFixed", "m_radioFree", "m_spinStart",
-                                 "m_spinIncrement", "m_chkDebug", "m_chkTruncate",
-                                 "m_comboLineLength", "m_chkPerUnit", "m_chkVerify",
-                                 "m_btnRenumber", "m_btnPreview", "m_btnSplit", "m_btnQuit"}));
+    QCOMPARE(
+        chain,
+        (QStringList{"m_btnSource",        "m_listSource",  "m_btnDestination", "m_editDest",
+                     "m_radioAuto",        "m_radioFixed",  "m_radioFree",      "m_spinStart",
+                     "m_spinIncrement",    "m_chkDebug",    "m_chkTruncate",    "m_comboLineLength",
+                     "m_chkPerUnit",       "m_chkVerify",   "m_chkDoLoops",     "m_chkKeepLabels",
+                     "m_chkRenumberAfter", "m_btnRenumber", "m_btnPreview",     "m_btnSplit",
+                     "m_btnModernize",     "m_btnQuit"}));
 }
 
 void TestApp::toolTips_data() {
@@ -185,6 +189,7 @@ void TestApp::toolTips_data() {
         {"m_chkPerUnit", "プログラム単位ごとに文番号を付け直します"},
         {"m_btnRenumber", "これを押すとRenumberを開始します"},
         {"m_btnSplit", "これを押すとソースファイルの分割を開始します"},
+        {"m_btnModernize", "これを押すとDOループの近代化を開始します"},
         {"m_btnQuit", "これを押すと中断または終了します"},
     };
     for (const auto& [control, tip] : rows)
@@ -698,6 +703,42 @@ void TestApp::splitRealFiles() {
     QVERIFY2(main_unit.startsWith("      PROGRAM MAIN\n"), main_unit.constData());
     QVERIFY(sub_unit.startsWith("      SUBROUTINE SUB\n"));
     QCOMPARE(main_unit + sub_unit, kFixedProgram);
+}
+
+void TestApp::modernizeRealFiles() {
+    const QByteArray loops = "      PROGRAM P\n      INTEGER I, J, K\n      K = 0\n"
+                             "      DO 10 I = 1, 2\n      DO 10 J = 1, 2\n      K = K + J\n"
+                             "   10 CONTINUE\n      PRINT *, K\n      END\n";
+    const QByteArray modernized = "      PROGRAM P\n      INTEGER I, J, K\n      K = 0\n"
+                                  "      DO I = 1, 2\n      DO J = 1, 2\n      K = K + J\n"
+                                  "      END DO\n      END DO\n      PRINT *, K\n      END\n";
+    MessageRecorder messages;
+    WriteFile(Dir() + "/loops.f", loops);
+    QVERIFY(QDir().mkpath(Dir() + "/out"));
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/loops.f"});
+    Child<QLineEdit>(dlg, "m_editDest")->setText(Dir() + "/out");
+    Child<QPushButton>(dlg, "m_btnModernize")->click();
+    QCOMPARE(messages.Texts(),
+             (QStringList{"1 Files Completed ! (Error on 0 files)",
+                          "Loops converted: 2, shared terminations undone: 1, labels removed: 1, "
+                          "loops left: 0 (see the log)"}));
+    QCOMPARE(ReadFile(Dir() + "/out/loops.f"), modernized);
+    QCOMPARE(ReadFile(Dir() + "/loops.f"), loops);
+    QVERIFY(Child<QPushButton>(dlg, "m_btnModernize")->isEnabled());
+
+    // Without the DO loops, the labels the DOs name stay: nothing changes;
+    // renumbered after, from the Start No. by the Increment.
+    messages.shown.clear();
+    Child<QCheckBox>(dlg, "m_chkDoLoops")->setChecked(false);
+    Child<QPushButton>(dlg, "m_btnModernize")->click();
+    QCOMPARE(ReadFile(Dir() + "/out/loops.f"), loops);
+    Child<QCheckBox>(dlg, "m_chkRenumberAfter")->setChecked(true);
+    Child<QSpinBox>(dlg, "m_spinStart")->setValue(700);
+    Child<QPushButton>(dlg, "m_btnModernize")->click();
+    QByteArray renumbered = loops;
+    renumbered.replace("DO 10", "DO 700").replace("   10 CONTINUE", "  700 CONTINUE");
+    QCOMPARE(ReadFile(Dir() + "/out/loops.f"), renumbered);
 }
 
 void TestApp::destinationRemembered() {

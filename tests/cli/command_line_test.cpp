@@ -47,6 +47,43 @@ TEST(CommandLine, RenumberDefaultsAreTheDialogs) {
     EXPECT_FALSE(line.options.compiler_flags); // VORNEL_FFLAGS, if set
 }
 
+// modernize takes the table's shared lines and its own; a changed line keeps
+// its sequence field unless asked, and --verify is left to the run's default.
+TEST(CommandLine, ModernizeOptions) {
+    const Parsed plain = Parse({"modernize", "a.f"});
+    ASSERT_TRUE(plain.outcome.command_line);
+    const ConsoleOptions& defaults = plain.outcome.command_line->options;
+    EXPECT_EQ(plain.outcome.command_line->command, Command::modernize);
+    EXPECT_TRUE(defaults.do_loops);
+    EXPECT_FALSE(defaults.keep_unused_labels);
+    EXPECT_FALSE(defaults.renumber_after);
+    EXPECT_FALSE(defaults.truncate_73_80);
+    EXPECT_FALSE(defaults.verify);
+    EXPECT_FALSE(defaults.no_verify);
+
+    const Parsed given =
+        Parse({"modernize", "--no-do-loops", "--keep-unused-labels", "--renumber", "--start", "500",
+               "--per-unit", "--columns-73-80", "truncate", "--fixed-line-length", "none",
+               "--compiler-flags", "-O1 -g", "--backup=numbered", "--no-verify", "-j", "3", "a.f"});
+    ASSERT_TRUE(given.outcome.command_line) << given.err;
+    const ConsoleOptions& options = given.outcome.command_line->options;
+    EXPECT_FALSE(options.do_loops);
+    EXPECT_TRUE(options.keep_unused_labels);
+    EXPECT_TRUE(options.renumber_after);
+    EXPECT_EQ(options.start_text, "500");
+    EXPECT_TRUE(options.per_unit);
+    EXPECT_TRUE(options.truncate_73_80);
+    EXPECT_EQ(options.fixed_line_length, 0);
+    EXPECT_EQ(options.compiler_flags, (std::vector<std::string>{"-O1", "-g"}));
+    EXPECT_EQ(options.backup, BackupChoice::numbered);
+    EXPECT_TRUE(options.no_verify);
+    EXPECT_EQ(options.jobs, 3);
+
+    const Parsed help = Parse({"modernize", "--help"});
+    EXPECT_TRUE(help.out.find("truncate|keep [keep]") != std::string::npos) << help.out;
+    EXPECT_TRUE(help.out.find("compile it and the modernized file") != std::string::npos);
+}
+
 TEST(CommandLine, LineLengthAndCompilerFlags) {
     const struct {
         const char* length;
@@ -144,6 +181,13 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
         {"split", "--log", "run.log", "a.f"},
         {"config", "a.f"},
         {"config", "--show"},
+        {"modernize", "--start", "500", "a.f"},
+        {"modernize", "--per-unit", "a.f"},
+        {"modernize", "--max-labels", "10", "a.f"},
+        {"modernize", "--verify", "--no-verify", "a.f"},
+        {"modernize", "--fixed-line-length", "71", "a.f"},
+        {"modernize", "--backup", "old", "a.f"},
+        {"modernize", "-q", "-v", "a.f"},
     };
     for (const auto& arguments : cases) {
         std::string name;
@@ -192,9 +236,10 @@ TEST(CommandLine, StrictValuesInTheProgramsOwnWords) {
         {{"renumber", "--color=blue", "a.f"},
          "vornel: --color: 'blue' is not one of auto, always, never\n"},
         {{"frobnicate", "a.f"},
-         "vornel: unknown command 'frobnicate': use renumber, split or config (see vornel "
+         "vornel: unknown command 'frobnicate': use renumber, split, modernize or config (see "
+         "vornel "
          "--help)\n"},
-        {{}, "vornel: name a command: renumber, split or config\n"},
+        {{}, "vornel: name a command: renumber, split, modernize or config\n"},
         {{"renumber", "--colour", "a.f"},
          "vornel: unknown option '--colour' (see vornel renumber --help)\n"},
         {{"renumber", "a.f", "--start"}, "vornel: --start needs a value\n"},

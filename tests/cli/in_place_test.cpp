@@ -1,6 +1,7 @@
-// Renumbering in place never gives a file another file's text: sources that
-// share their in-place names, a second run, a run beside another, an edit
-// saved during the run, backups, links, attributes and long names.
+// Renumbering (and modernizing) in place never gives a file another file's
+// text: sources that share their in-place names, a second run, a run beside
+// another, an edit saved during the run, backups, links, attributes and long
+// names.
 #include "support/files.h"
 #include "support/fortran_compiler.h"
 #include "support/temp_folder.h"
@@ -429,6 +430,142 @@ TEST(InPlace, AFileThatDoesNotChangeIsLeftAsItIs) {
              at = log.find("No change", at + 1))
             ++count;
         EXPECT_EQ(count, 2u) << log;
+    }
+}
+
+// A program whose one labelled DO loop modernizing turns into DO ... END DO.
+std::string LoopProgram(const std::string& name, bool fixed) {
+    if (fixed)
+        return "      PROGRAM " + name + "\n      DO 10 I = 1, 2\n   10 CONTINUE\n      END\n";
+    return "program " + name + "\ndo 10 i = 1, 2\n10 continue\nend\n";
+}
+
+// Modernizing takes the same in-place step: a source that shares its names
+// with an earlier one of the run, one whose NAME.old is there, and a link
+// are refused before anything is written; the other backups are made as for
+// renumbering; a file with nothing to change needs no names.
+TEST(InPlace, ModernizingRefusesAsRenumberingDoes) {
+    const std::string loop = LoopProgram("P", true);
+    const struct {
+        const char* what;
+        std::vector<std::string> files;     // written with a loop, the first given
+        std::vector<std::string> arguments; // after "modernize --yes --no-verify"
+        const char* present;                // a file there before the run
+        int exit_code;
+        const char* message;                  // in stderr
+        std::vector<std::string> names_after; // in the folder
+    } cases[] = {
+        {"shared names, one job",
+         {"t.f", "t.f90"},
+         {"--jobs", "1", "t.f", "t.f90"},
+         "",
+         3,
+         "Error: t.f90 :\nSame in-place names (t.f$$, t.old) as t.f, earlier in this run: not "
+         "modernized.",
+         {"t.f", "t.f90", "t.old"}},
+        {"shared names, four jobs",
+         {"t.f", "t.f90"},
+         {"--jobs", "4", "t.f", "t.f90"},
+         "",
+         3,
+         "Error: t.f90 :\nSame in-place names (t.f$$, t.old) as t.f, earlier in this run: not "
+         "modernized.",
+         {"t.f", "t.f90", "t.old"}},
+        {"NAME.old there",
+         {"p.f"},
+         {"p.f"},
+         "p.old",
+         3,
+         "Error: p.f :\np.old exists: not modernized (move it away first).",
+         {"p.f", "p.old"}},
+        {"numbered backup",
+         {"p.f"},
+         {"--backup=numbered", "p.f"},
+         "p.old",
+         0,
+         "",
+         {"p.f", "p.old", "p.old.~1~"}},
+        {"no backup", {"p.f"}, {"--backup", "none", "p.f"}, "", 0, "", {"p.f"}},
+        {"a link",
+         {"real.f"},
+         {"l.f"},
+         "",
+         3,
+         "Error: l.f :\nSource file is a symbolic link: not modernized in place (modernize the "
+         "file it leads to, or into a destination folder).",
+         {"l.f", "real.f"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::TempFolder folder("vornel-modernize-in-place-");
+        for (const std::string& name : c.files)
+            support::write_file(folder.path() / name,
+                                LoopProgram("P", name.substr(name.size() - 2) == ".f"));
+        if (*c.present != '\0')
+            support::write_file(folder.path() / c.present, "kept\n");
+        if (std::string(c.what) == "a link")
+            fs::create_symlink("real.f", folder.path() / "l.f");
+        std::vector<std::string> arguments = {"modernize", "--yes", "--no-verify"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const VornelResult result = RunVornel(arguments, folder.path().string());
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+        if (*c.message != '\0')
+            EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+        std::vector<std::string> names = c.names_after;
+        names.insert(names.begin(), "$_ERROR_$.log"); // the run's log, in its folder
+        EXPECT_EQ(Names(folder.path()), names);
+        if (*c.present != '\0')
+            EXPECT_EQ(support::read_file(folder.path() / c.present), "kept\n");
+        const bool refused = c.exit_code != 0;
+        const std::string first = support::read_file(folder.path() / c.files.front());
+        EXPECT_EQ(Contains(first, "END DO"),
+                  std::string(c.what) != "NAME.old there" && std::string(c.what) != "a link")
+            << first;
+        if (refused && c.files.size() > 1)
+            EXPECT_EQ(support::read_file(folder.path() / c.files[1]), LoopProgram("P", false));
+        if (std::string(c.what) == "numbered backup")
+            EXPECT_EQ(support::read_file(folder.path() / "p.old.~1~"), loop);
+    }
+
+    // A second run over a modernized file finds nothing to change: its
+    // NAME.old is no reason to refuse it.
+    support::TempFolder folder("vornel-modernize-again-");
+    support::write_file(folder.path() / "p.f", loop);
+    for (int run = 0; run < 2; ++run) {
+        const VornelResult result =
+            RunVornel({"modernize", "--yes", "--no-verify", "p.f"}, folder.path().string());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+    }
+    EXPECT_EQ(support::read_file(folder.path() / "p.old"), loop);
+}
+
+// An editor's save while modernizing verifies the file: the run does not
+// replace it, says so, keeps the new text and leaves nothing of its own.
+TEST(InPlace, AnEditSavedWhileModernizingIsKept) {
+    if (support::gfortran_path().empty())
+        GTEST_SKIP() << "gfortran is not installed";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        support::TempFolder folder("vornel-modernize-edit-");
+        const fs::path started = folder.path() / "started";
+        const fs::path compiler = WriteSlowCompiler(folder.path(), "p.f", started);
+        fs::create_directory(folder.path() / "src");
+        const fs::path source = folder.path() / "src/p.f";
+        support::write_file(source, LoopProgram("P", true));
+        support::write_file(folder.path() / "src/q.f", LoopProgram("Q", true));
+        VornelProcess run({"modernize", "--yes", "--verify", "--jobs", jobs, "--compiler",
+                           compiler.string(), "src/p.f", "src/q.f"},
+                          folder.path().string());
+        ASSERT_TRUE(WaitFor(started));
+        const std::string edited = LoopProgram("EDITED", true);
+        support::write_file(source, edited);
+        const VornelResult result = run.Wait();
+        EXPECT_EQ(result.exit_code, 3) << result.err;
+        EXPECT_TRUE(Contains(result.err, "Error: p.f :\np.f changed while it was being "
+                                         "modernized: not replaced."))
+            << result.err;
+        EXPECT_EQ(support::read_file(source), edited);
+        EXPECT_EQ(Names(folder.path() / "src"), (std::vector<std::string>{"p.f", "q.f", "q.old"}));
     }
 }
 

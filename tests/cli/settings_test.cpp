@@ -175,5 +175,46 @@ TEST_F(SettingsTest, ConfigShowTellsWhereEachSettingComesFrom) {
     EXPECT_TRUE(Contains(none.out, "start = 100                     # default\n")) << none.out;
 }
 
+// [modernize] holds for modernize alone, beneath the command line; the
+// top-level keys hold for it as for the others.
+TEST_F(SettingsTest, ModernizeSection) {
+    fs::create_directories(folder / "mod");
+    WriteFile(folder / "mod/.vornel.toml",
+              "start = 500\n\n[modernize]\nrenumber = true\nverify = false\n\n[renumber]\n"
+              "start = 700\n");
+    const std::string loop = "      PROGRAM P\n"
+                             "      DO 10 I = 1, 2\n"
+                             "      IF (I .EQ. 2) GO TO 20\n"
+                             "   10 CONTINUE\n"
+                             "   20 CONTINUE\n"
+                             "      END\n";
+    WriteFile(folder / "mod/p.f", loop);
+    const VornelResult run = Run({"modernize", "--yes", "mod/p.f"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadFile(folder / "mod/p.f"), "      PROGRAM P\n"
+                                            "      DO I = 1, 2\n"
+                                            "      IF (I .EQ. 2) GO TO 500\n"
+                                            "      END DO\n"
+                                            "  500 CONTINUE\n"
+                                            "      END\n");
+    EXPECT_FALSE(Contains(ReadFile(folder / "$_ERROR_$.log"), "Verif"));
+    WriteFile(folder / "mod/q.f", loop);
+    const VornelResult plain = Run({"modernize", "--yes", "--no-renumber", "mod/q.f"});
+    EXPECT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_TRUE(Contains(ReadFile(folder / "mod/q.f"), "   20 CONTINUE\n"));
+
+    const VornelResult shown = Run({"config", "--show", "mod/p.f"});
+    const std::string file = fs::absolute(folder / "mod").string() + "/.vornel.toml";
+    for (const std::string& line : std::vector<std::string>{
+             "\n[modernize]\nstart = 500 ", "renumber = true ", "# " + file + ":4:12\n",
+             "columns-73-80 = \"keep\"          # default\n", "do-loops = true ",
+             "\n[renumber]\nstart = 700 "})
+        EXPECT_TRUE(Contains(shown.out, line)) << line << " missing in\n" << shown.out;
+    WriteFile(folder / "mod/.vornel.toml", "[modernize]\nmax-labels = 10\n");
+    const VornelResult wrong = Run({"modernize", "mod/p.f"});
+    EXPECT_EQ(wrong.exit_code, 2);
+    EXPECT_TRUE(Contains(wrong.err, "unknown key 'max-labels' in [modernize]")) << wrong.err;
+}
+
 } // namespace
 } // namespace vornel::cli::test

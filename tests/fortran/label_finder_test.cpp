@@ -132,4 +132,9 @@ TEST(LabelFinder, FreeFormAndDoubts) {
     EXPECT_EQ(doubts, 1U);
 }
 
+TEST(LabelFinder, AFormFeedBeforeAStatementHidesNoReference) {
+    EXPECT_EQ(references_in("\f  goto 20\n20 continue\n", SourceForm::free),
+              (std::vector<Found>{{R::go_to, 20}}));
+}
+
 } // namespace

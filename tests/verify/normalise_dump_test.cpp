@@ -56,5 +56,28 @@ TEST(NormaliseDump, DifferentProgramsStayDifferent) {
         normalise_dump("  goto __label_000020;\n  __label_000010:;\n  __label_000020:;\n", ""));
 }
 
+TEST(NormaliseDump, SetsAsideOnlyTheLabelsNoJumpNames) {
+    const NormaliseCase cases[] = {
+        {"a label no jump names goes, a jumped-to one stays",
+         "void p ()\n{\n  goto __label_000010;\n  __label_000010:;\n  __label_000020:;\n}\n",
+         "void p ()\n{\n  goto __label_000010;\n  __label_000010:;\n}\n"},
+        {"a jump in another function does not keep it",
+         "void p ()\n{\n  __label_000010:;\n}\nvoid q ()\n{\n  goto __label_000010;\n  "
+         "__label_000010:;\n}\n",
+         "void p ()\n{\n}\nvoid q ()\n{\n  goto __label_000010;\n  __label_000010:;\n}\n"},
+        {"an assigned label is named",
+         "  k = (integer(kind=8)) &__label_000030;\n  __label_000030:;\n",
+         "  k = (integer(kind=8)) &__label_000030;\n  __label_000030:;\n"},
+        {"a longer label is another name", "  goto __label_0000100;\n  __label_000010:;\n",
+         "  goto __label_0000100;\n"},
+        {"compiler labels stay", "  L.4:;\n  x = 1;\n", "  L.4:;\n  x = 1;\n"},
+        {"empty statements go", "  __label_000010:;\n  (void) 0;\n  x = 1;\n", "  x = 1;\n"},
+    };
+    for (const NormaliseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(set_aside_unjumped_labels(c.dump), c.expected);
+    }
+}
+
 } // namespace
 } // namespace vornel::verify

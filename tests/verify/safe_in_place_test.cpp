@@ -363,29 +363,34 @@ TEST_F(SafeInPlaceTest, VerifyCompilesBothFilesWithTheUsersFlagsAndLineLength) {
          {"-O1", "-ffixed-line-length-none"},
          {"-g"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Modernizing verifies as renumbering does.
+    for (const std::string command : {"renumber", "modernize"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(command + ": " + c.name);
+            WriteFile(work() / "prog.f", kProgram);
+            fs::remove(work() / "prog.old");
+            fs::remove(root_ / "args.txt");
+            VornelRun run = Vornel(command + " --verify --yes --compiler " +
+                                       Quoted(compiler.string()) + " " + c.arguments + " prog.f",
+                                   c.environment);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ReadFile(work() / "prog.old"), kProgram);
+            const std::string arguments = "\n" + ReadFile(root_ / "args.txt");
+            for (const std::string& argument : c.twice)
+                EXPECT_EQ(Count(arguments, argument), 2) << argument << " in" << arguments;
+            for (const std::string& argument : c.absent)
+                EXPECT_EQ(Count(arguments, argument), 0) << argument << " in" << arguments;
+        }
+        // Flags that cannot be split: not verified, not replaced.
         WriteFile(work() / "prog.f", kProgram);
         fs::remove(work() / "prog.old");
-        fs::remove(root_ / "args.txt");
-        VornelRun run = Vornel("renumber --verify --yes --compiler " + Quoted(compiler.string()) +
-                                   " " + c.arguments + " prog.f",
-                               c.environment);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(ReadFile(work() / "prog.old"), kProgram);
-        const std::string arguments = "\n" + ReadFile(root_ / "args.txt");
-        for (const std::string& argument : c.twice)
-            EXPECT_EQ(Count(arguments, argument), 2) << argument << " in" << arguments;
-        for (const std::string& argument : c.absent)
-            EXPECT_EQ(Count(arguments, argument), 0) << argument << " in" << arguments;
+        fs::remove(work() / "$_ERROR_$.log");
+        VornelRun run =
+            Vornel(command + " --verify --yes prog.f", "VORNEL_FFLAGS=" + Quoted("'-O1"));
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);
+        EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("VORNEL_FFLAGS"), std::string::npos);
     }
-    // Flags that cannot be split: not verified, not replaced.
-    WriteFile(work() / "prog.f", kProgram);
-    fs::remove(work() / "prog.old");
-    VornelRun run = Vornel("renumber --verify --yes prog.f", "VORNEL_FFLAGS=" + Quoted("'-O1"));
-    EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);
-    EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("VORNEL_FFLAGS"), std::string::npos);
 }
 
 TEST_F(SafeInPlaceTest, TruncationKeepsCommentsAndRefusesToCutStatements) {

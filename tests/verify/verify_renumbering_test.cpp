@@ -141,6 +141,11 @@ TEST_F(VerifyTest, AcceptsEquivalentRenumberings) {
          FIXED_FORM},
         // A file name that looks like an option reaches the compiler as a path.
         {"option-like file name", "-c.f", kDo10iSource, kDo10iSource, FIXED_FORM},
+        // The compiler's options, work folder included, kept in the program.
+        {"compiler options in the program", "opts.f90",
+         "program p\n  use iso_fortran_env\n  goto 10\n10 print *, compiler_options()\nend\n",
+         "program p\n  use iso_fortran_env\n  goto 100\n100 print *, compiler_options()\nend\n",
+         FREE_FORM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,6 +56,9 @@ public:
     void OnBrowseDestination();
     void OnRenumber();
     void OnSplit();
+    // Modernizes every file, each result verified where a compiler is
+    // found, then shows the run's counts.
+    void OnModernize();
     // Shows the diff that renumbering the selected file, or every file when
     // none is selected, would make; writes nothing.
     void OnPreview();
@@ -101,7 +104,7 @@ private:
     void ClearProgress();
     QString RenumberingLogOfLastFile() const;
 
-    enum class RunKind { none, renumber, split, preview };
+    enum class RunKind { none, renumber, split, preview, modernize };
 
     QLineEdit* m_editStart = nullptr;
     QMenuBar* m_menuBar = nullptr;

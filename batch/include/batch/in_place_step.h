@@ -49,6 +49,75 @@ private:
 // read.
 bool SameText(const std::string& source, const std::string& renumbered);
 
+// How a run names its work in the messages of its in-place step.
+struct InPlaceWords {
+    std::string_view done;       // "renumbered"
+    std::string_view imperative; // "renumber"
+};
+inline constexpr InPlaceWords kRenumberWords{"renumbered", "renumber"};
+inline constexpr InPlaceWords kModernizeWords{"modernized", "modernize"};
+
+// "NAME.old exists: not renumbered (move it away first)."
+std::string BackupExistsText(const std::string& old, const InPlaceWords& words);
+
+// The claim of a source's in-place names (its folder and base name) by a
+// run, let go when the object ends.
+struct InPlaceClaim {
+    platform::NameClaims* claims = nullptr;
+    std::string folder;
+    std::string base_name;
+    InPlaceClaim() = default;
+    InPlaceClaim(const InPlaceClaim&) = delete;
+    InPlaceClaim& operator=(const InPlaceClaim&) = delete;
+    ~InPlaceClaim() {
+        if (claims != nullptr)
+            claims->release(folder, base_name);
+    }
+};
+
+// The claim files of the folders a run works in, recorded once each for the
+// stop after a signal, which removes them as the end of the run would.
+class ClaimFileRecords {
+public:
+    ClaimFileRecords() = default;
+    ClaimFileRecords(const ClaimFileRecords&) = delete;
+    ClaimFileRecords& operator=(const ClaimFileRecords&) = delete;
+    ~ClaimFileRecords();
+    // Before a claim in `folder` and after it: the file is recorded before
+    // it may be made, its descriptor once there is one.
+    void note(const std::string& folder, const platform::NameClaims& claims);
+
+private:
+    struct Record {
+        int place = -1;
+        bool with_descriptor = false;
+    };
+    std::unordered_map<std::string, Record> records_;
+};
+
+// What a run keeps for the in-place steps of its files.
+struct InPlaceRun {
+    BackupChoice backup = BackupChoice::simple;
+    InPlaceUsers users;           // which source of the run uses which in-place names
+    ClaimFileRecords claim_files; // outlives the claims, which remove the files
+    platform::NameClaims claims;  // the in-place names of the file at its turn
+};
+
+// Why a source may not take its result in place: a stable identifier and
+// the message.
+struct InPlaceRefusalReason {
+    std::string_view id;
+    std::string text;
+};
+
+// Why a source may not take its result in place, before anything is
+// written: a link, names another source of the run uses, names too long,
+// names that another run is using, or a backup that is there already.
+// Nothing when it may; `claim` then holds the names for this run.
+std::optional<InPlaceRefusalReason> InPlaceRefusal(InPlaceRun& run, const std::string& path,
+                                                   const platform::PathParts& parts,
+                                                   const InPlaceWords& words, InPlaceClaim& claim);
+
 struct RenameFailure {
     std::string from;
     std::string to;
@@ -74,5 +143,21 @@ struct SwapResult {
 // was taken meanwhile; after a failed rename it stays, as the engine left it.
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
                        const std::optional<platform::FileVersion>& read);
+
+// "Error : Can't rename from A to B."
+std::string RenameFailureText(const RenameFailure& failure);
+
+// Why a swap that did not fail a rename left the source (changed, backup
+// taken); empty for `replaced` and `failed`.
+std::string SwapOutcomeText(SwapOutcome outcome, const InPlaceSwap& swap,
+                            const InPlaceWords& words);
+
+// SwapInPlace between the host's two hooks, then a message for each failed
+// rename, or for a source that changed meanwhile or whose backup's name was
+// taken (`caption` the messages' caption).  False when the new file did not
+// take the source's place.
+bool PutInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
+                const std::optional<platform::FileVersion>& read, const InPlaceWords& words,
+                std::string_view caption);
 
 } // namespace vornel

@@ -12,7 +12,7 @@
 
 namespace vornel::cli {
 
-enum class Command { renumber, split, config };
+enum class Command { renumber, split, modernize, config };
 
 // When the preview's diff is coloured: on a terminal, always or never.
 enum class ColorChoice { automatic, always, never };
@@ -57,6 +57,12 @@ struct ConsoleOptions {
     // The settings files (.vornel.toml): --config FILE instead of the search, --no-config none.
     std::string config_file;
     bool no_config = false;
+    // modernize: which changes are made, whether --verify was turned off
+    // (it is on by default where a compiler is found), and --renumber
+    bool do_loops = true;
+    bool keep_unused_labels = false;
+    bool no_verify = false;
+    bool renumber_after = false;
 
     bool reads_standard_input() const { return files.size() == 1 && files.front() == "-"; }
 };

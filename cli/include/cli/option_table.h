@@ -24,11 +24,13 @@ enum class ValueKind {
 // The subcommands an option belongs to, as bits of OptionSpec::commands.
 inline constexpr unsigned kForRenumber = 1U << 0;
 inline constexpr unsigned kForSplit = 1U << 1;
+inline constexpr unsigned kForModernize = 1U << 2;
+inline constexpr unsigned kForAllCommands = kForRenumber | kForSplit | kForModernize;
 
 struct OptionSpec {
     std::string_view name; // the long option without "--", and the settings key
     ValueKind kind;
-    unsigned commands;           // kForRenumber | kForSplit
+    unsigned commands;           // kForRenumber | kForSplit | kForModernize
     bool per_project;            // may be set in a settings file
     std::int64_t minimum;        // number: the range
     std::int64_t maximum;        //
@@ -44,6 +46,10 @@ struct OptionSpec {
     std::int64_t least_above_zero = 0;
     // text: the reason a text cannot be taken, empty when it can
     std::string (*check_text)(std::string_view text) = nullptr;
+    // modernize: its own default as `shown` writes it, where it differs
+    // (ModernizeDefaults sets it in the options)
+    std::string_view modernize_shown = "";
+    std::string_view modernize_help = ""; // modernize: its own help, where it differs
 };
 
 // Every option of the table, in the order --help lists them.
@@ -53,6 +59,13 @@ const std::vector<OptionSpec>& OptionTable();
 const OptionSpec* FindOption(std::string_view name, unsigned commands);
 
 unsigned CommandBit(Command command);
+
+// The options of `modernize` before anything is given: the defaults of
+// ConsoleOptions, but where the table gives modernize its own.
+ConsoleOptions ModernizeDefaults();
+
+// The default of `option` for the subcommand `bit` as a settings file writes it.
+std::string_view ShownDefault(const OptionSpec& option, unsigned bit);
 
 // Reads `text` as a value of `option` as typed on the command line.  Empty
 // with `value` set when it fits; otherwise the reason, in a phrase that

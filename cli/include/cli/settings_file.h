@@ -1,6 +1,6 @@
 // The settings file `.vornel.toml`: the per-project options of the option
 // table, found upward from each source file's folder.  Top-level keys hold
-// for every subcommand that has the option, a section ([renumber], [split])
+// for every subcommand that has the option, a section ([renumber], [split], [modernize])
 // for its subcommand alone and wins over them; the nearest file wins over
 // those further up (they are not merged), and the command line wins over it.
 #pragma once

@@ -137,6 +137,12 @@ public:
     bool commit();
     // Closes and removes the new file; the target stays as it was.
     void discard();
+    // Closes the new file, which stays under temporary_path() for the caller
+    // to move into place; false, with the file removed, when it could not be
+    // written whole.  discard() still removes it until moved() is called.
+    bool close();
+    // The closed file has been renamed away: nothing is left to remove.
+    void moved() { temporary_path_.clear(); }
 
 private:
     FilePointer file_;
@@ -198,6 +204,12 @@ public:
     Result commit();
     // Closes and removes the new file; the target stays as it was.
     void discard();
+    // Closes the new file, which stays under temporary_path() for the caller
+    // to move into place; false, with the file removed, when it could not be
+    // written whole.  discard() still removes it until moved() is called.
+    bool close();
+    // The closed file has been renamed away: nothing is left to remove.
+    void moved() { temporary_path_.clear(); }
 
 private:
     bool close_file();

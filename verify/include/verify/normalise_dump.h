@@ -12,4 +12,11 @@ namespace vornel::verify {
 
 std::string normalise_dump(std::string_view dump, std::string_view compiled_path);
 
+// The dump without the definitions of statement labels ("__label_000010:;")
+// that nothing else in their function names, and without the empty
+// statements ("(void) 0;"): a labelled DO's terminal CONTINUE compiles to
+// such a label, its block DO to none, and a CONTINUE whose unused label was
+// removed to an empty statement.
+std::string set_aside_unjumped_labels(std::string_view dump);
+
 } // namespace vornel::verify

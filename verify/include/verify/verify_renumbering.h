@@ -31,6 +31,9 @@ struct VerifyOptions {
     std::string renumbered_shown_as;
     // When given and true, the compilers are stopped: the verdict is not wanted.
     const std::atomic<bool>* abandon = nullptr;
+    // Both trees are compared without the label definitions that no jump
+    // names (set_aside_unjumped_labels): for a change that removes labels.
+    bool set_aside_unjumped_labels = false;
 };
 
 enum class VerifyResult {

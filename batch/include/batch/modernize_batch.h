@@ -1,0 +1,63 @@
+// The modernizing run: every file of the host's source list through the
+// modernizing engine, each result compiled and compared with its source
+// before it may replace it (when a compiler is at hand), written in place
+// (the source kept as NAME.old) or into the destination folder, with a
+// section of the log per file.  With several jobs the files after the
+// current one are read, modernized and verified ahead; what the host is told
+// and every write still come in list order.
+#pragma once
+
+#include "batch/batch_host.h"
+#include "batch/run_state.h"
+#include "modernize/modernize_engine.h"
+
+#include <string>
+#include <string_view>
+
+namespace vornel {
+
+struct ModernizeRunSettings {
+    modernize::ModernizeSettings engine; // its form is decided for each file
+    bool write = true; // false: a preview (diff, check) that writes nothing, log included
+    // The modernized text is then renumbered in the same run, from `start`
+    // by `increment`, before it is verified and written.
+    bool renumber_after = false;
+    int start = 100;
+    int increment = 10;
+    bool per_unit = false; // each program unit renumbered on its own
+};
+
+enum class ModernizedOutcome {
+    completed,    // the result is where the run puts it (or nothing needed changing)
+    refused,      // the engine declined the text (not single-byte text)
+    error,        // the file could not be read, or its result not written
+    not_replaced, // modernized, but the source kept (not proven the same program)
+};
+
+// What became of one file, for the front ends' reports and previews.
+struct ModernizedFile {
+    std::string path;
+    ModernizedOutcome outcome = ModernizedOutcome::completed;
+    modernize::ModernizeResult result; // its text is the modernized text
+    std::string message;               // the message shown for the file; empty when none
+    std::string verification;          // the verification's one-line verdict; empty when none
+    std::string renumbering_log;       // the renumbering's log lines, with renumber_after
+};
+
+class ModernizeObserver {
+public:
+    virtual ~ModernizeObserver() = default;
+    // Told of each file in list order, once its outcome is known.
+    virtual void FileModernized(const ModernizedFile& file, std::string_view source_text) = 0;
+};
+
+RunOutcome RunModernizeBatch(BatchHost& host, const ModernizeRunSettings& settings,
+                             ModernizeObserver* observer = nullptr);
+
+// The file's section of the log.
+std::string ModernizeLogSection(const ModernizedFile& file);
+
+// The line of the log and of the dialog's summary with a file's counts.
+std::string ModernizeCountsText(const modernize::ModernizeCounts& counts);
+
+} // namespace vornel

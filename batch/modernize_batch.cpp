@@ -1,0 +1,532 @@
+#include "batch/modernize_batch.h"
+
+#include "batch/batch_steps.h"
+#include "batch/in_place_step.h"
+#include "batch/job_pool.h"
+#include "platform/output_registry.h"
+#include "platform/platform_path.h"
+#include "platform/read_whole_file.h"
+#include "platform/safe_files.h"
+#include "platform/shared_log.h"
+#include "renumber/renumber_engine.h"
+#include "renumber/result_codes.h"
+#include "verify/temp_folder.h"
+#include "verify/verify_renumbering.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornel {
+
+namespace {
+
+constexpr std::string_view kCaption = "Modernize Error";
+constexpr std::string_view kLogFileName = "$_ERROR_$.log";
+constexpr std::string_view kLogLineEnd = "\n";
+constexpr std::string_view kNotOpenedText = "Source file cannot be opened.";
+constexpr std::string_view kNotSingleByteText =
+    "The source is not single-byte text: it is not modernized.";
+constexpr std::string_view kInternalErrorText = "Internal Error while Modernizing this File.";
+constexpr std::string_view kDiffersText =
+    "Verification failed: the modernized program differs from the source; the source is kept.";
+constexpr std::string_view kNotVerifiedText =
+    "Not verified: the source does not compile (see log); the source is kept.";
+constexpr std::string_view kNotWrittenText = "Unable to write Destination file.";
+constexpr std::string_view kNotRenumberedText =
+    "The modernized text could not be renumbered (see log); the source is kept.";
+constexpr std::string_view kInUseText = "Source file is in use by another run.";
+constexpr std::string_view kWrittenBeforeText =
+    "Destination file was already written in this run: not written again.";
+// How many files a worker may be ahead of the file whose turn it is.
+constexpr int kFilesAheadPerWorker = 4;
+
+// One file's work, done by a worker or, with one job, at its turn.
+struct FileJob {
+    std::string path;
+    int form = FIXED_FORM;
+    bool read = false;
+    std::string source_text;
+    modernize::ModernizeResult result;
+    int renumbered = RENUMBER_OK; // the renumbering's result code, with renumber_after
+    std::string renumbering_log;
+    std::optional<verify::VerifyReport> verification;
+    // Where the result goes (empty for a run that writes nothing), and the
+    // result written there ahead under a name of its own, to take the
+    // target's name at the file's turn.
+    std::string target;
+    bool in_place = false;
+    // In place: what the source was when it was read; its result replaces
+    // it only while its name still leads to that.
+    std::optional<platform::FileVersion> read_version;
+    std::unique_ptr<platform::ReplacingFile> staged;
+    // Into a folder, with workers: the whole result in the worker's staging
+    // folder instead, so that the workers do not make their files in the
+    // folder whose entries the file's turn renames (removed unless placed).
+    int index = 0;
+    std::string staged_path;
+    std::promise<void> done;
+
+    FileJob() = default;
+    FileJob(const FileJob&) = delete;
+    FileJob& operator=(const FileJob&) = delete;
+    ~FileJob() {
+        if (!staged_path.empty())
+            platform::remove_file(staged_path);
+    }
+};
+
+bool WriteText(const std::string& target, const std::string& like, std::string_view text) {
+    platform::ReplacingFile file;
+    if (!file.open(target, like))
+        return false;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.file()) != text.size())
+        return false;
+    return file.commit();
+}
+
+// The modernized text through an engine of the job's own, from a private
+// folder: the renumbered text replaces it, the log lines are kept.
+void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
+    verify::TempFolder folder("vornel-renumber-");
+    const std::string name = platform::split_path(job.path).file_name();
+    const std::string input = folder.path() + platform::kPathSeparator + name;
+    const std::string output = folder.path() + platform::kPathSeparator + "renumbered";
+    if (!folder.ok() || !WriteText(input, {}, job.result.text)) {
+        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
+        return;
+    }
+    renumber::RenumberEngine engine;
+    engine.settings.log_in_memory = true;
+    engine.settings.per_unit = settings.per_unit;
+    engine.settings.fixed_line_length = settings.engine.fixed_line_length;
+    engine.settings.output_path = output;
+    job.renumbered = engine.renumber_source_file(
+        input, "", settings.start, settings.increment, source_form_of(job.form),
+        settings.engine.debug_lines_as_comments, settings.engine.truncate_73_80);
+    // The log names the source, not the private copy.
+    job.renumbering_log = engine.take_log_text();
+    for (std::size_t at = job.renumbering_log.find(input); at != std::string::npos;
+         at = job.renumbering_log.find(input, at + job.path.size()))
+        job.renumbering_log.replace(at, input.size(), job.path);
+    std::string text;
+    if (job.renumbered == RENUMBER_OK && !platform::read_whole_file(output, text))
+        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
+    if (job.renumbered != RENUMBER_OK)
+        return;
+    job.result.text = std::move(text);
+    job.result.changed = job.result.text != job.source_text;
+}
+
+void Modernize(FileJob& job, const ModernizeRunSettings& settings,
+               const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
+    if (job.in_place)
+        job.read_version = platform::file_version(job.path);
+    job.read = platform::read_whole_file(job.path, job.source_text);
+    if (!job.read)
+        return;
+    modernize::ModernizeSettings engine = settings.engine;
+    engine.form = source_form_of(job.form);
+    job.result = modernize::ModernizeEngine(engine).modernize(job.source_text);
+    if (job.result.status != modernize::ModernizeStatus::completed)
+        return;
+    if (settings.renumber_after) {
+        RenumberAfter(job, settings);
+        if (job.renumbered != RENUMBER_OK)
+            return;
+    }
+    if (!verify_settings.enabled || !job.result.changed)
+        return;
+    // The modernized text is compiled from a private folder under the
+    // source's file name.
+    verify::TempFolder folder("vornel-modernize-");
+    const platform::PathParts parts = platform::split_path(job.path);
+    const std::string copy = folder.path() + platform::kPathSeparator + parts.file_name();
+    verify::VerifyReport report;
+    if (!folder.ok() || !WriteText(copy, {}, job.result.text)) {
+        report.result = verify::VerifyResult::different;
+        report.summary = "The modernized text could not be written for the compiler.";
+    } else {
+        verify::VerifyOptions options;
+        options.compiler = verify_settings.compiler;
+        options.compiler_flags = verify_settings.compiler_flags;
+        options.fixed_line_length = verify_settings.fixed_line_length;
+        options.time_limit = verify_settings.time_limit;
+        options.abandon = &abandon;
+        options.renumbered_shown_as = job.path;
+        options.set_aside_unjumped_labels = true;
+        report = verify::verify_renumbering(job.path, copy, job.form,
+                                            engine.debug_lines_as_comments, options);
+    }
+    job.verification = std::move(report);
+}
+
+// A result that will be written, written ahead into `staging` (a folder of
+// the worker's own, for a result that goes into a folder) or else beside its
+// target; nothing staged when that fails (the file's turn then writes it, or
+// says why not).
+void Stage(FileJob& job, const std::string& staging) {
+    const bool verified =
+        !job.verification || job.verification->result == verify::VerifyResult::equal;
+    if (job.target.empty() || !job.read ||
+        job.result.status != modernize::ModernizeStatus::completed ||
+        job.renumbered != RENUMBER_OK || !verified || (job.in_place && !job.result.changed))
+        return;
+    const std::string_view text =
+        job.result.changed ? std::string_view(job.result.text) : job.source_text;
+    if (!job.in_place && !staging.empty()) {
+        std::error_code error;
+        std::filesystem::create_directory(staging, error);
+        platform::ReplacingFile file;
+        const std::string path = staging + std::to_string(job.index);
+        if (file.open(path, job.path) &&
+            (text.empty() ||
+             std::fwrite(text.data(), 1, text.size(), file.file()) == text.size()) &&
+            file.commit()) {
+            job.staged_path = path;
+            return;
+        }
+    }
+    auto staged = std::make_unique<platform::ReplacingFile>();
+    // Flushed here, so that the file's turn only renames it.
+    if (!staged->open(job.target, job.path) ||
+        (!text.empty() &&
+         std::fwrite(text.data(), 1, text.size(), staged->file()) != text.size()) ||
+        std::fflush(staged->file()) != 0)
+        return;
+    job.staged = std::move(staged);
+}
+
+void Work(FileJob& job, const ModernizeRunSettings& settings,
+          const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon,
+          const std::string& staging = {}) {
+    try {
+        Modernize(job, settings, verify_settings, abandon);
+        Stage(job, staging);
+    } catch (const std::exception&) {
+        job.result.status = modernize::ModernizeStatus::internal_error;
+    }
+    job.done.set_value();
+}
+
+// The verifier's verdict, told of the modernized file.
+std::string VerificationLine(const verify::VerifyReport& report) {
+    std::string line = report.summary;
+    constexpr std::string_view kRenumbered = "renumbered";
+    constexpr std::string_view kModernized = "modernized";
+    for (std::size_t at = line.find(kRenumbered); at != std::string::npos;
+         at = line.find(kRenumbered, at + kModernized.size()))
+        line.replace(at, kRenumbered.size(), kModernized);
+    if (!report.error_line.empty())
+        line += " " + report.error_line;
+    return line;
+}
+
+} // namespace
+
+std::string ModernizeLogSection(const ModernizedFile& file) {
+    std::string text = " Modernize: " + file.path + std::string(kLogLineEnd);
+    const auto add = [&text](const std::string& line) {
+        text += "   " + line + std::string(kLogLineEnd);
+    };
+    if (file.outcome == ModernizedOutcome::completed ||
+        file.outcome == ModernizedOutcome::not_replaced) {
+        add(ModernizeCountsText(file.result.counts));
+        for (const modernize::Diagnostic& diagnostic : file.result.diagnostics)
+            add("Line " + std::to_string(diagnostic.line) + ": " + diagnostic.message);
+    }
+    if (!file.renumbering_log.empty())
+        text += file.renumbering_log;
+    if (!file.verification.empty())
+        add(file.verification);
+    if (!file.message.empty())
+        add(file.message);
+    return text;
+}
+
+namespace {
+
+class Run {
+public:
+    Run(BatchHost& host, ModernizeRunSettings settings, ModernizeObserver* observer)
+        : host_(host), settings_(std::move(settings)), observer_(observer), form_(host) {}
+    ~Run() {
+        abandon_ = true;
+        pool_.reset();
+        jobs_.clear();
+        for (const std::string& folder : staging_) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
+    }
+
+    RunOutcome Go() {
+        run_active = true;
+        host_.EnableActions(false);
+        if (!PrepareDestinationFolder(host_, kCaption))
+            return FinishRun(host_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+        // The line length is the host's, as for renumbering; the compiler
+        // is given it too.
+        settings_.engine.fixed_line_length = host_.FixedLineLength();
+        verify_ = host_.VerifyChoice();
+        verify_.fixed_line_length = settings_.engine.fixed_line_length;
+        in_place_.backup = host_.Backup();
+        const int count = host_.ItemCount();
+        jobs_.resize(static_cast<std::size_t>(std::max(count, 0)));
+        count_ = count;
+        workers_ = std::max(host_.Jobs(), 1);
+        if (workers_ > 1 && count > 1)
+            pool_ = std::make_unique<JobPool>(workers_);
+        // A verification takes far longer than the rest: one file a task then.
+        group_size_ = verify_.enabled ? 1 : FilesPerTask(count, workers_);
+        if (pool_ != nullptr && settings_.write && !destination_folder.empty()) {
+            const std::string token = RunToken();
+            for (int k = 0; k < workers_; ++k)
+                staging_.push_back(destination_folder + "." + token + "-" + std::to_string(k) +
+                                   platform::kPathSeparator);
+        }
+
+        int processed = 0;
+        int errors = 0;
+        for (int i = 0; i < count; ++i) {
+            SubmitUpTo(std::min(count, i + 1 + workers_ * group_size_ * kFilesAheadPerWorker));
+            FileJob* job = jobs_[static_cast<std::size_t>(i)].get();
+            if (job == nullptr)
+                continue;
+            if (pool_ == nullptr)
+                Work(*job, settings_, verify_, abandon_);
+            job->done.get_future().wait();
+            host_.SelectItem(i);
+            ++processed;
+            const ModernizedFile file = Finish(*job);
+            const bool error = file.outcome != ModernizedOutcome::completed;
+            errors += error ? 1 : 0;
+            if (observer_ != nullptr)
+                observer_->FileModernized(file, job->source_text);
+            jobs_[static_cast<std::size_t>(i)].reset();
+            if (!file.message.empty()) {
+                const std::string prefix =
+                    "Error: " + platform::split_path(file.path).file_name() + " :\n";
+                const MessageIcon icon = file.outcome == ModernizedOutcome::not_replaced
+                                             ? MessageIcon::Warning
+                                             : MessageIcon::Error;
+                if (host_.ShowMessage(prefix + file.message, kCaption, MessageButtons::OkCancel,
+                                      icon) == MessageAnswer::Cancel)
+                    return End({RunEnd::cancelled, processed, errors});
+            }
+            if (PumpBetweenFiles(host_))
+                return End({RunEnd::interrupted, processed, errors});
+        }
+        return End({RunEnd::completed, processed, errors});
+    }
+
+private:
+    // Files are taken from the list, and their forms decided, in list order.
+    FileJob* Prepare(int i) {
+        const std::optional<std::string> path = host_.ItemText(i);
+        if (!path)
+            return nullptr;
+        auto job = std::make_unique<FileJob>();
+        job->index = i;
+        job->path = *path;
+        const platform::PathParts parts = platform::split_path(*path);
+        job->form = form_.ForFile(host_, parts.extension);
+        if (settings_.write) {
+            job->in_place = WritesBesideSource(parts, &folders_);
+            job->target = job->in_place ? *path : destination_folder + parts.file_name();
+        }
+        jobs_[static_cast<std::size_t>(i)] = std::move(job);
+        return jobs_[static_cast<std::size_t>(i)].get();
+    }
+
+    // The files up to `last` (not included); with workers, a few files of
+    // the list to a task, so that a worker woken for it does more than one.
+    void SubmitUpTo(int last) {
+        if (pool_ == nullptr) {
+            for (; submitted_ < last; ++submitted_)
+                Prepare(submitted_);
+            return;
+        }
+        SubmitInGroups(*pool_, submitted_, count_, last - 1, group_size_,
+                       [this](int i) -> std::function<void(int)> {
+                           FileJob* job = Prepare(i);
+                           if (job == nullptr)
+                               return nullptr;
+                           return [this, job](int worker) {
+                               Work(*job, settings_, verify_, abandon_,
+                                    staging_.empty() ? std::string()
+                                                     : staging_[static_cast<std::size_t>(worker)]);
+                           };
+                       });
+    }
+
+    RunOutcome End(const RunOutcome& outcome) {
+        abandon_ = true;
+        pool_.reset();
+        log_.close();
+        return FinishRun(host_, RunKind::renumber, outcome);
+    }
+
+    ModernizedFile Finish(FileJob& job) {
+        ModernizedFile file;
+        file.path = job.path;
+        file.result = std::move(job.result);
+        file.renumbering_log = std::move(job.renumbering_log);
+        if (!job.read) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kNotOpenedText);
+        } else if (file.result.status == modernize::ModernizeStatus::not_single_byte_text) {
+            file.outcome = ModernizedOutcome::refused;
+            file.message = std::string(kNotSingleByteText);
+        } else if (file.result.status != modernize::ModernizeStatus::completed) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kInternalErrorText);
+        } else if (job.renumbered != RENUMBER_OK) {
+            file.outcome = ModernizedOutcome::not_replaced;
+            file.message = std::string(kNotRenumberedText);
+        } else if (job.verification) {
+            file.verification = VerificationLine(*job.verification);
+            if (job.verification->result == verify::VerifyResult::source_not_compilable) {
+                file.outcome = ModernizedOutcome::not_replaced;
+                file.message = std::string(kNotVerifiedText);
+            } else if (job.verification->result != verify::VerifyResult::equal) {
+                file.outcome = ModernizedOutcome::not_replaced;
+                file.message = job.verification->result == verify::VerifyResult::no_compiler
+                                   ? job.verification->summary
+                                   : std::string(kDiffersText);
+            }
+        }
+        if (settings_.write && file.outcome == ModernizedOutcome::completed)
+            Write(file, job);
+        if (settings_.write)
+            Log(file);
+        return file;
+    }
+
+    void Write(ModernizedFile& file, FileJob& job) {
+        if (job.in_place) {
+            if (file.result.changed)
+                ReplaceInPlace(file, job);
+            return;
+        }
+        if (!outputs_.claim(job.target)) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kWrittenBeforeText);
+            return;
+        }
+        const std::string_view text =
+            file.result.changed ? std::string_view(file.result.text) : job.source_text;
+        const bool written = !job.staged_path.empty()
+                                 ? platform::may_replace_entry(job.target) &&
+                                       platform::rename_replacing(job.staged_path, job.target)
+                             : job.staged != nullptr ? job.staged->commit()
+                                                     : WriteText(job.target, file.path, text);
+        if (written)
+            job.staged_path.clear();
+        if (!written) {
+            file.outcome = ModernizedOutcome::error;
+            file.message = std::string(kNotWrittenText);
+        }
+    }
+
+    // A changed source replaced by its result through the in-place step, as
+    // a renumbered one is: refused before anything is written when it is a
+    // link, shares its in-place names with an earlier source, or its backup
+    // is there already; left as it is when it changed since it was read.
+    // A file with nothing to change is not looked at: it needs no names.
+    void ReplaceInPlace(ModernizedFile& file, FileJob& job) {
+        const platform::PathParts parts = platform::split_path(file.path);
+        const auto refuse = [&file, &job](std::string text, ModernizedOutcome outcome) {
+            job.staged.reset();
+            file.outcome = outcome;
+            file.message = std::move(text);
+        };
+        platform::FileLock lock;
+        if (lock.lock(file.path) == platform::FileLock::Result::held_elsewhere)
+            return refuse(std::string(kInUseText), ModernizedOutcome::refused);
+        InPlaceClaim claim;
+        if (std::optional<InPlaceRefusalReason> refusal =
+                InPlaceRefusal(in_place_, file.path, parts, kModernizeWords, claim))
+            return refuse(std::move(refusal->text), ModernizedOutcome::refused);
+        if (job.staged == nullptr) {
+            // Not written ahead (its name could not be made then): once more.
+            auto staged = std::make_unique<platform::ReplacingFile>();
+            const std::string& text = file.result.text;
+            if (staged->open(file.path, file.path) &&
+                (text.empty() ||
+                 std::fwrite(text.data(), 1, text.size(), staged->file()) == text.size()))
+                job.staged = std::move(staged);
+        }
+        if (job.staged == nullptr || !job.staged->close())
+            return refuse(std::string(kNotWrittenText), ModernizedOutcome::error);
+        const InPlaceSwap swap{file.path, InPlaceNamesFor(file.path).old,
+                               job.staged->temporary_path()};
+        host_.BeforeInPlaceSwap(swap);
+        const SwapResult swapped = SwapInPlace(swap, in_place_.backup, job.read_version);
+        host_.AfterInPlaceSwap();
+        if (swapped.outcome == SwapOutcome::replaced) {
+            job.staged->moved();
+            return;
+        }
+        std::string text;
+        for (const RenameFailure& failure : swapped.failures)
+            text += (text.empty() ? "" : "\n") + RenameFailureText(failure);
+        const std::string outcome = SwapOutcomeText(swapped.outcome, swap, kModernizeWords);
+        if (!outcome.empty())
+            text += (text.empty() ? "" : "\n") + outcome;
+        refuse(text,
+               swapped.failures.empty() ? ModernizedOutcome::refused : ModernizedOutcome::error);
+    }
+
+    void Log(const ModernizedFile& file) {
+        if (!log_.is_open() && !log_failed_) {
+            const std::string path = destination_folder + std::string(kLogFileName);
+            log_failed_ = log_.open(path) == platform::SharedLog::Opened::failed;
+        }
+        if (log_.is_open()) {
+            log_.append(ModernizeLogSection(file));
+            log_.end_section();
+        }
+    }
+
+    BatchHost& host_;
+    ModernizeRunSettings settings_;
+    ModernizeObserver* observer_;
+    RunForm form_;
+    verify::VerifySettings verify_;
+    std::vector<std::unique_ptr<FileJob>> jobs_;
+    std::atomic<bool> abandon_{false};
+    platform::OutputRegistry outputs_;
+    platform::FolderIdentities folders_;
+    InPlaceRun in_place_; // the backup, and which names the run's sources use
+    platform::SharedLog log_;
+    bool log_failed_ = false;
+    int workers_ = 1;
+    int count_ = 0;
+    int group_size_ = 1;               // files in one task of the pool
+    std::vector<std::string> staging_; // each worker's folder, for a run into a folder
+    int submitted_ = 0;
+    std::unique_ptr<JobPool> pool_; // last: its workers stop before the rest goes
+};
+
+} // namespace
+
+std::string ModernizeCountsText(const modernize::ModernizeCounts& counts) {
+    return "Loops converted: " + std::to_string(counts.loops_converted) +
+           ", shared terminations undone: " + std::to_string(counts.shared_terminations_undone) +
+           ", labels removed: " + std::to_string(counts.labels_removed) +
+           ", loops left: " + std::to_string(counts.loops_left);
+}
+
+RunOutcome RunModernizeBatch(BatchHost& host, const ModernizeRunSettings& settings,
+                             ModernizeObserver* observer) {
+    return Run(host, settings, observer).Go();
+}
+
+} // namespace vornel
