@@ -1,12 +1,16 @@
 #include "batch/batch_steps.h"
 
 #include "batch/run_state.h"
+#include "platform/path_text.h"
 #include "renumber/column_report.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -100,7 +104,15 @@ std::string OpenFailureCause(int error_number, const std::string& source) {
     constexpr const char* kTooMany = " (too many open files)";
     if (error_number == EMFILE || error_number == ENFILE)
         return kTooMany;
-#ifndef _WIN32
+#ifdef _WIN32
+    const int descriptor = _wopen(platform::to_wide(source).c_str(), _O_RDONLY | _O_BINARY);
+    if (descriptor >= 0) {
+        _close(descriptor);
+        return {};
+    }
+    if (errno == EMFILE)
+        return kTooMany;
+#else
     const int descriptor = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor >= 0) {
         ::close(descriptor);

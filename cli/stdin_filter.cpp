@@ -33,7 +33,7 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }
 
 bool WriteNewFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::native_path(path), std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     return static_cast<bool>(file);
