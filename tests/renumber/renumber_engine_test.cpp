@@ -97,7 +97,7 @@ protected:
         return engine_.renumber_source_file((folder_.path() / name).string(), out().string() + "/",
                                             100, 10, SourceForm::fixed, true, true);
     }
-    std::string log() const { return read_file(out() / LOG_NAME); }
+    std::string log() const { return test_support::lf_line_ends(read_file(out() / LOG_NAME)); }
 
     TempFolder folder_;
     RenumberEngine engine_;

@@ -30,7 +30,7 @@ protected:
                                     options.debug_lines_as_comments, options.truncate_73_80);
     }
     std::string output(const std::string& name) { return read_file(out_ / name); }
-    std::string log() { return read_file(out_ / "$_ERROR_$.log"); }
+    std::string log() { return test_support::lf_line_ends(read_file(out_ / "$_ERROR_$.log")); }
 
     TempFolder folder_;
     fs::path source_;

@@ -121,7 +121,9 @@ protected:
     }
     fs::path units_path() const { return root.path() / "prog"; }
     std::string unit(const std::string& file) const { return (units_path() / file).string(); }
-    std::string log() const { return read_file(units_path() / "prog.log"); }
+    std::string log() const {
+        return test_support::lf_line_ends(read_file(units_path() / "prog.log"));
+    }
     std::string unit_text(const std::string& file) const { return read_file(units_path() / file); }
 
     TempFolder root;

@@ -27,7 +27,7 @@ protected:
         return split_source_file(source.string(), units(), form);
     }
     std::string log(const std::string& base = "prog") const {
-        return read_file(units_path() / (base + ".log"));
+        return test_support::lf_line_ends(read_file(units_path() / (base + ".log")));
     }
     std::string unit_text(const std::string& file) const { return read_file(units_path() / file); }
 
