@@ -40,7 +40,7 @@ TEST_F(BadInput, EmptyFile) {
     write_file(folder_.path() / "empty.f", "");
     EXPECT_EQ(job(folder_.path() / "empty.f", destination()), RENUMBER_OK);
     EXPECT_EQ(read_file(out_ / "empty.f"), "");
-    EXPECT_NE(read_file(out_ / "$_ERROR_$.log")
+    EXPECT_NE(test_support::lf_line_ends(read_file(out_ / "$_ERROR_$.log"))
                   .find("    Total   0 nos. of Statement Label have been renumbered.\n"),
               std::string::npos);
 }
@@ -89,7 +89,7 @@ TEST_F(BadInput, MoreLabelsThanTheTableHolds) {
     write_file(folder_.path() / "many.f", "   10 CONTINUE\n   20 CONTINUE\n   30 CONTINUE\n");
     EXPECT_EQ(job(folder_.path() / "many.f", destination()), RENUMBER_TOO_MANY_LABELS);
     EXPECT_FALSE(fs::exists(out_ / "many.f"));
-    EXPECT_NE(read_file(out_ / "$_ERROR_$.log")
+    EXPECT_NE(test_support::lf_line_ends(read_file(out_ / "$_ERROR_$.log"))
                   .find("*** Aborting::Statement Labels Exceeds Max. Allowable Number (    2) at "
                         "Source Line (    3) ***\n"),
               std::string::npos);
@@ -100,7 +100,7 @@ TEST_F(BadInput, RenumberedFileThatCannotBeCreated) {
     fs::create_directory(out_ / "t.f"); // a folder stands where the file would go
     EXPECT_EQ(job(folder_.path() / "t.f", destination()), RENUMBER_OUTPUT_NOT_CREATED);
     // The table still shows the new number each label would have had.
-    const std::string log = read_file(out_ / "$_ERROR_$.log");
+    const std::string log = test_support::lf_line_ends(read_file(out_ / "$_ERROR_$.log"));
     EXPECT_NE(log.find("          OLD       NEW\n"
                        "           10       100\n"
                        "           20       110\n"),
@@ -139,7 +139,8 @@ TEST_F(BadInput, RenumberedFileWouldBeTheLog) {
     const fs::path source = folder_.path() / "$_ERROR_$.log";
     write_file(source, "   10 CONTINUE\n");
     EXPECT_EQ(job(source, destination()), RENUMBER_OUTPUT_NOT_CREATED);
-    EXPECT_NE(read_file(out_ / "$_ERROR_$.log").find("============ Renumbering "),
+    EXPECT_NE(test_support::lf_line_ends(read_file(out_ / "$_ERROR_$.log"))
+                  .find("============ Renumbering "),
               std::string::npos);
 }
 

@@ -157,7 +157,7 @@ TEST(PerUnitJob, EachUnitNumberedFromTheStartWithATableOfItsOwn) {
                           "  110 RETURN", "      END", "      SUBROUTINE B(N)",
                           "      DO 100 I = 1, N", "  100 CONTINUE", "      END",
                           "      FUNCTION F()", "      F = 1", "      END"}));
-    EXPECT_EQ(log_body(run.log),
+    EXPECT_EQ(log_body(test_support::lf_line_ends(run.log)),
               join_lines({"--- SUBROUTINE A at Source Line (    1) ---",
                           "<<< Comparison Table of Old & New Statement Labels >>>",
                           "          OLD       NEW", "           10       100",

@@ -183,7 +183,7 @@ TEST(SplitEngineFaults, OnlyLackOfMemoryIsReportedAsSuch) {
         EXPECT_EQ(
             engine.split_source_file((root.path() / "prog.f90").string(), units, SourceForm::free),
             SPLIT_INTERNAL_ERROR);
-        EXPECT_EQ(read_file(root.path() / "prog.log"),
+        EXPECT_EQ(test_support::lf_line_ends(read_file(root.path() / "prog.log")),
                   " " + units + "a.f90\n *** Internal error at line 4 of " +
                       (root.path() / "prog.f90").string() + ": broken invariant ***\n");
     }
@@ -196,7 +196,7 @@ TEST(SplitEngineFaults, OnlyLackOfMemoryIsReportedAsSuch) {
         EXPECT_EQ(
             engine.split_source_file((root.path() / "prog.f90").string(), units, SourceForm::free),
             SPLIT_UNIT_FILE_NOT_WRITTEN);
-        EXPECT_EQ(read_file(root.path() / "prog.log"),
+        EXPECT_EQ(test_support::lf_line_ends(read_file(root.path() / "prog.log")),
                   " " + units + "a.f90\n *** " + units + "b.f90 : Unable to write ***\n");
     }
 }

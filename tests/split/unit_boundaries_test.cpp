@@ -126,7 +126,7 @@ TEST_F(UnitBoundaries, PreprocessorLinesAreCarriedIntoEveryUnitThatNeedsThem) {
               "#define N 2\n#include \"defs.h\"\n#ifdef N\n#define M 3\n#endif\n"
               "#ifdef N\n#else\nsubroutine c\nend\n#endif\n"
               "! after the last unit\n");
-    EXPECT_EQ(read_file(units_path() / "p.log"),
+    EXPECT_EQ(test_support::lf_line_ends(read_file(units_path() / "p.log")),
               " " + (units_path() / "a.F90").string() + "\n " + (units_path() / "b.F90").string() +
                   "\n " + (units_path() / "c.F90").string() + "\n *** Sucessfully Completed ***\n");
 }

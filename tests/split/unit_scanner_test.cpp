@@ -105,7 +105,7 @@ TEST(UnitScanner, StrayEndInterfaceIsLoggedAndTheScanGoesOn) {
         scan_all("subroutine s\nend interface\nx = 1\nend\n", &log);
     ASSERT_EQ(units.size(), 1u);
     EXPECT_EQ(units[0].scan_result, ScanResult::end_found);
-    EXPECT_EQ(log, "  END INTERFACE out of place\n");
+    EXPECT_EQ(vornel::test_support::lf_line_ends(log), "  END INTERFACE out of place\n");
 }
 
 TEST(UnitScanner, HeadersCountOnlyWhereAHeaderMayStand) {
