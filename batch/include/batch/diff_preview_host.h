@@ -28,6 +28,7 @@ public:
     std::optional<std::string> ItemText(int i) override { return front_end_.ItemText(i); }
     void SelectItem(int i) override { front_end_.SelectItem(i); }
     std::string DestinationText() override;
+    std::string ItemSubfolder(int i) override { return front_end_.ItemSubfolder(i); }
     std::string StartText() override { return front_end_.StartText(); }
     std::optional<int> IncrementValue() override { return front_end_.IncrementValue(); }
     FormOption FormChoice() override { return front_end_.FormChoice(); }
