@@ -658,6 +658,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
             return ReportRefusedFile(run, parts, *refusal);
     }
     const std::string output = run.output_folder + parts.file_name();
+    if (!in_place)
+        run.record.output = output;
     if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
         return ReportRefusedFile(run, parts, {"written-before", std::string(kWrittenBeforeText)});
     // The folders of the source's place in its tree, below the destination

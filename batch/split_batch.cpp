@@ -204,6 +204,8 @@ RunOutcome RunSplitBatch(BatchHost& host) {
 
         const std::string destination = DestinationFor(host, i);
         const std::string unit_folder = UnitFolderFor(parts, destination, &folders);
+        if (!WritesBesideSource(parts, destination, &folders))
+            record.output = WithoutTrailingSeparator(unit_folder);
         // A unit folder holding the source, one that an earlier file of the
         // run has written, or a link in its place is not written into.
         const bool link = platform::entry_kind(WithoutTrailingSeparator(unit_folder)) ==

@@ -186,6 +186,7 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
                                 options.diff ? std::cout : no_output);
         cli::ReportHost report(preview, command, options.per_unit);
+        report.NameOutputsOfPreview(preview_folder.path(), options.destination);
         BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
         cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
         outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true);
