@@ -260,14 +260,13 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             : moved_in      ? platform::MakeDirectoryResult::already_exists
                             : platform::make_directory(unit_folder);
         if (made == platform::MakeDirectoryResult::parent_missing) {
-            const std::string& missing = subfolder_made ? unit_folder : destination;
             record.result = FileResult::error;
             record.messages.emplace_back("Unable to make Destination Folder.");
             record.diagnostics.push_back(
                 {record.path, 0, 0, "unit-folder-not-made",
                  "cannot make the unit folder " + unit_folder + ": " +
                      (subfolder_made ? platform::writing_failure(unit_folder)
-                                     : "cannot make " + missing + ": " + subfolder_failure),
+                                     : "cannot make " + destination + ": " + subfolder_failure),
                  Severity::error});
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
