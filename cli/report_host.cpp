@@ -1,5 +1,6 @@
 #include "cli/report_host.h"
 
+#include "batch/diff_preview_host.h"
 #include "batch/run_state.h"
 #include "cli/json_text.h"
 #include "platform/read_whole_file.h"
@@ -94,6 +95,8 @@ void ReportHost::FileRenumbered(std::string_view source_path, std::string_view r
 
 void ReportHost::FileDone(const FileRecord& record) {
     files_.push_back(record);
+    if (!preview_folder_.empty())
+        files_.back().output = OutputOfRealRun(record.output, preview_folder_, destination_text_);
     if (!files_.back().changed)
         files_.back().changed = changed_;
     changed_.reset();
@@ -116,6 +119,8 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
         const FileReport& file = files[i];
         json += i == 0 ? "\n    {\n" : ",\n    {\n";
         json += "      \"path\": " + JsonString(file.path) + ",\n";
+        if (!file.output.empty())
+            json += "      \"output\": " + JsonString(file.output) + ",\n";
         json += "      \"result\": " + JsonString(ResultName(file.result)) + ",\n";
         json += "      \"code\": " + (file.code ? std::to_string(*file.code) : "null") + ",\n";
         std::string message;

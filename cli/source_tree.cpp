@@ -132,7 +132,7 @@ public:
         std::sort(below.begin(), below.end());
         const std::string prefix = ShownPrefix(argument);
         for (const std::string& relative : below)
-            Take(prefix + relative);
+            Take(prefix + relative, relative.substr(0, relative.rfind('/') + 1));
     }
 
     // A warning for each glob that matched nothing in the folders walked.
@@ -157,13 +157,15 @@ private:
         return std::string(text.substr(begin, text.find_last_not_of(" \t") + 1 - begin));
     }
 
-    void Take(const std::string& path) {
+    void Take(const std::string& path, std::string subfolder = {}) {
         std::error_code error;
         fs::path identity = fs::weakly_canonical(path, error);
         if (error)
             identity = fs::absolute(path, error);
-        if (taken_.insert(identity.string()).second)
+        if (taken_.insert(identity.string()).second) {
             listing_.files.push_back(path);
+            listing_.subfolders.push_back(std::move(subfolder));
+        }
     }
 
     // Whether one of `globs` matches the entry; each that does is noted as used.
