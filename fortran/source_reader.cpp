@@ -128,11 +128,12 @@ bool SourceReader::take(Taken& taken) {
         return true;
     }
     if (pos_ >= source_.size()) {
+        starved_ = goes_on_;
         return false;
     }
     PhysicalLine line;
     line.number = ++line_number_;
-    line.offset = pos_;
+    line.offset = base_ + pos_;
     // The line ends at the first LF, or at a CR that ends one.
     const std::string_view rest = source_.substr(pos_);
     std::size_t end = source_.size();
@@ -163,6 +164,7 @@ bool SourceReader::take(Taken& taken) {
     pos_ = end + end_length;
     taken = Taken{};
     taken.line = line;
+    taken.preprocessor_before = preprocessor_continues_;
     classify(taken);
     return true;
 }
@@ -411,7 +413,37 @@ void SourceReader::finish(LogicalLine& logical) {
                              logical.statements.end());
 }
 
+void SourceReader::read_piece(std::string_view text, std::size_t offset, bool goes_on) {
+    // The reading went back to resume_ (or has just begun there).
+    source_ = text;
+    base_ = offset;
+    goes_on_ = goes_on;
+    starved_ = false;
+    pos_ = 0;
+    line_number_ = resume_.line_number;
+    preprocessor_continues_ = resume_.preprocessor_continues;
+    resume_.pos = 0;
+}
+
+void SourceReader::go_back() {
+    pos_ = resume_.pos;
+    line_number_ = resume_.line_number;
+    preprocessor_continues_ = resume_.preprocessor_continues;
+    ahead_.clear();
+    between_.clear();
+    free_continues_ = false;
+    state_ = {};
+}
+
 bool SourceReader::next(LogicalLine& logical) {
+    if (goes_on_) {
+        if (ahead_.empty()) {
+            resume_ = {pos_, line_number_, preprocessor_continues_};
+        } else {
+            const Taken& first = ahead_.back();
+            resume_ = {first.line.offset - base_, first.line.number - 1, first.preprocessor_before};
+        }
+    }
     logical.lines.clear();
     logical.is_statement = false;
     logical.text.clear();
@@ -470,6 +502,10 @@ bool SourceReader::next(LogicalLine& logical) {
         }
         logical.continued_past_end = free_continues_;
         free_continues_ = false;
+    }
+    if (starved_) {
+        go_back();
+        return false;
     }
     finish(logical);
     return true;

@@ -97,8 +97,10 @@ std::vector<std::size_t> first_indexes(const fortran::LogicalLine& group) {
 } // namespace
 
 StatementReader::StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log,
-                                 SourceForm form, const std::function<void(std::size_t)>* on_line)
-    : source_(source), scratch_(scratch), log_(log), form_(form), on_line_(on_line) {}
+                                 SourceForm form, const std::function<void(std::size_t)>* on_line,
+                                 std::size_t window_bytes)
+    : source_(source), scratch_(scratch), log_(log), form_(form), on_line_(on_line),
+      window_(source, reader_settings(form), window_bytes) {}
 
 StatementReader::HeldLine& StatementReader::HeldLines::add() {
     if (size_ == lines_.size()) {
@@ -126,24 +128,22 @@ void StatementReader::HeldLines::drop_front(std::size_t count) {
     size_ -= count;
 }
 
-bool StatementReader::start_reading() {
-    if (!text_read_) {
-        text_read_ = true;
-        text_failed_ = !source_.read_rest(text_);
-        reader_ = std::make_unique<fortran::SourceReader>(text_, reader_settings(form_));
-    }
-    return !text_failed_;
-}
-
 bool StatementReader::next_group(fortran::LogicalLine& group) {
     if (!ahead_.empty()) {
         // The spent group's buffers are kept for the groups read next.
         std::swap(group, ahead_.front());
-        spare_.push_back(std::move(ahead_.front()));
+        keep_spare(std::move(ahead_.front()));
         ahead_.pop_front();
         return true;
     }
-    return reader_->next(group);
+    return window_.next(group);
+}
+
+// A spent group's buffers are kept for reuse; the window's bytes it points
+// into are let go.
+void StatementReader::keep_spare(fortran::LogicalLine&& group) {
+    group.source_bytes.reset();
+    spare_.push_back(std::move(group));
 }
 
 // The first reading of a line: it counts as read, and the observer hears of it.
@@ -188,8 +188,8 @@ void StatementReader::measure_lines_read_ahead() {
             group = std::move(spare_.back());
             spare_.pop_back();
         }
-        if (!reader_->next(group)) {
-            spare_.push_back(std::move(group));
+        if (!window_.next(group)) {
+            keep_spare(std::move(group));
             return;
         }
         const bool statement = group.is_statement;
@@ -383,14 +383,14 @@ ReadStatus StatementReader::read_logical_line() {
     }
     logical_.clear();
     in_constant_.clear();
-    if (!start_reading()) {
-        log_.write(" Problem reading input");
-        return ReadStatus::read_failed;
-    }
     const bool fixed = form_ == SourceForm::fixed;
     fortran::LogicalLine& group = group_;
     for (;;) {
         if (!next_group(group)) {
+            if (window_.failed()) {
+                log_.write(" Problem reading input");
+                return ReadStatus::read_failed;
+            }
             return ReadStatus::end;
         }
         if (!group.is_statement) {

@@ -16,6 +16,7 @@ namespace {
 using namespace vornel;
 using namespace vornel::split;
 using namespace vornel::split_test;
+using vornel::fortran::DEFAULT_WINDOW_BYTES;
 
 // Every file of a folder with its text, in name order; the folder's own path
 // (in the log) reads "FOLDER/".
@@ -83,6 +84,47 @@ TEST(SplitEngine, EnginesOnTwoThreadsWriteWhatSequentialRunsWrite) {
     }
     // The second job of an engine went on counting where its first stopped.
     EXPECT_TRUE(fs::exists(root.path() / "seq" / "0" / "1" / "main0201.f90"));
+}
+
+// Read in windows of a few bytes, every fixture and a source of many units
+// (CR LF and CR line ends among them) is split into the files, logs and
+// counts that reading it whole gives.
+TEST(SplitEngine, TinyWindowsSplitAsWholeReading) {
+    TempFolder root;
+    std::vector<fs::path> sources;
+    for (const std::string& name : file_names(SPLIT_FIXTURES_DIR)) {
+        if (name.size() > 2 && name.substr(name.size() - 2) != ".h") {
+            sources.push_back(fs::path(SPLIT_FIXTURES_DIR) / name);
+        }
+    }
+    std::string mixed = many_units(20, "m");
+    for (std::size_t at = mixed.find('\n', 40); at < mixed.size(); at = mixed.find('\n', at + 90)) {
+        mixed.replace(at, 1, at % 2 == 0 ? "\r\n" : "\r");
+    }
+    write_file(root.path() / "mixed.f90", mixed);
+    sources.push_back(root.path() / "mixed.f90");
+    ASSERT_GT(sources.size(), 10u);
+    for (const fs::path& source : sources) {
+        const SourceForm form = source.extension() == ".f" ? SourceForm::fixed : SourceForm::free;
+        std::vector<std::pair<std::string, std::string>> whole;
+        for (std::size_t window : {DEFAULT_WINDOW_BYTES, std::size_t(1), std::size_t(13)}) {
+            SCOPED_TRACE(source.filename().string() + ", window " + std::to_string(window));
+            const fs::path folder = root.path() / ("w" + std::to_string(window)) / "";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            SplitEngine engine;
+            engine.settings.window_bytes = window;
+            const int result = engine.split_source_file(source.string(), folder.string(), form);
+            EXPECT_GE(result, 0);
+            auto contents = folder_contents(folder);
+            if (window == DEFAULT_WINDOW_BYTES) {
+                whole = std::move(contents);
+                EXPECT_GT(whole.size(), 1u);
+            } else {
+                EXPECT_EQ(contents, whole);
+            }
+        }
+    }
 }
 
 TEST(SourceLines, EveryLineEndInMemory) {

@@ -1,6 +1,7 @@
 // The statement reader of a split job: turns the source into statements for
 // the unit scanner and copies every physical line into the scratch file.
-// The source is read by the Fortran source reader (fortran/source_reader.h):
+// The source is read by the Fortran source reader, through a window of
+// bounded size (fortran/source_window.h):
 // a logical line is one statement line with its continuation lines; comment,
 // directive and blank lines are copied and never read as statements.  The
 // reader's lines are turned into the statement text the classifiers read
@@ -18,6 +19,7 @@
 #include "fortran/columns.h"
 #include "fortran/source_form.h"
 #include "fortran/source_reader.h"
+#include "fortran/source_window.h"
 #include "split/preprocessor_lines.h"
 #include "split/scratch_file.h"
 #include "split/source_lines.h"
@@ -55,9 +57,11 @@ struct Statement {
 
 class StatementReader {
 public:
-    // `on_line`, when given, is called with the number of each physical line read.
+    // `on_line`, when given, is called with the number of each physical line
+    // read; the source is read in pieces of `window_bytes`.
     StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log, SourceForm form,
-                    const std::function<void(std::size_t)>* on_line = nullptr);
+                    const std::function<void(std::size_t)>* on_line = nullptr,
+                    std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES);
 
     ReadStatus next_statement(Statement& statement);
 
@@ -122,9 +126,8 @@ private:
         bool holds_tab = false;
     };
 
-    // The source reader, over the source read whole at the first call.
-    bool start_reading();
     bool next_group(fortran::LogicalLine& group);
+    void keep_spare(fortran::LogicalLine&& group);
     void take_raw(const fortran::PhysicalLine& line, Raw& raw, bool measure);
     void note_read(const fortran::PhysicalLine& line);
     void measure_lines_read_ahead();
@@ -155,10 +158,7 @@ private:
     SourceForm form_;
     const std::function<void(std::size_t)>* on_line_;
     PreprocessorLines preprocessor_;
-    std::string text_; // the whole source
-    bool text_read_ = false;
-    bool text_failed_ = false;
-    std::unique_ptr<fortran::SourceReader> reader_;
+    fortran::SourceWindow window_;
     std::deque<fortran::LogicalLine> ahead_;  // groups read ahead, the next first
     std::vector<fortran::LogicalLine> spare_; // spent groups, their buffers kept
     std::size_t lines_noted_ = 0;             // physical lines reported read
