@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <new>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,6 +131,52 @@ TEST(SplitEngine, TinyWindowsSplitAsWholeReading) {
         }
     }
 }
+
+#ifdef __linux__
+// A source far larger than the window is split in memory bounded by the
+// window, not by the source: a child splits 96 MB of one unit read in 1 MB
+// windows, and its peak resident size stays well below the source's size.
+TEST(SplitEngine, LargeSourceIsSplitInBoundedMemory) {
+    TempFolder root;
+    const fs::path source = root.path() / "big.f";
+    const std::string body = "      X = X + 1.0\n     +      + 2.0\nC     A COMMENT\n";
+    constexpr std::size_t SOURCE_BYTES = std::size_t(96) << 20;
+    {
+        std::string text = "      SUBROUTINE BIG\n";
+        text.reserve(SOURCE_BYTES + body.size());
+        while (text.size() < SOURCE_BYTES) {
+            text += body;
+        }
+        text += "      END\n";
+        write_file(source, text);
+    }
+    const fs::path folder = root.path() / "units" / "";
+    fs::create_directories(folder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SplitEngine engine;
+        engine.settings.window_bytes = std::size_t(1) << 20;
+        _exit(engine.split_source_file(source.string(), folder.string(), SourceForm::fixed) ==
+                      SPLIT_OK
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::file_size(folder / "BIG.f"), fs::file_size(source));
+    const long peak_mb = usage.ru_maxrss / 1024; // kB on Linux
+#if defined(__SANITIZE_ADDRESS__)
+    const long bound_mb = 80; // the sanitizer's own memory comes on top
+#else
+    const long bound_mb = 40;
+#endif
+    EXPECT_LT(peak_mb, bound_mb);
+}
+#endif
 
 TEST(SourceLines, EveryLineEndInMemory) {
     struct LineEndCase {
