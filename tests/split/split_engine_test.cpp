@@ -137,6 +137,9 @@ TEST(SplitEngine, TinyWindowsSplitAsWholeReading) {
 // window, not by the source: a child splits 96 MB of one unit read in 1 MB
 // windows, and its peak resident size stays well below the source's size.
 TEST(SplitEngine, LargeSourceIsSplitInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the engine's, and it is slow here";
+#endif
     TempFolder root;
     const fs::path source = root.path() / "big.f";
     const std::string body = "      X = X + 1.0\n     +      + 2.0\nC     A COMMENT\n";
@@ -169,12 +172,7 @@ TEST(SplitEngine, LargeSourceIsSplitInBoundedMemory) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(fs::file_size(folder / "BIG.f"), fs::file_size(source));
     const long peak_mb = usage.ru_maxrss / 1024; // kB on Linux
-#if defined(__SANITIZE_ADDRESS__)
-    const long bound_mb = 80; // the sanitizer's own memory comes on top
-#else
-    const long bound_mb = 40;
-#endif
-    EXPECT_LT(peak_mb, bound_mb);
+    EXPECT_LT(peak_mb, 40);
 }
 #endif
 

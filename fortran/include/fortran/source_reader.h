@@ -65,6 +65,41 @@ struct CharOrigin {
     std::size_t column = 0;
 };
 
+// The origin of every character of a statement text, kept as runs of
+// characters that stand side by side on one line (one run per line of the
+// statement, one for each stretch of padding), so that building it costs
+// nothing per character.
+class OriginMap {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    CharOrigin operator[](std::size_t at) const {
+        const Run& run = runs_.size() == 1 ? runs_.front() : run_of(at);
+        return {run.line, run.column == 0 ? 0 : run.column + (at - run.begin)};
+    }
+    // The first character that stands on line `line` or a later one; size()
+    // when there is none.
+    std::size_t first_from_line(std::size_t line) const;
+    void clear() {
+        runs_.clear();
+        size_ = 0;
+    }
+    // Appends `count` characters of line `line` from `column` on; column 0
+    // appends blanks of the padding, each at column 0.
+    void append(std::size_t line, std::size_t column, std::size_t count);
+
+private:
+    struct Run {
+        std::size_t begin = 0; // its first character in the text
+        std::size_t line = 0;
+        std::size_t column = 0;
+    };
+    const Run& run_of(std::size_t at) const;
+
+    std::vector<Run> runs_;
+    std::size_t size_ = 0;
+};
+
 enum class ConstantKind { character, hollerith };
 
 // Characters [begin, end) of a statement text: the quotes, or the count and
@@ -97,8 +132,8 @@ struct StatementLabel {
 struct LogicalLine {
     std::vector<PhysicalLine> lines;
     bool is_statement = false;
-    std::string text;               // the statement text, label field excluded
-    std::vector<CharOrigin> origin; // one per character of text
+    std::string text; // the statement text, label field excluded
+    OriginMap origin; // one per character of text
     std::vector<ConstantSpan> constants;
     std::vector<StatementSpan> statements; // those holding more than blanks
     StatementLabel label;
@@ -169,6 +204,7 @@ private:
     ReaderSettings settings_;
     std::size_t base_ = 0; // offset of source_ in the whole source
     bool goes_on_ = false; // more of the source follows source_
+    bool has_cr_ = false;  // source_ holds a CR
     bool starved_ = false; // a line was wanted past the end of source_
     Resume resume_;
     std::size_t pos_ = 0;

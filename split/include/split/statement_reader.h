@@ -27,7 +27,6 @@
 #include "split/text_operations.h"
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,8 +125,35 @@ private:
         bool holds_tab = false;
     };
 
-    bool next_group(fortran::LogicalLine& group);
-    void keep_spare(fortran::LogicalLine&& group);
+    // The logical lines read ahead, and the one being cut, in a ring of
+    // entries that keep their buffers from one line to the next.
+    class Groups {
+    public:
+        // The next line read ahead, now the current one; nullptr when none is.
+        fortran::LogicalLine* take_ahead();
+        // An entry for a line to be read next, neither the current one nor
+        // one read ahead; add_ahead() counts it as read ahead.
+        fortran::LogicalLine& free_entry();
+        void add_ahead() { ++ahead_; }
+        // Makes the current line the next one read ahead again.
+        void give_back();
+        fortran::LogicalLine* current() { return current_ == NONE ? nullptr : &ring_[current_]; }
+        // The free entry, read into, is the current line.
+        void take_free() {
+            current_ = tail();
+            head_ = (current_ + 1) % ring_.size();
+        }
+
+    private:
+        static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+        std::size_t tail() const { return ring_.empty() ? 0 : (head_ + ahead_) % ring_.size(); }
+        std::vector<fortran::LogicalLine> ring_;
+        // The lines read ahead follow the current one in the ring.
+        std::size_t head_ = 0;  // the entry of the next line read ahead
+        std::size_t ahead_ = 0; // lines read ahead
+        std::size_t current_ = NONE;
+    };
+    fortran::LogicalLine* next_group();
     void take_raw(const fortran::PhysicalLine& line, Raw& raw, bool measure);
     void note_read(const fortran::PhysicalLine& line);
     void measure_lines_read_ahead();
@@ -159,11 +185,10 @@ private:
     const std::function<void(std::size_t)>* on_line_;
     PreprocessorLines preprocessor_;
     fortran::SourceWindow window_;
-    std::deque<fortran::LogicalLine> ahead_;  // groups read ahead, the next first
-    std::vector<fortran::LogicalLine> spare_; // spent groups, their buffers kept
-    std::size_t lines_noted_ = 0;             // physical lines reported read
+    Groups groups_;
+    std::size_t lines_noted_ = 0; // physical lines reported read
     Raw raw_;
-    fortran::LogicalLine group_;
+    std::vector<std::size_t> firsts_; // of each line of a group, its first character in its text
     // A line's columns, and the byte of the line each stands for.
     std::string columns_;
     std::vector<std::size_t> columns_raw_of_;
