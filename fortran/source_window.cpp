@@ -83,7 +83,11 @@ bool SourceWindow::read_on() {
         bytes_offset_ += keep;
     }
     const std::size_t read_from = bytes_->size();
-    const std::size_t wanted = read_from + window_bytes_ * growth_;
+    // The bytes kept and the piece read fill the window, so that a buffer
+    // is not made larger each time; half a window at least is read.
+    const std::size_t wanted =
+        std::max(window_bytes_ * growth_, read_from + std::max<std::size_t>(window_bytes_ / 2, 1));
+    bytes_->reserve(wanted);
     while (!input_ended_ && bytes_->size() < wanted) {
         const std::size_t before = bytes_->size();
         if (!input_.append(*bytes_, wanted - before)) {
