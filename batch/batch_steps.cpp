@@ -3,7 +3,13 @@
 #include "batch/run_state.h"
 #include "renumber/column_report.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vornel {
 
@@ -88,6 +94,22 @@ void EndRun(BatchHost& host) {
     run_active = false;
     interrupt_requested = false;
     host.EnableActions(true);
+}
+
+std::string OpenFailureCause(int error_number, const std::string& source) {
+    constexpr const char* kTooMany = " (too many open files)";
+    if (error_number == EMFILE || error_number == ENFILE)
+        return kTooMany;
+#ifndef _WIN32
+    const int descriptor = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        return {};
+    }
+    if (errno == EMFILE || errno == ENFILE)
+        return kTooMany;
+#endif
+    return {};
 }
 
 RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome) {

@@ -9,6 +9,10 @@
 #include <ostream>
 #include <system_error>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace vornel {
 namespace {
 
@@ -49,8 +53,15 @@ std::string DiffPreviewHost::DestinationText() {
     const std::string_view folder = Trimmed(typed);
     if (!folder.empty()) {
         std::error_code error;
-        if (!std::filesystem::is_directory(std::string(folder), error))
+        const std::string name(folder);
+        if (!std::filesystem::is_directory(name, error))
             return typed;
+#ifndef _WIN32
+        // A folder the run may not write into: the engine meets the same
+        // refusal there as in the real run, and writes nothing.
+        if (::access(name.c_str(), W_OK | X_OK) != 0)
+            return typed;
+#endif
     }
     return settings_.preview_folder;
 }

@@ -1,5 +1,7 @@
 #include "batch/in_place_step.h"
 
+#include "platform/path_text.h"
+#include "platform/read_whole_file.h"
 #include "renumber/in_place_paths.h"
 
 #include <filesystem>
@@ -69,6 +71,20 @@ std::optional<std::string> InPlaceUsers::EarlierUser(const std::string& source_p
     if (added || user->second == source_path)
         return std::nullopt;
     return user->second;
+}
+
+bool SameText(const std::string& source, const std::string& renumbered) {
+    // Most renumbered files differ in length from their source: those are
+    // told apart without reading them.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(platform::native_path(source), error);
+    if (error || std::filesystem::file_size(platform::native_path(renumbered), error) != size ||
+        error)
+        return false;
+    std::string before;
+    std::string after;
+    return platform::read_whole_file(source, before) &&
+           platform::read_whole_file(renumbered, after) && before == after;
 }
 
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,

@@ -3,14 +3,32 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace vornel {
 
 JobPool::JobPool(int workers) {
-    for (int i = 0; i < workers; ++i)
-        threads_.emplace_back([this, i] { Work(i); });
+    threads_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
+    for (int i = 0; i < workers; ++i) {
+        try {
+            threads_.emplace_back([this, i] { Work(i); });
+        } catch (const std::system_error&) {
+            // Out of threads or of memory for their stacks: half of those
+            // started end again, so that the work itself finds memory.
+            const int kept = static_cast<int>(threads_.size()) / 2;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                active_limit_ = kept;
+            }
+            wake_.notify_all();
+            for (std::size_t t = static_cast<std::size_t>(kept); t < threads_.size(); ++t)
+                threads_[t].join();
+            threads_.resize(static_cast<std::size_t>(kept));
+            break;
+        }
+    }
 }
 
 JobPool::~JobPool() {
@@ -25,6 +43,10 @@ JobPool::~JobPool() {
 }
 
 void JobPool::Submit(std::function<void(int)> task) {
+    if (threads_.empty()) {
+        task(0);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(task));
@@ -37,8 +59,10 @@ void JobPool::Work(int worker) {
         std::function<void(int)> task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (stopping_)
+            wake_.wait(lock, [this, worker] {
+                return stopping_ || worker >= active_limit_ || !tasks_.empty();
+            });
+            if (stopping_ || worker >= active_limit_)
                 return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
@@ -52,6 +76,13 @@ std::string RunToken() {
     char text[32];
     std::snprintf(text, sizeof text, "vornel-%08x%08x", random(), random());
     return text;
+}
+
+std::string FewerJobsNote(const JobPool& pool, int jobs) {
+    if (pool.Workers() >= jobs)
+        return {};
+    return "only " + std::to_string(std::max(pool.Workers(), 1)) + " of " + std::to_string(jobs) +
+           " jobs could be started (no more threads or memory): the run goes on with fewer";
 }
 
 int OnlineProcessors() {

@@ -7,18 +7,23 @@
 #include "batch/renumbering_ahead.h"
 #include "batch/run_state.h"
 #include "batch/staged_renumbering.h"
+#include "platform/failure_reason.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
 #include "renumber/in_place_paths.h"
+#include "renumber/renumber_log.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/emergency_stop.h"
 #include "verify/verify_step.h"
 
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +45,7 @@ constexpr std::string_view kLinkedSourceText =
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
 constexpr std::string_view kLogFailedText = "Open Error for Log File.";
+constexpr std::string_view kNoChangeText = "No change: file left as it was.";
 // A fault of the batch itself, not of the file.
 constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
@@ -73,6 +79,72 @@ struct ResultMessage {
     MessageIcon icon;
     bool counts_as_error;
 };
+
+// The stable identifier of each result's diagnostic.
+std::string_view DiagnosticId(int result) {
+    switch (result) {
+    case RENUMBER_SOURCE_NOT_OPENED:
+        return "source-not-opened";
+    case RENUMBER_OUTPUT_NOT_CREATED:
+        return "output-not-created";
+    case RENUMBER_DUPLICATE_LABEL:
+        return "duplicate-label";
+    case RENUMBER_TOO_MANY_LABELS:
+        return "too-many-labels";
+    case RENUMBER_LABEL_OVERFLOW:
+        return "label-overflow";
+    case RENUMBER_LOG_NOT_OPENED:
+        return "log-not-written";
+    case RENUMBER_DEBUG_COLUMN_OVERFLOW:
+        return "debug-column-overflow";
+    case RENUMBER_UNDEFINED_LABEL:
+        return "undefined-label";
+    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
+        return "not-single-byte-text";
+    case RENUMBER_POSSIBLE_CONVERSION_ERROR:
+        return "possible-conversion-error";
+    case RENUMBER_TEXT_PAST_CARD:
+        return "text-past-card";
+    default:
+        return "internal-error";
+    }
+}
+
+// What a file's record says of it: the job's result, and whether the
+// renumbered text took the place the run puts it.
+FileResult RecordResult(int result, bool placed) {
+    switch (result) {
+    case RENUMBER_OK:
+        return placed ? FileResult::completed : FileResult::not_replaced;
+    case RENUMBER_POSSIBLE_CONVERSION_ERROR:
+        return FileResult::not_replaced;
+    case RENUMBER_SOURCE_NOT_OPENED:
+    case RENUMBER_OUTPUT_NOT_CREATED:
+    case RENUMBER_LOG_NOT_OPENED:
+    case RENUMBER_NO_MEMORY:
+    case RENUMBER_INTERNAL_ERROR:
+        return FileResult::error;
+    default:
+        return FileResult::refused;
+    }
+}
+
+// A message as one line: its line breaks (and the blanks after them) become
+// one blank.
+std::string OneLine(std::string_view text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && text[i + 1] == ' ')
+            ++i;
+        if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
 
 // The message for a failed file; result 0 and -10 have none of this kind.
 ResultMessage MessageForResult(int result) {
@@ -112,11 +184,6 @@ ResultMessage MessageForResult(int result) {
     }
 }
 
-void ReportRenameFailure(BatchHost& host, const std::string& from, const std::string& to) {
-    host.ShowMessage("Error : Can't rename from " + from + " to " + to + ".", kCaption,
-                     MessageButtons::Ok, MessageIcon::Error);
-}
-
 // What each message about a file begins with.
 std::string ErrorPrefix(const platform::PathParts& parts) {
     return "Error: <<" + parts.file_name() + ">>\n";
@@ -124,36 +191,6 @@ std::string ErrorPrefix(const platform::PathParts& parts) {
 
 std::string BackupExistsText(const std::string& old) {
     return platform::split_path(old).file_name() + " exists: not renumbered (move it away first).";
-}
-
-// After an in-place renumbering the renumbered file takes the source's name
-// (SwapInPlace), between the host's two hooks; then a message for each failed
-// rename, or for a source that changed meanwhile or whose backup's name was
-// taken.  False when the renumbered file did not take the source's place.
-bool PutRenumberedFileInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
-                              const std::optional<platform::FileVersion>& read) {
-    host.BeforeInPlaceSwap(swap);
-    const SwapResult result = SwapInPlace(swap, backup, read);
-    host.AfterInPlaceSwap();
-    for (const RenameFailure& failure : result.failures)
-        ReportRenameFailure(host, failure.from, failure.to);
-    const platform::PathParts parts = platform::split_path(swap.source);
-    switch (result.outcome) {
-    case SwapOutcome::replaced:
-        return true;
-    case SwapOutcome::changed:
-        host.ShowMessage(ErrorPrefix(parts) + parts.file_name() +
-                             " changed while it was being renumbered: not replaced.",
-                         kCaption, MessageButtons::Ok, MessageIcon::Error);
-        break;
-    case SwapOutcome::backup_exists:
-        host.ShowMessage(ErrorPrefix(parts) + BackupExistsText(swap.old_copy), kCaption,
-                         MessageButtons::Ok, MessageIcon::Error);
-        break;
-    case SwapOutcome::failed:
-        break;
-    }
-    return false;
 }
 
 InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& renumbered) {
@@ -185,23 +222,111 @@ struct RenumberRun {
     platform::FolderIdentities folders; // the folders of the sources and the destination
     BackupChoice backup = BackupChoice::simple;
     InPlaceUsers in_place_users; // which source of the run uses which in-place names
+    // The claim files of the folders worked in, recorded once each for the
+    // stop after a signal, which removes them as the end of the run would.
+    struct ClaimFileRecords {
+        struct Record {
+            int place = -1;
+            bool with_descriptor = false;
+        };
+        std::unordered_map<std::string, Record> records;
+        ~ClaimFileRecords() {
+            for (const auto& entry : records)
+                verify::forget_work_path(entry.second.place);
+        }
+        // Before a claim in `folder` and after it: the file is recorded
+        // before it may be made, its descriptor once there is one.
+        void note(const std::string& folder, const platform::NameClaims& claims) {
+            Record& record = records[folder];
+            const int descriptor = claims.descriptor_in(folder);
+            if (record.place >= 0 && (record.with_descriptor || descriptor < 0))
+                return;
+            const int earlier = record.place;
+            record.place = verify::record_work_claims(
+                (folder + std::string(platform::NameClaims::kFileName)).c_str(), descriptor);
+            record.with_descriptor = descriptor >= 0;
+            verify::forget_work_path(earlier);
+        }
+    } claim_files;
     platform::NameClaims claims; // the in-place names of the file at its turn
+    FileRecord record;           // the file at its turn
 };
 
-// What the run does after a file.
-enum class AfterFile { go_on, cancel, out_of_memory };
+// Notes a diagnostic about the file at its turn.
+void Note(RenumberRun& run, std::string_view id, std::string text,
+          Severity severity = Severity::error, int line = 0, int column = 0) {
+    run.record.diagnostics.push_back(
+        {run.record.path, line, column, std::string(id), std::move(text), severity});
+}
 
-AfterFile AskToGoOn(BatchHost& host, const std::string& text, MessageIcon icon) {
-    return host.ShowMessage(text, kCaption, MessageButtons::OkCancel, icon) == MessageAnswer::Cancel
+// Shows a message about the file at its turn, noted in its record.
+MessageAnswer Tell(RenumberRun& run, const std::string& text, MessageButtons buttons,
+                   MessageIcon icon) {
+    run.record.messages.push_back(text);
+    return run.host.ShowMessage(text, kCaption, buttons, icon);
+}
+
+void ReportRenameFailure(RenumberRun& run, const std::string& from, const std::string& to) {
+    Tell(run, "Error : Can't rename from " + from + " to " + to + ".", MessageButtons::Ok,
+         MessageIcon::Error);
+    const std::string reason = platform::writing_failure(to);
+    Note(run, "rename-failed",
+         "cannot rename " + from + " to " + to + (reason.empty() ? "" : ": " + reason));
+}
+
+// After an in-place renumbering the renumbered file takes the source's name
+// (SwapInPlace), between the host's two hooks; then a message for each failed
+// rename, or for a source that changed meanwhile or whose backup's name was
+// taken.  False when the renumbered file did not take the source's place.
+bool PutRenumberedFileInPlace(RenumberRun& run, const InPlaceSwap& swap, BackupChoice backup,
+                              const std::optional<platform::FileVersion>& read) {
+    run.host.BeforeInPlaceSwap(swap);
+    const SwapResult result = SwapInPlace(swap, backup, read);
+    run.host.AfterInPlaceSwap();
+    for (const RenameFailure& failure : result.failures)
+        ReportRenameFailure(run, failure.from, failure.to);
+    const platform::PathParts parts = platform::split_path(swap.source);
+    switch (result.outcome) {
+    case SwapOutcome::replaced:
+        return true;
+    case SwapOutcome::changed:
+        Tell(run,
+             ErrorPrefix(parts) + parts.file_name() +
+                 " changed while it was being renumbered: not replaced.",
+             MessageButtons::Ok, MessageIcon::Error);
+        Note(run, "source-changed", "changed while it was being renumbered: not replaced");
+        break;
+    case SwapOutcome::backup_exists:
+        Tell(run, ErrorPrefix(parts) + BackupExistsText(swap.old_copy), MessageButtons::Ok,
+             MessageIcon::Error);
+        Note(run, "backup-exists", swap.old_copy + " exists: not renumbered (move it away first)");
+        break;
+    case SwapOutcome::failed:
+        break;
+    }
+    return false;
+}
+
+// What the run does after a file.
+enum class AfterFile { go_on, cancel };
+
+AfterFile AskToGoOn(RenumberRun& run, const std::string& text, MessageIcon icon) {
+    return Tell(run, text, MessageButtons::OkCancel, icon) == MessageAnswer::Cancel
                ? AfterFile::cancel
                : AfterFile::go_on;
 }
 
-AfterFile ReportNoMemory(BatchHost& host) {
+// Lack of memory fails the file: the next one, perhaps smaller, follows.
+AfterFile ReportNoMemory(RenumberRun& run, const platform::PathParts& parts) {
     end_renumbering_log_section();
-    host.ShowMessage("Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
-                     kCaption, MessageButtons::OkCancel, MessageIcon::Warning);
-    return AfterFile::out_of_memory;
+    ++run.outcome.errors;
+    Note(run, "no-memory", "no memory for the renumbering work area");
+    run.record.result = FileResult::error;
+    return AskToGoOn(run,
+                     ErrorPrefix(parts) +
+                         "Memory Allocation Error or Insufficient Memory\n for Renumbering Work "
+                         "Area.",
+                     MessageIcon::Warning);
 }
 
 // A file renumbered without complaint: with verification it replaces the
@@ -243,19 +368,30 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
         replace = replace && checked.may_replace && logged;
         if (checked.counts_as_error || !logged)
             ++run.outcome.errors;
-        if (!logged && AskToGoOn(run.host, ErrorPrefix(parts) + std::string(kLogFailedText),
+        if (!logged) {
+            Note(run, DiagnosticId(RENUMBER_LOG_NOT_OPENED), "the log could not be written");
+            run.record.result = FileResult::error;
+        } else if (!checked.may_replace || !checked.message.empty()) {
+            run.record.result = FileResult::not_replaced;
+        }
+        if (!checked.message.empty())
+            Note(run, "verify", OneLine(checked.message),
+                 checked.warning ? Severity::warning : Severity::error);
+        if (!logged && AskToGoOn(run, ErrorPrefix(parts) + std::string(kLogFailedText),
                                  MessageIcon::Error) == AfterFile::cancel)
             return AfterFile::cancel;
         if (!checked.message.empty() &&
-            AskToGoOn(run.host, ErrorPrefix(parts) + checked.message,
+            AskToGoOn(run, ErrorPrefix(parts) + checked.message,
                       checked.warning ? MessageIcon::Warning : MessageIcon::Error) ==
                 AfterFile::cancel)
             return AfterFile::cancel;
     }
     // A file left unreplaced is not done as asked.
     if (replace &&
-        !PutRenumberedFileInPlace(run.host, InPlaceSwapFor(path, renumbered), run.backup, read))
+        !PutRenumberedFileInPlace(run, InPlaceSwapFor(path, renumbered), run.backup, read)) {
         ++run.outcome.errors;
+        run.record.result = FileResult::not_replaced;
+    }
     return AfterFile::go_on;
 }
 
@@ -267,12 +403,80 @@ std::string TextPastCardText(BatchHost& host, const renumber::ColumnReport& colu
            std::to_string(columns.refused_line) + ": " + host.WayOutOfLongLines(longer);
 }
 
+// The located text of a failed file's diagnostic, naming the label, line or
+// the system's reason where one is known.
+std::string LocatedText(RenumberRun& run, const std::string& path, int result,
+                        const renumber::ColumnReport& columns, std::string_view shown) {
+    const renumber::ColumnReport::LabelPlace& place = columns.label_place;
+    const std::string label = "label " + std::to_string(place.label);
+    switch (result) {
+    case RENUMBER_SOURCE_NOT_OPENED: {
+        const std::string reason = platform::reading_failure(path);
+        return "cannot open the source" + (reason.empty() ? "" : ": " + reason);
+    }
+    case RENUMBER_OUTPUT_NOT_CREATED: {
+        const std::string output = RenumberedPath(path, platform::split_path(path));
+        const std::string reason = platform::writing_failure(output);
+        return "cannot create " + output + (reason.empty() ? "" : ": " + reason);
+    }
+    case RENUMBER_LOG_NOT_OPENED: {
+        const std::string log =
+            (in_place ? std::string() : destination_folder) + std::string(renumber::LOG_FILE_NAME);
+        const std::string reason = platform::writing_failure(log);
+        return "cannot write the log " + log + (reason.empty() ? "" : ": " + reason);
+    }
+    case RENUMBER_DUPLICATE_LABEL:
+        if (place.line == 0)
+            break;
+        return label + " defined twice" +
+               (place.first_line != 0 ? " (first at line " + std::to_string(place.first_line) + ")"
+                                      : "");
+    case RENUMBER_TOO_MANY_LABELS:
+        if (place.line == 0)
+            break;
+        return label + ": more statement labels than the " + std::to_string(max_labels) +
+               " allowed";
+    case RENUMBER_UNDEFINED_LABEL:
+        if (place.line == 0)
+            break;
+        return label + " is not defined";
+    case RENUMBER_POSSIBLE_CONVERSION_ERROR:
+        return "possible statement label conversion error: check the renumbered file";
+    case RENUMBER_LABEL_OVERFLOW:
+        return "a new statement label exceeds the largest label";
+    case RENUMBER_DEBUG_COLUMN_OVERFLOW:
+        return "a debug line's label does not fit its columns";
+    case RENUMBER_NOT_SINGLE_BYTE_TEXT:
+        return "the source is not single-byte text (UTF-16 or UTF-32)";
+    case RENUMBER_TEXT_PAST_CARD:
+        return "text past column " + std::to_string(columns.card_end) + ": " +
+               run.host.WayOutOfLongLines(columns.card_end < 132 ? 132 : 0);
+    default:
+        break;
+    }
+    return OneLine(shown);
+}
+
+// Where a failed file's diagnostic stands: the label's line and column, or
+// the first column past the card.
+std::pair<int, int> LocatedPlace(int result, const renumber::ColumnReport& columns) {
+    if (result == RENUMBER_TEXT_PAST_CARD)
+        return {columns.refused_line, columns.card_end + 1};
+    if (result == RENUMBER_DUPLICATE_LABEL || result == RENUMBER_TOO_MANY_LABELS ||
+        result == RENUMBER_UNDEFINED_LABEL || result == RENUMBER_POSSIBLE_CONVERSION_ERROR)
+        return {columns.label_place.line, columns.label_place.column};
+    return {0, 0};
+}
+
 AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
                            const platform::PathParts& parts, int form, int result,
-                           const renumber::ColumnReport& columns) {
+                           const renumber::ColumnReport& columns, int error_number) {
     ResultMessage message = MessageForResult(result);
     if (result == RENUMBER_TEXT_PAST_CARD)
         message.text = TextPastCardText(run.host, columns);
+    if (result == RENUMBER_SOURCE_NOT_OPENED || result == RENUMBER_OUTPUT_NOT_CREATED ||
+        result == RENUMBER_LOG_NOT_OPENED)
+        message.text += OpenFailureCause(error_number, path);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
         const std::string hint = run.host.PerUnitHint();
         if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
@@ -280,7 +484,11 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
     }
     if (message.counts_as_error)
         ++run.outcome.errors;
-    return AskToGoOn(run.host, ErrorPrefix(parts) + message.text, message.icon);
+    const std::pair<int, int> place = LocatedPlace(result, columns);
+    Note(run, DiagnosticId(result), LocatedText(run, path, result, columns, message.text),
+         message.icon == MessageIcon::Warning ? Severity::warning : Severity::error, place.first,
+         place.second);
+    return AskToGoOn(run, ErrorPrefix(parts) + message.text, message.icon);
 }
 
 // How a renumbered file staged ahead takes the output's name at its turn.
@@ -344,10 +552,22 @@ std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
     return staged.result;
 }
 
+// Why the batch refused a file before any job: a stable identifier and the
+// message's text.
+struct Refusal {
+    std::string_view id;
+    std::string text;
+};
+
 AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
-                            std::string_view text) {
+                            const Refusal& refusal) {
     ++run.outcome.errors;
-    return AskToGoOn(run.host, ErrorPrefix(parts) + std::string(text), MessageIcon::Error);
+    run.record.result = FileResult::error;
+    std::string text = OneLine(refusal.text);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    Note(run, refusal.id, std::move(text));
+    return AskToGoOn(run, ErrorPrefix(parts) + refusal.text, MessageIcon::Error);
 }
 
 // The claim of a source's in-place names (its folder and base name) by the
@@ -369,26 +589,31 @@ struct InPlaceClaim {
 // a link, names another source of the run uses, names too long, names that
 // another run is using, or a backup that is there already.  Nothing when it
 // may; `claim` then holds the names for this run.
-std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& path,
-                                          const platform::PathParts& parts, InPlaceClaim& claim) {
+std::optional<Refusal> InPlaceRefusal(RenumberRun& run, const std::string& path,
+                                      const platform::PathParts& parts, InPlaceClaim& claim) {
     const platform::EntryKind kind = platform::entry_kind(path);
     if (kind == platform::EntryKind::link)
-        return std::string(kLinkedSourceText);
+        return Refusal{"symbolic-link", std::string(kLinkedSourceText)};
     if (kind != platform::EntryKind::regular)
         return std::nullopt; // the engine reports what it cannot open
     const InPlaceNames names = InPlaceNamesFor(path);
     const std::string shown = "(" + platform::split_path(names.scratch).file_name() + ", " +
                               platform::split_path(names.old).file_name() + ")";
     if (const std::optional<std::string> earlier = run.in_place_users.EarlierUser(path, parts))
-        return "Same in-place names " + shown + " as " + *earlier +
-               ", earlier in this run: not renumbered.";
+        return Refusal{"in-place-names-shared", "Same in-place names " + shown + " as " + *earlier +
+                                                    ", earlier in this run: not renumbered."};
     if (!InPlaceNamesFit(names, run.backup))
-        return "In-place names " + shown +
-               " longer than a file name may be: not renumbered (use a destination folder).";
+        return Refusal{"in-place-names-too-long",
+                       "In-place names " + shown +
+                           " longer than a file name may be: not renumbered (use a destination "
+                           "folder)."};
+    run.claim_files.note(parts.folder(), run.claims);
     switch (run.claims.claim(parts.folder(), parts.base_name)) {
     case platform::NameClaims::Result::held_elsewhere:
-        return "In-place names " + shown + " in use by another run: not renumbered.";
+        return Refusal{"in-place-names-in-use",
+                       "In-place names " + shown + " in use by another run: not renumbered."};
     case platform::NameClaims::Result::claimed:
+        run.claim_files.note(parts.folder(), run.claims);
         claim.claims = &run.claims;
         claim.folder = parts.folder();
         claim.base_name = parts.base_name;
@@ -397,7 +622,7 @@ std::optional<std::string> InPlaceRefusal(RenumberRun& run, const std::string& p
         break;
     }
     if (run.backup == BackupChoice::simple && platform::entry_exists(names.old))
-        return BackupExistsText(names.old);
+        return Refusal{"backup-exists", BackupExistsText(names.old)};
     return std::nullopt;
 }
 
@@ -419,17 +644,17 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     if (in_place) {
         switch (lock.lock(path)) {
         case platform::FileLock::Result::held_elsewhere:
-            return ReportRefusedFile(run, parts, kInUseText);
+            return ReportRefusedFile(run, parts, {"source-in-use", std::string(kInUseText)});
         case platform::FileLock::Result::failed: // the job reports what it cannot open
         case platform::FileLock::Result::locked:
             break;
         }
-        if (const std::optional<std::string> refusal = InPlaceRefusal(run, path, parts, claim))
+        if (const std::optional<Refusal> refusal = InPlaceRefusal(run, path, parts, claim))
             return ReportRefusedFile(run, parts, *refusal);
     }
     const std::string output = destination_folder + parts.file_name();
     if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
-        return ReportRefusedFile(run, parts, kWrittenBeforeText);
+        return ReportRefusedFile(run, parts, {"written-before", std::string(kWrittenBeforeText)});
 
     per_unit = run.options.per_unit;
     std::optional<int> taken_over;
@@ -446,19 +671,44 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
                                                       : staged != nullptr
                                                           ? staged->read_version
                                                           : platform::file_version(path);
+    // The scratch file of a file renumbered in place at its turn, with the
+    // hidden temporary it is written through: a signal that ends the run
+    // removes them (one that stood before is not recorded).
+    struct ScratchRecord {
+        int place;
+        ~ScratchRecord() { verify::forget_work_path(place); }
+    };
+    const ScratchRecord scratch{in_place && !taken_over
+                                    ? verify::record_work_file(RenumberedPath(path, parts).c_str())
+                                    : -1};
+    errno = 0;
     int result =
         taken_over ? *taken_over
                    : run.engines.renumber(path, destination_folder, run.options.start,
                                           *run.options.increment, form,
                                           run.options.debug_as_comment, run.options.truncate_73_80,
                                           run.options.fixed_line_length, &columns);
+    // What a failure to open or create a file was caused by.
+    const int error_number = errno;
     // The file's lines are complete unless its verification adds its own;
     // held back until now, they may fail to be written only now.
-    if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&
+    // In place, a renumbered text that changes nothing leaves the source as
+    // it is: no backup, no rename, nothing compiled; the log says so.
+    const std::string& written =
+        staged != nullptr && staged->in_place && staged->result == RENUMBER_OK
+            ? staged->staged_output
+            : RenumberedPath(path, parts);
+    const bool unchanged = in_place && result == RENUMBER_OK && SameText(path, written);
+    if (unchanged)
+        AppendToRenumberingLog({std::string(kNoChangeText)});
+    if ((result != RENUMBER_OK || !run.verification.enabled || unchanged) &&
+        !end_renumbering_log_section() &&
         (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
         result = RENUMBER_LOG_NOT_OPENED;
+    run.record.code = result;
+    run.record.result = RecordResult(result, true);
     if (result == RENUMBER_NO_MEMORY)
-        return ReportNoMemory(run.host);
+        return ReportNoMemory(run, parts);
     const bool ahead_in_place =
         staged != nullptr && staged->in_place && staged->result == RENUMBER_OK;
     if (ahead_in_place && result != RENUMBER_OK) {
@@ -474,28 +724,40 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
                                        : RenumberedPath(path, parts);
     if (WroteRenumberedFile(result)) {
         run.outcome.lines_cut += columns.lines_cut;
+        run.record.lines_cut = columns.lines_cut;
+        for (const renumber::ColumnReport::LabelChange& label : columns.labels)
+            run.record.labels.push_back({label.old_label, label.new_label, label.unit});
         if (!in_place)
             run.outputs.claim(output);
         run.host.FileRenumbered(path, renumbered, result);
+    }
+    if (result == RENUMBER_OK && unchanged) {
+        platform::remove_file(renumbered);
+        run.record.changed = false;
+        run.record.left_unchanged = true;
+        return AfterFile::go_on;
     }
     if (result == RENUMBER_OK)
         return FinishRenumberedFile(
             run, path, parts, form,
             staged != nullptr && staged->verified ? &*staged->verified : nullptr, read, renumbered);
-    return ReportFailedFile(run, path, parts, form, result, columns);
+    return ReportFailedFile(run, path, parts, form, result, columns, error_number);
 }
 
-// The same, with a fault of the batch itself told apart: only an allocation
-// failure ends the run as lack of memory; any other is an error of this file.
+// The same, with a fault of the batch itself told apart: an allocation
+// failure is told as lack of memory, any other as an internal error; either
+// is an error of this file.
 AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     try {
         return RenumberFile(run, path, staged);
     } catch (const std::bad_alloc&) {
-        return ReportNoMemory(run.host);
+        return ReportNoMemory(run, platform::split_path(path));
     } catch (const std::exception&) {
         end_renumbering_log_section();
         ++run.outcome.errors;
-        return AskToGoOn(run.host,
+        run.record.result = FileResult::error;
+        Note(run, "internal-error", "internal error while renumbering this file");
+        return AskToGoOn(run,
                          "Error: <<" + platform::split_path(path).file_name() + ">>\n" +
                              std::string(kInternalErrorText),
                          MessageIcon::Error);
@@ -517,6 +779,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                     {},
                     {},
                     BackupChoice::simple,
+                    {},
                     {},
                     {}};
     if (!OptionsValid(run.options)) {
@@ -561,14 +824,14 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         host.SelectItem(i);
         ++run.outcome.files_processed;
         StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
+        run.record = FileRecord{};
+        run.record.path = *path;
         const AfterFile after = RenumberFileSafely(run, *path, staged);
         end_renumbering_log_section();
+        host.FileDone(run.record);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);
         switch (after) {
-        case AfterFile::out_of_memory:
-            run.outcome.end = RunEnd::out_of_memory;
-            return FinishRun(host, RunKind::renumber, run.outcome);
         case AfterFile::cancel:
             run.outcome.end = RunEnd::cancelled;
             return FinishRun(host, RunKind::renumber, run.outcome);

@@ -4,10 +4,12 @@
 #include "batch/run_state.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_log.h"
+#include "verify/emergency_stop.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -88,16 +90,28 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
     : host_(host), settings_(std::move(settings)),
       group_size_(GroupSize(host.ItemCount(), jobs, settings_.verification.enabled)),
       window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), destination_(settings_.destination_folder),
-      pool_(std::make_unique<JobPool>(jobs)) {
+      run_token_(RunToken()), destination_(settings_.destination_folder) {
     settings_.verification.abandon = &abandoned_;
+    // As many workers as memory allows, at least one, and as many threads
+    // for them as the system gives.
     for (int k = 0; k < jobs; ++k) {
-        workers_.push_back(std::make_unique<RenumberingWorker>());
+        try {
+            workers_.push_back(std::make_unique<RenumberingWorker>());
+        } catch (const std::bad_alloc&) {
+            if (workers_.empty())
+                throw;
+            break;
+        }
         for (int f = 0; f < RenumberingWorker::kStagingFolders; ++f)
             workers_.back()->staging[f].path = settings_.destination_folder + "." + run_token_ +
                                                "-" + std::to_string(k) + "-" + std::to_string(f) +
                                                platform::kPathSeparator;
+        for (const StagingFolder& folder : workers_.back()->staging)
+            folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
     }
+    pool_ = std::make_unique<JobPool>(static_cast<int>(workers_.size()));
+    if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
+        host_.Note(note);
     if (!settings_.destination_folder.empty())
         names_at_start_ = NamesIn(settings_.destination_folder);
 }
@@ -118,11 +132,26 @@ RenumberingAhead::~RenumberingAhead() {
                 std::filesystem::remove_all(folder.path, error);
         }
     }
+    for (int place : folder_places_)
+        verify::forget_work_path(place);
+    for (const auto& [job, place] : scratch_places_)
+        verify::forget_work_path(place);
+}
+
+void RenumberingAhead::ForgetScratchOf(const StagedRenumbering* job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto known = scratch_places_.find(job);
+    if (known == scratch_places_.end())
+        return;
+    verify::forget_work_path(known->second);
+    scratch_places_.erase(known);
 }
 
 std::optional<std::string> RenumberingAhead::ItemText(int i) {
     current_index_ = i;
     ScheduleUpTo(i + window_);
+    if (current_)
+        ForgetScratchOf(current_.get());
     current_.reset();
     if (scheduled_.empty() || i >= next_)
         return host_.ItemText(i);
@@ -157,6 +186,15 @@ void RenumberingAhead::ScheduleUpTo(int last) {
                 // A run that has ended reaches none of these files.
                 if (abandoned_.load())
                     job->at_turn = true;
+                // The hidden file beside the source that the job writes
+                // ahead: a signal that ends the run removes it until the
+                // file's turn is over.
+                if (job->in_place && !job->at_turn) {
+                    const int place = verify::record_work_file(job->in_place_output.c_str());
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (place >= 0)
+                        scratch_places_.emplace(job, place);
+                }
                 StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i,
                                  i / group_size_);
                 std::lock_guard<std::mutex> lock(mutex_);

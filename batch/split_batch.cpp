@@ -6,15 +6,20 @@
 #include "batch/splitting_ahead.h"
 #include "batch/staged_split.h"
 #include "batch/unit_folders.h"
+#include "platform/failure_reason.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "split/split_source_file.h"
 
+#include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vornel {
 
@@ -23,6 +28,8 @@ namespace {
 constexpr std::string_view kCaption = "Split Error";
 constexpr std::string_view kHoldsTheSourceText =
     "Unit folder would be the source's own folder or one above it: nothing written.";
+constexpr std::string_view kLinkText =
+    "Unit folder is a symbolic link: nothing written through it.";
 constexpr std::string_view kWrittenBeforeText =
     "Unit folder was already written in this run: not written again.";
 // A fault of the batch itself, not of the file.
@@ -42,27 +49,111 @@ std::string_view MessageForResult(int result) {
         return "Unable to write Destination file.";
     case SPLIT_UNITS_INCOMPLETE:
         return "Units incomplete or out of place: see the split log.";
+    case SPLIT_NO_UNIT_FOUND:
+        return "(Warning) No program unit found: all lines kept in one file.";
     default:
         return "Conversion Error.";
     }
 }
 
+// A failed split in its record: the result, its stable identifier and the
+// located text, with the system's reason where a file could not be opened.
+void NoteFailure(FileRecord& record, int result, std::string_view shown) {
+    std::string_view id = "internal-error";
+    std::string text(shown);
+    Severity severity = Severity::error;
+    record.result = FileResult::error;
+    switch (result) {
+    case SPLIT_SOURCE_NOT_OPENED: {
+        id = "source-not-opened";
+        const std::string reason = platform::reading_failure(record.path);
+        text = "cannot open the source" + (reason.empty() ? "" : ": " + reason);
+        break;
+    }
+    case SPLIT_SCRATCH_NOT_CREATED:
+        id = "scratch-not-created";
+        break;
+    case SPLIT_LOG_NOT_CREATED:
+        id = "log-not-created";
+        break;
+    case SPLIT_NAME_SPACE_EXHAUSTED:
+        id = "name-space-exhausted";
+        record.result = FileResult::refused;
+        break;
+    case SPLIT_UNIT_FILE_NOT_WRITTEN:
+        id = "unit-file-not-written";
+        break;
+    case SPLIT_UNITS_INCOMPLETE:
+        id = "units-incomplete";
+        record.result = FileResult::refused;
+        break;
+    case SPLIT_SOURCE_NOT_TEXT:
+        id = "not-single-byte-text";
+        text = "the source is not single-byte text (UTF-16 or UTF-32)";
+        record.result = FileResult::refused;
+        break;
+    case SPLIT_NO_UNIT_FOUND:
+        id = "no-unit-found";
+        text = "no program unit found: all lines kept in one file";
+        record.result = FileResult::completed;
+        severity = Severity::warning;
+        break;
+    default:
+        break;
+    }
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    record.diagnostics.push_back({record.path, 0, 0, std::string(id), text, severity});
+}
+
 // Splits one file into its unit folder, or takes over what was done for it
 // ahead of its turn; false with the text of the message when the file
-// failed.  A fault of the batch itself is an error of this file.
+// failed or, with `warning` set, was split with a warning.  A fault of the
+// batch itself is an error of this file.
 bool SplitFile(const std::string& path, int form, const std::string& unit_folder,
-               StagedSplit* staged, std::string& failure_text) {
+               StagedSplit* staged, std::string& failure_text, FileRecord& record, bool& warning) {
+    record.code = SPLIT_INTERNAL_ERROR;
     try {
         const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
+        errno = 0;
         const int result =
             take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
+        const int error_number = errno;
+        record.code = result;
         if (result == SPLIT_OK)
             return true;
+        warning = result == SPLIT_NO_UNIT_FOUND;
         failure_text = std::string(MessageForResult(result));
+        if (result == SPLIT_SOURCE_NOT_OPENED || result == SPLIT_SCRATCH_NOT_CREATED ||
+            result == SPLIT_LOG_NOT_CREATED || result == SPLIT_UNIT_FILE_NOT_WRITTEN)
+            failure_text += OpenFailureCause(error_number, path);
+        NoteFailure(record, result, failure_text);
     } catch (const std::exception&) {
         failure_text = kInternalErrorText;
+        NoteFailure(record, SPLIT_INTERNAL_ERROR, failure_text);
     }
     return false;
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+    while (path.size() > 1 && platform::is_path_separator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+// Removes a unit folder that this turn made, after a split that wrote no
+// usable units into it: nothing half done stays.  A folder that stood
+// before, or one whose units are kept with a log that tells what is
+// missing, stays.
+void RemoveFailedUnitFolder(const std::string& unit_folder, bool made_now, int result) {
+    if (!made_now || result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE ||
+        result == SPLIT_NO_UNIT_FOUND)
+        return;
+    const std::string folder = WithoutTrailingSeparator(unit_folder);
+    if (platform::entry_kind(folder) != platform::EntryKind::directory)
+        return;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 } // namespace
@@ -100,19 +191,39 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             continue;
         host.SelectItem(i);
         StagedSplit* staged = ahead ? &ahead->Job() : nullptr;
+        FileRecord record;
+        record.path = *path;
+        // Told whatever became of the file, on every way out of its turn.
+        struct Done {
+            BatchHost& host;
+            const FileRecord& record;
+            ~Done() { host.FileDone(record); }
+        } done{host, record};
         const platform::PathParts parts = platform::split_path(*path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
         const std::string unit_folder = UnitFolderFor(parts, &folders);
-        // A unit folder holding the source, or one that an earlier file of
-        // the run has written, is not written into.
-        if (HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {
+        // A unit folder holding the source, one that an earlier file of the
+        // run has written, or a link in its place is not written into.
+        const bool link = platform::entry_kind(WithoutTrailingSeparator(unit_folder)) ==
+                          platform::EntryKind::link;
+        if (link || HoldsTheSource(unit_folder, parts) || outputs.contains(unit_folder)) {
             ++processed;
             ++errors;
-            const std::string_view text =
-                outputs.contains(unit_folder) ? kWrittenBeforeText : kHoldsTheSourceText;
+            const bool written_before = outputs.contains(unit_folder);
+            const std::string_view text = link             ? kLinkText
+                                          : written_before ? kWrittenBeforeText
+                                                           : kHoldsTheSourceText;
             if (staged != nullptr)
                 DiscardStagedSplit(*staged);
+            record.result = FileResult::error;
+            record.diagnostics.push_back({record.path, 0, 0,
+                                          link             ? "unit-folder-is-link"
+                                          : written_before ? "written-before"
+                                                           : "unit-folder-holds-source",
+                                          std::string(text.substr(0, text.size() - 1)),
+                                          Severity::error});
+            record.messages.push_back(prefix + std::string(text));
             if (host.ShowMessage(prefix + std::string(text), kCaption, MessageButtons::OkCancel,
                                  MessageIcon::Error) == MessageAnswer::Cancel) {
                 return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
@@ -132,9 +243,18 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             staged = nullptr;
         }
         const bool moved_in = staged != nullptr && MoveInStagedUnitFolder(*staged);
-        // Only a missing parent stops the run; an existing folder is used as it is.
-        if (!moved_in && platform::make_directory(unit_folder) ==
-                             platform::MakeDirectoryResult::parent_missing) {
+        // Only a missing parent stops the run; an existing folder is used as
+        // it is.  (One made here goes again when the split fails.)
+        const platform::MakeDirectoryResult made =
+            moved_in ? platform::MakeDirectoryResult::already_exists
+                     : platform::make_directory(unit_folder);
+        if (made == platform::MakeDirectoryResult::parent_missing) {
+            record.result = FileResult::error;
+            record.messages.emplace_back("Unable to make Destination Folder.");
+            record.diagnostics.push_back({record.path, 0, 0, "unit-folder-not-made",
+                                          "cannot make the unit folder " + unit_folder + ": " +
+                                              platform::writing_failure(unit_folder),
+                                          Severity::error});
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
             return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});
@@ -142,13 +262,20 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         ++processed;
         outputs.claim(unit_folder);
         std::string failure_text;
-        const bool split = SplitFile(*path, form, unit_folder, staged, failure_text);
+        bool warning = false;
+        const bool split =
+            SplitFile(*path, form, unit_folder, staged, failure_text, record, warning);
+        const int result = record.code.value_or(SPLIT_INTERNAL_ERROR);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);
+        RemoveFailedUnitFolder(unit_folder,
+                               moved_in || made == platform::MakeDirectoryResult::created, result);
         if (!split) {
-            ++errors;
+            errors += warning ? 0 : 1;
+            record.messages.push_back(prefix + failure_text);
             if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,
-                                 MessageIcon::Error) == MessageAnswer::Cancel) {
+                                 warning ? MessageIcon::Warning : MessageIcon::Error) ==
+                MessageAnswer::Cancel) {
                 return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
             }
         }

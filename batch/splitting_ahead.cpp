@@ -2,6 +2,7 @@
 
 #include "batch/unit_folders.h"
 #include "platform/safe_files.h"
+#include "verify/emergency_stop.h"
 
 #include <exception>
 #include <filesystem>
@@ -67,7 +68,10 @@ SplittingAhead::SplittingAhead(BatchHost& host, int jobs,
                                std::function<int(const std::string&)> form_for)
     : host_(host), group_size_(FilesPerTask(host.ItemCount(), jobs)),
       window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {}
+      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {
+    if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
+        host_.Note(note);
+}
 
 SplittingAhead::~SplittingAhead() {
     abandoned_.store(true);
@@ -84,6 +88,8 @@ SplittingAhead::~SplittingAhead() {
         if (!folder.empty() && !std::filesystem::remove(folder, error))
             std::filesystem::remove_all(folder, error);
     }
+    for (int place : folder_places_)
+        verify::forget_work_path(place);
 }
 
 std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
@@ -93,9 +99,19 @@ std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
     if (known == staging_folders_.end()) {
         std::string folder = parent + "." + run_token_ + "-" +
                              std::to_string(staging_folders_.size()) + platform::kPathSeparator;
+        // Recorded before it is made: a signal may come in between.
+        const int place = verify::record_work_folder(folder.c_str());
         std::error_code error;
-        if (!std::filesystem::create_directory(folder, error))
+        if (!std::filesystem::create_directory(folder, error)) {
             folder.clear();
+            verify::forget_work_path(place);
+        } else {
+            folder_places_.push_back(place);
+            // Held while the run lasts: a later run that finds the folder
+            // left by a killed one, its lock free, removes it.
+            folder_locks_.push_back(std::make_unique<platform::FileLock>());
+            folder_locks_.back()->lock(WithoutTrailingSeparator(folder));
+        }
         known = staging_folders_.emplace(key, std::move(folder)).first;
     }
     return known->second;

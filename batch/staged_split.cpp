@@ -18,7 +18,7 @@ namespace {
 // on the jobs before (SPLIT_NEEDS_ITS_TURN) and are found again at the turn.
 bool MayBeTakenOver(int result) {
     return result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE ||
-           result == SPLIT_SOURCE_NOT_TEXT;
+           result == SPLIT_NO_UNIT_FOUND || result == SPLIT_SOURCE_NOT_TEXT;
 }
 
 // Gives a staged file its name in the unit folder: at once where the name is

@@ -1,58 +1,136 @@
 #include "cli/command_line.h"
 
+#include "cli/option_table.h"
+#include "cli/safe_write.h"
 #include "platform/version.h"
 #include "renumber/source_line.h"
 #include "verify/compiler_flags.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <limits>
+#include <filesystem>
 #include <map>
+#include <ostream>
 #include <string_view>
+#include <system_error>
 
 namespace vornel::cli {
 
 namespace {
 
-const std::map<std::string, FormOption> kFormNames = {
-    {"auto", FormOption::Auto}, {"fixed", FormOption::Fixed}, {"free", FormOption::Free}};
+// A usage error in the program's own words; ParseCommandLine prints it.
+struct UsageError {
+    std::string text;
+};
 
-void AddFormOption(CLI::App& command, FormOption& form) {
-    command
-        .add_option("--form", form,
-                    "Source form: auto (fixed for .f, .for, .f77, .ftn and .fpp, free otherwise), "
-                    "fixed or free")
-        ->transform(CLI::CheckedTransformer(kFormNames, CLI::ignore_case))
-        ->option_text("auto|fixed|free [auto]");
+constexpr std::string_view kCommandNames[] = {"renumber", "split", "config"};
+
+// What the library collected for the options of the table: the texts of each
+// option in the order typed, a flag's count as so many empty texts.
+using TypedTexts = std::map<std::string_view, std::vector<std::string>>;
+constexpr char kFlagOn[] = "on";
+constexpr char kFlagOff[] = "off";
+
+std::string HelpValue(const OptionSpec& option) {
+    if (option.kind == ValueKind::flag)
+        return "";
+    std::string value(option.kind == ValueKind::choice ? option.choices : option.value_name);
+    if (option.per_project && option.kind != ValueKind::text_list &&
+        option.kind != ValueKind::text) {
+        std::string shown(option.shown);
+        shown.erase(std::remove(shown.begin(), shown.end(), '"'), shown.end());
+        value += " [" + shown + "]";
+    }
+    return value;
 }
 
-// --jobs: how many files are worked on at once; `done` says what happens to
-// each ("renumbered", "split") and `kept_in_order` what still comes in list order.
-void AddJobsOption(CLI::App& command, int& jobs, const std::string& done,
-                   const std::string& kept_in_order) {
-    command
-        .add_option("-j,--jobs", jobs,
-                    "Files " + done + " at once (default: one per processor); " + kept_in_order +
-                        " still come in list order, as with --jobs 1")
-        ->check(CLI::Range(1, 4096))
-        ->option_text("N");
+// The options of the table that belong to `bit`, each into its list of texts.
+void AddTableOptions(CLI::App& command, unsigned bit, TypedTexts& typed) {
+    for (const OptionSpec& option : OptionTable()) {
+        if ((option.commands & bit) == 0)
+            continue;
+        std::string names = "--" + std::string(option.name);
+        if (!option.short_name.empty())
+            names = std::string(option.short_name) + "," + names;
+        std::vector<std::string>& texts = typed[option.name];
+        if (option.kind == ValueKind::flag) {
+            command.add_flag_callback(
+                names, [&texts] { texts.emplace_back(kFlagOn); }, std::string(option.help));
+            // A flag a settings file may set can be turned off here.
+            if (option.per_project)
+                command.add_flag_callback(
+                    "--no-" + std::string(option.name), [&texts] { texts.emplace_back(kFlagOff); },
+                    "Turn --" + std::string(option.name) + " off (over a settings file)");
+            continue;
+        }
+        command.add_option(names, texts, std::string(option.help))
+            ->option_text(HelpValue(option))
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    }
 }
 
-void AddCommonOptions(CLI::App& command, ConsoleOptions& options) {
-    // An empty or blank folder name (a script's unset variable) would mean
-    // "in place" and replace the sources: it is refused.
+// Checks the texts typed for the table's options; the given ones are noted in
+// `line` and applied to its options.
+void TakeTableOptions(const TypedTexts& typed, unsigned bit, CommandLine& line) {
+    for (const OptionSpec& option : OptionTable()) {
+        if ((option.commands & bit) == 0)
+            continue;
+        const auto found = typed.find(option.name);
+        if (found == typed.end() || found->second.empty())
+            continue;
+        GivenOption given{&option, {}};
+        for (const std::string& text : found->second) {
+            OptionValue value;
+            if (option.kind == ValueKind::flag) {
+                if (given.value.flag != (text == kFlagOn) && &text != &found->second.front())
+                    throw UsageError{"--" + std::string(option.name) + " and --no-" +
+                                     std::string(option.name) + " cannot be combined"};
+                given.value.flag = text == kFlagOn;
+                continue;
+            }
+            const std::string why = ParseOptionText(option, text, value);
+            if (!why.empty())
+                throw UsageError{"--" + std::string(option.name) + ": " + why};
+            if (option.kind == ValueKind::text_list)
+                given.value.texts.push_back(value.texts.front());
+            else
+                given.value = value; // the last one counts
+        }
+        option.apply(line.options, given.value);
+        line.given.push_back(std::move(given));
+    }
+}
+
+void AddCommonOptions(CLI::App& command, ConsoleOptions& options, bool renumbering) {
     command.add_option("--dest", options.destination, "Folder that receives the results")
-        ->check(
-            [](const std::string& folder) {
-                return folder.find_first_not_of(" \t") == std::string::npos
-                           ? std::string("an empty folder name is not allowed (leave --dest out "
-                                         "to work in place)")
-                           : std::string();
-            },
-            "DIR")
         ->option_text("DIR");
     command.add_flag("-y,--yes", options.assume_yes,
-                     "Answer every question with its first choice (OK, Yes) without asking");
+                     "Answer every question with its first choice (OK: go on with the next file)");
+    command.add_flag("--no", options.assume_no,
+                     "Answer every question about a file with Cancel: the run stops at the first "
+                     "file that is refused or fails");
+    command.add_flag("-q,--quiet", options.quiet,
+                     "Show errors and warnings only: no progress, no summary, no list of the "
+                     "files that would change");
+    command.add_flag("-v,--verbose", options.verbose,
+                     "Name each file as it is worked on, also when standard error is not a "
+                     "terminal");
+    command
+        .add_option("--config", options.config_file,
+                    "Take the settings from FILE instead of the .vornel.toml files found "
+                    "upward from each source's folder")
+        ->option_text("FILE");
+    command.add_flag("--no-config", options.no_config, "Read no settings file");
+    // split writes a log per source into its unit folder: --log is refused
+    // there with that reason, and not listed.
+    command
+        .add_option("--log", options.log_file,
+                    "Also write the whole renumbering log to FILE (with FILE -, the log "
+                    "otherwise goes to standard error when the text is not renumbered)")
+        ->check(ReportTargetProblem, "FILE")
+        ->option_text("FILE")
+        ->group(renumbering ? "Options" : "");
     command
         .add_option("FILE", options.files,
                     "Fortran source files, or folders with -r (put -- before names that begin "
@@ -68,27 +146,38 @@ void AddTreeOptions(CLI::App& command, ConsoleOptions& options) {
                      "leaving out the outputs of earlier runs");
     command.add_flag("--follow-links", options.follow_links,
                      "With -r, follow symbolic links to folders and files");
-    command
-        .add_option("--include", options.include_globs,
-                    "With -r, also take the files whose name matches GLOB (a GLOB with / "
-                    "matches the path below the folder); repeatable")
-        ->option_text("GLOB")
-        ->allow_extra_args(false);
-    command
-        .add_option("--exclude", options.exclude_globs,
-                    "With -r, leave out the files and folders that match GLOB; repeatable")
-        ->option_text("GLOB")
-        ->allow_extra_args(false);
+    command.add_flag("--ignore-case", options.ignore_case,
+                     "With -r, let --include and --exclude match letters in either case (they "
+                     "do so anyway where the file system does)");
+    command.add_flag("--no-ignore", options.no_ignore,
+                     "With -r, take the files that a git work tree's .gitignore files leave out");
     command
         .add_option("--report-json", options.report_json,
                     "Write each file's path, result, message (and, renumbering, its old and new "
                     "labels) as JSON to FILE")
+        ->check(ReportTargetProblem, "FILE")
         ->option_text("FILE");
 }
 
-// The options that only make sense together; CLI::ValidationError when not.
-void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
-    const auto refuse = [](const std::string& text) { throw CLI::ValidationError(text); };
+// The options that only make sense together.
+void CheckCombinations(const ConsoleOptions& options, bool renumbering, bool dest_given) {
+    const auto refuse = [](const std::string& text) { throw UsageError{text}; };
+    // An empty or blank folder name (a script's unset variable) would mean
+    // "in place" and replace the sources: it is refused.
+    if (dest_given && options.destination.find_first_not_of(" \t") == std::string::npos)
+        refuse("--dest: an empty folder name is not allowed (leave --dest out to work in place)");
+    if (std::error_code error; dest_given && std::filesystem::exists(options.destination, error) &&
+                               !std::filesystem::is_directory(options.destination, error))
+        refuse("--dest: " + options.destination + ": is not a folder");
+    if (options.assume_yes && options.assume_no)
+        refuse("--yes and --no cannot be combined");
+    if (options.quiet && options.verbose)
+        refuse("-q and -v cannot be combined");
+    if (!options.config_file.empty() && options.no_config)
+        refuse("--config and --no-config cannot be combined");
+    if (!renumbering && !options.log_file.empty())
+        refuse("--log is not offered for split: each source's split log is written into its "
+               "unit folder");
     const bool filter =
         std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
     if (filter) {
@@ -98,53 +187,15 @@ void CheckCombinations(const ConsoleOptions& options, bool renumbering) {
             refuse("- (standard input) must be the only FILE");
         if (options.check || options.diff || options.recursive || !options.destination.empty())
             refuse("- (standard input) cannot be combined with --check, --diff, -r or --dest");
-    } else {
-        if (!options.stdin_name.empty())
-            refuse("--stdin-name needs - (standard input) as FILE");
-        if (!options.log_file.empty())
-            refuse("--log needs - (standard input) as FILE");
+    } else if (!options.stdin_name.empty()) {
+        refuse("--stdin-name needs - (standard input) as FILE");
     }
     if (!options.recursive &&
         (options.follow_links || !options.include_globs.empty() || !options.exclude_globs.empty()))
         refuse("--follow-links, --include and --exclude need -r");
+    if (!options.recursive && (options.ignore_case || options.no_ignore))
+        refuse("--ignore-case and --no-ignore need -r");
 }
-
-// --fixed-line-length: the last column of a fixed-form statement, as the
-// compiler's fixed line length gives it; 0 or "none" for no limit.
-void AddLineLengthOption(CLI::App& command, int& length) {
-    command
-        .add_option_function<std::string>(
-            "--fixed-line-length",
-            [&length](const std::string& value) {
-                if (value == "none" || value == "0") {
-                    length = 0;
-                    return;
-                }
-                std::size_t used = 0;
-                long parsed = -1;
-                try {
-                    parsed = std::stol(value, &used);
-                } catch (const std::exception&) {
-                }
-                if (used != value.size() || parsed < renumber::MIN_FIXED_LINE_LENGTH ||
-                    parsed > renumber::MAX_FIXED_LINE_LENGTH)
-                    throw CLI::ValidationError("--fixed-line-length",
-                                               "must be 0 or none (no limit), or 72 to 1000000: " +
-                                                   value);
-                length = static_cast<int>(parsed);
-            },
-            "Fixed form: the last column of a statement, as the compiler's fixed line length "
-            "(72, 80, 132, ...; 0 or none: no limit); --verify compiles with it")
-        ->option_text("N [72]");
-}
-
-const std::map<std::string, ColorChoice> kColorNames = {{"auto", ColorChoice::automatic},
-                                                        {"always", ColorChoice::always},
-                                                        {"never", ColorChoice::never}};
-
-const std::map<std::string, BackupChoice> kBackupNames = {{"simple", BackupChoice::simple},
-                                                          {"numbered", BackupChoice::numbered},
-                                                          {"none", BackupChoice::none}};
 
 // The options that make an in-place run safe: the preview and the check with
 // a Fortran compiler.
@@ -152,44 +203,68 @@ void AddSafetyOptions(CLI::App& command, ConsoleOptions& options) {
     command.add_flag("--diff", options.diff,
                      "Print the changes as a unified diff on standard output and write nothing: "
                      "the sources, their folders and --dest stay as they are");
-    command.add_option("--color", options.color, "Colour the diff: on a terminal, always or never")
-        ->transform(CLI::CheckedTransformer(kColorNames, CLI::ignore_case))
-        ->option_text("auto|always|never [auto]");
-    command.add_flag("--verify", options.verify,
-                     "Before a source is replaced, compile it and the renumbered file and compare "
-                     "the programs; a file that differs or does not compile is not replaced");
+    command.add_flag("--check", options.check,
+                     "Write nothing; name each file that renumbering would change and exit "
+                     "with 1 if there is one (with --diff, print the changes too)");
     command
-        .add_option("--compiler", options.compiler,
-                    "Fortran compiler for --verify (default: $VORNEL_FC, else gfortran on PATH)")
-        ->option_text("PATH");
-    command
-        .add_option_function<std::string>(
-            "--compiler-flags",
-            [&options](const std::string& text) {
-                options.compiler_flags = verify::split_compiler_flags(text);
-                if (!options.compiler_flags)
-                    throw CLI::ValidationError("--compiler-flags",
-                                               "a quote is not closed: " + text);
-            },
-            "Flags for both compilations of --verify, split as a shell splits words (default: "
-            "$VORNEL_FFLAGS)")
-        ->option_text("FLAGS");
-    command
-        .add_option("--verify-timeout", options.verify_timeout,
-                    "Time limit of each compilation for --verify, after which the compiler is "
-                    "stopped")
-        ->check(CLI::Range(1, 86400))
-        ->option_text("SECONDS [" + std::to_string(options.verify_timeout) + "]");
+        .add_option("--stdin-name", options.stdin_name,
+                    "With FILE -, the name of the text on standard input: its extension "
+                    "chooses the form, its folder the settings file, and messages name it")
+        ->option_text("NAME");
+}
+
+// The name of the option that CLI11 found without its value: the last option
+// of the arguments that takes one and is followed by nothing or an option.
+std::string OptionMissingItsValue(int argc, const char* const* argv, const CLI::App& command) {
+    std::string missing;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.size() < 2 || argument.front() != '-' ||
+            argument.find('=') != std::string_view::npos)
+            continue;
+        const CLI::Option* option = nullptr;
+        try {
+            option = command.get_option(std::string(argument));
+        } catch (const CLI::Error&) {
+            continue;
+        }
+        const bool takes_value = option->get_type_size() > 0;
+        const bool followed_by_value =
+            i + 1 < argc && (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-");
+        if (takes_value && !followed_by_value)
+            missing = argument;
+    }
+    return missing;
+}
+
+// The library's own errors, said in the program's words.
+std::string UsageText(const CLI::ParseError& error, int argc, const char* const* argv,
+                      const CLI::App* command) {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && command != nullptr) {
+        const std::string option = OptionMissingItsValue(argc, argv, *command);
+        return (option.empty() ? std::string("an option") : option) + " needs a value";
+    }
+    if (command == nullptr && argc > 1)
+        return "unknown option '" + std::string(argv[1]) + "' (see vornel --help)";
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr)
+        return command == nullptr ? "name a command: renumber, split or config" : "no FILE given";
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
+        return "unexpected arguments (see vornel --help)";
+    return error.what();
 }
 
 constexpr char kFooter[] =
-    "Messages and the closing summary go to standard error.  Questions are asked when\n"
-    "standard input and standard error are terminals; otherwise, or with --yes, the first\n"
-    "choice is taken.  Ctrl-C stops the run after the current file; a second Ctrl-C ends\n"
-    "at once.\n"
-    "Exit status: 0 every file completed without error or warning; 1 a file failed, a\n"
-    "warning was shown, the run was stopped or, with --check, a file would change;\n"
-    "2 invalid options or a missing --dest folder.";
+    "Messages and the closing summary go to standard error.  Questions are asked only\n"
+    "when standard input and standard error are terminals and the run writes (not with\n"
+    "--check or --diff); otherwise, or with --yes, the first choice is taken, and with\n"
+    "--no a file's question is answered Cancel.  Ctrl-C stops the run after the current\n"
+    "file; a second Ctrl-C ends at once.\n"
+    "Settings: the nearest .vornel.toml upward from each source's folder (see vornel(1));\n"
+    "options given here win over it.\n"
+    "Exit status: 0 every file done (with --check: nothing to change); 1 with --check,\n"
+    "a file would change; 2 a usage error (an option, a settings file, a missing --dest\n"
+    "folder); 3 a file could not be processed (refused, failed, not replaced) or the run\n"
+    "was cancelled or interrupted.";
 
 constexpr char kExamples[] =
     "\nExamples:\n"
@@ -200,12 +275,36 @@ constexpr char kExamples[] =
     "  vornel renumber -r src --report-json results.json\n"
     "                                          a whole tree, the results as JSON\n"
     "  vornel split -r --exclude 'test*' src   one file per program unit, whole tree\n"
-    "See vornel(1) for every option, the log and the report.";
+    "  vornel config --show src/prog.f         the settings in force for a file\n"
+    "See vornel(1) for every option, the settings file, the log and the report.";
+
+// The first argument that is not an option, when it names no subcommand.
+std::string UnknownCommand(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!argument.empty() && argument.front() == '-')
+            continue;
+        for (const std::string_view name : kCommandNames) {
+            if (argument == name)
+                return {};
+        }
+        return std::string(argument);
+    }
+    return {};
+}
 
 } // namespace
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
                               std::ostream& err) {
+    const auto usage_error = [&err](const std::string& text) {
+        err << "vornel: " << text << '\n';
+        return ParseOutcome{std::nullopt, kExitUsage};
+    };
+    if (const std::string unknown = UnknownCommand(argc, argv); !unknown.empty())
+        return usage_error("unknown command '" + unknown +
+                           "': use renumber, split or config (see vornel --help)");
+
     CLI::App app{"Renumbers the statement labels of Fortran source files, or splits them into "
                  "one file per program unit.",
                  "vornel"};
@@ -216,80 +315,39 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     CommandLine line;
     ConsoleOptions renumber_options;
     ConsoleOptions split_options;
+    ConsoleOptions config_options;
+    TypedTexts renumber_typed;
+    TypedTexts split_typed;
 
     CLI::App* renumber = app.add_subcommand(
         "renumber", "Renumber the statement labels of each file in the order of their "
                     "definitions; in place (the source is kept as .old) or into --dest");
-    renumber->add_option("--start", renumber_options.start_text, "First new label (1 to 90000)")
-        ->option_text("N [" + renumber_options.start_text + "]");
-    renumber
-        ->add_option("--increment", renumber_options.increment_text,
-                     "Step between new labels (1 to 9000)")
-        ->option_text("N [" + renumber_options.increment_text + "]");
     renumber->footer(kFooter);
-    AddFormOption(*renumber, renumber_options.form);
-    bool debug_as_code = false;
-    renumber
-        ->add_option_function<std::string>(
-            "--debug-lines",
-            [&debug_as_code](const std::string& value) { debug_as_code = value == "code"; },
-            "Fixed form lines with D in column 1: treated as comments or as code")
-        ->transform(CLI::IsMember({"comment", "code"}, CLI::ignore_case))
-        ->option_text("comment|code [comment]");
-    bool keep_73_80 = false;
-    renumber
-        ->add_option_function<std::string>(
-            "--columns-73-80",
-            [&keep_73_80](const std::string& value) { keep_73_80 = value == "keep"; },
-            "Fixed form columns 73-80 of statements: cut off (counted below the summary; a "
-            "statement with text past column 80 refuses the file) or kept; comment lines are "
-            "kept whole")
-        ->transform(CLI::IsMember({"truncate", "keep"}, CLI::ignore_case))
-        ->option_text("truncate|keep [truncate]");
-    AddLineLengthOption(*renumber, renumber_options.fixed_line_length);
-    renumber
-        ->add_option("--max-labels", renumber_options.max_labels,
-                     "Most statement labels allowed in one file")
-        ->check(CLI::Range(1, std::numeric_limits<int>::max()))
-        ->option_text("N [" + std::to_string(renumber_options.max_labels) + "]");
-    renumber->add_flag("--per-unit", renumber_options.per_unit,
-                       "Renumber each program unit separately: every program unit, and each "
-                       "procedure contained in one or declared in an interface body, numbers "
-                       "its labels from --start on its own; --max-labels counts per unit");
-    AddJobsOption(*renumber, renumber_options.jobs, "renumbered",
-                  "messages, the log and every rename");
+    renumber->allow_extras();
+    AddTableOptions(*renumber, kForRenumber, renumber_typed);
     AddSafetyOptions(*renumber, renumber_options);
-    renumber
-        ->add_option("--backup", renumber_options.backup,
-                     "In place, what is kept of each source: NAME.old (a file whose NAME.old "
-                     "is there already is refused), a new NAME.old.~N~ each time, or nothing "
-                     "(the source replaced in one step)")
-        ->transform(CLI::CheckedTransformer(kBackupNames, CLI::ignore_case))
-        ->option_text("simple|numbered|none [simple]");
-    renumber->add_flag("--check", renumber_options.check,
-                       "Write nothing; name each file that renumbering would change and exit "
-                       "with 1 if there is one (with --diff, print the changes too)");
-    renumber
-        ->add_option("--stdin-name", renumber_options.stdin_name,
-                     "With FILE -, the name of the text on standard input: its extension "
-                     "chooses the form, and messages name it")
-        ->option_text("NAME");
-    renumber
-        ->add_option("--log", renumber_options.log_file,
-                     "With FILE -, write the renumbering log to FILE (otherwise it goes to "
-                     "standard error when the text is not renumbered)")
-        ->option_text("FILE");
     AddTreeOptions(*renumber, renumber_options);
-    AddCommonOptions(*renumber, renumber_options);
+    AddCommonOptions(*renumber, renumber_options, true);
 
     CLI::App* split = app.add_subcommand(
         "split", "Split each file into one file per program unit, written into a folder "
                  "named after the file, beside it or in --dest");
     split->footer(kFooter);
-    AddFormOption(*split, split_options.form);
-    AddJobsOption(*split, split_options.jobs, "split", "messages, the logs and every file");
+    split->allow_extras();
+    AddTableOptions(*split, kForSplit, split_typed);
     AddTreeOptions(*split, split_options);
-    AddCommonOptions(*split, split_options);
+    AddCommonOptions(*split, split_options, false);
+
+    CLI::App* config = app.add_subcommand(
+        "config", "Print the settings in force for FILE and where each comes from");
+    config->allow_extras();
+    bool show = false;
+    config->add_flag("--show", show, "Print the settings in force for FILE (required)");
+    config->add_option("--config", config_options.config_file, "Take the settings from FILE")
+        ->option_text("FILE");
+    config->add_flag("--no-config", config_options.no_config, "Read no settings file");
+    config->add_option("FILE", config_options.files, "A source file (it need not exist)")
+        ->type_name("");
 
     // Everything after the first "--" is a file name.  The library's own "--"
     // ends a subcommand once its positionals are satisfied, so the names after
@@ -298,29 +356,53 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
     while (option_count < argc && std::string_view(argv[option_count]) != "--") {
         ++option_count;
     }
+    CLI::App* parsed = nullptr;
     try {
-        app.parse(option_count, argv);
-        ConsoleOptions& parsed_options = renumber->parsed() ? renumber_options : split_options;
-        for (int i = option_count + 1; i < argc; ++i) {
-            parsed_options.files.emplace_back(argv[i]);
+        try {
+            app.parse(option_count, argv);
+        } catch (const CLI::Success&) {
+            throw;
+        } catch (const CLI::ParseError& error) {
+            for (CLI::App* command : {renumber, split, config}) {
+                if (command->parsed())
+                    parsed = command;
+            }
+            throw UsageError{UsageText(error, option_count, argv, parsed)};
         }
-        if (parsed_options.files.empty()) {
-            throw CLI::RequiredError("FILE");
+        parsed = renumber->parsed() ? renumber : split->parsed() ? split : config;
+        if (!parsed->remaining().empty()) {
+            const std::string first = parsed->remaining().front();
+            throw UsageError{(first.size() > 1 && first.front() == '-' ? "unknown option '"
+                                                                       : "unexpected argument '") +
+                             first + "' (see vornel " + parsed->get_name() + " --help)"};
         }
-        CheckCombinations(parsed_options, renumber->parsed());
-    } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error, out, err);
-        return ParseOutcome{std::nullopt, status == 0 ? kExitSuccess : kExitUsage};
-    }
-
-    if (renumber->parsed()) {
-        line.command = Command::renumber;
-        line.options = renumber_options;
-        line.options.debug_as_comment = !debug_as_code;
-        line.options.truncate_73_80 = !keep_73_80;
-    } else {
-        line.command = Command::split;
-        line.options = split_options;
+        if (parsed == config) {
+            line.command = Command::config;
+            line.options = config_options;
+            for (int i = option_count + 1; i < argc; ++i)
+                line.options.files.emplace_back(argv[i]);
+            if (!show || line.options.files.size() != 1)
+                throw UsageError{"config needs --show and one FILE: vornel config --show FILE"};
+            if (!line.options.config_file.empty() && line.options.no_config)
+                throw UsageError{"--config and --no-config cannot be combined"};
+            line.show_file = line.options.files.front();
+            return ParseOutcome{line, kExitSuccess};
+        }
+        const bool renumbering = parsed == renumber;
+        line.command = renumbering ? Command::renumber : Command::split;
+        line.options = renumbering ? renumber_options : split_options;
+        for (int i = option_count + 1; i < argc; ++i)
+            line.options.files.emplace_back(argv[i]);
+        if (line.options.files.empty())
+            throw UsageError{"no FILE given (see vornel " + parsed->get_name() + " --help)"};
+        TakeTableOptions(renumbering ? renumber_typed : split_typed,
+                         renumbering ? kForRenumber : kForSplit, line);
+        CheckCombinations(line.options, renumbering, parsed->get_option("--dest")->count() > 0);
+    } catch (const CLI::Success& success) {
+        app.exit(success, out, err);
+        return ParseOutcome{std::nullopt, kExitSuccess};
+    } catch (const UsageError& error) {
+        return usage_error(error.text);
     }
     return ParseOutcome{line, kExitSuccess};
 }

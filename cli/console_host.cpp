@@ -2,11 +2,14 @@
 
 #include "batch/job_pool.h"
 #include "cli/interrupt_signal.h"
+#include "platform/path_text.h"
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <istream>
 #include <ostream>
+#include <system_error>
 #include <utility>
 
 #ifdef _WIN32
@@ -58,11 +61,16 @@ std::string_view AnswerName(MessageAnswer answer) {
 
 } // namespace
 
-ConsoleTerminal DetectTerminal(bool assume_yes) {
-    const bool stdin_is_terminal = VORNEL_ISATTY(0) != 0;
-    const bool stderr_is_terminal = VORNEL_ISATTY(2) != 0;
-    return ConsoleTerminal{!assume_yes && stdin_is_terminal && stderr_is_terminal,
-                           stderr_is_terminal};
+ConsoleTerminal TerminalFor(const ConsoleOptions& options, bool stdin_is_terminal,
+                            bool stderr_is_terminal) {
+    const bool answered = options.assume_yes || options.assume_no;
+    const bool writes = !options.check && !options.diff && !options.reads_standard_input();
+    return ConsoleTerminal{!answered && writes && stdin_is_terminal && stderr_is_terminal,
+                           !options.quiet && (stderr_is_terminal || options.verbose)};
+}
+
+ConsoleTerminal DetectTerminal(const ConsoleOptions& options) {
+    return TerminalFor(options, VORNEL_ISATTY(0) != 0, VORNEL_ISATTY(2) != 0);
 }
 
 std::optional<int> WholeNumber(std::string_view text) {
@@ -183,6 +191,10 @@ BackupChoice ConsoleHost::Backup() {
     return options_.backup;
 }
 
+void ConsoleHost::Note(std::string_view text) {
+    diagnostics_ << "vornel: " << text << '\n';
+}
+
 bool ConsoleHost::PerUnit() {
     return options_.per_unit;
 }
@@ -199,9 +211,16 @@ MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
         buttons != MessageButtons::YesNo) {
         problem_reported_ = true;
     }
+    // -q keeps what is a problem or asks; a plain notice (the summary) is dropped.
+    const bool notice = buttons == MessageButtons::Ok && icon == MessageIcon::Information;
+    if ((options_.quiet || summary_held_) && notice)
+        return MessageAnswer::Ok;
     diagnostics_ << (caption ? *caption : kApplicationName) << ": " << text << '\n';
-    MessageAnswer answer =
-        buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    // Unasked, a file's question goes on (OK) or, with --no, stops the run
+    // (Cancel); the interrupt question is always Yes: Ctrl-C was pressed.
+    MessageAnswer answer = buttons == MessageButtons::YesNo ? MessageAnswer::Yes
+                           : options_.assume_no             ? MessageAnswer::Cancel
+                                                            : MessageAnswer::Ok;
     if (buttons != MessageButtons::Ok) {
         if (terminal_.ask_questions) {
             answer = Ask(buttons);
@@ -211,6 +230,32 @@ MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
     }
     diagnostics_.flush();
     return answer;
+}
+
+std::string LocatedDiagnostic(const Diagnostic& diagnostic, std::string_view path) {
+    std::string line(path);
+    line += ':' + std::to_string(diagnostic.line > 0 ? diagnostic.line : 1);
+    line += ':' + std::to_string(diagnostic.column > 0 ? diagnostic.column : 1);
+    line += diagnostic.severity == Severity::warning ? ": warning: " : ": error: ";
+    line += diagnostic.text;
+    return line;
+}
+
+void ConsoleHost::FileDone(const FileRecord& record) {
+    for (const Diagnostic& diagnostic : record.diagnostics) {
+        const std::string& path = !hidden_path_.empty() && diagnostic.file == hidden_path_
+                                      ? shown_path_
+                                      : diagnostic.file;
+        diagnostics_ << "vornel: " << LocatedDiagnostic(diagnostic, path);
+        // A folder is read only as a tree.
+        std::error_code error;
+        if (diagnostic.id == "source-not-opened" && !options_.recursive &&
+            std::filesystem::is_directory(platform::native_path(diagnostic.file), error)) {
+            diagnostics_ << " (use -r for the files below it)";
+        }
+        diagnostics_ << '\n';
+    }
+    diagnostics_.flush();
 }
 
 // Reads replies until one names a choice; an empty reply or the end of the

@@ -1,5 +1,8 @@
 #include "cli/diff_color.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #ifdef _WIN32
 #include <io.h>
 #include <stdio.h>
@@ -9,7 +12,8 @@
 
 namespace vornel::cli {
 
-DiffColor DiffColorFor(ColorChoice choice) {
+DiffColor DiffColorFor(ColorChoice choice, bool stdout_is_terminal, const char* no_color,
+                       const char* term) {
     switch (choice) {
     case ColorChoice::always:
         return DiffColor::always;
@@ -18,12 +22,19 @@ DiffColor DiffColorFor(ColorChoice choice) {
     case ColorChoice::automatic:
         break;
     }
+    const bool colour_refused = no_color != nullptr && *no_color != '\0';
+    const bool dumb_terminal = term != nullptr && std::string_view(term) == "dumb";
+    return stdout_is_terminal && !colour_refused && !dumb_terminal ? DiffColor::always
+                                                                   : DiffColor::never;
+}
+
+DiffColor DiffColorFor(ColorChoice choice) {
 #ifdef _WIN32
     const bool terminal = _isatty(_fileno(stdout)) != 0;
 #else
     const bool terminal = isatty(STDOUT_FILENO) != 0;
 #endif
-    return terminal ? DiffColor::always : DiffColor::never;
+    return DiffColorFor(choice, terminal, std::getenv("NO_COLOR"), std::getenv("TERM"));
 }
 
 } // namespace vornel::cli

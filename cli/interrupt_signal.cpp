@@ -87,7 +87,7 @@ extern "C" void OnInterrupt(int signal_number) {
 #endif
 }
 
-// SIGTERM and SIGHUP end the process at once, as a second Ctrl-C does.
+// SIGTERM, SIGHUP and SIGPIPE end the process at once, as a second Ctrl-C does.
 extern "C" void OnTermination(int signal_number) {
     CompleteHalfDoneSwap();
     verify::stop_programs_and_remove_temp_folders_now();
@@ -118,6 +118,9 @@ void InstallInterruptHandler() {
     sigemptyset(&termination.sa_mask);
     sigaction(SIGTERM, &termination, nullptr);
     sigaction(SIGHUP, &termination, nullptr);
+    // A reader of standard output that has gone (`| head`) ends the run as
+    // cleanly, by the same signal.
+    sigaction(SIGPIPE, &termination, nullptr);
 #endif
 #ifdef _WIN32
     std::signal(SIGTERM, OnTermination);

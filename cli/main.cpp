@@ -1,4 +1,5 @@
 // vornel: the console front end of the renumbering and splitting runs.
+#include "batch/batch_steps.h"
 #include "batch/diff_preview_host.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
@@ -10,17 +11,28 @@
 #include "cli/interrupt_signal.h"
 #include "cli/report_host.h"
 #include "cli/safe_write.h"
+#include "cli/settings_file.h"
 #include "cli/source_tree.h"
 #include "cli/stdin_filter.h"
 #include "platform/program_text.h"
+#include "platform/read_whole_file.h"
+#include "renumber/renumber_log.h"
 #include "renumber/renumber_source_file.h"
+#include "verify/emergency_stop.h"
 #include "verify/temp_folder.h"
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -38,15 +50,189 @@ bool NamesASource(const std::string& report, const std::vector<std::string>& sou
     return false;
 }
 
-// Runs the batch over `host`.  A renumbering run closes its log afterwards:
-// `log_complete` tells whether its last lines reached the disk.
-RunOutcome RunBatch(BatchHost& host, bool renumbering, bool& log_complete) {
-    log_complete = true;
-    if (!renumbering)
-        return RunSplitBatch(host);
-    const RunOutcome outcome = RunRenumberBatch(host);
-    log_complete = close_renumbering_log();
-    return outcome;
+// The files of a run that share one settings file, in list order, with the
+// options in force for them.
+struct FileGroup {
+    cli::ConsoleOptions options;
+};
+
+// A file that stands for a folder's own settings: the search starts in it.
+std::string InsideFolder(const std::string& folder) {
+    return (std::filesystem::path(folder) / "-").string();
+}
+
+// Splits `files` into runs of consecutive files with the same settings file;
+// false with the reason on stderr when a settings file is in error.
+bool GroupBySettings(const cli::CommandLine& line, cli::Command command,
+                     const std::vector<std::string>& files, bool folders,
+                     cli::SettingsFinder& finder, std::vector<FileGroup>& groups) {
+    const cli::SettingsFile* previous = nullptr;
+    for (const std::string& file : files) {
+        std::string error;
+        const std::string searched =
+            folders && std::filesystem::is_directory(file) ? InsideFolder(file) : file;
+        const cli::SettingsFile* settings = finder.For(searched, error);
+        if (settings == nullptr) {
+            std::cerr << "vornel: " << error << '\n';
+            return false;
+        }
+        if (groups.empty() || settings != previous) {
+            groups.push_back(FileGroup{cli::OptionsWithSettings(line, command, *settings)});
+            groups.back().options.files.clear();
+            previous = settings;
+        }
+        groups.back().options.files.push_back(file);
+    }
+    return true;
+}
+
+// -r: the files below the folders, each group of arguments with the
+// include and exclude globs of its settings.
+std::vector<std::string> ListTrees(const std::vector<FileGroup>& roots, bool& tree_problem) {
+    std::vector<std::string> files;
+    std::set<std::string> taken;
+    for (const FileGroup& root : roots) {
+        const cli::ConsoleOptions& options = root.options;
+        cli::TreeOptions tree{options.follow_links, options.include_globs, options.exclude_globs,
+                              options.destination};
+        tree.ignore_case = options.ignore_case;
+        tree.honour_gitignore = !options.no_ignore;
+        const cli::SourceListing listing = cli::ListSourceFiles(options.files, tree);
+        for (const std::string& warning : listing.warnings)
+            std::cerr << "vornel: warning: " << warning << '\n';
+        for (const std::string& problem : listing.problems) {
+            std::cerr << "vornel: cannot read the folder " << problem << '\n';
+            tree_problem = true;
+        }
+        for (const std::string& file : listing.files) {
+            if (taken.insert(file).second)
+                files.push_back(file);
+        }
+    }
+    if (files.empty())
+        std::cerr << "vornel: no Fortran source files found\n";
+    return files;
+}
+
+// What the groups of a run add up to.
+struct RunTotals {
+    RunOutcome outcome{RunEnd::completed, 0, 0};
+    bool problem_reported = false;
+    bool log_complete = true;
+    bool output_failed = false;    // the diff could not be written
+    std::size_t changed_files = 0; // --check
+    std::string log_text;          // the preview's log, for --log
+    std::vector<cli::FileReport> reported;
+};
+
+void AddOutcome(RunTotals& totals, const RunOutcome& outcome) {
+    totals.outcome.files_processed += outcome.files_processed;
+    totals.outcome.errors += outcome.errors;
+    totals.outcome.end = outcome.end;
+}
+
+// Runs the batch over `host`.
+// True when `report` names the file that standard input reads, or the file
+// that --stdin-name names: the filter's log and report never replace them.
+bool NamesTheInput(const std::string& report, const std::string& stdin_name) {
+    std::error_code error;
+    if (report.empty() || !std::filesystem::exists(report, error))
+        return false;
+    if (!stdin_name.empty() && std::filesystem::equivalent(report, stdin_name, error))
+        return true;
+#ifndef _WIN32
+    struct stat input {};
+    struct stat target {};
+    if (::fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
+        ::stat(report.c_str(), &target) == 0)
+        return input.st_dev == target.st_dev && input.st_ino == target.st_ino;
+#endif
+    return false;
+}
+
+RunOutcome RunBatch(BatchHost& host, bool renumbering) {
+    return renumbering ? RunRenumberBatch(host) : RunSplitBatch(host);
+}
+
+// One group's run, through the layers of hosts: each changes a few
+// operations of the one beneath it.  The preview keeps the writes in a
+// private folder, the report notes each file (only when asked for, so that
+// a plain run reads no file more), the check compares.
+void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_summary,
+              RunTotals& totals) {
+    const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
+    cli::ConsoleHost host(options, cli::DetectTerminal(options), std::cin, std::cerr, renumbering);
+    host.HoldSummary(hold_summary);
+    const bool reporting = !options.report_json.empty();
+    RunOutcome outcome;
+    if (renumbering && (options.diff || options.check)) {
+        verify::TempFolder preview_folder("vornel-preview-");
+        if (!preview_folder.ok()) {
+            std::cerr << "vornel: no temporary folder for the preview could be created\n";
+            totals.output_failed = true;
+            return;
+        }
+        std::ostream no_output(nullptr);
+        DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
+                                options.diff ? std::cout : no_output);
+        cli::ReportHost report(preview, command, options.per_unit);
+        BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
+        cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
+        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true);
+        // The preview's log lies in the private folder: it is read for --log
+        // before the folder goes.
+        close_renumbering_log();
+        std::string log_text;
+        if (platform::read_whole_file(preview_folder.path() + "/" + renumber::LOG_FILE_NAME,
+                                      log_text))
+            totals.log_text += log_text;
+        std::cout.flush();
+        if (options.diff && (preview.output_failed() || !std::cout))
+            totals.output_failed = true;
+        totals.changed_files += check.changed_files().size();
+        const std::vector<cli::FileReport> files = report.Files();
+        totals.reported.insert(totals.reported.end(), files.begin(), files.end());
+    } else {
+        // The log is written through a hidden temporary beside it, which a
+        // signal that ends the run removes.
+        const std::string& destination = options.destination;
+        const std::string log_path =
+            destination.empty()
+                ? std::string(renumber::LOG_FILE_NAME)
+                : (std::filesystem::path(destination) / renumber::LOG_FILE_NAME).string();
+        const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
+        cli::ReportHost report(host, command, options.per_unit);
+        outcome = RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
+        verify::forget_work_path(log_place);
+        const std::vector<cli::FileReport> files = report.Files();
+        totals.reported.insert(totals.reported.end(), files.begin(), files.end());
+    }
+    AddOutcome(totals, outcome);
+    totals.problem_reported = totals.problem_reported || host.problem_reported();
+}
+
+// --log: the whole renumbering log of the run, copied to the file named.
+bool CopyLog(const cli::ConsoleOptions& options, const RunTotals& totals) {
+    std::string text = totals.log_text;
+    if (!options.diff && !options.check && totals.outcome.files_processed > 0)
+        platform::read_whole_file(destination_folder + renumber::LOG_FILE_NAME, text);
+    std::string why;
+    if (cli::WriteReportTarget(options.log_file, text, why))
+        return true;
+    std::cerr << "vornel: the log cannot be written: " << why << '\n';
+    return false;
+}
+
+int ShowConfig(const cli::CommandLine& line, cli::SettingsFinder& finder) {
+    std::string error;
+    const cli::SettingsFile* settings = finder.For(line.show_file, error);
+    if (settings == nullptr) {
+        std::cerr << "vornel: " << error << '\n';
+        return cli::kExitUsage;
+    }
+    std::cout << cli::ShowSettings(line.show_file, *settings);
+    std::cout.flush();
+    return std::cout ? cli::kExitSuccess : cli::kExitFailure;
 }
 
 } // namespace
@@ -62,96 +248,108 @@ int main(int argc, char** argv) {
     if (!parsed.command_line) {
         return parsed.exit_status;
     }
-    cli::ConsoleOptions options = parsed.command_line->options;
-    const bool renumbering = parsed.command_line->command == cli::Command::renumber;
+    const cli::CommandLine& line = *parsed.command_line;
+    cli::SettingsFinder finder(line.options.config_file, line.options.no_config);
+    if (line.command == cli::Command::config)
+        return ShowConfig(line, finder);
+    const bool renumbering = line.command == cli::Command::renumber;
 
     cli::InstallInterruptHandler();
-    if (options.reads_standard_input()) {
+    if (line.options.reads_standard_input()) {
+        // The settings of the folder the text says it comes from.
+        const std::string named =
+            line.options.stdin_name.empty() ? InsideFolder(".") : line.options.stdin_name;
+        std::vector<FileGroup> group;
+        if (!GroupBySettings(line, line.command, {named}, false, finder, group))
+            return cli::kExitUsage;
+        cli::ConsoleOptions options = group.front().options;
+        options.files = {"-"};
+        for (const auto& [option, target] : {std::pair{"--log", options.log_file},
+                                             std::pair{"--report-json", options.report_json}}) {
+            if (NamesTheInput(target, options.stdin_name)) {
+                std::cerr << "vornel: " << option << ' ' << target
+                          << " names the file on standard input\n";
+                return cli::kExitUsage;
+            }
+        }
         return cli::RunStdinFilter(options, std::cin, std::cout, std::cerr);
     }
 
     bool tree_problem = false;
-    if (options.recursive) {
-        const cli::SourceListing listing = cli::ListSourceFiles(
-            options.files, cli::TreeOptions{options.follow_links, options.include_globs,
-                                            options.exclude_globs, options.destination});
-        for (const std::string& problem : listing.problems) {
-            std::cerr << "vornel: cannot read the folder " << problem << '\n';
-            tree_problem = true;
-        }
-        if (listing.files.empty()) {
-            std::cerr << "vornel: no Fortran source files found\n";
-        }
-        options.files = listing.files;
+    std::vector<std::string> files = line.options.files;
+    if (line.options.recursive) {
+        std::vector<FileGroup> roots;
+        if (!GroupBySettings(line, line.command, files, true, finder, roots))
+            return cli::kExitUsage;
+        files = ListTrees(roots, tree_problem);
     }
-    if (NamesASource(options.report_json, options.files)) {
-        std::cerr << "vornel: --report-json " << options.report_json << " names a source file\n";
+    // Neither the report nor the copy of the log ever replaces a source.
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
+          {"--log", line.options.log_file}}) {
+        if (NamesASource(path, files)) {
+            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
+            return cli::kExitUsage;
+        }
+    }
+    std::vector<FileGroup> groups;
+    if (!GroupBySettings(line, line.command, files, false, finder, groups))
         return cli::kExitUsage;
+    if (groups.empty()) {
+        groups.push_back(FileGroup{line.options});
+        groups.back().options.files.clear();
     }
 
-    const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
-    cli::ConsoleHost host(options, cli::DetectTerminal(options.assume_yes), std::cin, std::cerr,
-                          renumbering);
-    // Each layer of hosts changes a few operations of the one beneath it: the
-    // preview keeps the writes in a private folder, the report notes each
-    // file (only when asked for, so that a plain run reads no file more), the
-    // check compares.
-    const bool reporting = !options.report_json.empty();
-    std::vector<cli::FileReport> reported;
-    bool would_change = false;
-    bool log_complete = true;
-    RunOutcome outcome;
-    if (renumbering && (options.diff || options.check)) {
-        // The engine writes into a private folder, removed after the run.
-        verify::TempFolder preview_folder("vornel-preview-");
-        if (!preview_folder.ok()) {
-            std::cerr << "vornel: no temporary folder for the preview could be created\n";
-            return cli::kExitFailure;
-        }
-        std::ostream no_diff(nullptr);
-        DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
-                                options.diff ? std::cout : no_diff);
-        cli::ReportHost report(preview, command, options.per_unit);
-        BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
-        cli::CheckHost check(noted, std::cerr);
-        // The preview's log lies in the private folder: nobody reads it.
-        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, renumbering,
-                           log_complete);
-        log_complete = true;
-        std::cout.flush();
-        if (options.diff && (preview.output_failed() || !std::cout)) {
-            std::cerr << "vornel: the diff could not be written to standard output\n";
-            return cli::kExitFailure;
-        }
-        would_change = options.check && !check.changed_files().empty();
-        if (options.check) {
-            std::cerr << "vornel: " << check.changed_files().size() << " of "
-                      << outcome.files_processed << " files would be renumbered\n";
-        }
-        reported = report.Files();
-    } else {
-        cli::ReportHost report(host, command, options.per_unit);
-        outcome =
-            RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering, log_complete);
-        reported = report.Files();
+    // Files with different settings are run as consecutive batches, in list
+    // order, with one summary at the end.
+    RunTotals totals;
+    const bool several = groups.size() > 1;
+    for (const FileGroup& group : groups) {
+        RunGroup(group.options, renumbering, several, totals);
+        if (totals.output_failed || totals.outcome.end != RunEnd::completed)
+            break;
     }
+    const cli::ConsoleOptions& options = line.options;
+    if (several && !options.quiet) {
+        std::cerr << "Vornel: "
+                  << SummaryText(totals.outcome.files_processed, totals.outcome.errors) << '\n';
+    }
+    if (renumbering && !options.diff && !options.check)
+        totals.log_complete = close_renumbering_log();
+    if (options.check && !options.quiet) {
+        std::cerr << "vornel: " << totals.changed_files << " of " << totals.outcome.files_processed
+                  << " files would be renumbered\n";
+    }
+    if (totals.output_failed && options.diff)
+        std::cerr << "vornel: the diff could not be written to standard output\n";
 
-    if (!log_complete) {
+    if (!totals.log_complete) {
         // The log's last lines reach the disk only at its close: the run's
         // account is incomplete.
         std::cerr << "vornel: Open Error for Log File. (the renumbering log could not be "
                      "written whole)\n";
     }
-    int status = cli::ExitStatusFor(outcome, host.problem_reported());
-    if (status == cli::kExitSuccess && (would_change || tree_problem || !log_complete)) {
+    int status = cli::ExitStatusFor(totals.outcome, totals.problem_reported);
+    // A file not processed outweighs a file that would change.
+    if (status == cli::kExitSuccess &&
+        (tree_problem || !totals.log_complete || totals.output_failed)) {
+        status = cli::kExitFailure;
+    }
+    if (status == cli::kExitSuccess && totals.changed_files > 0) {
+        status = cli::kExitWouldChange;
+    }
+    if (renumbering && !options.log_file.empty() && !CopyLog(options, totals) &&
+        status != cli::kExitUsage) {
         status = cli::kExitFailure;
     }
     if (!options.report_json.empty()) {
         std::string why;
-        if (!cli::WriteFileReplacing(options.report_json,
-                                     cli::ReportJson(command, reported, outcome, status), why)) {
+        const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
+        if (!cli::WriteReportTarget(
+                options.report_json,
+                cli::ReportJson(command, totals.reported, totals.outcome, status), why)) {
             std::cerr << "vornel: the report cannot be written: " << why << '\n';
-            if (status == cli::kExitSuccess) {
+            if (status != cli::kExitUsage) {
                 status = cli::kExitFailure;
             }
         }

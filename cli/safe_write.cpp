@@ -111,4 +111,60 @@ bool WriteFileReplacing(const std::string& path, std::string_view text, std::str
 #endif
 }
 
+std::string ReportTargetProblem(const std::string& path) {
+    if (path.empty())
+        return "an empty file name is not allowed";
+#ifdef _WIN32
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status))
+        return path + ": is a folder";
+#else
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0)
+        return "";
+    if (S_ISDIR(target.st_mode))
+        return path + ": is a folder";
+    if (S_ISBLK(target.st_mode))
+        return path + ": is a block device";
+    if (S_ISSOCK(target.st_mode))
+        return path + ": is a socket";
+#endif
+    return "";
+}
+
+bool WriteReportTarget(const std::string& path, std::string_view text, std::string& error) {
+#ifndef _WIN32
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 &&
+        (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))) {
+        // O_NONBLOCK: a FIFO that nobody reads fails with ENXIO at once
+        // instead of holding the run forever.
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            error = path + ": " +
+                    (errno == ENXIO && S_ISFIFO(target.st_mode)
+                         ? std::string("no process reads the FIFO")
+                         : Reason(errno));
+            return false;
+        }
+        // With a reader there, the writes wait for it as a pipe's writes do.
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        if (flags >= 0)
+            (void)::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+        bool written = WriteAll(descriptor, text);
+        int saved = errno;
+        if (::close(descriptor) != 0 && written) {
+            written = false;
+            saved = errno;
+        }
+        if (!written) {
+            error = path + ": " + Reason(saved);
+            return false;
+        }
+        return true;
+    }
+#endif
+    return WriteFileReplacing(path, text, error);
+}
+
 } // namespace vornel::cli

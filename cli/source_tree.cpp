@@ -1,5 +1,8 @@
 #include "cli/source_tree.h"
 
+#include "cli/git_ignore.h"
+#include "cli/path_glob.h"
+#include "platform/safe_files.h"
 #include "renumber/renumber_log.h"
 
 #include <algorithm>
@@ -28,44 +31,81 @@ bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// One character class at the start of `glob` (just after "["); advances `glob`
-// past the closing "]".  False when the class is not closed.
-bool ClassMatches(std::string_view& glob, char c, bool& matched) {
-    bool negated = false;
-    if (!glob.empty() && (glob.front() == '!' || glob.front() == '^')) {
-        negated = true;
-        glob.remove_prefix(1);
+// The folder argument as the paths below it begin: "." and leading "./"
+// written as nothing, a separator after anything else.
+std::string ShownPrefix(std::string_view argument) {
+    while (argument.size() >= 2 && argument[0] == '.' && argument[1] == '/') {
+        argument.remove_prefix(2);
+        while (!argument.empty() && argument.front() == '/')
+            argument.remove_prefix(1);
     }
-    bool found = false;
-    bool first = true;
-    while (!glob.empty() && (first || glob.front() != ']')) {
-        first = false;
-        char low = glob.front();
+    if (argument.empty() || argument == ".")
+        return {};
+    std::string prefix(argument);
+    if (!EndsWith(prefix, "/"))
+        prefix += '/';
+    return prefix;
+}
+
+// A glob as it is matched against paths below the folder given: a leading
+// "./" or "/" stands for that folder.
+std::string RelativeGlob(std::string_view glob) {
+    while (glob.size() >= 2 && glob[0] == '.' && glob[1] == '/')
+        glob.remove_prefix(2);
+    while (glob.size() >= 2 && glob.front() == '/')
         glob.remove_prefix(1);
-        if (low == '\\' && !glob.empty()) {
-            low = glob.front();
-            glob.remove_prefix(1);
-        }
-        char high = low;
-        if (glob.size() >= 2 && glob.front() == '-' && glob[1] != ']') {
-            high = glob[1];
-            glob.remove_prefix(2);
-        }
-        if (static_cast<unsigned char>(c) >= static_cast<unsigned char>(low) &&
-            static_cast<unsigned char>(c) <= static_cast<unsigned char>(high))
-            found = true;
+    return std::string(glob);
+}
+
+// One --include or --exclude glob, and whether it matched anything.
+struct TreeGlob {
+    std::string given;
+    std::string glob;
+    bool by_path;
+    bool used = false;
+};
+
+std::vector<TreeGlob> TreeGlobs(const std::vector<std::string>& globs) {
+    std::vector<TreeGlob> tree_globs;
+    for (const std::string& given : globs) {
+        std::string glob = RelativeGlob(given);
+        const bool by_path = glob.find('/') != std::string::npos;
+        tree_globs.push_back({given, std::move(glob), by_path});
     }
-    if (glob.empty())
+    return tree_globs;
+}
+
+// Whether the file system of `folder` takes names in either letter case:
+// the first component of its path that holds a letter, in the other case,
+// leads to the same folder.
+bool FolderIgnoresCase(const fs::path& folder) {
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    if (error)
         return false;
-    glob.remove_prefix(1); // "]"
-    matched = found != negated;
-    return true;
+    for (fs::path path = real; path.has_relative_path(); path = path.parent_path()) {
+        std::string name = path.filename().string();
+        bool flipped = false;
+        for (char& c : name) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (std::isalpha(u)) {
+                c = static_cast<char>(std::islower(u) ? std::toupper(u) : std::tolower(u));
+                flipped = true;
+            }
+        }
+        if (!flipped)
+            continue;
+        const fs::path other = path.parent_path() / name;
+        return fs::exists(other, error) && fs::equivalent(other, path, error);
+    }
+    return false;
 }
 
 class TreeWalk {
 public:
     TreeWalk(const TreeOptions& options, SourceListing& listing)
-        : options_(options), listing_(listing) {
+        : options_(options), listing_(listing), includes_(TreeGlobs(options.include_globs)),
+          excludes_(TreeGlobs(options.exclude_globs)) {
         std::error_code error;
         if (!options.destination.empty()) {
             const fs::path destination = fs::canonical(Trimmed(options.destination), error);
@@ -82,14 +122,31 @@ public:
             Take(argument);
             return;
         }
+        walked_folder_ = true;
+        ignore_case_ = options_.ignore_case || FolderIgnoresCase(root);
+        GitIgnore ignore(root, ignore_case_);
+        ignore_ = options_.honour_gitignore && ignore.active() ? &ignore : nullptr;
         std::vector<std::string> below;
         Enter(root, "", below);
+        ignore_ = nullptr;
         std::sort(below.begin(), below.end());
-        std::string prefix = argument;
-        if (!EndsWith(prefix, "/"))
-            prefix += '/';
+        const std::string prefix = ShownPrefix(argument);
         for (const std::string& relative : below)
             Take(prefix + relative);
+    }
+
+    // A warning for each glob that matched nothing in the folders walked.
+    void WarnOfUnusedGlobs() {
+        if (!walked_folder_)
+            return;
+        for (const auto& [globs, option] :
+             {std::pair{&includes_, "--include"}, std::pair{&excludes_, "--exclude"}}) {
+            for (const TreeGlob& glob : *globs) {
+                if (!glob.used)
+                    listing_.warnings.push_back(std::string(option) + " '" + glob.given +
+                                                "' matches nothing");
+            }
+        }
     }
 
 private:
@@ -109,30 +166,57 @@ private:
             listing_.files.push_back(path);
     }
 
-    bool Excluded(const std::string& name, const std::string& relative) const {
-        for (const std::string& glob : options_.exclude_globs) {
-            const bool by_path = glob.find('/') != std::string::npos;
-            if (GlobMatches(glob, by_path ? relative : name))
-                return true;
+    // Whether one of `globs` matches the entry; each that does is noted as used.
+    bool AnyMatches(std::vector<TreeGlob>& globs, const std::string& name,
+                    const std::string& relative) {
+        bool matched = false;
+        for (TreeGlob& glob : globs) {
+            if (GlobMatches(glob.glob, glob.by_path ? relative : name, ignore_case_)) {
+                glob.used = true;
+                matched = true;
+            }
         }
-        return false;
+        return matched;
     }
 
-    bool Included(const std::string& name, const std::string& relative) const {
-        if (HasFortranExtension(name))
-            return true;
-        for (const std::string& glob : options_.include_globs) {
-            const bool by_path = glob.find('/') != std::string::npos;
-            if (GlobMatches(glob, by_path ? relative : name))
-                return true;
-        }
-        return false;
+    bool Included(const std::string& name, const std::string& relative) {
+        // The globs are looked at even for a Fortran file: a glob that
+        // matches one is not unused.
+        const bool by_glob = AnyMatches(includes_, name, relative);
+        return HasFortranExtension(name) || by_glob;
     }
 
+    // A run's outputs and the hidden temporaries a file is written through
+    // (".NAME.vornel-XXXXXX").
     static bool IsRunOutput(const std::string& name) {
         const std::string lower = Lower(name);
         return EndsWith(lower, ".old") || EndsWith(lower, ".f$$") ||
-               name == renumber::LOG_FILE_NAME;
+               name == renumber::LOG_FILE_NAME ||
+               (name.size() > 1 && name[0] == '.' && name.find(".vornel-", 1) != std::string::npos);
+    }
+
+    // A hidden work folder of a run (".vornel-" and the run's token): never
+    // a place of sources.
+    static bool IsWorkFolder(const std::string& name) { return name.rfind(".vornel-", 0) == 0; }
+
+    // A split's work folder (".vornel-" + 16 hex digits + "-" + a number)
+    // whose run holds no lock on it any more was left by a killed run, and
+    // is removed with what it holds.
+    static void RemoveIfAbandoned(const fs::path& folder, const std::string& name) {
+        constexpr std::size_t kPrefix = sizeof ".vornel-" - 1;
+        constexpr std::size_t kToken = 16;
+        if (name.size() < kPrefix + kToken + 2 || name[kPrefix + kToken] != '-')
+            return;
+        const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (!std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + kToken, hex) ||
+            !std::all_of(name.begin() + kPrefix + kToken + 1, name.end(), digit))
+            return;
+        platform::FileLock lock;
+        if (lock.lock(folder.string()) != platform::FileLock::Result::locked)
+            return;
+        std::error_code error;
+        fs::remove_all(folder, error);
     }
 
     // A folder that a split made: it holds the split log named after it.
@@ -163,26 +247,42 @@ private:
             listing_.problems.push_back(folder.string() + ": " + error.message());
             return;
         }
+        if (ignore_ != nullptr && !relative.empty())
+            ignore_->EnterFolder(folder, relative);
         for (const fs::directory_entry& entry : entries) {
             const std::string name = entry.path().filename().string();
             const std::string path = relative.empty() ? name : relative + "/" + name;
             if (!options_.follow_links && entry.is_symlink(error))
                 continue;
             if (entry.is_directory(error)) {
-                if (!Excluded(name, path) && !IsUnitFolder(entry.path()))
+                // A repository's own folder holds no sources, whatever the rules.
+                if (name == ".git" || (ignore_ != nullptr && ignore_->Ignored(path, true)))
+                    continue;
+                if (IsWorkFolder(name))
+                    RemoveIfAbandoned(entry.path(), name);
+                else if (!AnyMatches(excludes_, name, path) && !IsUnitFolder(entry.path()))
                     Enter(entry.path(), path, below);
             } else if (entry.is_regular_file(error)) {
-                if (!IsRunOutput(name) && Included(name, path) && !Excluded(name, path))
+                if (IsRunOutput(name) || (ignore_ != nullptr && ignore_->Ignored(path, false)))
+                    continue;
+                if (Included(name, path) && !AnyMatches(excludes_, name, path))
                     below.push_back(path);
             }
         }
+        if (ignore_ != nullptr && !relative.empty())
+            ignore_->LeaveFolder(relative);
     }
 
     const TreeOptions& options_;
     SourceListing& listing_;
+    std::vector<TreeGlob> includes_;
+    std::vector<TreeGlob> excludes_;
     fs::path destination_;
     std::set<std::string> visited_;
     std::set<std::string> taken_;
+    bool ignore_case_ = false;
+    bool walked_folder_ = false;
+    GitIgnore* ignore_ = nullptr; // the rules of the folder being walked, when they apply
 };
 
 } // namespace
@@ -196,68 +296,13 @@ bool HasFortranExtension(std::string_view file_name) {
            std::end(kFortranExtensions);
 }
 
-bool GlobMatches(std::string_view glob, std::string_view text) {
-    // Iterative matching with one back-tracking point for the last "*".
-    std::string_view star_glob;
-    std::string_view star_text;
-    bool have_star = false;
-    for (;;) {
-        if (!glob.empty() && glob.front() == '*') {
-            glob.remove_prefix(1);
-            star_glob = glob;
-            star_text = text;
-            have_star = true;
-            continue;
-        }
-        if (glob.empty() && text.empty())
-            return true;
-        if (!glob.empty() && !text.empty()) {
-            const char c = text.front();
-            std::string_view rest = glob.substr(1);
-            bool matched = false;
-            switch (glob.front()) {
-            case '?':
-                matched = c != '/';
-                break;
-            case '[':
-                if (!ClassMatches(rest, c, matched)) {
-                    rest = glob.substr(1);
-                    matched = c == '[';
-                }
-                matched = matched && c != '/';
-                break;
-            case '\\':
-                if (glob.size() >= 2) {
-                    matched = c == glob[1];
-                    rest = glob.substr(2);
-                } else {
-                    matched = c == '\\';
-                }
-                break;
-            default:
-                matched = c == glob.front();
-            }
-            if (matched) {
-                glob = rest;
-                text.remove_prefix(1);
-                continue;
-            }
-        }
-        // Let the last "*" take one more character, never a "/".
-        if (!have_star || star_text.empty() || star_text.front() == '/')
-            return false;
-        star_text.remove_prefix(1);
-        glob = star_glob;
-        text = star_text;
-    }
-}
-
 SourceListing ListSourceFiles(const std::vector<std::string>& arguments,
                               const TreeOptions& options) {
     SourceListing listing;
     TreeWalk walk(options, listing);
     for (const std::string& argument : arguments)
         walk.Add(argument);
+    walk.WarnOfUnusedGlobs();
     return listing;
 }
 

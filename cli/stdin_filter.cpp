@@ -85,6 +85,7 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     std::vector<FileReport> reported;
     {
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
+        console.ShowPathAs(source, options.stdin_name.empty() ? "-" : options.stdin_name);
         ReportHost report(console, Command::renumber, options.per_unit);
         outcome = RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console)
                                                                : report);
@@ -111,17 +112,20 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     }
     if (!options.log_file.empty()) {
         std::string why;
-        if (!WriteFileReplacing(options.log_file, log_text, why)) {
+        if (!WriteReportTarget(options.log_file, log_text, why)) {
             messages << "vornel: the log cannot be written: " << why << '\n';
             status = kExitFailure;
         }
     }
     if (!options.report_json.empty()) {
-        for (FileReport& file : reported)
+        for (FileReport& file : reported) {
             file.path = shown_name;
+            for (Diagnostic& diagnostic : file.diagnostics)
+                diagnostic.file = shown_name;
+        }
         std::string why;
-        if (!WriteFileReplacing(options.report_json,
-                                ReportJson(Command::renumber, reported, outcome, status), why)) {
+        if (!WriteReportTarget(options.report_json,
+                               ReportJson(Command::renumber, reported, outcome, status), why)) {
             messages << "vornel: the report cannot be written: " << why << '\n';
             status = kExitFailure;
         }

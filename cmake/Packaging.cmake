@@ -69,7 +69,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cli/completion/vornel.bash
 vornel_install_package_documents(vornel console)
 # The documents vornel(1) points to.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/editors.md ${PROJECT_SOURCE_DIR}/docs/report-json.md
-              ${PROJECT_SOURCE_DIR}/docs/safe-in-place.md
+              ${PROJECT_SOURCE_DIR}/docs/safe-in-place.md ${PROJECT_SOURCE_DIR}/docs/settings.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vornel COMPONENT console)
 if(TARGET talvix)
     vornel_install_man_page(talvix dialog)

@@ -3,6 +3,7 @@
 #include "fortran/characters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -91,12 +92,13 @@ private:
     }
 
     std::size_t find(char wanted, std::size_t from, std::size_t to) const {
-        for (std::size_t i = from; i < to; ++i) {
-            if (text_[i] == wanted) {
-                return i;
-            }
+        if (from >= to) {
+            return NO_POSITION;
         }
-        return NO_POSITION;
+        const void* at = std::memchr(text_.data() + from, wanted, to - from);
+        return at == nullptr
+                   ? NO_POSITION
+                   : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
     }
 
     // The ")" that closes the "(" at `open`, or NO_POSITION.
@@ -120,14 +122,13 @@ private:
                after != '>';
     }
 
-    // The label number whose first digit is the first digit in [from, to); a
-    // TAB before it means none.  Blanks between digits do not count.
+    // The label number whose first digit is the first digit in [from, to)
+    // (a TAB before it separates words as a blank does).  Blanks between
+    // digits do not count.
     bool label_in(std::size_t from, std::size_t to, LabelPlace& place) const {
         std::size_t first = from;
-        for (; first < to && !is_digit(text_[first]); ++first) {
-            if (text_[first] == TAB) {
-                return false;
-            }
+        while (first < to && !is_digit(text_[first])) {
+            ++first;
         }
         return first < to && read_label(first, to, place);
     }
@@ -231,7 +232,9 @@ private:
         const std::string_view read(letters, KEYWORD_READ_LENGTH);
         const Keyword* keyword = nullptr;
         for (const Keyword& candidate : KEYWORDS) {
-            if (read.substr(0, candidate.text.size()) == candidate.text) {
+            // The first letters differ for most keywords; they are compared first.
+            if (candidate.text[0] == read[0] &&
+                read.substr(0, candidate.text.size()) == candidate.text) {
                 keyword = &candidate;
                 break;
             }
@@ -479,6 +482,11 @@ LabelFindings find_labels(const LogicalLine& line, SourceForm form) {
         return findings;
     }
     findings.definition = line.label;
+    // Every reference and every doubt stands at a digit: most statements
+    // hold none and need no reading.
+    if (std::none_of(line.text.begin(), line.text.end(), is_digit)) {
+        return findings;
+    }
     Finder finder(line, form, findings);
     for (std::size_t i = 0; i < line.statements.size(); ++i) {
         finder.statement(i, line.statements[i].begin, line.statements[i].end);

@@ -189,7 +189,8 @@ bool SourceReader::take(Taken& taken) {
         const std::string_view rest = source_.substr(end);
         if (rest.compare(0, 2, "\r\n") == 0) {
             end_length = 2;
-        } else if (settings_.lone_cr_ends_line && rest.compare(0, 3, "\r\r\n") == 0) {
+        } else if (settings_.lone_cr_ends_line && settings_.cr_cr_lf_is_one_line_end &&
+                   rest.compare(0, 3, "\r\r\n") == 0) {
             end_length = 3;
         } else {
             end_length = 1;

@@ -182,8 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path source_path = WorkFolder() / (std::string("prog") + extension);
     WriteWholeFile(source_path, source);
     const std::filesystem::path folder = FreshFolder("prog");
-    // Every input starts from the first numbered names.
-    split::default_split_engine().numbered_names() = {};
 
     const int result = split_source_file(source_path.string(), folder.string() + "/",
                                          free_form ? FREE_FORM : FIXED_FORM);
@@ -197,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (result != SPLIT_OK && result != SPLIT_NAME_SPACE_EXHAUSTED &&
         result != SPLIT_UNIT_FILE_NOT_WRITTEN && result != SPLIT_UNITS_INCOMPLETE &&
-        result != SPLIT_SOURCE_NOT_TEXT) {
+        result != SPLIT_NO_UNIT_FOUND && result != SPLIT_SOURCE_NOT_TEXT) {
         Finding("result " + std::to_string(result) +
                 " for a readable source and a writable folder");
     }
@@ -232,7 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++files;
     }
     // Each listed file and the log; a failed unit file may be left behind.
-    const bool ran_to_its_end = result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE;
+    const bool ran_to_its_end =
+        result == SPLIT_OK || result == SPLIT_UNITS_INCOMPLETE || result == SPLIT_NO_UNIT_FOUND;
     if (files != listed.size() + 1 && ran_to_its_end) {
         Finding(std::to_string(files) + " files in the unit folder, the log lists " +
                 std::to_string(listed.size()) + " units");
@@ -259,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = match.source; i < from_source.kept.size(); ++i) {
         left += from_source.optional[i] ? 0 : 1;
     }
-    if (left > 0 && !Contains(*log, "Trailing comments removed") && !Contains(*log, "Problem ")) {
+    if (left > 0 && !Contains(*log, "Problem ")) {
         Finding("the unit files end " + std::to_string(left) +
                 " characters before the source, and the log does not say why: \"" +
                 Printable(std::string_view(from_source.kept).substr(match.source, 60)) + "\"");

@@ -689,6 +689,11 @@ NameClaims::Result NameClaims::claim(std::string_view folder, std::string_view n
 #endif
 }
 
+int NameClaims::descriptor_in(std::string_view folder) const {
+    const auto known = descriptors_.find(std::string(folder));
+    return known == descriptors_.end() ? -1 : known->second;
+}
+
 void NameClaims::release(std::string_view folder, std::string_view name) {
 #ifdef _WIN32
     (void)folder;

@@ -7,11 +7,54 @@
 #include "renumber/source_reader.h"
 #include "renumber/unit_spaces.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
 
 namespace vornel::renumber {
+
+namespace {
+
+// The comparison table of a job, as the log writes it, for its record.
+void note_label_changes(const LabelTable& table, ColumnReport& columns) {
+    columns.labels.clear();
+    columns.labels.reserve(static_cast<size_t>(table.label_count));
+    const UnitSpaces* spaces = table.unit_spaces();
+    if (spaces == nullptr) {
+        for (int k = 1; k <= table.label_count; ++k) {
+            columns.labels.push_back(
+                {table.old_labels[static_cast<size_t>(k)], table.shown_new_label(k), {}});
+        }
+        return;
+    }
+    // Grouped by unit, in the order of definition within each, as the log's
+    // tables are.
+    std::vector<int> positions(static_cast<size_t>(table.label_count));
+    for (int k = 1; k <= table.label_count; ++k) {
+        positions[static_cast<size_t>(k - 1)] = k;
+    }
+    std::stable_sort(positions.begin(), positions.end(), [&table](int a, int b) {
+        return table.unit_of_position(a) < table.unit_of_position(b);
+    });
+    const std::vector<ScopingUnit>& units = spaces->units();
+    int shown_unit = -1;
+    std::string unit;
+    for (const int k : positions) {
+        if (table.unit_of_position(k) != shown_unit) {
+            shown_unit = table.unit_of_position(k);
+            const std::string heading = unit_heading(units[static_cast<size_t>(shown_unit)]);
+            const size_t begin = heading.find_first_not_of(' ');
+            unit = begin == std::string::npos
+                       ? std::string()
+                       : heading.substr(begin, heading.find_last_not_of(' ') + 1 - begin);
+        }
+        columns.labels.push_back(
+            {table.old_labels[static_cast<size_t>(k)], table.shown_new_label(k), unit});
+    }
+}
+
+} // namespace
 
 int RenumberEngine::renumber_source_file(std::string_view source_path,
                                          std::string_view destination_folder, int start,
@@ -26,6 +69,7 @@ int RenumberEngine::renumber_source_file(std::string_view source_path,
     request.debug_lines_as_comments = debug_lines_as_comments;
     request.truncate_73_80 = truncate_73_80;
     request.fixed_line_length = settings.fixed_line_length;
+    request.window_bytes = settings.window_bytes;
     request.max_labels = settings.max_labels;
     request.in_place = settings.in_place;
     request.per_unit = settings.per_unit;
@@ -41,6 +85,7 @@ bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceFor
     request.fixed_form = form == SourceForm::fixed;
     request.debug_lines_as_comments = debug_lines_as_comments;
     request.fixed_line_length = settings.fixed_line_length;
+    request.window_bytes = settings.window_bytes;
     request.max_labels = settings.max_labels;
     return per_unit_label_pass(request) == RENUMBER_OK;
 }
@@ -133,10 +178,11 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     }
 
     UnitSpaces spaces;
-    int result =
-        request.per_unit
-            ? unit_and_label_pass(source, request, spaces, table_, &log_, progress, last_columns_)
-            : label_pass(source, request, table_, &log_, progress, last_columns_);
+    SourceLabels labels;
+    int result = request.per_unit
+                     ? unit_and_label_pass(source, request, labels, spaces, table_, &log_, progress,
+                                           last_columns_)
+                     : label_pass(source, request, labels, table_, &log_, progress, last_columns_);
     if (result != RENUMBER_OK) {
         return result;
     }
@@ -163,13 +209,16 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
-    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, options,
-                          table_, progress, last_columns_);
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, labels,
+                          options, table_, progress, last_columns_);
     if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
         log_.total(table_.label_count);
     }
     const bool written =
         result != RENUMBER_OUTPUT_NOT_CREATED && result != RENUMBER_SOURCE_NOT_OPENED;
+    if (written) {
+        note_label_changes(table_, last_columns_);
+    }
     if (written && last_columns_.lines_cut > 0) {
         log_.lines_cut(last_columns_.lines_cut, request.fixed_line_length);
     } else {

@@ -3,6 +3,7 @@
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "renumber/in_place_paths.h"
+#include "renumber/label_references.h"
 #include "renumber/line_kind.h"
 #include "renumber/result_codes.h"
 #include "renumber/source_line.h"
@@ -55,90 +56,38 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
 
 namespace {
 
-// Reads the label definitions of a source's lines, one line after another.
-class LabelLines {
+// Looks at a source's lines, one after another, for a statement line with
+// text past its card, which truncation would cut.
+class CardEndWatch {
 public:
-    // With `labels_only`, statement() and line_code_length() are not asked
-    // for, and are not kept.
-    LabelLines(const JobRequest& request, bool labels_only)
-        : fixed_form_(request.fixed_form), labels_only_(labels_only),
-          line_length_(request.fixed_line_length),
+    explicit CardEndWatch(const JobRequest& request)
+        : fixed_form_(request.fixed_form), line_length_(request.fixed_line_length),
           watch_card_end_(request.fixed_form && request.truncate_73_80 &&
                           request.fixed_line_length != NO_LINE_LIMIT),
           rules_{request.fixed_form, request.debug_lines_as_comments} {}
 
-    // The label that the line defines; none on other lines.
-    LabelNumber label_of(std::string_view text) {
-        const FormFeedSplit split = split_form_feeds(text);
-        line_.view(split.rest);
-        past_card_end_ = 0;
-        if (watch_card_end_ && line_.size() > FIXED_CARD_END - CONTINUATION_COLUMN &&
-            holds_text(line_, fixed_card_end(line_, line_length_) + 1, line_.size())) {
-            // Truncation would cut this line's text past its card, unless
-            // it is a comment line, which is kept whole.
-            code_length_ = code_length(line_, fixed_form_, line_length_);
-            if (line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
+    // The card end that the statement text of `text` (a line, form feeds at
+    // its start taken off) runs past, with truncation; 0 when it does not.
+    // A comment line is kept whole.
+    int past_card_end(std::string_view text) {
+        if (!watch_card_end_ || text.size() <= FIXED_CARD_END - CONTINUATION_COLUMN) {
+            return 0; // most lines
+        }
+        line_.view(text);
+        if (!holds_text(line_, fixed_card_end(line_, line_length_) + 1, line_.size()) ||
+            line_kind(line_, code_length(line_, fixed_form_, line_length_), rules_) !=
                 LineKind::statement) {
-                past_card_end_ = std::max(line_length_, FIXED_CARD_END);
-                return {};
-            }
+            return 0;
         }
-        if (labels_only_ && fixed_form_ && label_field_is_blank(line_)) {
-            // Columns 1 to 5 blank: no label, whatever kind of line it is
-            // (the path below gives none for a comment line either).  Most
-            // lines are done here without their code length or kind.
-            return {};
-        }
-        code_length_ = code_length(line_, fixed_form_, line_length_);
-        statement_ = line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
-                     LineKind::statement;
-        if (!statement_) {
-            return {};
-        }
-        const int raw_length = line_.size();
-        int field_from = 1;
-        int field_to = LABEL_FIELD_END;
-        if (!fixed_form_) {
-            // Every statement line tells whether the next one continues it,
-            // a short one too.
-            const LineClass kind = classify_free_form_line(line_, raw_length, continuation_state_);
-            if (kind.continuation || raw_length < MIN_LABEL_LINE_LENGTH) {
-                return {};
-            }
-            field_from = kind.statement_start;
-            if (!is_digit(line_.at(field_from))) {
-                return {};
-            }
-            field_to = field_from;
-            while (is_digit(line_.at(field_to + 1))) {
-                ++field_to;
-            }
-        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line_.at(1) == TAB ||
-                   label_field_is_blank(line_)) {
-            return {}; // no label field after a TAB, no label in a blank one
-        }
-        return read_label_number(line_, field_from, field_to);
+        return std::max(line_length_, FIXED_CARD_END);
     }
-
-    // The last line given, whether it is a statement line, and its code length.
-    WorkingLine& line() { return line_; }
-    bool statement() const { return statement_; }
-    int line_code_length() const { return code_length_; }
-    // The card end that the last line's statement text runs past, with
-    // truncation; 0 when it does not.
-    int past_card_end() const { return past_card_end_; }
 
 private:
     const bool fixed_form_;
-    const bool labels_only_;
     const int line_length_;
     const bool watch_card_end_;
-    int past_card_end_ = 0;
     const LineRules rules_;
     WorkingLine line_;
-    int code_length_ = 0;
-    bool statement_ = false;
-    bool continuation_state_ = false;
 };
 
 // Puts the label defined on a line into the table: RENUMBER_OK, or the
@@ -160,33 +109,87 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
     return RENUMBER_OK;
 }
 
-// Reads the source's lines from the current one on, numbering them and
-// telling the progress, and gives `on_line` each one's number, its reading
-// and the label it defines; stops at the end of the file, a failed read, at
-// a statement line with text past its card that truncation would cut (noted
-// in `columns`), or when `on_line` returns false (ReadResult::line).
+// Reads the source's text once, from its first line: its label definitions
+// and references into `labels`.  Each line is numbered and told to the
+// progress up to the first statement line with text past its card that
+// truncation would cut (noted in `columns`); each logical line before that
+// one is shown to `on_line`.  False when the source cannot be read.
 template <typename OnLine>
-ReadResult read_label_lines(SourceReader& source, const JobRequest& request, JobProgress& progress,
-                            bool labels_only, ColumnReport& columns, OnLine on_line) {
-    LabelLines lines(request, labels_only);
-    std::string storage; // a line that the read buffer does not hold whole
-    std::string_view text;
-    for (int line_number = 1;; ++line_number) {
-        const ReadResult read = source.read_source_line(text, storage);
-        if (read != ReadResult::line) {
-            return read;
+bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& progress,
+                 ColumnReport& columns, SourceLabels& labels, OnLine on_line) {
+    const fortran::ReaderSettings settings = reader_settings(
+        request.fixed_form, request.debug_lines_as_comments, request.fixed_line_length);
+    CardEndWatch watch(request);
+    LabelCollector collector(settings.form);
+    const auto show = [&](const fortran::LogicalLine& logical) {
+        for (const fortran::PhysicalLine& line : logical.lines) {
+            if (columns.refused_line != 0) {
+                return;
+            }
+            const int line_number = static_cast<int>(line.number);
+            progress.enter_line(line_number);
+            const int card_end = watch.past_card_end(line.text);
+            if (card_end != 0) {
+                columns.refused_line = line_number;
+                columns.card_end = card_end;
+                return;
+            }
         }
-        progress.enter_line(line_number);
-        const LabelNumber label = lines.label_of(text);
-        if (lines.past_card_end() != 0) {
-            columns.refused_line = line_number;
-            columns.card_end = lines.past_card_end();
-            return ReadResult::line;
+        on_line(logical);
+    };
+    const std::function<void(const fortran::LogicalLine&)> shown = show;
+    if (!read_logical_lines(
+            source, settings, request.window_bytes,
+            [&](const fortran::LogicalLine& logical) { collector.add(logical, shown); })) {
+        return false;
+    }
+    labels = collector.take();
+    return true;
+}
+
+// The line of the definition that `again` repeats: the first earlier one of
+// the same number in the same numbering space.
+int first_definition_line(const SourceLabels& labels, const LabelDefinition& again,
+                          const LabelTable& table) {
+    const int position = table.find_label(again.number);
+    int seen = 0; // definitions entered so far, as positions count them
+    for (const LabelDefinition& definition : labels.definitions) {
+        if (&definition == &again) {
+            break;
         }
-        if (!on_line(line_number, lines, label)) {
-            return ReadResult::line;
+        if (definition.line_size < MIN_LABEL_LINE_LENGTH) {
+            continue;
+        }
+        if (++seen == position) {
+            return definition.line;
         }
     }
+    return 0;
+}
+
+// Puts the definitions into the table, in file order, up to the line that
+// refused the source: RENUMBER_OK, or the code of the first duplicate or
+// label too many.
+int define_labels(const SourceLabels& labels, ColumnReport& columns, LabelTable& table,
+                  RenumberLog* log) {
+    for (const LabelDefinition& definition : labels.definitions) {
+        if (columns.refused_line != 0 && definition.line >= columns.refused_line) {
+            break;
+        }
+        if (definition.line_size < MIN_LABEL_LINE_LENGTH) {
+            continue; // a line this short defines none, though its number is rewritten
+        }
+        table.enter_line(definition.line);
+        const int result = define_label(table, definition.number, definition.line, log);
+        if (result != RENUMBER_OK) {
+            columns.label_place = {definition.line, definition.first_column, definition.number, 0};
+            if (result == RENUMBER_DUPLICATE_LABEL) {
+                columns.label_place.first_line = first_definition_line(labels, definition, table);
+            }
+            return result;
+        }
+    }
+    return RENUMBER_OK;
 }
 
 } // namespace
@@ -202,46 +205,26 @@ int refuse_text_past_card(const ColumnReport& columns, RenumberLog* log) {
 
 } // namespace
 
-int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
-               JobProgress& progress, ColumnReport& columns) {
-    int result = RENUMBER_OK;
-    const ReadResult end =
-        read_label_lines(source, request, progress, true, columns,
-                         [&](int line_number, LabelLines&, LabelNumber label) {
-                             table.enter_line(line_number);
-                             if (label) {
-                                 result = define_label(table, label.number, line_number, log);
-                             }
-                             return result == RENUMBER_OK;
-                         });
-    if (end == ReadResult::failure) {
+int label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
+               LabelTable& table, RenumberLog* log, JobProgress& progress, ColumnReport& columns) {
+    if (!read_labels(source, request, progress, columns, labels,
+                     [](const fortran::LogicalLine&) {})) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
-    return columns.refused_line != 0 ? refuse_text_past_card(columns, log) : result;
+    const int result = define_labels(labels, columns, table, log);
+    if (result != RENUMBER_OK) {
+        return result;
+    }
+    return columns.refused_line != 0 ? refuse_text_past_card(columns, log) : RENUMBER_OK;
 }
 
-int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
-                        LabelTable& table, RenumberLog* log, JobProgress& progress,
-                        ColumnReport& columns) {
-    UnitFinder finder(spaces, request.fixed_form, request.debug_lines_as_comments,
-                      request.fixed_line_length);
-    struct Definition {
-        int line_number;
-        int number;
-    };
-    std::vector<Definition> definitions;
-    const ReadResult end = read_label_lines(
-        source, request, progress, false, columns,
-        [&](int line_number, LabelLines& lines, LabelNumber label) {
-            if (label) {
-                definitions.push_back({line_number, label.number});
-            }
-            if (lines.statement()) {
-                finder.add_statement_line(lines.line(), lines.line_code_length(), line_number);
-            }
-            return true;
-        });
-    if (end == ReadResult::failure) {
+int unit_and_label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
+                        UnitSpaces& spaces, LabelTable& table, RenumberLog* log,
+                        JobProgress& progress, ColumnReport& columns) {
+    UnitFinder finder(spaces, request.fixed_form ? SourceForm::fixed : SourceForm::free);
+    const bool read = read_labels(source, request, progress, columns, labels,
+                                  [&](const fortran::LogicalLine& line) { finder.add(line); });
+    if (!read) {
         table.use_units(&spaces);
         return RENUMBER_SOURCE_NOT_OPENED;
     }
@@ -253,14 +236,7 @@ int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpa
     // A line's unit is known once its statement is: the labels go into the
     // table after the reading, in file order, as the label pass puts them.
     table.use_units(&spaces);
-    for (const Definition& definition : definitions) {
-        table.enter_line(definition.line_number);
-        const int result = define_label(table, definition.number, definition.line_number, log);
-        if (result != RENUMBER_OK) {
-            return result;
-        }
-    }
-    return RENUMBER_OK;
+    return define_labels(labels, columns, table, log);
 }
 
 int per_unit_label_pass(const JobRequest& request) {
@@ -277,7 +253,9 @@ int per_unit_label_pass(const JobRequest& request) {
         UnitSpaces spaces;
         JobProgress progress;
         ColumnReport columns;
-        return unit_and_label_pass(source, request, spaces, table, nullptr, progress, columns);
+        SourceLabels labels;
+        return unit_and_label_pass(source, request, labels, spaces, table, nullptr, progress,
+                                   columns);
     } catch (const std::bad_alloc&) {
         return RENUMBER_NO_MEMORY;
     } catch (...) {

@@ -1,14 +1,18 @@
 #include "renumber/rewrite_pass.h"
 
 #include "renumber/free_form_continuation.h"
+#include "renumber/label_references.h"
 #include "renumber/label_table.h"
 #include "renumber/line_kind.h"
 #include "renumber/output_file.h"
-#include "renumber/reference_scanner.h"
 #include "renumber/renumber_job.h"
 #include "renumber/renumber_log.h"
 #include "renumber/result_codes.h"
 #include "renumber/source_reader.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vornel::renumber {
 
@@ -16,11 +20,10 @@ namespace {
 
 class RewritePass {
 public:
-    RewritePass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                JobProgress& progress, ColumnReport& columns)
-        : files_(files), options_(options), table_(table), progress_(progress), columns_(columns),
-          editor_(options, table, output_, files.log, renumber_status_),
-          scanner_(editor_, options.fixed_form),
+    RewritePass(RewriteFiles files, const SourceLabels& labels, const JobOptions& options,
+                LabelTable& table, JobProgress& progress, ColumnReport& columns)
+        : files_(files), labels_(labels), options_(options), table_(table), progress_(progress),
+          columns_(columns), editor_(options, table, output_, files.log, renumber_status_),
           drops_sequence_field_(options.fixed_form && options.truncate_73_80 &&
                                 options.fixed_line_length != NO_LINE_LIMIT &&
                                 options.fixed_line_length < FIXED_CARD_END) {}
@@ -29,9 +32,25 @@ public:
 
 private:
     void rewrite_line(std::string_view text);
-    RewriteFailure rewrite_initial_line(int p);
+    // The label this line defines, put in its place.
+    RewriteFailure rewrite_initial_line(int& shift);
+    // Rewrites the references recorded for this line, each at its column
+    // moved by `shift` (what the edits before it moved the text).
+    RewriteFailure rewrite_references(int shift);
+
+    // The label definition of this line, if it has one.
+    const LabelDefinition* definition_here();
+
+    // Where the first warning of the job stands: a reference to a label not
+    // defined, or one in doubt.
+    void note_label_place(const ReferenceRecord& reference) {
+        if (columns_.label_place.line == 0) {
+            columns_.label_place = {line_number_, reference.first_column, reference.number, 0};
+        }
+    }
 
     RewriteFiles files_;
+    const SourceLabels& labels_;
     const JobOptions& options_;
     LabelTable& table_;
     JobProgress& progress_;
@@ -39,16 +58,19 @@ private:
     OutputFile output_;
     int renumber_status_ = RENUMBER_OK;
     int line_number_ = 0;
-    bool continuation_state_ = false;
     LineEditor editor_;
-    ReferenceScanner scanner_;
+    size_t next_definition_ = 0;
+    size_t next_reference_ = 0;
+    // A statement whose label was undefined or in doubt: its references on
+    // later lines are left as they are.
+    int stopped_statement_ = -1;
+    int stopped_line_ = 0;
     // Truncation drops the columns after the statement field up to 80.
     const bool drops_sequence_field_;
 };
 
 int RewritePass::run() {
     renumber_status_ = RENUMBER_OK;
-    scanner_.reset();
     if (!output_.create(files_.output_path, files_.line_end, files_.output_like)) {
         renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
         files_.log.comparison_table(table_);
@@ -79,6 +101,69 @@ int RewritePass::run() {
     }
     files_.log.comparison_table(table_);
     return renumber_status_;
+}
+
+const LabelDefinition* RewritePass::definition_here() {
+    const std::vector<LabelDefinition>& definitions = labels_.definitions;
+    while (next_definition_ < definitions.size() &&
+           definitions[next_definition_].line < line_number_) {
+        ++next_definition_;
+    }
+    if (next_definition_ < definitions.size() &&
+        definitions[next_definition_].line == line_number_) {
+        return &definitions[next_definition_];
+    }
+    return nullptr;
+}
+
+RewriteFailure RewritePass::rewrite_references(int shift) {
+    const std::vector<ReferenceRecord>& references = labels_.references;
+    const size_t end = references.size();
+    while (next_reference_ < end && references[next_reference_].line < line_number_) {
+        ++next_reference_;
+    }
+    for (; next_reference_ < end && references[next_reference_].line == line_number_;
+         ++next_reference_) {
+        const ReferenceRecord& reference = references[next_reference_];
+        if (reference.statement == stopped_statement_ && reference.line > stopped_line_) {
+            continue;
+        }
+        if (reference.doubt) {
+            // Nothing more of the line is read, nor of the statement after it.
+            editor_.mark_conversion_doubt(true);
+            note_label_place(reference);
+            stopped_statement_ = reference.statement;
+            stopped_line_ = line_number_;
+            while (next_reference_ < end && references[next_reference_].line == line_number_) {
+                ++next_reference_;
+            }
+            return RewriteFailure::none;
+        }
+        // Blanks that stand after the label, up to the next character of the
+        // line, go with it but for one: "GO TO 10   ! c" becomes "GO TO 100 ! c".
+        const int last = reference.last_column + shift;
+        int span_end = last;
+        const WorkingLine& line = editor_.line();
+        while (span_end < editor_.code_length() && line.at(span_end + 1) == BLANK) {
+            ++span_end;
+        }
+        span_end = std::max(last, span_end - 1);
+        const RewriteResult result = editor_.rewrite_label(
+            reference.first_column + shift, span_end, reference.number, PlacementMode::in_place);
+        shift += result.delta;
+        if (result.undefined) {
+            note_label_place(reference);
+            stopped_statement_ = reference.statement;
+            stopped_line_ = line_number_;
+        }
+        if (result.failure != RewriteFailure::none) {
+            while (next_reference_ < end && references[next_reference_].line == line_number_) {
+                ++next_reference_;
+            }
+            return result.failure;
+        }
+    }
+    return RewriteFailure::none;
 }
 
 void RewritePass::rewrite_line(std::string_view text) {
@@ -117,10 +202,17 @@ void RewritePass::rewrite_line(std::string_view text) {
         editor_.write_line();
         return;
     }
-    const LineClass kind =
-        options_.fixed_form
-            ? classify_fixed_form_line(line, editor_.code_length())
-            : classify_free_form_line(line, editor_.code_length(), continuation_state_);
+    // Where a fixed-form line's statement text begins and whether it
+    // continues one, as the reader read it: for the text a grown line before
+    // it holds over.  A free-form line holds none over, and defines a label
+    // only where the reader found one.
+    LineStart kind;
+    if (options_.fixed_form) {
+        kind = labels_.line_start(line_number_);
+        if (kind.statement_start == 0) {
+            kind.statement_start = CONTINUATION_COLUMN + 1; // no statement to the reader
+        }
+    }
     // The source line's sequence field, before the edits move text over it.
     // (Most lines end before the shortest statement field, that of a TAB line.)
     const bool cuts_text =
@@ -130,9 +222,11 @@ void RewritePass::rewrite_line(std::string_view text) {
         holds_text(line, editor_.code_end() + 1, fixed_card_end(line, options_.fixed_line_length));
     const int statement_start = kind.statement_start;
     int p = statement_start;
+    int shift = 0;
     if (editor_.has_held_over()) {
         if (kind.continuation && !editor_.held_over_has_comment()) {
-            p += editor_.insert_held_over(p);
+            shift = editor_.insert_held_over(p);
+            p += shift;
         } else {
             editor_.write_held_over_lines();
         }
@@ -140,12 +234,12 @@ void RewritePass::rewrite_line(std::string_view text) {
     output_.start_next_line_with(split.form_feeds);
     RewriteFailure failure = RewriteFailure::none;
     if (kind.continuation) {
-        if (!options_.fixed_form && line.at(p) == '&') {
-            ++p;
-        }
-        failure = scanner_.continue_statement(p);
+        failure = rewrite_references(shift);
     } else {
-        failure = rewrite_initial_line(p);
+        failure = rewrite_initial_line(shift);
+        if (failure == RewriteFailure::none) {
+            failure = rewrite_references(shift);
+        }
     }
     if (failure != RewriteFailure::none) {
         editor_.handle_failure(failure); // the line is written whole
@@ -168,38 +262,14 @@ void RewritePass::rewrite_line(std::string_view text) {
     editor_.write_line();
 }
 
-RewriteFailure RewritePass::rewrite_initial_line(int p) {
+RewriteFailure RewritePass::rewrite_initial_line(int& shift) {
+    const LabelDefinition* definition = definition_here();
+    if (definition == nullptr) {
+        return RewriteFailure::none;
+    }
     const WorkingLine& line = editor_.line();
-    int field_from = 1;
-    int field_to = LABEL_FIELD_END;
-    if (options_.fixed_form) {
-        if (line.at(1) == TAB) {
-            return scanner_.scan_statement(p); // no label field
-        }
-        while (p <= editor_.code_length() && line.at(p) == BLANK) {
-            ++p;
-        }
-        if (label_field_is_blank(line)) {
-            return scanner_.scan_statement(p);
-        }
-    } else {
-        if (!is_digit(line.at(p))) {
-            return scanner_.scan_statement(p);
-        }
-        field_from = p;
-        while (is_digit(line.at(p))) {
-            ++p;
-        }
-        field_to = p - 1;
-        // Blanks and TABs set the label off from its statement.
-        while (p <= editor_.code_length() && fortran::is_blank_or_tab(line.at(p))) {
-            ++p;
-        }
-    }
-    const LabelNumber label = read_label_number(line, field_from, field_to);
-    if (!label) {
-        return scanner_.scan_statement(p);
-    }
+    const int field_from = definition->first_column;
+    const int field_to = definition->last_column;
     PlacementMode mode = PlacementMode::label_field;
     if (!options_.fixed_form) {
         // Label-field mode only when the number stays apart from the statement
@@ -217,18 +287,16 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
         }
     }
     const RewriteResult result =
-        editor_.rewrite_label(label.first_digit, label.span_end, label.number, mode);
-    if (result.failure != RewriteFailure::none) {
-        return result.failure;
-    }
-    return scanner_.scan_statement(p + result.delta);
+        editor_.rewrite_label(field_from, field_to, definition->number, mode);
+    shift += result.delta;
+    return result.failure;
 }
 
 } // namespace
 
-int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                 JobProgress& progress, ColumnReport& columns) {
-    RewritePass pass(files, options, table, progress, columns);
+int rewrite_pass(RewriteFiles files, const SourceLabels& labels, const JobOptions& options,
+                 LabelTable& table, JobProgress& progress, ColumnReport& columns) {
+    RewritePass pass(files, labels, options, table, progress, columns);
     return pass.run();
 }
 

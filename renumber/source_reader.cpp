@@ -3,6 +3,7 @@
 #include "fortran/line_piece.h"
 #include "platform/safe_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vornel::renumber {
@@ -79,6 +80,84 @@ bool SourceReader::rewind() {
     at_end_ = failed_ = fail_at_next_fill_ = false;
     read_head();
     return !failed_;
+}
+
+void SourceReader::note_first_line_end(std::string_view text) {
+    if (first_line_seen_) {
+        return;
+    }
+    const size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        return; // a text of one line without a line end
+    }
+    if (text[end] == '\n') {
+        end_line("\n");
+    } else {
+        end_line(end + 1 < text.size() && text[end + 1] == '\n' ? "\r\n" : "\r");
+    }
+}
+
+bool SourceReader::read_whole_text(std::string_view& text, std::string& storage) {
+    if (whole_text_read_) {
+        text = std::string_view(buffer_.data() + begin_, end_ - begin_);
+        note_first_line_end(text);
+        return true;
+    }
+    storage.assign(buffer_.data() + begin_, end_ - begin_);
+    while (!at_end_ && !failed_) {
+        if (fail_at_next_fill_ || file_ == nullptr) {
+            return false;
+        }
+        const size_t held = storage.size();
+        storage.resize(held + BUFFER_SIZE);
+        const size_t got = std::fread(&storage[held], 1, BUFFER_SIZE, file_);
+        storage.resize(held + got);
+        if (got < BUFFER_SIZE) {
+            if (std::ferror(file_) != 0) {
+                return false;
+            }
+            at_end_ = true;
+        }
+    }
+    text = storage;
+    note_first_line_end(text);
+    return !failed_ && rewind();
+}
+
+bool SourceReader::append(std::string& text, std::size_t bytes) {
+    while (bytes > 0) {
+        if (begin_ == end_ && !fill()) {
+            break;
+        }
+        const std::size_t count = std::min(bytes, end_ - begin_);
+        const std::string_view piece(buffer_.data() + begin_, count);
+        if (!first_line_seen_) {
+            // How the first line ends, as note_first_line_end tells it of a
+            // whole text; a CR that ends a piece waits for the next byte.
+            if (first_line_cr_) {
+                end_line(piece[0] == '\n' ? "\r\n" : "\r");
+            } else if (const std::size_t end = piece.find_first_of("\r\n");
+                       end != std::string_view::npos) {
+                if (piece[end] == '\n') {
+                    end_line("\n");
+                } else if (end + 1 < piece.size()) {
+                    end_line(piece[end + 1] == '\n' ? "\r\n" : "\r");
+                } else {
+                    first_line_cr_ = true;
+                }
+            }
+        }
+        text.append(piece);
+        begin_ += count;
+        bytes -= count;
+    }
+    if (failed_) {
+        return false;
+    }
+    if (bytes > 0 && first_line_cr_ && !first_line_seen_) {
+        end_line("\r"); // the text ends after it
+    }
+    return true;
 }
 
 bool SourceReader::fill() {

@@ -11,8 +11,10 @@
 #include "split/statement_reader.h"
 #include "split/unit_scanner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -34,9 +36,9 @@ struct JobRecord {
 // One job: its files and reader, and what a fault report needs to know.
 class SplitJob {
 public:
-    SplitJob(NumberedNames& numbered, const SplitEngine::LineObserver& observer,
-             const SplitSettings& settings, JobRecord record)
-        : numbered_(numbered), observer_(observer), staging_prefix_(settings.staging_prefix),
+    SplitJob(const SplitEngine::LineObserver& observer, const SplitSettings& settings,
+             JobRecord record)
+        : observer_(observer), staging_prefix_(settings.staging_prefix),
           window_bytes_(settings.window_bytes), record_(record) {}
 
     int run(std::string_view source_path_text, std::string_view unit_folder_text, SourceForm form);
@@ -56,14 +58,21 @@ private:
                     bool folder_absent);
     // Whether the name leads to the source file.
     bool is_source(const std::string& path) const;
+    // Removes the unit files the folder's log of an earlier split of this
+    // source lists, so that the folder holds this split's units only.
+    void remove_previous_units(const std::string& unit_folder, const std::string& log_path,
+                               const std::string& log_name);
     bool write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
                     std::vector<std::string> closers);
+    int write_lines_of_no_unit(UnitFileNames& names, UnitFileLayout& layout, int tab_mode);
     // Messages given before the job's log is open.
     void report_unlogged(const std::string& message);
     // Notes a file written under the staging prefix.
     void staged(const std::string& path);
 
-    NumberedNames& numbered_;
+    // Numbered names count per job, so per unit folder: a source splits the
+    // same alone or after others.
+    NumberedNames numbered_;
     const SplitEngine::LineObserver& observer_;
     const std::string& staging_prefix_;
     std::size_t window_bytes_;
@@ -75,6 +84,12 @@ private:
     UnitFileNames* names_ = nullptr;
     SplitLog log_;
     std::string current_unit_;
+    bool no_unit_ = false; // the source held no unit
+    // Whether an #include is repeated in later unit files, by the file it
+    // names; the answers found so far.
+    bool repeats_include(const std::string& folder, const std::string& included, bool in_unit,
+                         SourceForm form);
+    std::map<std::string, bool> include_answers_;
 };
 
 int SplitJob::run(std::string_view source_path_text, std::string_view unit_folder_text,
@@ -109,6 +124,9 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
     const bool folder_absent = !staging_prefix_.empty() &&
                                platform::entry_facts(unit_folder, /*follow_links=*/true).kind !=
                                    platform::EntryKind::directory;
+    if (!folder_absent && !is_source(log_path)) {
+        remove_previous_units(unit_folder, log_path, log_name);
+    }
     if ((!folder_absent && is_source(log_path)) || !log_.create(written_log_path)) {
         report_unlogged("*** Unable to open Log file ***");
         return SPLIT_LOG_NOT_CREATED;
@@ -125,6 +143,57 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
 bool SplitJob::is_source(const std::string& path) const {
     const platform::EntryFacts there = platform::entry_facts(path, /*follow_links=*/true);
     return there.kind != platform::EntryKind::none && there.identity == source_.identity();
+}
+
+void SplitJob::remove_previous_units(const std::string& unit_folder, const std::string& log_path,
+                                     const std::string& log_name) {
+    // Only a plain file is read as the earlier log, and only plain files
+    // named in it directly inside the folder are removed, never through a
+    // link: whatever else stands there is left alone.
+    if (platform::entry_facts(log_path, /*follow_links=*/false).kind !=
+        platform::EntryKind::regular) {
+        return;
+    }
+    if (!staging_prefix_.empty()) {
+        // What the folder holds is the turn's to change.
+        throw NeedsItsTurn{};
+    }
+    const platform::FilePointer file = platform::open_source_file(log_path);
+    if (!file) {
+        return;
+    }
+    std::string text;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) {
+        text.append(block, got);
+    }
+    const std::string lead = " " + unit_folder;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.compare(0, lead.size(), lead) != 0) {
+            continue;
+        }
+        const std::string_view name = line.substr(lead.size());
+        bool plain = !name.empty() && name != "." && name != ".." && name != log_name;
+        for (char c : name) {
+            plain = plain && !platform::is_path_separator(c);
+        }
+        const std::string path = unit_folder + std::string(name);
+        if (plain &&
+            platform::entry_facts(path, /*follow_links=*/false).kind ==
+                platform::EntryKind::regular &&
+            !is_source(path)) {
+            platform::remove_file(path);
+        }
+    }
 }
 
 void SplitJob::report_unlogged(const std::string& message) {
@@ -191,32 +260,88 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
     UnitFileLayout layout;
     layout.form = form;
     layout.lead_bytes = source_.byte_order_mark();
-    std::optional<FinishedUnit> finished;
-    for (;;) {
+    const PreprocessorLines& preprocessor = reader.preprocessor();
+    const PreprocessorLines::IncludeChoice include_again =
+        [this, &parts, form](const std::string& included, bool in_unit) {
+            return repeats_include(parts.folder(), included, in_unit, form);
+        };
+    // What a unit file begins with: the definitions in force and the
+    // conditionals open where it starts.
+    std::vector<std::string> head;
+    std::size_t region_mark = 0;
+    const auto start_file = [&] {
         reader.lines_in_unit = 0;
         reader.tab_mode = TAB_MODE_THREE;
-        // A unit file that starts inside conditionals, or after definitions,
-        // repeats them first.
-        const PreprocessorLines& preprocessor = reader.preprocessor();
-        std::vector<std::string> head = preprocessor.definitions();
+        head = preprocessor.definitions(include_again);
         for (std::string& opener : preprocessor.openers()) {
             head.push_back(std::move(opener));
         }
+        region_mark = preprocessor.region_mark();
+    };
+    std::optional<FinishedUnit> finished;
+    // A unit whose END stood inside a conditional opened in its file, and the
+    // units joined to it up to that conditional's #endif: its lines stay in
+    // scratch_.
+    std::optional<FinishedUnit> joined;
+    std::vector<std::string> joined_names;
+    const auto end_joined = [&] {
+        std::string names_text;
+        for (const std::string& joined_name : joined_names) {
+            names_text += (names_text.empty() ? "" : ", ") +
+                          (joined_name.empty() ? std::string("(unnamed)") : joined_name);
+        }
+        log_.write("*** " + joined->path + " : units " + names_text +
+                   " kept together: a preprocessor conditional holds their boundary ***");
+        joined->tab_mode = std::max(joined->tab_mode, reader.tab_mode);
+        joined->closers = preprocessor.closers();
+        finished = std::move(joined);
+        joined.reset();
+        joined_names.clear();
+        std::swap(scratch_, finished_);
+        scratch_.clear();
+    };
+    start_file();
+    for (;;) {
         const std::size_t directives_before = preprocessor.directive_count();
-
-        const UnitStart start = read_unit_header(reader, log_, form);
+        const auto before_header = [&] {
+            if (joined && !preprocessor.region_open_since(region_mark)) {
+                // The conditional closed before this header: the joined
+                // units' file ends here.
+                end_joined();
+                start_file();
+            }
+            // Conditionals opened before a unit's header stand around the
+            // unit: each unit file opens them again.  One opened after it
+            // that is still open at its END holds the boundary.
+            if (!joined) {
+                region_mark = preprocessor.region_mark();
+            }
+        };
+        const UnitStart start = read_unit_header(reader, log_, form, before_header);
         if (start.status != ReadStatus::ok) {
-            // Preprocessor lines after the last END (a closing #endif) go
-            // with the last unit, and so do the comments among them.
-            const bool keep_trailing = start.trailing_lines && finished &&
-                                       preprocessor.directive_count() > directives_before;
+            if (joined) {
+                end_joined();
+                if (!write_unit(*finished, layout, nullptr, std::move(finished->closers))) {
+                    return SPLIT_UNIT_FILE_NOT_WRITTEN;
+                }
+                break;
+            }
+            // The lines after the last END (comments, "!$" lines, directives,
+            // INCLUDE lines) go with the last unit.
+            const bool keep_trailing = start.trailing_lines && finished;
             if (finished && !write_unit(*finished, layout, keep_trailing ? &scratch_ : nullptr,
                                         keep_trailing ? preprocessor.closers()
                                                       : std::move(finished->closers))) {
                 return SPLIT_UNIT_FILE_NOT_WRITTEN;
             }
-            if (start.trailing_lines && !keep_trailing) {
-                log_.write("*** Trailing comments removed ***");
+            if (keep_trailing && preprocessor.directive_count() == directives_before) {
+                log_.write("*** Trailing comments kept with the last unit ***");
+            }
+            if (start.trailing_lines && !finished) {
+                const int written = write_lines_of_no_unit(names, layout, reader.tab_mode);
+                if (written != SPLIT_OK) {
+                    return written;
+                }
             }
             break;
         }
@@ -225,30 +350,87 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         }
         finished.reset();
 
-        bool exhausted = false;
-        UnitFileNames::UnitFileName name =
-            names.make_unit_file_name(start.kind, start.name, exhausted);
-        const std::string& path = name.path;
-        if (exhausted) {
-            log_.write("*** Name space exhausted ***");
-            return SPLIT_NAME_SPACE_EXHAUSTED;
+        std::optional<UnitFileNames::UnitFileName> name;
+        if (joined) {
+            joined_names.push_back(start.name);
+        } else {
+            bool exhausted = false;
+            name = names.make_unit_file_name(start.kind, start.name, exhausted);
+            if (exhausted) {
+                log_.write("*** Name space exhausted ***");
+                return SPLIT_NAME_SPACE_EXHAUSTED;
+            }
+            current_unit_ = name->path;
+            if (!name->taken_path.empty()) {
+                log_.write("*** " + name->path + " : unit " + start.name + " (" + name->taken_path +
+                           " is taken) ***");
+            }
         }
-        current_unit_ = path;
         fortran::ScanDepths depths = start.depths;
         if (!start.closed &&
             scan_unit_body(reader, log_, form, depths) == ScanResult::end_missing) {
-            log_.write("*** " + path + " : Missing END statement ***");
+            log_.write("*** " + current_unit_ + " : Missing END statement ***");
             log_.note_broken_split();
         }
         reader.in_unit = false;
-        finished = FinishedUnit{std::move(name.path), name.placement, reader.tab_mode,
-                                std::move(head), preprocessor.closers()};
-        // The unit's lines wait in finished_ while the reader goes on.
-        std::swap(scratch_, finished_);
-        scratch_.clear();
+        if (name) {
+            FinishedUnit unit{std::move(name->path), name->placement, reader.tab_mode,
+                              std::move(head), preprocessor.closers()};
+            if (preprocessor.region_open_since(region_mark)) {
+                joined = std::move(unit);
+                joined_names = {start.name};
+                continue;
+            }
+            finished = std::move(unit);
+            // The unit's lines wait in finished_ while the reader goes on.
+            std::swap(scratch_, finished_);
+            scratch_.clear();
+            start_file();
+        } else if (!preprocessor.region_open_since(region_mark)) {
+            end_joined();
+            start_file();
+        }
     }
     log_.write("*** Sucessfully Completed ***");
-    return log_.reported_broken_split() ? SPLIT_UNITS_INCOMPLETE : SPLIT_OK;
+    if (log_.reported_broken_split()) {
+        return SPLIT_UNITS_INCOMPLETE;
+    }
+    return no_unit_ ? SPLIT_NO_UNIT_FOUND : SPLIT_OK;
+}
+
+bool SplitJob::repeats_include(const std::string& folder, const std::string& included, bool in_unit,
+                               SourceForm form) {
+    const auto known = include_answers_.find(included);
+    if (known != include_answers_.end()) {
+        return known->second;
+    }
+    // A file of definitions only is included again wherever a later unit
+    // needs its macros; a file that holds code (or cannot be read) stays
+    // where it is included, so that its code is defined once.
+    const IncludedFile file = read_included_file(folder, included, form);
+    if (file == IncludedFile::not_found) {
+        log_.write("*** #include " + included + " not found beside the source: kept with " +
+                   (in_unit ? "its unit" : "the first unit") + " only ***");
+    }
+    return include_answers_[included] = file == IncludedFile::definitions_only;
+}
+
+int SplitJob::write_lines_of_no_unit(UnitFileNames& names, UnitFileLayout& layout, int tab_mode) {
+    // A source of no unit (comments, directives, INCLUDE lines only) is
+    // kept whole in one file named as an unnamed main program would be.
+    bool exhausted = false;
+    UnitFileNames::UnitFileName name =
+        names.make_unit_file_name(fortran::HeaderKind::main_program, {}, exhausted);
+    if (exhausted) {
+        log_.write("*** Name space exhausted ***");
+        return SPLIT_NAME_SPACE_EXHAUSTED;
+    }
+    current_unit_ = name.path;
+    log_.write("*** No program unit found: all lines kept in " + name.path + " ***");
+    no_unit_ = true;
+    FinishedUnit unit{std::move(name.path), name.placement, tab_mode, {}, {}};
+    std::swap(scratch_, finished_);
+    return write_unit(unit, layout, nullptr, {}) ? SPLIT_OK : SPLIT_UNIT_FILE_NOT_WRITTEN;
 }
 
 int SplitJob::report_no_memory() {
@@ -283,7 +465,7 @@ int SplitEngine::split_source_file(std::string_view source_path, std::string_vie
                                    SourceForm form) {
     try {
         staged_files_.clear();
-        SplitJob job(numbered_names_, observer_, settings, {staged_files_, unlogged_text_});
+        SplitJob job(observer_, settings, {staged_files_, unlogged_text_});
         int result;
         try {
             result = job.run(source_path, unit_folder, form);

@@ -33,6 +33,7 @@ fortran::ReaderSettings reader_settings(SourceForm form) {
     settings.form = form;
     settings.debug_lines_as_code = true;
     settings.lone_cr_ends_line = true;
+    settings.cr_cr_lf_is_one_line_end = true;
     settings.indented_preprocessor_lines = true;
     settings.dollar_lines_as_comments = true;
     return settings;

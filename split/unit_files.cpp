@@ -229,6 +229,7 @@ UnitFileNames::UnitFileName UnitFileNames::make_unit_file_name(HeaderKind header
         if (!taken(unit.path, unit.placement)) {
             return unit;
         }
+        unit.taken_path = std::move(unit.path);
         header_kind = HeaderKind::subroutine;
     }
     // A numbered name is one under which nothing stands.

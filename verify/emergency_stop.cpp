@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -159,14 +160,253 @@ void remove_recorded_folders_now() {
     }
 }
 
+// The work paths, in blocks made as the run needs them and kept to its end:
+// the stop reads them while other threads go on, so nothing it may read is
+// ever freed.  A place's `sequence` is odd while its path is written; the
+// stop takes a copy and uses it only when the sequence stayed the same.
+enum class WorkKind { folder, file, temporaries, claims };
+
+struct WorkSlot {
+    std::atomic<int> state{0}; // 0 free, 1 being filled, 2 holding a path
+    std::atomic<unsigned> sequence{0};
+    WorkKind kind = WorkKind::folder;
+    int descriptor = -1; // claims: the file as the run holds it open
+    char path[kPathLength] = {};
+};
+constexpr int kWorkBlockSlots = 64;
+constexpr int kWorkBlocks = 1024;
+struct WorkBlock {
+    WorkSlot slots[kWorkBlockSlots];
+};
+std::atomic<WorkBlock*> work_blocks[kWorkBlocks];
+
+WorkSlot* work_slot(int place) {
+    if (place < 0 || place >= kWorkBlocks * kWorkBlockSlots)
+        return nullptr;
+    WorkBlock* block = work_blocks[place / kWorkBlockSlots].load(std::memory_order_acquire);
+    return block == nullptr ? nullptr : &block->slots[place % kWorkBlockSlots];
+}
+
+#if !defined(_WIN32) && defined(SYS_getdents64)
+// Removes the hidden temporaries that `path` is written through: the
+// entries of its folder named "." + its name + ".vornel-" + six characters.
+void remove_temporaries_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash == nullptr ? path : slash + 1;
+    char folder_path[kPathLength];
+    if (slash == nullptr) {
+        std::memcpy(folder_path, ".", 2);
+    } else {
+        const std::size_t length = static_cast<std::size_t>(slash - path);
+        std::memcpy(folder_path, path, length);
+        folder_path[length == 0 ? 1 : length] = '\0';
+        if (length == 0)
+            folder_path[0] = '/';
+    }
+    const std::size_t name_length = std::strlen(name);
+    constexpr char kMark[] = ".vornel-";
+    constexpr std::size_t kMarkLength = sizeof kMark - 1;
+    constexpr std::size_t kSuffixLength = 6;
+    const int folder = open(folder_path, O_RDONLY | O_DIRECTORY);
+    if (folder < 0)
+        return;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+            at += entry->length;
+            const char* entry_name = entry->name;
+            if (entry_name[0] != '.' ||
+                std::strlen(entry_name) != 1 + name_length + kMarkLength + kSuffixLength)
+                continue;
+            if (std::strncmp(entry_name + 1, name, name_length) == 0 &&
+                std::strncmp(entry_name + 1 + name_length, kMark, kMarkLength) == 0)
+                unlinkat(folder, entry_name, 0);
+        }
+    }
+    close(folder);
+}
+#else
+void remove_temporaries_of(const char*) {}
+#endif
+
+#ifndef _WIN32
+// Removes a file of claims (byte locks of the runs working in its folder)
+// unless another run still holds a claim in it, as the end of the run does.
+// The run's own claims, made through `descriptor`, are let go first; the
+// test is made through a descriptor of its own, which then sees the locks of
+// other runs alone.
+void remove_claims_file_unless_held(const char* path, int descriptor) {
+    struct flock whole {};
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+#ifdef F_OFD_SETLK
+    constexpr int kSet = F_OFD_SETLK;
+    constexpr int kGet = F_OFD_GETLK;
+#else
+    constexpr int kSet = F_SETLK;
+    constexpr int kGet = F_GETLK;
+#endif
+    if (descriptor >= 0) {
+        whole.l_type = F_UNLCK;
+        fcntl(descriptor, kSet, &whole);
+    }
+    const int probe = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (probe < 0)
+        return;
+    whole.l_type = F_WRLCK;
+    if (fcntl(probe, kGet, &whole) == 0 && whole.l_type == F_UNLCK)
+        unlink(path);
+    close(probe);
+}
+#endif
+
+int record_work_path(const char* path, WorkKind kind, int descriptor = -1) {
+    const std::size_t length = std::strlen(path);
+    if (length >= kPathLength)
+        return -1;
+#ifndef _WIN32
+    struct stat status {};
+    if (kind == WorkKind::file && lstat(path, &status) == 0)
+        return -1;
+#endif
+    for (int b = 0; b < kWorkBlocks; ++b) {
+        WorkBlock* block = work_blocks[b].load(std::memory_order_acquire);
+        if (block == nullptr) {
+            auto* made = new (std::nothrow) WorkBlock;
+            if (made == nullptr)
+                return -1;
+            WorkBlock* expected = nullptr;
+            if (work_blocks[b].compare_exchange_strong(expected, made))
+                block = made;
+            else {
+                delete made;
+                block = expected;
+            }
+        }
+        for (int s = 0; s < kWorkBlockSlots; ++s) {
+            WorkSlot& slot = block->slots[s];
+            int free = 0;
+            if (!slot.state.compare_exchange_strong(free, 1))
+                continue;
+            slot.sequence.fetch_add(1);
+            slot.kind = kind;
+            slot.descriptor = descriptor;
+            std::memcpy(slot.path, path, length + 1);
+            slot.sequence.fetch_add(1);
+            slot.state.store(2);
+            return b * kWorkBlockSlots + s;
+        }
+    }
+    return -1;
+}
+
+void remove_work_paths_now() {
+    char path[kPathLength];
+    for (std::atomic<WorkBlock*>& entry : work_blocks) {
+        WorkBlock* block = entry.load(std::memory_order_acquire);
+        if (block == nullptr)
+            return;
+        for (WorkSlot& slot : block->slots) {
+            if (slot.state.load() != 2)
+                continue;
+            const unsigned before = slot.sequence.load();
+            if (before % 2 != 0)
+                continue;
+            std::memcpy(path, slot.path, kPathLength);
+            path[kPathLength - 1] = '\0';
+            const WorkKind kind = slot.kind;
+            const int descriptor = slot.descriptor;
+            if (slot.sequence.load() != before || slot.state.load() != 2)
+                continue;
+            if (kind == WorkKind::folder) {
+                remove_folder_now(path);
+                continue;
+            }
+#ifndef _WIN32
+            if (kind == WorkKind::claims) {
+                remove_claims_file_unless_held(path, descriptor);
+                continue;
+            }
+#endif
+            remove_temporaries_of(path);
+#ifndef _WIN32
+            if (kind == WorkKind::file)
+                unlink(path);
+#endif
+        }
+    }
+}
+
+#if defined(__linux__) && defined(SYS_getdents64) && defined(SYS_tgkill)
+std::atomic<int> threads_held{0};
+
+extern "C" void hold_thread(int) {
+    threads_held.fetch_add(1);
+    for (;;)
+        pause();
+}
+
+// Holds every other thread of the process in a signal handler, so that
+// none makes a file or a folder after the removals below; waits a moment at
+// most for them to arrive there.  A thread ends its system call first, so
+// a rename in progress is whole.
+void hold_other_threads_now() {
+    // Should a held thread hold a lock that the removals below wait for,
+    // the process still ends.
+    alarm(10);
+    const int hold_signal = SIGRTMIN + 5;
+    struct sigaction hold {};
+    hold.sa_handler = hold_thread;
+    sigfillset(&hold.sa_mask);
+    if (sigaction(hold_signal, &hold, nullptr) != 0)
+        return;
+    const long self = syscall(SYS_gettid);
+    const pid_t process = getpid();
+    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY);
+    if (tasks < 0)
+        return;
+    int sent = 0;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, tasks, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+            at += entry->length;
+            long task = 0;
+            for (const char* c = entry->name; *c >= '0' && *c <= '9'; ++c)
+                task = task * 10 + (*c - '0');
+            if (task > 0 && task != self && syscall(SYS_tgkill, process, task, hold_signal) == 0)
+                ++sent;
+        }
+    }
+    close(tasks);
+    for (int wait = 0; wait < 2000 && threads_held.load() < sent; ++wait) {
+        const struct timespec pause_time = {0, 1000 * 1000};
+        nanosleep(&pause_time, nullptr);
+    }
+}
+#else
+void hold_other_threads_now() {}
+#endif
+
 } // namespace
 
 void stop_programs_and_remove_temp_folders_now() {
-    stopping.store(true);
+    if (stopping.exchange(true))
+        return;
+    hold_other_threads_now();
     // The folders before the compilers are killed and again after: the
     // threads whose compilers end go on removing and making folders while
     // the children are ended.
     remove_recorded_folders_now();
+    remove_work_paths_now();
 #ifndef _WIN32
     bool any = false;
     for (std::atomic<int>& slot : running_groups) {
@@ -184,6 +424,7 @@ void stop_programs_and_remove_temp_folders_now() {
 #endif
 #endif
     remove_recorded_folders_now();
+    remove_work_paths_now();
 }
 
 bool stopping_now() {
@@ -243,6 +484,30 @@ void forget_temp_folder(int place) {
         slot.path[0] = '\0';
         slot.state.store(0);
     }
+}
+
+int record_work_folder(const char* path) {
+    return record_work_path(path, WorkKind::folder);
+}
+
+int record_work_file(const char* path) {
+    return record_work_path(path, WorkKind::file);
+}
+
+int record_work_temporaries(const char* path) {
+    return record_work_path(path, WorkKind::temporaries);
+}
+
+int record_work_claims(const char* path, int descriptor) {
+    return record_work_path(path, WorkKind::claims, descriptor);
+}
+
+void forget_work_path(int place) {
+    WorkSlot* slot = work_slot(place);
+    if (slot == nullptr)
+        return;
+    int expected = 2;
+    slot->state.compare_exchange_strong(expected, 0);
 }
 
 } // namespace vornel::verify

@@ -81,7 +81,6 @@ void run_split(benchmark::State& state, const std::string& text, int units) {
         state.PauseTiming();
         fs::remove_all(root / "units");
         fs::create_directories(root / "units");
-        vornel::split::default_split_engine().numbered_names() = {};
         state.ResumeTiming();
         const int result = vornel::split_source_file(source.string(), folder, vornel::FREE_FORM);
         if (result != vornel::SPLIT_OK && result != vornel::SPLIT_NAME_SPACE_EXHAUSTED) {

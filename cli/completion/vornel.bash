@@ -24,10 +24,22 @@ _vornel() {
     fi
     COMPREPLY=()
 
+    # --opt=value: bash splits it at "=" (a word of its own) when "=" is in
+    # COMP_WORDBREAKS; otherwise the value is completed inside the word and
+    # every word offered keeps the "--opt=" before it.
+    local prefix=""
+    if [[ $prev == = && $cword -ge 2 ]]; then
+        prev="${words[cword - 2]}"
+    elif [[ $cur == --*=* ]]; then
+        prev="${cur%%=*}"
+        prefix="$prev="
+        cur="${cur#*=}"
+    fi
+
     local subcommand="" i
     for ((i = 1; i < cword; i++)); do
         case "${words[i]}" in
-        renumber | split)
+        renumber | split | config)
             subcommand="${words[i]}"
             break
             ;;
@@ -35,28 +47,29 @@ _vornel() {
     done
 
     if [[ -z $subcommand ]]; then
-        COMPREPLY=($(compgen -W 'renumber split --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'renumber split config --help --version' -- "$cur"))
         return
     fi
 
-    local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --diff --color --verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
+    local common='-h --help --form --dest -j --jobs -y --yes --no -q --quiet -v --verbose -r --recursive --follow-links --include --exclude --ignore-case --no-ignore --report-json --config --no-config --'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --no-per-unit --diff --color --verify --no-verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
+    [[ $subcommand == config ]] && common='-h --help --show --config --no-config' && renumber_only=''
 
     case "$prev" in
     --form)
-        COMPREPLY=($(compgen -W 'auto fixed free' -- "$cur"))
+        COMPREPLY=($(compgen -P "$prefix" -W 'auto fixed free' -- "$cur"))
         return
         ;;
     --debug-lines)
-        COMPREPLY=($(compgen -W 'comment code' -- "$cur"))
+        COMPREPLY=($(compgen -P "$prefix" -W 'comment code' -- "$cur"))
         return
         ;;
     --columns-73-80)
-        COMPREPLY=($(compgen -W 'truncate keep' -- "$cur"))
+        COMPREPLY=($(compgen -P "$prefix" -W 'truncate keep' -- "$cur"))
         return
         ;;
     --color)
-        COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+        COMPREPLY=($(compgen -P "$prefix" -W 'auto always never' -- "$cur"))
         return
         ;;
     --fixed-line-length)
@@ -69,17 +82,17 @@ _vornel() {
         ;;
     --dest)
         local IFS=$'\n'
-        COMPREPLY=($(compgen -d -- "$cur"))
+        COMPREPLY=($(compgen -P "$prefix" -d -- "$cur"))
         return
         ;;
     --compiler)
         local IFS=$'\n'
-        COMPREPLY=($(compgen -c -- "$cur"))
+        COMPREPLY=($(compgen -P "$prefix" -c -- "$cur"))
         return
         ;;
-    --report-json | --log | --stdin-name)
+    --report-json | --log | --stdin-name | --config)
         local IFS=$'\n'
-        COMPREPLY=($(compgen -f -- "$cur"))
+        COMPREPLY=($(compgen -P "$prefix" -f -- "$cur"))
         return
         ;;
     --start | --increment | --max-labels | --verify-timeout | -j | --jobs | --include | --exclude | --compiler-flags)

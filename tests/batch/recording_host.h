@@ -40,6 +40,7 @@ public:
     std::deque<std::function<void()>> pending_events;
 
     std::vector<ShownMessage> messages;
+    std::vector<FileRecord> records; // told at the end of each file's turn
     std::vector<int> selected;
     // "enable 0", "enable 1", "message <text>", "close", "swap <source>", "swapped"
     std::vector<std::string> trace;
@@ -52,6 +53,7 @@ public:
         return items[i];
     }
     void SelectItem(int i) override { selected.push_back(i); }
+    void FileDone(const FileRecord& record) override { records.push_back(record); }
     std::string DestinationText() override { return destination; }
     std::string StartText() override { return start; }
     std::optional<int> IncrementValue() override { return increment; }

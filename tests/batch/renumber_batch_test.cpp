@@ -272,6 +272,57 @@ TEST_F(RenumberBatchTest, EachResultGivesItsMessage) {
     }
 }
 
+// Every file's turn ends with its record, in list order, a cancelled one
+// too: the result and code, the messages shown and a diagnostic for each.
+TEST_F(RenumberBatchTest, EachFileEndsWithItsRecord) {
+    const struct {
+        const char* name;
+        int code;
+        FileResult result;
+        const char* id; // of the one diagnostic; none for a file done
+    } rows[] = {
+        {"a.f", 0, FileResult::completed, nullptr},
+        {"b.f", -3, FileResult::refused, "duplicate-label"},
+        {"c.f", -9, FileResult::not_replaced, "possible-conversion-error"},
+        {"d.f", -1, FileResult::error, "source-not-opened"},
+        {"e.f", -8, FileResult::refused, "undefined-label"},
+    };
+    host.items.clear();
+    for (const auto& row : rows)
+        host.items.push_back(path(row.name));
+    engines().result = [&](const std::string& p) {
+        for (const auto& row : rows) {
+            if (p == path(row.name))
+                return row.code;
+        }
+        return 0;
+    };
+    host.answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Cancel};
+    outcome = RunRenumberBatch(host);
+    ASSERT_EQ(host.records.size(), 5u); // the cancelled file's record comes too
+    for (std::size_t i = 0; i < host.records.size(); ++i) {
+        const FileRecord& record = host.records[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(record.path, path(rows[i].name));
+        EXPECT_EQ(record.code, std::optional<int>(rows[i].code));
+        EXPECT_EQ(record.result, rows[i].result);
+        if (rows[i].id == nullptr) {
+            EXPECT_TRUE(record.diagnostics.empty());
+            EXPECT_TRUE(record.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(record.diagnostics.size(), 1u);
+        EXPECT_EQ(record.diagnostics[0].id, rows[i].id);
+        EXPECT_EQ(record.diagnostics[0].file, path(rows[i].name));
+        EXPECT_EQ(record.diagnostics[0].severity,
+                  rows[i].code == -9 ? Severity::warning : Severity::error);
+        ASSERT_EQ(record.messages.size(), 1u);
+        EXPECT_EQ(record.messages[0].rfind("Error: <<" + std::string(rows[i].name) + ">>\n", 0),
+                  0u);
+    }
+    EXPECT_EQ(outcome.end, RunEnd::cancelled);
+}
+
 TEST_F(RenumberBatchTest, MaxLabelsInForceIsStatedInTheLimitMessage) {
     host.max_labels = 250;
     host.items = {path("prog.f")};
@@ -308,9 +359,12 @@ TEST_F(RenumberBatchTest, CancelOnAWarningCountsNoError) {
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
 }
 
-TEST_F(RenumberBatchTest, OutOfMemoryEndsTheApplicationWhateverTheAnswer) {
+// Lack of memory fails that file only: OK goes on with the rest of the list
+// to the summary, Cancel ends the run there; the window stays open.
+TEST_F(RenumberBatchTest, OutOfMemoryFailsThatFileOnly) {
     for (MessageAnswer answer : {MessageAnswer::Ok, MessageAnswer::Cancel}) {
-        SCOPED_TRACE(answer == MessageAnswer::Ok ? "OK" : "Cancel");
+        const bool go_on = answer == MessageAnswer::Ok;
+        SCOPED_TRACE(go_on ? "OK" : "Cancel");
         host.messages.clear();
         host.trace.clear();
         host.close_calls = 0;
@@ -319,29 +373,29 @@ TEST_F(RenumberBatchTest, OutOfMemoryEndsTheApplicationWhateverTheAnswer) {
         engines().result = [&](const std::string& p) {
             return p == path("two.f") ? RENUMBER_NO_MEMORY : RENUMBER_UNDEFINED_LABEL;
         };
-        host.answers = {MessageAnswer::Ok, answer};
+        host.answers = {MessageAnswer::Ok, answer, MessageAnswer::Ok};
         outcome = RunRenumberBatch(host);
-        EXPECT_EQ(engines().renumber_calls.size(), 2u);
-        ASSERT_EQ(host.messages.size(), 2u); // no summary
+        EXPECT_EQ(engines().renumber_calls.size(), go_on ? 3u : 2u);
+        ASSERT_EQ(host.messages.size(), go_on ? 4u : 3u);
         const ShownMessage& shown = host.messages[1];
-        EXPECT_EQ(shown.text,
-                  "Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.");
+        EXPECT_EQ(shown.text, "Error: <<two.f>>\nMemory Allocation Error or Insufficient Memory\n "
+                              "for Renumbering Work Area.");
         EXPECT_EQ(shown.caption, std::optional<std::string>("Renumber Error"));
         EXPECT_EQ(shown.buttons, MessageButtons::OkCancel);
         EXPECT_EQ(shown.icon, MessageIcon::Warning);
-        EXPECT_EQ(host.close_calls, 1);
+        EXPECT_EQ(host.close_calls, 0);
         EXPECT_FALSE(run_active);
-        EXPECT_EQ(host.trace.back(), "close"); // no EndRun: the actions stay disabled
-        EXPECT_EQ(std::count(host.trace.begin(), host.trace.end(), "enable 1"), 0);
-        EXPECT_EQ(outcome.end, RunEnd::out_of_memory);
-        EXPECT_EQ(outcome.files_processed, 2);
-        EXPECT_EQ(outcome.errors, 1);
+        EXPECT_EQ(host.last_message().text, go_on ? "0 Files Completed ! (Error on 3 files)"
+                                                  : "0 Files Completed ! (Error on 2 files)");
+        EXPECT_EQ(outcome.end, go_on ? RunEnd::completed : RunEnd::cancelled);
+        EXPECT_EQ(outcome.files_processed, go_on ? 3 : 2);
+        EXPECT_EQ(outcome.errors, go_on ? 3 : 2);
     }
 }
 
-// Only lack of memory ends the run and closes the window; an engine's fault
-// of its own, an unknown code or an exception in the batch is an error of
-// that file, and the next file follows.
+// An engine's fault of its own, an unknown code, an exception in the batch
+// or an allocation failure is an error of that file, and the next file
+// follows.
 TEST_F(RenumberBatchTest, FaultsOtherThanMemoryAreErrorsOfTheirFile) {
     const struct {
         const char* name;
@@ -357,7 +411,7 @@ TEST_F(RenumberBatchTest, FaultsOtherThanMemoryAreErrorsOfTheirFile) {
          "Internal Error while Renumbering this File.", RunEnd::completed, 3},
         {"allocation failure", []() -> int { throw std::bad_alloc(); },
          "Memory Allocation Error or Insufficient Memory\n for Renumbering Work Area.",
-         RunEnd::out_of_memory, 2},
+         RunEnd::completed, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,27 +425,29 @@ TEST_F(RenumberBatchTest, FaultsOtherThanMemoryAreErrorsOfTheirFile) {
         outcome = RunRenumberBatch(host);
         EXPECT_EQ(int(engines().renumber_calls.size()), c.calls);
         ASSERT_FALSE(host.messages.empty());
-        const std::string expected =
-            c.end == RunEnd::out_of_memory ? c.text : "Error: <<two.f>>\n" + c.text;
-        EXPECT_EQ(host.messages[0].text, expected);
+        EXPECT_EQ(host.messages[0].text, "Error: <<two.f>>\n" + c.text);
         EXPECT_EQ(outcome.end, c.end);
-        EXPECT_EQ(host.close_calls, c.end == RunEnd::out_of_memory ? 1 : 0);
+        EXPECT_EQ(host.close_calls, 0);
         if (c.end == RunEnd::completed) {
             EXPECT_EQ(host.last_message().text, "2 Files Completed ! (Error on 1 files)");
         }
     }
 }
 
-TEST_F(RenumberBatchTest, RunActiveIsClearedBeforeTheWindowCloses) {
+// A run whose every file lacked memory ends as any other: the window stays,
+// the run is over and the actions are back.
+TEST_F(RenumberBatchTest, RunWithoutMemoryLeavesTheWindowOpen) {
     struct ClosingHost : RecordingHost {
-        bool active_at_close = true;
-        void CloseMainWindow() override { active_at_close = run_active; }
+        bool closed = false;
+        void CloseMainWindow() override { closed = true; }
     } closing;
     closing.destination = out;
     closing.items = {path("one.f")};
     engines().result = [](const std::string&) { return RENUMBER_NO_MEMORY; };
     outcome = RunRenumberBatch(closing);
-    EXPECT_FALSE(closing.active_at_close);
+    EXPECT_FALSE(closing.closed);
+    EXPECT_FALSE(run_active);
+    EXPECT_EQ(closing.trace.back(), "enable 1");
 }
 
 TEST_F(RenumberBatchTest, InterruptConfirmedStopsAfterTheCurrentFile) {

@@ -75,6 +75,31 @@ TEST_F(SplitBatchTest, NamesWithoutAUsableBaseNameGetAFolderOfTheirOwn) {
 
 // An existing folder is used again by a later run; within one run a second
 // source with the same unit folder is an error and is not split.
+// The record of a failed split holds the engine's own code, whatever the
+// message says: text that is not single-byte is shown as "Conversion Error."
+// and recorded as -8.
+TEST_F(SplitBatchTest, EachFileEndsWithItsRecord) {
+    host.destination = out;
+    host.items = {src + "a.f90", src + "b.f90", src + "c.f90"};
+    engines().result = [&](const std::string& p) {
+        return p == src + "b.f90" ? SPLIT_SOURCE_NOT_TEXT : p == src + "c.f90" ? -4 : 0;
+    };
+    outcome = RunSplitBatch(host);
+    ASSERT_EQ(host.records.size(), 3u);
+    EXPECT_EQ(host.records[0].result, FileResult::completed);
+    EXPECT_EQ(host.records[0].code, std::optional<int>(0));
+    EXPECT_TRUE(host.records[0].diagnostics.empty());
+    const FileRecord& wide = host.records[1];
+    EXPECT_EQ(wide.result, FileResult::refused);
+    EXPECT_EQ(wide.code, std::optional<int>(SPLIT_SOURCE_NOT_TEXT));
+    ASSERT_EQ(wide.messages.size(), 1u);
+    EXPECT_EQ(wide.messages[0], "Error: b.f90 :\nConversion Error.");
+    ASSERT_EQ(wide.diagnostics.size(), 1u);
+    EXPECT_EQ(wide.diagnostics[0].id, "not-single-byte-text");
+    EXPECT_EQ(host.records[2].code, std::optional<int>(-4));
+    EXPECT_EQ(host.records[2].diagnostics.at(0).id, "name-space-exhausted");
+}
+
 TEST_F(SplitBatchTest, UnitFolderIsWrittenOncePerRun) {
     host.items = {src + "prog.f", path("other/prog.for")};
     host.destination = out;
@@ -151,6 +176,8 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
     const struct {
         int result;
         const char* text;
+        MessageIcon icon = MessageIcon::Error;
+        const char* summary = "1 Files Completed ! (Error on 1 files)";
     } rows[] = {
         {-1, "Source file cannot be opened."},
         {-2, "Temporary file cannot be created."},
@@ -159,8 +186,11 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
         {-6, "Unable to write Destination file."},
         {-5, "Conversion Error."},
         {-7, "Conversion Error."},
-        {-10, "Conversion Error."},
+        {-11, "Conversion Error."},
         {3, "Conversion Error."},
+        // A source of no unit is split with a warning, no error.
+        {-10, "(Warning) No program unit found: all lines kept in one file.", MessageIcon::Warning,
+         "2 Files Completed ! (Error on 0 files)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.result);
@@ -175,9 +205,9 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
         EXPECT_EQ(host.messages[0].text, std::string("Error: prog.f :\n") + row.text);
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
         EXPECT_EQ(host.messages[0].buttons, MessageButtons::OkCancel);
-        EXPECT_EQ(host.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(host.messages[0].icon, row.icon);
         EXPECT_EQ(engines().split_calls.size(), 2u);
-        EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");
+        EXPECT_EQ(host.messages[1].text, row.summary);
         EXPECT_EQ(host.close_calls, 0); // no result ends the application
         EXPECT_EQ(outcome.end, RunEnd::completed);
     }

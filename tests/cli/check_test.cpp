@@ -81,7 +81,7 @@ TEST_F(CheckTest, NamesTheFilesThatWouldChangeAndWritesNothing) {
         {"invalid start",
          {"renumber", "--check", "--start", "0", "src/a.f"},
          2,
-         {"Invalid Start No. or Increment No.!"},
+         {"vornel: --start: '0' is not a whole number from 1 to 90000"},
          {"would renumber"}},
         {"missing --dest",
          {"renumber", "--check", "--dest", "nowhere", "src/a.f"},
@@ -102,12 +102,14 @@ TEST_F(CheckTest, NamesTheFilesThatWouldChangeAndWritesNothing) {
     }
 }
 
-// A file the job refuses cannot be checked: that fails the check as well.
+// A file the job refuses cannot be checked: status 3, which outweighs the 1
+// of a file that would change.
 TEST_F(CheckTest, RefusedFileFailsTheCheck) {
     WriteFile(folder / "src/c.f", kDuplicate);
-    const VornelResult result =
-        RunVornel({"renumber", "--check", "src/lib/b.f90", "src/c.f"}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
+    const VornelResult result = RunVornel(
+        {"renumber", "--check", "src/a.f", "src/lib/b.f90", "src/c.f"}, folder.path().string());
+    EXPECT_EQ(result.exit_code, 3);
+    EXPECT_TRUE(Contains(result.err, "would renumber src/a.f\n")) << result.err;
     EXPECT_TRUE(Contains(result.err, "Error: <<c.f>>\nAbort due to Duplicate Definition"))
         << result.err;
     EXPECT_FALSE(fs::exists(folder / "src/c.old"));

@@ -1,4 +1,8 @@
+#include "batch/batch_steps.h"
 #include "cli/command_line.h"
+#include "cli/option_table.h"
+#include "cli/source_tree.h"
+#include "fortran/source_form.h"
 #include "platform/version.h"
 
 #include <gtest/gtest.h>
@@ -70,15 +74,15 @@ TEST(CommandLine, LineLengthAndCompilerFlags) {
 }
 
 TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
-    const Parsed parsed = Parse({"renumber",        "--start", "  150xyz",      "--increment=abc",
+    const Parsed parsed = Parse({"renumber",        "--start", "0150",          "--increment=25",
                                  "--form",          "FREE",    "--debug-lines", "code",
                                  "--columns-73-80", "keep",    "--dest",        " out dir ",
                                  "--max-labels",    "2000",    "--per-unit",    "--yes",
                                  "a b.f",           "--",      "-dash.f",       "--start"});
     ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
     const ConsoleOptions& options = parsed.outcome.command_line->options;
-    EXPECT_EQ(options.start_text, "  150xyz");
-    EXPECT_EQ(options.increment_text, "abc");
+    EXPECT_EQ(options.start_text, "150");
+    EXPECT_EQ(options.increment_text, "25");
     EXPECT_EQ(options.form, FormOption::Free);
     EXPECT_FALSE(options.debug_as_comment);
     EXPECT_FALSE(options.truncate_73_80);
@@ -134,6 +138,12 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
         {"split", "--fixed-line-length", "132", "a.f"},
         {"renumber", "--backup", "existing", "a.f"},
         {"split", "--backup", "none", "a.f"},
+        {"renumber", "--yes", "--no", "a.f"},
+        {"renumber", "-q", "-v", "a.f"},
+        {"renumber", "--config", "a.toml", "--no-config", "a.f"},
+        {"split", "--log", "run.log", "a.f"},
+        {"config", "a.f"},
+        {"config", "--show"},
     };
     for (const auto& arguments : cases) {
         std::string name;
@@ -147,6 +157,116 @@ TEST(CommandLine, UsageErrorsEndWithStatusTwo) {
         EXPECT_FALSE(parsed.err.empty());
         EXPECT_TRUE(parsed.out.empty());
     }
+}
+
+// Numbers are whole decimal numbers in range, choices only their names; every
+// refusal is said in the program's own words on one line.
+TEST(CommandLine, StrictValuesInTheProgramsOwnWords) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* message;
+    } cases[] = {
+        {{"renumber", "--start", "1e3", "a.f"},
+         "vornel: --start: '1e3' is not a whole number from 1 to 90000\n"},
+        {{"renumber", "--start", "150xyz", "a.f"},
+         "vornel: --start: '150xyz' is not a whole number from 1 to 90000\n"},
+        {{"renumber", "--start=+100", "a.f"},
+         "vornel: --start: '+100' is not a whole number from 1 to 90000\n"},
+        {{"renumber", "--increment", " 10", "a.f"},
+         "vornel: --increment: ' 10' is not a whole number from 1 to 9000\n"},
+        {{"renumber", "--increment", "99999999999999999999", "a.f"},
+         "vornel: --increment: '99999999999999999999' is not a whole number from 1 to 9000\n"},
+        {{"renumber", "--max-labels", "-1", "a.f"},
+         "vornel: --max-labels: '-1' is not a whole number from 1 to 2147483647\n"},
+        {{"renumber", "--max-labels=2147483648", "a.f"},
+         "vornel: --max-labels: '2147483648' is not a whole number from 1 to 2147483647\n"},
+        {{"split", "-j", "0", "a.f"}, "vornel: --jobs: '0' is not a whole number from 1 to 4096\n"},
+        {{"renumber", "--verify-timeout", "1.5", "a.f"},
+         "vornel: --verify-timeout: '1.5' is not a whole number from 1 to 86400\n"},
+        {{"renumber", "--form", "1", "a.f"},
+         "vornel: --form: '1' is not one of auto, fixed, free\n"},
+        {{"renumber", "--columns-73-80", "cut", "a.f"},
+         "vornel: --columns-73-80: 'cut' is not one of truncate, keep\n"},
+        {{"renumber", "--debug-lines", "maybe", "a.f"},
+         "vornel: --debug-lines: 'maybe' is not one of comment, code\n"},
+        {{"renumber", "--color=blue", "a.f"},
+         "vornel: --color: 'blue' is not one of auto, always, never\n"},
+        {{"frobnicate", "a.f"},
+         "vornel: unknown command 'frobnicate': use renumber, split or config (see vornel "
+         "--help)\n"},
+        {{}, "vornel: name a command: renumber, split or config\n"},
+        {{"renumber", "--colour", "a.f"},
+         "vornel: unknown option '--colour' (see vornel renumber --help)\n"},
+        {{"renumber", "a.f", "--start"}, "vornel: --start needs a value\n"},
+        {{"split"}, "vornel: no FILE given (see vornel split --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Parsed parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.outcome.command_line);
+        EXPECT_EQ(parsed.outcome.exit_status, 2);
+        EXPECT_EQ(parsed.err, c.message);
+    }
+}
+
+// The table's options reach the options, and those given are noted (they
+// win over a settings file); the last of a repeated value counts, lists add up.
+TEST(CommandLine, GivenOptionsAreNoted) {
+    const Parsed parsed = Parse({"renumber", "--start", "200", "--start", "300", "-r", "--exclude",
+                                 "a*", "--exclude", "b*", "--form", "Fixed", "--no", "-q", "src"});
+    ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
+    const CommandLine& line = *parsed.outcome.command_line;
+    EXPECT_EQ(line.options.start_text, "300");
+    EXPECT_EQ(line.options.exclude_globs, (std::vector<std::string>{"a*", "b*"}));
+    EXPECT_EQ(line.options.form, FormOption::Fixed);
+    EXPECT_TRUE(line.options.assume_no);
+    EXPECT_TRUE(line.options.quiet);
+    std::vector<std::string> given;
+    for (const GivenOption& option : line.given)
+        given.emplace_back(option.option->name);
+    EXPECT_EQ(given, (std::vector<std::string>{"start", "form", "exclude"}));
+
+    // A flag is turned off again by its --no- form, but not in one breath.
+    const Parsed off = Parse({"renumber", "--no-per-unit", "--no-verify", "a.f"});
+    ASSERT_TRUE(off.outcome.command_line) << off.err;
+    EXPECT_FALSE(off.outcome.command_line->options.per_unit);
+    EXPECT_FALSE(off.outcome.command_line->options.verify);
+    EXPECT_EQ(off.outcome.command_line->given.size(), 2u);
+    EXPECT_EQ(Parse({"renumber", "--no-per-unit", "--per-unit", "a.f"}).err,
+              "vornel: --per-unit and --no-per-unit cannot be combined\n");
+}
+
+// The extensions the help names (the fixed-form ones of --form, the ones
+// -r takes) out of "(" ... ")" after `lead`.
+std::vector<std::string> ExtensionsAfter(const std::string& help, const std::string& lead) {
+    const std::size_t from = help.find(lead);
+    const std::size_t to = help.find(')', from);
+    std::vector<std::string> extensions;
+    if (from == std::string::npos || to == std::string::npos)
+        return extensions;
+    const std::string part = help.substr(from + lead.size(), to - from - lead.size());
+    for (std::size_t at = part.find('.'); at != std::string::npos; at = part.find('.', at + 1)) {
+        const std::size_t end = part.find_first_of(" ,", at);
+        extensions.push_back(part.substr(at, end == std::string::npos ? end : end - at));
+    }
+    return extensions;
+}
+
+// --help names the extensions as the program takes them.
+TEST(CommandLine, HelpNamesTheExtensionsThatCount) {
+    const std::string help = Parse({"renumber", "--help"}).out;
+    const std::vector<std::string> fixed = ExtensionsAfter(help, "auto (fixed for");
+    EXPECT_EQ(fixed, (std::vector<std::string>{".f", ".for", ".f77", ".ftn", ".fpp"})) << help;
+    for (const std::string& extension : fixed)
+        EXPECT_EQ(FormForFile(extension), FIXED_FORM) << extension;
+    const std::vector<std::string> walked = ExtensionsAfter(help, "the Fortran files below it");
+    EXPECT_EQ(walked.size(), 9u) << help;
+    for (const std::string& extension : walked) {
+        EXPECT_TRUE(HasFortranExtension("x" + extension)) << extension;
+        const bool listed_fixed = std::find(fixed.begin(), fixed.end(), extension) != fixed.end();
+        EXPECT_EQ(FormForFile(extension) == FIXED_FORM, listed_fixed) << extension;
+    }
+    EXPECT_FALSE(HasFortranExtension("x.inc"));
 }
 
 TEST(CommandLine, HelpAndVersionGoToStdoutWithStatusZero) {

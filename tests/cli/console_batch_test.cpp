@@ -82,12 +82,17 @@ TEST_F(ConsoleBatchTest, WithoutATerminalEveryFailureIsPassedWithOK) {
     script_.results = {0, -3, 0, -1, 0};
     const std::string shown = Run(false, ConsoleTerminal{}, "c\nc\n");
     EXPECT_EQ(script_.calls.size(), 5u);
+    // Each message, then its located line (a fake engine tells no line).
     EXPECT_EQ(shown, "Renumber Error: Error: <<two.f>>\nAbort due to Duplicate Definition of "
                      "Statement Label in Source Program.\n-> OK\n"
+                     "vornel: a/two.f:1:1: error: Abort due to Duplicate Definition of Statement "
+                     "Label in Source Program.\n"
                      "Renumber Error: Error: <<four.f>>\nSource file cannot be opened.\n-> OK\n"
+                     "vornel: a/four.f:1:1: error: cannot open the source: No such file or "
+                     "directory\n"
                      "Vornel: 3 Files Completed ! (Error on 2 files)\n");
     EXPECT_EQ(outcome_.end, RunEnd::completed);
-    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 1);
+    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 3);
 }
 
 TEST_F(ConsoleBatchTest, OnATerminalCancelStopsTheRun) {
@@ -130,7 +135,7 @@ TEST_F(ConsoleBatchTest, CtrlCIsAskedAboutAfterTheCurrentFile) {
             << shown;
         EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
         EXPECT_EQ(outcome_.end, c.end);
-        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), c.end == RunEnd::completed ? 0 : 1);
+        EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), c.end == RunEnd::completed ? 0 : 3);
     }
     // A refused interrupt is settled: one more press is a first press again.
     script_ = Script{};
@@ -145,7 +150,7 @@ TEST_F(ConsoleBatchTest, AWarningMakesTheStatusAFailure) {
     const std::string shown = Run(false, ConsoleTerminal{}, "");
     EXPECT_NE(shown.find("(Warning) Possible Statement Label Conversion Error"), std::string::npos);
     EXPECT_EQ(outcome_.errors, 0);
-    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 1);
+    EXPECT_EQ(ExitStatusFor(outcome_, problem_reported_), 3);
 }
 
 TEST_F(ConsoleBatchTest, OptionsRefusedByTheBatchGiveStatusTwo) {

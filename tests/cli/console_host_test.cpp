@@ -1,5 +1,6 @@
 #include "batch/run_state.h"
 #include "cli/console_host.h"
+#include "cli/diff_color.h"
 #include "cli/interrupt_signal.h"
 #include "tests/cli/temp_folder.h"
 
@@ -123,6 +124,83 @@ TEST(ConsoleHostProgress, FileNumberAndNameOnlyOnATerminal) {
     }
 }
 
+// Questions only where someone can choose; progress on a terminal or with -v.
+TEST(ConsoleTerminalChoice, AsksOnlyWhereSomeoneCanChoose) {
+    const struct {
+        const char* name;
+        void (*set)(ConsoleOptions&);
+        bool stdin_terminal;
+        bool stderr_terminal;
+        bool asks;
+        bool progress;
+    } cases[] = {
+        {"writing run on a terminal", [](ConsoleOptions&) {}, true, true, true, true},
+        {"stdin not a terminal", [](ConsoleOptions&) {}, false, true, false, true},
+        {"stderr not a terminal", [](ConsoleOptions&) {}, true, false, false, false},
+        {"--check", [](ConsoleOptions& o) { o.check = true; }, true, true, false, true},
+        {"--diff", [](ConsoleOptions& o) { o.diff = true; }, true, true, false, true},
+        {"the filter", [](ConsoleOptions& o) { o.files = {"-"}; }, true, true, false, true},
+        {"--yes", [](ConsoleOptions& o) { o.assume_yes = true; }, true, true, false, true},
+        {"--no", [](ConsoleOptions& o) { o.assume_no = true; }, true, true, false, true},
+        {"-q", [](ConsoleOptions& o) { o.quiet = true; }, true, true, true, false},
+        {"-v in a pipe", [](ConsoleOptions& o) { o.verbose = true; }, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleOptions options;
+        options.files = {"a.f"};
+        c.set(options);
+        const ConsoleTerminal terminal = TerminalFor(options, c.stdin_terminal, c.stderr_terminal);
+        EXPECT_EQ(terminal.ask_questions, c.asks);
+        EXPECT_EQ(terminal.show_progress, c.progress);
+    }
+}
+
+// Unasked, --no cancels a file's question, while an interrupt stays confirmed;
+// -q drops the summary and keeps the errors.
+TEST(ConsoleHostMessages, NoAndQuiet) {
+    std::istringstream input;
+    std::ostringstream output;
+    ConsoleOptions options;
+    options.assume_no = true;
+    options.quiet = true;
+    ConsoleHost host(options, ConsoleTerminal{}, input, output, false);
+    EXPECT_EQ(host.ShowMessage("Error: <<a.f>>", "Renumber Error", MessageButtons::OkCancel,
+                               MessageIcon::Error),
+              MessageAnswer::Cancel);
+    EXPECT_EQ(host.ShowMessage("Are you sure to abort ?", "BREAK", MessageButtons::YesNo,
+                               MessageIcon::Warning),
+              MessageAnswer::Yes);
+    EXPECT_EQ(host.ShowMessage("1 Files Completed ! (Error on 1 files)", std::nullopt,
+                               MessageButtons::Ok, MessageIcon::Information),
+              MessageAnswer::Ok);
+    EXPECT_EQ(output.str(), "Renumber Error: Error: <<a.f>>\n-> Cancel\n"
+                            "BREAK: Are you sure to abort ?\n-> Yes\n");
+}
+
+TEST(DiffColorChoice, NoColorAndDumbTerminalTurnAutomaticOff) {
+    const struct {
+        ColorChoice choice;
+        bool terminal;
+        const char* no_color;
+        const char* term;
+        DiffColor expected;
+    } cases[] = {
+        {ColorChoice::automatic, true, nullptr, "xterm", DiffColor::always},
+        {ColorChoice::automatic, false, nullptr, "xterm", DiffColor::never},
+        {ColorChoice::automatic, true, "1", "xterm", DiffColor::never},
+        {ColorChoice::automatic, true, "", "xterm", DiffColor::always},
+        {ColorChoice::automatic, true, nullptr, "dumb", DiffColor::never},
+        {ColorChoice::automatic, true, nullptr, nullptr, DiffColor::always},
+        {ColorChoice::always, false, "1", "dumb", DiffColor::always},
+        {ColorChoice::never, true, nullptr, "xterm", DiffColor::never},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.no_color ? c.no_color : "-") + " " + (c.term ? c.term : "-"));
+        EXPECT_EQ(DiffColorFor(c.choice, c.terminal, c.no_color, c.term), c.expected);
+    }
+}
+
 TEST(ConsoleHostInterrupt, CtrlCBecomesOneRequestUntilSettled) {
     InstallInterruptHandler();
     std::istringstream input;
@@ -233,12 +311,12 @@ TEST(ExitStatus, FromTheOutcomeOfTheRun) {
         int status;
     } cases[] = {
         {RunEnd::completed, 0, false, 0},
-        {RunEnd::completed, 2, true, 1},
-        {RunEnd::completed, 0, true, 1},
-        {RunEnd::cancelled, 0, true, 1},
-        {RunEnd::interrupted, 0, false, 1},
-        {RunEnd::out_of_memory, 0, true, 1},
-        {RunEnd::folder_not_created, 0, true, 1},
+        {RunEnd::completed, 2, true, 3},
+        {RunEnd::completed, 0, true, 3},
+        {RunEnd::cancelled, 0, true, 3},
+        {RunEnd::interrupted, 0, false, 3},
+        {RunEnd::out_of_memory, 0, true, 3},
+        {RunEnd::folder_not_created, 0, true, 3},
         {RunEnd::invalid_options, 0, true, 2},
         {RunEnd::missing_destination, 0, false, 2},
     };

@@ -100,7 +100,7 @@ TEST(InPlace, SourcesOfOneBaseNameAreRefusedAfterTheFirst) {
                 }
             }
             const VornelResult result = RunVornel(arguments, folder.path().string());
-            EXPECT_EQ(result.exit_code, 1) << result.err;
+            EXPECT_EQ(result.exit_code, 3) << result.err;
             if (first_err.empty())
                 first_err = result.err;
             EXPECT_EQ(result.err, first_err);
@@ -132,7 +132,8 @@ TEST(InPlace, SourcesOfOneBaseNameAreRefusedAfterTheFirst) {
 
 // A second run finds NAME.old: with the simple backup the file is refused
 // before anything is written and the run fails; numbered backups make a new
-// one each run; none keeps nothing.
+// one each run that changes the file (none for a file already in order);
+// none keeps nothing.
 TEST(InPlace, BackupChoices) {
     const std::string program = Program("P", 10, true);
     const struct {
@@ -140,8 +141,8 @@ TEST(InPlace, BackupChoices) {
         int second_exit;
         std::vector<std::string> names_after_two_runs;
     } cases[] = {
-        {"simple", 1, {"p.f", "p.old"}},
-        {"numbered", 0, {"p.f", "p.old.~1~", "p.old.~2~"}},
+        {"simple", 3, {"p.f", "p.old"}},
+        {"numbered", 0, {"p.f", "p.old.~1~"}},
         {"none", 0, {"p.f"}},
     };
     for (const auto& c : cases) {
@@ -164,7 +165,8 @@ TEST(InPlace, BackupChoices) {
             EXPECT_EQ(support::read_file(folder.path() / "src/p.old"), program);
         } else if (std::string(c.backup) == "numbered") {
             EXPECT_EQ(support::read_file(folder.path() / "src/p.old.~1~"), program);
-            EXPECT_EQ(support::read_file(folder.path() / "src/p.old.~2~"), renumbered);
+            EXPECT_TRUE(Contains(support::read_file(folder.path() / "$_ERROR_$.log"),
+                                 "No change: file left as it was."));
         }
     }
 }
@@ -198,7 +200,7 @@ TEST(InPlace, AnEditSavedDuringTheRunIsKept) {
                 support::write_file(source, edited);
             }
             const VornelResult result = run.Wait();
-            EXPECT_EQ(result.exit_code, 1) << result.err;
+            EXPECT_EQ(result.exit_code, 3) << result.err;
             EXPECT_TRUE(Contains(result.err, "Error: <<p.f>>\np.f changed while it was being "
                                              "renumbered: not replaced"))
                 << result.err;
@@ -235,7 +237,7 @@ TEST(InPlace, FilesNotReplacedLeaveTheSameNamesWithEveryJobCount) {
             arguments.push_back(names[i]);
         }
         const VornelResult result = RunVornel(arguments, folder.path().string());
-        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.exit_code, 3) << result.err;
         errors[k] = result.err;
         trees[k] = Tree(folder.path());
         trees[k].erase("$_ERROR_$.log");
@@ -262,7 +264,7 @@ TEST(InPlace, ARunBesideAnotherNeverSharesItsNames) {
                         folder.path().string());
     ASSERT_TRUE(WaitFor(started));
     const VornelResult second = RunVornel({"renumber", "--yes", "t.f90"}, folder.path().string());
-    EXPECT_EQ(second.exit_code, 1) << second.err;
+    EXPECT_EQ(second.exit_code, 3) << second.err;
     EXPECT_TRUE(Contains(second.err, "(t.f$$, t.old) in use by another run")) << second.err;
     const VornelResult result = first.Wait();
     EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -281,7 +283,7 @@ TEST(InPlace, ALinkedSourceIsRefused) {
     support::write_file(folder.path() / "real/p.f", program);
     fs::create_symlink("real/p.f", folder.path() / "l.f");
     const VornelResult result = RunVornel({"renumber", "--yes", "l.f"}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.exit_code, 3) << result.err;
     EXPECT_TRUE(Contains(result.err, "Error: <<l.f>>\nSource file is a symbolic link: not "
                                      "renumbered in place"))
         << result.err;
@@ -361,7 +363,7 @@ TEST(InPlace, LongNames) {
         fs::remove(folder.path() / other);
         const VornelResult in_place =
             RunVornel({"renumber", "--yes", "--", name}, folder.path().string());
-        EXPECT_EQ(in_place.exit_code, c.in_place_fits ? 0 : 1) << in_place.err;
+        EXPECT_EQ(in_place.exit_code, c.in_place_fits ? 0 : 3) << in_place.err;
         if (c.in_place_fits) {
             EXPECT_TRUE(Contains(support::read_file(folder.path() / name), "100"));
             EXPECT_EQ(
@@ -372,6 +374,61 @@ TEST(InPlace, LongNames) {
             EXPECT_EQ(support::read_file(folder.path() / name), program);
             EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{name, "out"}));
         }
+    }
+}
+
+// A file whose renumbered text equals its source is not touched: the same
+// inode and modification time, no backup, nothing of the run's left beside
+// it; its log section says so.  The same with several jobs, with every
+// backup choice and with --verify.
+TEST(InPlace, AFileThatDoesNotChangeIsLeftAsItIs) {
+    const std::string in_order = "  100 CONTINUE\n      GO TO 100\n      END\n";
+    const std::vector<std::vector<std::string>> option_rows = {
+        {}, {"--jobs", "4"}, {"--backup", "numbered"}, {"--backup", "none"}, {"--verify"}};
+    for (const std::vector<std::string>& options : option_rows) {
+        SCOPED_TRACE(options.empty() ? std::string("plain") : options.front());
+        if (!options.empty() && options.front() == "--verify" && support::gfortran_path().empty())
+            continue;
+        support::TempFolder folder;
+        const fs::path& work = folder.path();
+        support::write_file(work / "same.f", in_order);
+        support::write_file(work / "other.f", Program("B", 20, true));
+        support::write_file(work / "also.f", in_order);
+        // An mtime in the past, so that a rewrite within the same second shows.
+        const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        fs::last_write_time(work / "same.f", past);
+        struct stat before {};
+        ASSERT_EQ(::stat((work / "same.f").c_str(), &before), 0);
+        std::vector<std::string> arguments = {"renumber"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"same.f", "other.f", "also.f"});
+        const VornelResult result = RunVornel(arguments, work.string());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        struct stat after {};
+        ASSERT_EQ(::stat((work / "same.f").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(support::read_file(work / "same.f"), in_order);
+        // The file that changes is renumbered as ever.
+        EXPECT_TRUE(Contains(support::read_file(work / "other.f"), "  100 CONTINUE"));
+        std::vector<std::string> expected = {"$_ERROR_$.log", "also.f", "other.f", "same.f"};
+        if (options.empty() || options.front() == "--jobs" || options.front() == "--verify")
+            expected.push_back("other.old");
+        else if (options.back() == "numbered")
+            expected.push_back("other.old.~1~");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(work), expected);
+        const std::string log = support::read_file(work / "$_ERROR_$.log");
+        // After the usual section of each file left as it was, and of no other.
+        EXPECT_TRUE(Contains(log, "*** Successfully Completed ***\nNo change: file left as it "
+                                  "was.\n\n============ Renumbering other.f"))
+            << log;
+        std::size_t count = 0;
+        for (std::size_t at = log.find("No change"); at != std::string::npos;
+             at = log.find("No change", at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << log;
     }
 }
 

@@ -213,7 +213,7 @@ std::set<std::string> EntriesAfterCancelling(const fs::path& root,
     VornelProcess run(arguments, root.string(), true);
     EXPECT_TRUE(run.started());
     EXPECT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question";
-    EXPECT_EQ(run.Wait().exit_code, 1);
+    EXPECT_EQ(run.Wait().exit_code, 3);
     std::set<std::string> entries;
     for (const fs::directory_entry& entry : fs::directory_iterator(root / "out"))
         entries.insert(entry.path().filename().string());
@@ -288,7 +288,7 @@ TEST(ParallelRuns, AVerificationSeesWhatEarlierTurnsWroteIntoTheFolder) {
                                                              "      GO TO 10\n"
                                                              "      END\n");
         support::write_file(folder.path() / "src" / "main.f", "      PROGRAM M\n"
-                                                              "      CALL S\n"
+                                                              "   20 CALL S\n"
                                                               "      END\n"
                                                               "      INCLUDE 'inc.f'\n");
         results[k] = RunVornel({"renumber", "--yes", "--verify", "--jobs", jobs[k], "--compiler",
@@ -333,7 +333,7 @@ TEST(ParallelRuns, AnInterruptedRunLeavesTheLaterFilesAsTheyWere) {
         ASSERT_TRUE(run.started());
         ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n")) << "no question about p5.f";
         const VornelResult result = run.Wait();
-        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.exit_code, 3) << result.err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
         const std::map<std::string, std::string> after = Tree(folder.path());

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -76,17 +77,17 @@ TEST(ParallelSplit, SeveralJobsGiveWhatOneJobGives) {
     const struct {
         const char* name;
         std::vector<std::string> options;
-        const char* numbered_unit; // shows that the numbered names went on across files
+        const char* numbered_unit; // shows that the numbered names count per unit folder
         int runs;                  // the second one into the unit folders of the first
     } cases[] = {
         {"into a destination, with a report",
          {"split", "--yes", "--dest", "out", "--report-json", "report.json"},
-         "out/a3/main0002.f",
+         "out/a3/main0001.f",
          1},
-        {"beside the sources", {"split", "--yes"}, "src/a6/main0003.f", 1},
+        {"beside the sources", {"split", "--yes"}, "src/a6/main0001.f", 1},
         {"into the unit folders of an earlier run",
          {"split", "--yes", "--dest", "out"},
-         "out/a3/main0002.f",
+         "out/a3/main0001.f",
          2},
     };
     for (const auto& c : cases) {
@@ -125,7 +126,7 @@ TEST(ParallelSplit, AStoppedRunLeavesNothingOfTheLaterFiles) {
     ASSERT_TRUE(run.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n"))
         << "no question about missing.f";
     const VornelResult result = run.Wait();
-    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.exit_code, 3) << result.err;
 
     // The unit folders of the five files before it, and nothing else new.
     std::set<std::string> added;
@@ -136,6 +137,34 @@ TEST(ParallelSplit, AStoppedRunLeavesNothingOfTheLaterFiles) {
     EXPECT_EQ(added, (std::set<std::string>{"out/a0", "out/a1", "out/a2", "out/a3", "out/d"}));
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.path()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// A file the split refuses gets no unit folder: missing, a FIFO, text that
+// is not single-byte; a link at the unit folder's name is not written
+// through.  The same on one job and on several.
+TEST(ParallelSplit, RefusedFilesGetNoUnitFolder) {
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        support::TempFolder folder("vornel-split-");
+        const fs::path root = folder.path();
+        support::write_file(root / "good.f90", "program good\nend program good\n");
+        support::write_file(root / "lib.f90", "program lib\nend program lib\n");
+        support::write_file(root / "u16.f90", std::string("\xff\xfep\0r\0\n\0", 8));
+        fs::create_directory(root / "other");
+        fs::create_directory_symlink("other", root / "lib");
+        ASSERT_EQ(mkfifo((root / "fifo.f").c_str(), 0600), 0);
+        const VornelResult result = RunVornel({"split", "--yes", "--jobs", jobs, "typo.f", "fifo.f",
+                                               "u16.f90", "lib.f90", "good.f90"},
+                                              root.string());
+        EXPECT_EQ(result.exit_code, 3) << result.err;
+        EXPECT_NE(result.err.find("Unit folder is a symbolic link"), std::string::npos)
+            << result.err;
+        for (const char* absent : {"typo", "fifo", "u16"})
+            EXPECT_FALSE(fs::exists(fs::symlink_status(root / absent))) << absent;
+        EXPECT_TRUE(fs::is_symlink(root / "lib"));
+        EXPECT_TRUE(fs::is_empty(root / "other"));
+        EXPECT_TRUE(fs::exists(root / "good" / "good.f90"));
+    }
 }
 
 } // namespace

@@ -37,21 +37,23 @@ TEST(ReportJson, EveryResultOfARenumbering) {
             RunVornel({"renumber", "--jobs", jobs, "--report-json", "report.json", "good.f",
                        "dup.f", "missing.f", "kept.f"},
                       folder.path().string());
-        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.exit_code, 3);
         EXPECT_EQ(ReadFile(folder / "report.json"),
                   R"({
   "program": "vornel",
   "version": ")" + std::string(kVornelVersion) +
-                      R"(",
+                      R"json(",
   "command": "renumber",
-  "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 1},
+  "run": {"end": "completed", "files": 4, "errors": 3, "exit_status": 3},
   "files": [
     {
       "path": "good.f",
       "result": "completed",
       "code": 0,
       "message": "",
+      "diagnostics": [],
       "changed": true,
+      "lines_cut": 0,
       "labels": [
         {"old": 20, "new": 100},
         {"old": 10, "new": 110}
@@ -62,7 +64,11 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "result": "refused",
       "code": -3,
       "message": "Error: <<dup.f>>\nAbort due to Duplicate Definition of Statement Label in Source Program.",
+      "diagnostics": [
+        {"line": 2, "column": 4, "id": "duplicate-label", "severity": "error", "text": "label 10 defined twice (first at line 1)"}
+      ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     },
     {
@@ -70,7 +76,11 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "result": "error",
       "code": -1,
       "message": "Error: <<missing.f>>\nSource file cannot be opened.",
+      "diagnostics": [
+        {"line": null, "column": null, "id": "source-not-opened", "severity": "error", "text": "cannot open the source: No such file or directory"}
+      ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     },
     {
@@ -78,12 +88,16 @@ TEST(ReportJson, EveryResultOfARenumbering) {
       "result": "error",
       "code": null,
       "message": "Error: <<kept.f>>\nkept.old exists: not renumbered (move it away first).",
+      "diagnostics": [
+        {"line": null, "column": null, "id": "backup-exists", "severity": "error", "text": "kept.old exists: not renumbered (move it away first)"}
+      ],
       "changed": null,
+      "lines_cut": 0,
       "labels": []
     }
   ]
 }
-)");
+)json");
         EXPECT_EQ(ReadFile(folder / "kept.f"), kGood);
         EXPECT_FALSE(fs::exists(folder / "kept.f$$"));
     }
@@ -94,13 +108,25 @@ TEST(ReportJson, TextPastColumn80IsARefusal) {
     WriteFile(folder / "long.f", "      X = 1" + std::string(70, ' ') + "Y\n      END\n");
     const VornelResult result =
         RunVornel({"renumber", "--report-json", "report.json", "long.f"}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 3);
     EXPECT_NE(ReadFile(folder / "report.json")
                   .find("\"result\": \"refused\",\n      \"code\": -13,\n      \"message\": "
                         "\"Error: <<long.f>>\\ntext past column 80 on line 1: use "
                         "--fixed-line-length 132 or --columns-73-80 keep\""),
               std::string::npos)
         << ReadFile(folder / "report.json");
+}
+
+// The counts of a file: the lines that lost columns 73-80.
+TEST(ReportJson, LinesCutAreCounted) {
+    TempFolder folder;
+    const std::string card = "      X = 1" + std::string(61, ' ') + "SEQ00010\n";
+    WriteFile(folder / "card.f", "   10 CONTINUE\n" + card + card + "      END\n");
+    const VornelResult result =
+        RunVornel({"renumber", "--report-json", "r.json", "card.f"}, folder.path().string());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string report = ReadFile(folder / "r.json");
+    EXPECT_TRUE(Contains(report, "\"changed\": true,\n      \"lines_cut\": 2,\n")) << report;
 }
 
 // With --per-unit each label names its unit; --check and the filter report too.
@@ -130,16 +156,49 @@ TEST(ReportJson, PerUnitCheckAndFilter) {
 TEST(ReportJson, SplitResults) {
     TempFolder folder;
     WriteFile(folder / "two.f90", "subroutine s\nend subroutine s\nprogram m\nend program m\n");
-    const VornelResult result = RunVornel(
-        {"split", "--report-json", "s.json", "two.f90", "missing.f"}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
+    // UTF-16 with its byte order mark: the engine's own cause, not "Conversion Error." alone.
+    WriteFile(folder / "wide.f90", std::string("\xff\xfe"
+                                               "e\0n\0d\0\n\0",
+                                               10));
+    const VornelResult result =
+        RunVornel({"split", "--report-json", "s.json", "two.f90", "missing.f", "wide.f90"},
+                  folder.path().string());
+    EXPECT_EQ(result.exit_code, 3);
     const std::string report = ReadFile(folder / "s.json");
     EXPECT_TRUE(Contains(report, "\"command\": \"split\"")) << report;
     EXPECT_TRUE(Contains(report, "\"path\": \"two.f90\",\n      \"result\": \"completed\",\n"
-                                 "      \"code\": 0,\n      \"message\": \"\"\n"))
+                                 "      \"code\": 0,\n      \"message\": \"\",\n"
+                                 "      \"diagnostics\": []\n"))
         << report;
     EXPECT_TRUE(Contains(report, "\"result\": \"error\",\n      \"code\": -1,\n")) << report;
+    EXPECT_TRUE(Contains(report, "\"result\": \"refused\",\n      \"code\": -8,\n      "
+                                 "\"message\": \"Error: wide.f90 :\\nConversion Error.\",\n"))
+        << report;
+    EXPECT_TRUE(Contains(report, "\"id\": \"not-single-byte-text\"")) << report;
     EXPECT_FALSE(Contains(report, "labels"));
+}
+
+// The comparison table comes from the job, whatever else the run does after
+// it: with --verify and one job as with several.
+TEST(ReportJson, LabelsWithVerification) {
+    if (std::system("gfortran --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gfortran is not installed";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        TempFolder folder;
+        WriteFile(folder / "good.f", kGood);
+        WriteFile(folder / "also.f", kGood);
+        const VornelResult result = RunVornel(
+            {"renumber", "--verify", "--jobs", jobs, "--report-json", "r.json", "good.f", "also.f"},
+            folder.path().string());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        const std::string report = ReadFile(folder / "r.json");
+        EXPECT_TRUE(Contains(report, "\"path\": \"good.f\",\n      \"result\": \"completed\""))
+            << report;
+        EXPECT_TRUE(Contains(report, "\"labels\": [\n        {\"old\": 20, \"new\": 100},\n"
+                                     "        {\"old\": 10, \"new\": 110}\n      ]\n    },\n"))
+            << report;
+    }
 }
 
 // Names and messages with quotes, backslashes, control characters and bytes
@@ -152,7 +211,7 @@ TEST(ReportJson, AwkwardNamesGiveValidJson) {
     WriteFile(folder / name, kDuplicate);
     const VornelResult result =
         RunVornel({"renumber", "--report-json", "r.json", name}, folder.path().string());
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 3);
     const std::string check = "cd '" + folder.path().string() +
                               "' && python3 -c 'import json,sys; d=json.load(open(\"r.json\", "
                               "encoding=\"utf-8\")); f=d[\"files\"][0]; "
@@ -173,12 +232,13 @@ TEST(ReportJson, WrittenWholeOrNotAtAll) {
     EXPECT_TRUE(Contains(ReadFile(folder / "r.json"), "\"result\": \"completed\""));
     EXPECT_EQ(fs::status(folder.path() / "r.json").permissions() & fs::perms::all, fs::perms(0640));
 
-    fs::create_directory(folder.path() / "folder.json");
-    const VornelResult into_folder =
-        RunVornel({"renumber", "--dest", "out", "--report-json", "folder.json", "good.f"},
+    // A folder that does not exist takes no report: the run has happened,
+    // its account is missing.
+    const VornelResult into_nowhere =
+        RunVornel({"renumber", "--dest", "out", "--report-json", "missing/r.json", "good.f"},
                   folder.path().string());
-    EXPECT_EQ(into_folder.exit_code, 1);
-    EXPECT_TRUE(Contains(into_folder.err, "the report cannot be written")) << into_folder.err;
+    EXPECT_EQ(into_nowhere.exit_code, 3);
+    EXPECT_TRUE(Contains(into_nowhere.err, "the report cannot be written")) << into_nowhere.err;
 
     const VornelResult over_source = RunVornel(
         {"renumber", "--dest", "out", "--report-json", "good.f", "good.f"}, folder.path().string());

@@ -1,6 +1,7 @@
 // `vornel renumber -` as an editor runs it: the program through a pipe, the
 // renumbered program or nothing at all on standard output.
 #include "fortran/source_form.h"
+#include "support/process.h"
 #include "tests/cli/piped_run.h"
 #include "tests/cli/temp_folder.h"
 #include "verify/verify_renumbering.h"
@@ -110,7 +111,7 @@ TEST(StdinFilter, RefusedTextLeavesStandardOutputEmpty) {
         TempFolder folder;
         const VornelResult result =
             RunVornelWithInput(c.arguments, folder.path().string(), c.input);
-        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.exit_code, 3);
         EXPECT_EQ(result.out, "");
         for (const std::string& part : c.expected_err)
             EXPECT_TRUE(Contains(result.err, part)) << part << " missing in\n" << result.err;
@@ -138,12 +139,49 @@ TEST(StdinFilter, LogFileAndTemporaryFolder) {
     const VornelResult refused =
         RunVornelWithInput({"renumber", "--log", "run.log", "--stdin-name", "dup.f", "-"},
                            folder.path().string(), kDuplicate, environment);
-    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.exit_code, 3);
     EXPECT_EQ(refused.out, "");
     EXPECT_TRUE(Contains(refused.err, "Abort due to Duplicate Definition")) << refused.err;
     EXPECT_FALSE(Contains(refused.err, "*** Aborting")) << "the log went to the file";
     EXPECT_TRUE(Contains(ReadFile(folder / "run.log"), "*** Aborting::Duplicate"));
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+}
+
+// A reader that goes away (`| head`) ends the filter and the preview by the
+// broken pipe, and their private folders go with them.
+TEST(StdinFilter, ClosedOutputLeavesNoPrivateFolder) {
+    TempFolder folder;
+    fs::create_directory(folder.path() / "tmp");
+    fs::create_directory(folder.path() / "src");
+    std::string many = "      PROGRAM BIG\n";
+    for (int i = 1; i <= 12000; ++i)
+        many += "      I = I + 1\n";
+    many += "      END\n";
+    WriteFile(folder / "big.f", kSequenced + many);
+    for (int i = 0; i < 40; ++i)
+        WriteFile(folder / ("src/p" + std::to_string(i) + ".f"), kSequenced);
+    const std::string vornel = test_support::vornel_executable();
+    const struct {
+        const char* name;
+        std::string pipeline;
+    } cases[] = {
+        {"filter", "'" + vornel + "' renumber --stdin-name big.f - < big.f | (exec 0<&-; sleep 1)"},
+        {"diff", "'" + vornel + "' renumber --diff src/*.f | head -c 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::ProcessOptions options;
+        options.working_folder = folder.path();
+        options.environment = {"TMPDIR=" + (folder / "tmp")};
+        const test_support::ProcessResult result =
+            test_support::run_process({"/bin/sh", "-c", c.pipeline}, options);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        std::string left;
+        for (const auto& entry : fs::directory_iterator(folder.path() / "tmp"))
+            left += entry.path().filename().string() + " ";
+        EXPECT_EQ(left, "");
+        EXPECT_EQ(ReadFile(folder / "src/p0.f"), kSequenced);
+    }
 }
 
 TEST(StdinFilter, InvalidCombinations) {
@@ -155,7 +193,7 @@ TEST(StdinFilter, InvalidCombinations) {
         {"renumber", "--dest", ".", "-"},
         {"renumber", "-r", "-"},
         {"renumber", "--stdin-name", "prog.f", "prog.f"},
-        {"renumber", "--log", "run.log", "prog.f"},
+        {"renumber", "--log", "run.log", "--check", "--stdin-name", "prog.f", "-"},
     };
     TempFolder folder;
     WriteFile(folder / "prog.f", kSequenced);

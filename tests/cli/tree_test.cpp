@@ -2,9 +2,12 @@
 // every Fortran extension in mixed case, other files, symbolic links (one a
 // loop) and the outputs of earlier runs.
 #include "cli/source_tree.h"
+#include "platform/safe_files.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
@@ -133,8 +136,9 @@ TEST_F(TreeTest, SecondRunTakesNoOutputOfTheFirst) {
     } cases[] = {
         {"split beside the sources", {"split", "-r", "tree"}, "7 Files Completed ! (Error on 0"},
         // The second run finds the .old files of the first: the swaps are
-        // refused and each file counts as an error, but it is the same 7 files.
-        {"renumber in place", {"renumber", "-r", "tree"}, "0 Files Completed ! (Error on 7"},
+        // refused and each file counts as an error, but it is the same 7
+        // files; the one the first run left as it was has no .old.
+        {"renumber in place", {"renumber", "-r", "tree"}, "1 Files Completed ! (Error on 6"},
         {"renumber into a folder in the tree",
          {"renumber", "-r", "--dest", "tree/sub/out", "tree"},
          "7 Files Completed ! (Error on 0"},
@@ -163,6 +167,35 @@ TEST_F(TreeTest, SecondRunTakesNoOutputOfTheFirst) {
     }
 }
 
+// What a killed run left: its hidden work folders are never sources, and
+// one whose lock no live run holds is removed by the next run; a hidden
+// temporary is never a source, whatever --include takes.
+TEST_F(TreeTest, WorkOfAKilledRunIsNoSourceAndGoes) {
+    const fs::path tree = folder.path() / "tree";
+    const fs::path abandoned = tree / "sub/.vornel-0123456789abcdef-0";
+    const fs::path held = tree / ".vornel-fedcba9876543210-3";
+    const fs::path other = tree / ".vornel-notarunsfolder";
+    for (const fs::path& work : {abandoned / "7", held / "2", other}) {
+        fs::create_directories(work);
+        WriteFile((work / "left.f90").string(), kFree);
+    }
+    WriteFile((tree / ".A.F.vornel-Ab12Cd").string(), kFixed);
+    platform::FileLock lock;
+    ASSERT_EQ(lock.lock(held.string()), platform::FileLock::Result::locked);
+    const std::vector<std::string> expected = {"tree/A.F",
+                                               "tree/b.f90",
+                                               "tree/sub/c.FOR",
+                                               "tree/sub/deep/d.f08",
+                                               "tree/sub/deep/e.Ftn",
+                                               "tree/units.f95",
+                                               "tree/z.fpp"};
+    EXPECT_EQ(Walked({"-r", "--include", "*.vornel-*", "tree"}), expected);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(held / "2/left.f90"));
+    EXPECT_TRUE(fs::exists(other / "left.f90"));
+    EXPECT_TRUE(fs::exists(tree / ".A.F.vornel-Ab12Cd"));
+}
+
 TEST(GlobMatches, Patterns) {
     const struct {
         const char* glob;
@@ -189,6 +222,128 @@ TEST(GlobMatches, Patterns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.glob) + " ~ " + c.text);
         EXPECT_EQ(GlobMatches(c.glob, c.text), c.matches);
+    }
+}
+
+// "**" as a whole component spans folders; elsewhere it is one "*".  With
+// ignore_case letters match in either case, in sets and ranges too.
+TEST(GlobMatches, FoldersAndLetterCase) {
+    const struct {
+        const char* glob;
+        const char* text;
+        bool ignore_case;
+        bool matches;
+    } cases[] = {
+        {"**/*.f", "a.f", false, true},
+        {"**/*.f", "a/b/c.f", false, true},
+        {"src/**/*.f", "src/a.f", false, true},
+        {"src/**/*.f", "src/x/y/a.f", false, true},
+        {"src/**/*.f", "lib/src/a.f", false, false},
+        {"src/**", "src/x/a.f", false, true},
+        {"src/**", "src", false, false},
+        {"**", "any/path/at/all", false, true},
+        {"a**b", "a/b", false, false},
+        {"a**b", "axxb", false, true},
+        {"**/test*", "lib/TESTING", false, false},
+        {"test*", "TESTING", true, true},
+        {"[a-c]*.F", "B1.f", true, true},
+        {"[!a-c]*", "B1", true, false},
+        {"*.f", "A.F", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.glob) + " ~ " + c.text);
+        EXPECT_EQ(GlobMatches(c.glob, c.text, c.ignore_case), c.matches);
+    }
+}
+
+// Paths below "." have no "./"; "**", --ignore-case and "./" in globs; a
+// glob that matches nothing is named in a warning.
+TEST_F(TreeTest, PathsAndGlobsBelowTheFolderGiven) {
+    const struct {
+        const char* name;
+        std::string directory;
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"-r . writes no ./", "tree/sub", {"-r", "."}, {"c.FOR", "deep/d.f08", "deep/e.Ftn"}},
+        {"nor does -r ./sub",
+         "tree",
+         {"-r", "./sub"},
+         {"sub/c.FOR", "sub/deep/d.f08", "sub/deep/e.Ftn"}},
+        {"** spans folders",
+         "",
+         {"-r", "--exclude", "**/deep/*.f08", "--exclude", "**/*.f9?", "tree"},
+         {"tree/A.F", "tree/sub/c.FOR", "tree/sub/deep/e.Ftn", "tree/z.fpp"}},
+        {"./ in a glob stands for the folder given",
+         "tree",
+         {"-r", "--exclude", "./sub", "."},
+         {"A.F", "b.f90", "units.f95", "z.fpp"}},
+        {"--ignore-case",
+         "",
+         {"-r", "--ignore-case", "--exclude", "[a-c]*", "--exclude", "SUB", "tree"},
+         {"tree/units.f95", "tree/z.fpp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"renumber", "--check", "--yes"});
+        VornelProcess process(arguments, (folder.path() / c.directory).string(), true);
+        const VornelResult result = process.Wait();
+        EXPECT_EQ(ProgressPaths(result.err), c.expected);
+        EXPECT_FALSE(Contains(result.err, "warning")) << result.err;
+        EXPECT_FALSE(Contains(result.err, "./")) << result.err;
+    }
+    const VornelResult unused = RunVornel({"renumber", "--check", "-r", "--exclude", "./TESTING",
+                                           "--include", "*.inc", "--exclude", "deep", "tree"},
+                                          folder.path().string());
+    EXPECT_TRUE(Contains(unused.err, "vornel: warning: --exclude './TESTING' matches nothing\n"))
+        << unused.err;
+    EXPECT_FALSE(Contains(unused.err, "'*.inc'")) << unused.err;
+    EXPECT_FALSE(Contains(unused.err, "'deep'")) << unused.err;
+}
+
+// Inside a git work tree the ignore rules of its .gitignore files apply,
+// from the top down, those above the folder given too; --no-ignore takes
+// every file.
+TEST_F(TreeTest, GitIgnoreRulesInsideAWorkTree) {
+    fs::create_directory(folder.path() / "tree/.git");
+    WriteFile(folder / "tree/.git/hooked.f", kFixed); // never a source
+    WriteFile(folder / "tree/.gitignore", "# generated\n*.fpp\n/A.F\nunits.*\n/sub/deep/e.Ftn\n");
+    WriteFile(folder / "tree/sub/.gitignore", "c.FOR\n");
+    WriteFile(folder / "tree/sub/deep/.gitignore", "*.f08\n!d.f08\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"the rules of every level", {"-r", "tree"}, {"tree/b.f90", "tree/sub/deep/d.f08"}},
+        {"the rules above the folder given", {"-r", "tree/sub/deep"}, {"tree/sub/deep/d.f08"}},
+        {"--no-ignore",
+         {"-r", "--no-ignore", "tree"},
+         {"tree/A.F", "tree/b.f90", "tree/sub/c.FOR", "tree/sub/deep/d.f08", "tree/sub/deep/e.Ftn",
+          "tree/units.f95", "tree/z.fpp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Walked(c.arguments), c.expected);
+    }
+    // git itself, where it is installed, leaves out the same files.
+    if (std::system("git --version > /dev/null 2>&1") != 0)
+        return;
+    fs::remove_all(folder.path() / "tree/.git");
+    const std::string tree = (folder.path() / "tree").string();
+    ASSERT_EQ(std::system(("git init -q '" + tree + "'").c_str()), 0);
+    const std::vector<std::string> taken = Walked({"-r", "tree"});
+    for (const char* file :
+         {"A.F", "b.f90", "sub/c.FOR", "sub/deep/d.f08", "sub/deep/e.Ftn", "units.f95", "z.fpp"}) {
+        SCOPED_TRACE(file);
+        const bool ignored_by_git =
+            std::system(("git -C '" + tree + "' -c core.excludesFile=/dev/null check-ignore -q '" +
+                         file + "'")
+                            .c_str()) == 0;
+        const bool left_out =
+            std::find(taken.begin(), taken.end(), "tree/" + std::string(file)) == taken.end();
+        EXPECT_EQ(left_out, ignored_by_git);
     }
 }
 

@@ -75,21 +75,21 @@ TEST(VornelEndToEnd, ExitStatusAndMessage) {
          {"Vornel: 1 Files Completed ! (Error on 0 files)\n"}},
         {"missing file",
          {"renumber", "--dest", "out", "prog.f", "missing.f"},
-         1,
+         3,
          {"Renumber Error: Error: <<missing.f>>\nSource file cannot be opened.\n-> OK\n",
           "Vornel: 1 Files Completed ! (Error on 1 files)\n"}},
         {"start out of range",
          {"renumber", "--start", "0", "prog.f"},
          2,
-         {"Error Information: Invalid Start No. or Increment No.!\n"}},
+         {"vornel: --start: '0' is not a whole number from 1 to 90000\n"}},
         {"increment not a number",
          {"renumber", "--increment", "ten", "prog.f"},
          2,
-         {"Error Information: Invalid Start No. or Increment No.!\n"}},
+         {"vornel: --increment: 'ten' is not a whole number from 1 to 9000\n"}},
         {"increment out of range",
          {"renumber", "--increment", "9001", "prog.f"},
          2,
-         {"Error Information: Invalid Start No. or Increment No.!\n"}},
+         {"vornel: --increment: '9001' is not a whole number from 1 to 9000\n"}},
         {"missing destination",
          {"renumber", "--dest", "nowhere", "prog.f"},
          2,
@@ -184,7 +184,7 @@ TEST(VornelEndToEnd, PerUnitRenumbersUnitsThatReuseLabels) {
     fs::create_directory(folder.path() / "out");
     const VornelResult refused =
         RunVornel({"renumber", "--dest", "out", "reused.f"}, folder.path().string());
-    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.exit_code, 3);
     EXPECT_TRUE(Contains(refused.err, "Renumber Error: Error: <<reused.f>>\nAbort due to "
                                       "Duplicate Definition of Statement Label in Source "
                                       "Program.\nEach program unit can be renumbered on its "
@@ -252,9 +252,9 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
         std::string expected_err;
         bool renumbered_whole; // the renumbered file equals the source
     } cases[] = {
-        {"missing file", "missing.f90", "", false, 1,
+        {"missing file", "missing.f90", "", false, 3,
          "Renumber Error: Error: <<missing.f90>>\nSource file cannot be opened.\n", false},
-        {"directory as file", "folder.f90", "", true, 1,
+        {"directory as file", "folder.f90", "", true, 3,
          "Renumber Error: Error: <<folder.f90>>\nSource file cannot be opened.\n", false},
         {"empty file", "empty.f90", "", false, 0, "1 Files Completed ! (Error on 0 files)", true},
         {"binary file", "binary.f90", binary, false, 0, "1 Files Completed ! (Error on 0 files)",
@@ -263,7 +263,7 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
          "1 Files Completed ! (Error on 0 files)", true},
         {"a line of a megabyte", "long.f90", "x = 1 ! " + std::string(1 << 20, 'a') + "\nend\n",
          false, 0, "1 Files Completed ! (Error on 0 files)", true},
-        {"more labels than --max-labels", "many.f", many_labels, false, 1,
+        {"more labels than --max-labels", "many.f", many_labels, false, 3,
          "Renumber Error: Error: <<many.f>>\nAbort due to excess of Statement Labels over Max. "
          "Allowable Number (5).\n",
          false},
@@ -284,7 +284,9 @@ TEST(VornelEndToEnd, BadInputLosesNothing) {
         EXPECT_EQ(result.exit_code, c.status) << result.err;
         EXPECT_TRUE(Contains(result.err, c.expected_err)) << result.err;
         if (c.renumbered_whole) {
-            EXPECT_EQ(ReadFile(stem + ".old"), c.content);
+            // A text that renumbering leaves as it was is not touched at all.
+            EXPECT_FALSE(fs::exists(stem + ".old"));
+            EXPECT_FALSE(fs::exists(stem + ".f$$"));
             EXPECT_TRUE(ReadFile(path) == c.content) << "renumbered file differs from its source";
         } else {
             EXPECT_FALSE(fs::exists(stem + ".old"));
@@ -313,7 +315,7 @@ TEST(VornelEndToEnd, SplitOfBadInputLosesNothing) {
             WriteFile(path + "/inside.f", kFixedProgram);
         }
         const VornelResult result = RunVornel({"split", path}, folder.path().string());
-        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.exit_code, 3) << result.err;
         EXPECT_TRUE(Contains(result.err, std::string("Split Error: Error: ") + c.file +
                                              " :\nSource file cannot be opened.\n-> OK\n"))
             << result.err;
@@ -335,7 +337,7 @@ TEST(VornelEndToEnd, AsksOnATerminal) {
     EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "maybe\n"));
     EXPECT_TRUE(process.Answer("[O]K / [C]ancel (Enter: OK)? ", "c\n"));
     const VornelResult result = process.Wait();
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 3);
     EXPECT_TRUE(Contains(result.err, "[1/3] good.f\n[2/3] missing.f\nRenumber Error: Error: "
                                      "<<missing.f>>\nSource file cannot be opened.\n"))
         << result.err;
@@ -352,6 +354,96 @@ TEST(VornelEndToEnd, AsksOnATerminal) {
     EXPECT_TRUE(Contains(yes_result.err, "Source file cannot be opened.\n-> OK\n"))
         << yes_result.err;
     EXPECT_TRUE(fs::exists(folder / "later.old"));
+}
+
+// On a terminal, a run that writes nothing never asks, and --no answers up
+// front with Cancel: no question waits for an answer in either.
+TEST(VornelEndToEnd, NoQuestionWhereNobodyChooses) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* answer;
+        bool later_reached;
+    } cases[] = {
+        {"--check", {"renumber", "--check", "missing.f", "later.f"}, "-> OK\n", true},
+        {"--diff", {"renumber", "--diff", "missing.f", "later.f"}, "-> OK\n", true},
+        {"--no", {"renumber", "--no", "missing.f", "later.f"}, "-> Cancel\n", false},
+        {"split --no", {"split", "--no", "missing.f", "later.f"}, "-> Cancel\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteFile(folder / "later.f", kFixedProgram);
+        VornelProcess process(c.arguments, folder.path().string(), true);
+        const VornelResult result = process.Wait();
+        EXPECT_EQ(result.exit_code, 3) << result.err;
+        EXPECT_FALSE(Contains(result.err, "[O]K / [C]ancel")) << result.err;
+        EXPECT_TRUE(Contains(result.err, std::string("Source file cannot be opened.\n") + c.answer))
+            << result.err;
+        EXPECT_EQ(Contains(result.err, "[2/2] later.f"), c.later_reached) << result.err;
+        EXPECT_EQ(ReadFile(folder / "later.f"), kFixedProgram);
+    }
+}
+
+// -q shows errors only; -v names each file also in a pipe.
+TEST(VornelEndToEnd, QuietAndVerbose) {
+    TempFolder folder;
+    WriteFile(folder / "good.f", kFixedProgram);
+    fs::create_directory(folder.path() / "out");
+    const VornelResult quiet = RunVornel({"renumber", "-q", "--dest", "out", "good.f", "missing.f"},
+                                         folder.path().string());
+    EXPECT_EQ(quiet.exit_code, 3);
+    EXPECT_EQ(quiet.err,
+              "Renumber Error: Error: <<missing.f>>\nSource file cannot be opened.\n-> OK\n"
+              "vornel: missing.f:1:1: error: cannot open the source: No such file or directory\n");
+    const VornelResult quiet_check =
+        RunVornel({"renumber", "--check", "--quiet", "good.f"}, folder.path().string());
+    EXPECT_EQ(quiet_check.exit_code, 1);
+    EXPECT_EQ(quiet_check.err, "");
+
+    const VornelResult verbose =
+        RunVornel({"split", "-v", "--dest", "out", "good.f"}, folder.path().string());
+    EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+    EXPECT_TRUE(Contains(verbose.err, "[1/1] good.f\n")) << verbose.err;
+}
+
+// --log takes a copy of the whole renumbering log, in place, into --dest and
+// for a check (whose own log is not kept).
+TEST(VornelEndToEnd, LogFileForEveryRenumbering) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+    } cases[] = {
+        {"in place", {}, 0},
+        {"into --dest", {"--dest", "out"}, 0},
+        {"--check", {"--check"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteFile(folder / "good.f", kFixedProgram);
+        WriteFile(folder / "run.log", "an older log\n");
+        fs::create_directory(folder.path() / "out");
+        std::vector<std::string> arguments = {"renumber", "--log", "run.log"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("good.f");
+        const VornelResult result = RunVornel(arguments, folder.path().string());
+        EXPECT_EQ(result.exit_code, c.status) << result.err;
+        const std::string log = ReadFile(folder / "run.log");
+        EXPECT_EQ(log.rfind("\n============ Renumbering ", 0), 0u) << log;
+        EXPECT_TRUE(Contains(log, "*** Successfully Completed ***")) << log;
+        EXPECT_FALSE(Contains(log, "an older log"));
+    }
+
+    // The copy never replaces a source.
+    TempFolder folder;
+    WriteFile(folder / "good.f", kFixedProgram);
+    const VornelResult refused =
+        RunVornel({"renumber", "--log", "good.f", "good.f"}, folder.path().string());
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_TRUE(Contains(refused.err, "vornel: --log good.f names a source file\n")) << refused.err;
+    EXPECT_EQ(ReadFile(folder / "good.f"), kFixedProgram);
 }
 
 // Large free-form sources, so that a run over them takes a while.
@@ -433,7 +525,7 @@ TEST_F(InterruptTest, CtrlCStopsAfterTheCurrentFile) {
     auto process = StartRun();
     process->Interrupt();
     const VornelResult result = process->Wait();
-    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.exit_code, 3) << result.err;
     EXPECT_TRUE(
         Contains(result.err, "BREAK: Interrupted by User.\nAre you sure to abort ?\n-> Yes\n"))
         << result.err;

@@ -80,6 +80,9 @@ TEST(LabelFinder, ReferencesByKindOfStatement) {
         {"X = 1; GO TO 20", {{R::go_to, 20}}},
         {"WRITE (6, 10) '; GO TO 20'", {{R::format, 10}}},
         {"DATA X /4HGOTO/", {}},
+        {"GO TO\t10", {{R::go_to, 10}}},
+        {"DO\t20 I = 1, 2", {{R::do_loop, 20}}},
+        {"PRINT\t30, X", {{R::format, 30}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);

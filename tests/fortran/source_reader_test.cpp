@@ -219,20 +219,19 @@ TEST(SourceReader, LineEnds) {
         std::string text;
         bool lone_cr_ends_line;
         std::vector<std::string> lines;
+        bool cr_cr_lf_is_one_line_end = false;
     };
     const Case cases[] = {
-        {"A\nB\r\nC", false, {"A", "B", "C"}},
-        {"A\rB\n", false, {"A\rB"}},
-        {"A\rB\n", true, {"A", "B"}},
-        {"A\r", false, {"A"}},
-        {"A\r\r\nB", true, {"A", "B"}},
-        {"A\r\r\nB", false, {"A\r", "B"}},
-        {"", false, {}},
+        {"A\nB\r\nC", false, {"A", "B", "C"}}, {"A\rB\n", false, {"A\rB"}},
+        {"A\rB\n", true, {"A", "B"}},          {"A\r", false, {"A"}},
+        {"A\r\r\nB", true, {"A", "B"}, true},  {"A\r\r\nB", true, {"A", "", "B"}},
+        {"A\r\r\nB", false, {"A\r", "B"}},     {"", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ReaderSettings settings = fixed_form();
         settings.lone_cr_ends_line = c.lone_cr_ends_line;
+        settings.cr_cr_lf_is_one_line_end = c.cr_cr_lf_is_one_line_end;
         std::vector<std::string> seen;
         std::size_t offset = 0;
         for (const LogicalLine& logical : read_logical_lines(c.text, settings)) {

@@ -141,11 +141,14 @@ TEST(SourceWindow, ReadsAsTheWholeTextAtEveryBoundary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReaderSettings settings;
-        settings.form = c.form;
-        settings.lone_cr_ends_line = c.lone_cr;
-        settings.debug_lines_as_code = true;
-        expect_as_whole(c.text, settings);
+        for (const bool cr_cr_lf : {false, true}) {
+            ReaderSettings settings;
+            settings.form = c.form;
+            settings.lone_cr_ends_line = c.lone_cr;
+            settings.cr_cr_lf_is_one_line_end = cr_cr_lf;
+            settings.debug_lines_as_code = true;
+            expect_as_whole(c.text, settings);
+        }
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(RenumberJob, OverflowLateInTheFile) {
 
 TEST_F(RenumberJob, LastEventDecidesTheResult) {
     const std::string source =
-        join_lines({"      GO TO 77", "      DO 10 I = 1", "     &, 2", "   10 X = 1"});
+        join_lines({"      GO TO 77", "      X = 1", "      DO 0 I = 1, 2", "   10 X = 1"});
     EXPECT_EQ(run("t.f", source, {}), RENUMBER_POSSIBLE_CONVERSION_ERROR);
     const std::string text = log();
     EXPECT_NE(text.find("*** Warning: Statement Label is not defined at Source Line (    1) ***\n"),
@@ -167,6 +167,10 @@ TEST_F(RenumberJob, LineEndsFollowTheFirstLine) {
     // A lone CR (old Macintosh files) ends a line too, also at the end of the file.
     EXPECT_EQ(run("t.f", "   10 CONTINUE\r      GO TO 10\r", {}), RENUMBER_OK);
     EXPECT_EQ(output("t.f"), "  100 CONTINUE\r      GO TO 100\r");
+    // A CR before a CR LF ends a blank line of its own: the labels are found
+    // and rewritten on the lines the rewrite pass writes, after it as before.
+    EXPECT_EQ(run("t.f", "      GO TO 10\r\r\n      X = 1\r\n   10 CONTINUE\r\n", {}), RENUMBER_OK);
+    EXPECT_EQ(output("t.f"), "      GO TO 100\r\r      X = 1\r  100 CONTINUE\r");
 }
 
 TEST_F(RenumberJob, RenumberingTwiceChangesNothingMore) {

@@ -2,10 +2,13 @@
 // limits, destinations that are not folders or disappear, repeated and oddly
 // named files.  Each case checks the message, the exit status, and that no
 // line of the source is lost.
+#include "support/process.h"
 #include "tests/robustness/fortran_samples.h"
 #include "tests/robustness/vornel_process.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -13,6 +16,14 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#define VORNEL_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORNEL_UNDER_TSAN 1
+#endif
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VORNEL_UNDER_ASAN 1
@@ -74,9 +85,9 @@ struct OddFile {
     const char* file_name;
     Entry entry;
     std::string contents;
-    int renumber_status; // -1: 0 or 1
+    int renumber_status; // -1: 0 or 3
     const char* renumber_message;
-    int split_status; // -1: 0 or 1
+    int split_status; // -1: 0 or 3
     const char* split_message;
     bool kept_whole; // no digits inside: every line must come out as it went in
     std::vector<std::string> renumber_options;
@@ -89,9 +100,9 @@ std::vector<OddFile> OddFiles() {
          "absent.f",
          Entry::missing,
          "",
-         1,
+         3,
          "Source file cannot be opened.",
-         1,
+         3,
          "Source file cannot be opened.",
          false,
          {}},
@@ -99,9 +110,9 @@ std::vector<OddFile> OddFiles() {
          "folder.f",
          Entry::directory,
          "",
-         1,
+         3,
          "Source file cannot be opened.",
-         1,
+         3,
          "Source file cannot be opened.",
          false,
          {}},
@@ -115,7 +126,7 @@ std::vector<OddFile> OddFiles() {
          std::string("program p\n  x = 'a\0b'\n! c\0d\nend program p\n", 43),
          0,
          "",
-         1,
+         3,
          "Units incomplete or out of place: see the split log.",
          true,
          {}},
@@ -222,7 +233,7 @@ TEST_F(BadInput, OddFilesLoseNothing) {
         if (odd.renumber_status >= 0) {
             EXPECT_EQ(renumbered.exit_status, odd.renumber_status) << renumbered.err;
         } else {
-            EXPECT_TRUE(renumbered.exit_status == 0 || renumbered.exit_status == 1);
+            EXPECT_TRUE(renumbered.exit_status == 0 || renumbered.exit_status == 3);
         }
         EXPECT_TRUE(Contains(renumbered.err, odd.renumber_message)) << renumbered.err;
         if (odd.kept_whole) {
@@ -237,7 +248,7 @@ TEST_F(BadInput, OddFilesLoseNothing) {
         if (odd.split_status >= 0) {
             EXPECT_EQ(split.exit_status, odd.split_status) << split.err;
         } else {
-            EXPECT_TRUE(split.exit_status == 0 || split.exit_status == 1);
+            EXPECT_TRUE(split.exit_status == 0 || split.exit_status == 3);
         }
         EXPECT_TRUE(Contains(split.err, odd.split_message)) << split.err;
         if (odd.kept_whole) {
@@ -275,7 +286,7 @@ TEST_F(BadInput, NinetyNineThousandNineHundredNinetyNineLabels) {
              "--dest", FolderArgument(dest), source.string()});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.exit_status, 3) << result.err;
     EXPECT_TRUE(
         Contains(result.err, "New Statement Label exceeds Max. Value in Destination Program."))
         << result.err;
@@ -289,7 +300,7 @@ TEST_F(BadInput, NinetyNineThousandNineHundredNinetyNineLabels) {
     // The default limit stops the job at the 1001st definition.
     const ProcessResult limited =
         Run({"renumber", "--yes", "--dest", FolderArgument(dest), source.string()});
-    EXPECT_EQ(limited.exit_status, 1);
+    EXPECT_EQ(limited.exit_status, 3);
     EXPECT_TRUE(Contains(limited.err, "Error: <<many.f90>>\nAbort due to excess of Statement "
                                       "Labels over Max. Allowable Number (1000)."))
         << limited.err;
@@ -305,7 +316,7 @@ TEST_F(BadInput, LabelLimitsAtTheirExtremes) {
 
     const ProcessResult over = Run(
         {"renumber", "--yes", "--max-labels", "1", "--dest", FolderArgument(dest), two.string()});
-    EXPECT_EQ(over.exit_status, 1);
+    EXPECT_EQ(over.exit_status, 3);
     EXPECT_TRUE(Contains(over.err, "Max. Allowable Number (1)."));
 
     // 2^31-1 entries cannot be had within the memory allowed here: the job either
@@ -330,7 +341,7 @@ TEST_F(BadInput, LabelLimitsAtTheirExtremes) {
         EXPECT_EQ(ReadFile(dest / "two.f90"),
                   "program p\n100 continue\n110 continue\nend program p\n");
     } else {
-        EXPECT_EQ(huge.exit_status, 1);
+        EXPECT_EQ(huge.exit_status, 3);
         EXPECT_TRUE(Contains(huge.err, "Memory Allocation Error or Insufficient Memory\n for "
                                        "Renumbering Work Area."))
             << huge.err;
@@ -347,7 +358,7 @@ TEST_F(BadInput, StartNinetyThousandWithIncrementNineThousandOverflowsAtTheThird
                                                "end program p\n");
     const ProcessResult result = Run({"renumber", "--yes", "--start", "90000", "--increment",
                                       "9000", "--dest", FolderArgument(dest), source.string()});
-    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.exit_status, 3) << result.err;
     EXPECT_TRUE(
         Contains(result.err, "New Statement Label exceeds Max. Value in Destination Program."));
     const std::vector<std::string> lines = Lines(ReadFile(dest / "over.f90").value_or(""));
@@ -386,23 +397,106 @@ TEST_F(BadInput, ShortFixedFormLineHoldingOnlyALabel) {
     EXPECT_TRUE(short_line_kept);
 }
 
+// Runs vornel with `arguments` under `limit` (a prlimit option such as
+// "--nofile=8"), in `work`; the test itself stays outside the limit.
+test_support::ProcessResult RunLimited(const std::string& limit,
+                                       const std::vector<std::string>& arguments,
+                                       const fs::path& work) {
+    std::vector<std::string> command = {"prlimit", limit, "--"};
+    for (const std::string& part : test_support::vornel_command(arguments))
+        command.push_back(part);
+    test_support::ProcessOptions options;
+    options.working_folder = work;
+    return test_support::run_process(command, options);
+}
+
+bool HavePrlimit() {
+    return test_support::run_process({"prlimit", "--version"}).exit_status == 0;
+}
+
+// Threads whose stacks do not fit in the memory allowed: the run goes on
+// with the jobs it could start, says so, and does every file.
+TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
+#if defined(VORNEL_UNDER_ASAN) || defined(VORNEL_UNDER_TSAN)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#else
+    if (!HavePrlimit())
+        GTEST_SKIP() << "prlimit is not installed";
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("p" + std::to_string(i) + ".f");
+        Source(names.back(), FixedFormProgram(3));
+    }
+    for (const char* command : {"renumber", "split"}) {
+        SCOPED_TRACE(command);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        std::vector<std::string> arguments{command, "--yes",  "--jobs",
+                                           "4000",  "--dest", FolderArgument(dest)};
+        for (const std::string& name : names)
+            arguments.push_back((sources / name).string());
+        const test_support::ProcessResult result =
+            RunLimited("--as=" + std::to_string(300 << 20), arguments, work);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_TRUE(Contains(result.err, "of 4000 jobs could be started")) << result.err;
+        EXPECT_TRUE(Contains(result.err, "30 Files Completed ! (Error on 0 files)")) << result.err;
+        for (const std::string& name : names) {
+            const fs::path output = std::string(command) == "renumber"
+                                        ? dest / name
+                                        : dest / fs::path(name).stem() / "MAIN.f";
+            EXPECT_TRUE(fs::exists(output)) << output;
+        }
+    }
+#endif
+}
+
+// Out of descriptors, a file that cannot be opened or made says why.
+TEST_F(BadInput, TooManyOpenFilesIsSaidAsSuch) {
+    if (!HavePrlimit())
+        GTEST_SKIP() << "prlimit is not installed";
+    const fs::path one = Source("one.f", FixedFormProgram(2));
+    const fs::path two = Source("two.f", FixedFormProgram(2));
+    int failures = 0;
+    for (const char* command : {"renumber", "split"}) {
+        for (int limit = 4; limit <= 12; ++limit) {
+            SCOPED_TRACE(std::string(command) + " with " + std::to_string(limit) + " descriptors");
+            fs::remove_all(dest);
+            fs::create_directories(dest);
+            const test_support::ProcessResult result =
+                RunLimited("--nofile=" + std::to_string(limit),
+                           {command, "--yes", "--jobs", "1", "--dest", FolderArgument(dest),
+                            one.string(), two.string()},
+                           work);
+            for (const char* text :
+                 {"Source file cannot be opened.", "Desination file cannot be created.",
+                  "Temporary file cannot be created.", "Unable to write Destination file."}) {
+                const std::size_t at = result.err.find(text);
+                if (at == std::string::npos)
+                    continue;
+                ++failures;
+                EXPECT_EQ(
+                    result.err.compare(at + std::strlen(text), 23, " (too many open files)\n"), 0)
+                    << result.err;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0) << "no limit made a file fail";
+}
+
 TEST_F(BadInput, DestinationThatIsAFileOrMissing) {
     const std::string program = FixedFormProgram(2);
     const fs::path source = Source("prog.f", program);
     const fs::path file = root / "plain";
     WriteFile(file, "not a folder\n");
 
-    const ProcessResult renumber =
-        Run({"renumber", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
-    EXPECT_TRUE(Contains(renumber.err, "Open Error for Log File.") ||
-                Contains(renumber.err, "Desination file cannot be created."))
-        << renumber.err;
-    const ProcessResult split = Run({"split", "--yes", "--dest", file.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 1) << split.err;
-    EXPECT_TRUE(Contains(split.err, "Log file cannot be created.") ||
-                Contains(split.err, "Unable to make Destination Folder."))
-        << split.err;
+    // A file named as the destination is a usage error, found before the run.
+    for (const char* command : {"renumber", "split"}) {
+        SCOPED_TRACE(command);
+        const ProcessResult result =
+            Run({command, "--yes", "--dest", file.string(), source.string()});
+        EXPECT_EQ(result.exit_status, 2) << result.err;
+        EXPECT_TRUE(Contains(result.err, file.string() + ": is not a folder")) << result.err;
+    }
     EXPECT_EQ(ReadFile(file), "not a folder\n");
 
     const fs::path missing = root / "missing";
@@ -438,7 +532,7 @@ TEST_F(BadInput, DestinationThatVanishesMidRun) {
         Run({"renumber", "--yes", "--jobs", "1", "--dest", FolderArgument(dest), files[0].string(),
              files[1].string(), files[2].string()},
             environment);
-    EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
+    EXPECT_EQ(renumber.exit_status, 3) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "1 Files Completed ! (Error on 2 files)")) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "Error: <<b.f>>\nDesination file cannot be created.") ||
                 Contains(renumber.err, "Error: <<b.f>>\nOpen Error for Log File."))
@@ -451,7 +545,7 @@ TEST_F(BadInput, DestinationThatVanishesMidRun) {
         Run({"split", "--yes", "--jobs", "1", "--dest", FolderArgument(dest), files[0].string(),
              files[1].string(), files[2].string()},
             environment);
-    EXPECT_EQ(split.exit_status, 1) << split.err;
+    EXPECT_EQ(split.exit_status, 3) << split.err;
     EXPECT_TRUE(Contains(split.err, "Error: b.f :\nLog file cannot be created.")) << split.err;
     EXPECT_TRUE(Contains(split.err, "Unable to make Destination Folder.")) << split.err;
     EXPECT_TRUE(Contains(split.err, "1 Files Completed ! (Error on 1 files)")) << split.err;
@@ -474,14 +568,14 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
     // The second job would write the same output again: it is an error.
     const ProcessResult twice = Run(
         {"renumber", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(twice.exit_status, 1) << twice.err;
+    EXPECT_EQ(twice.exit_status, 3) << twice.err;
     EXPECT_TRUE(Contains(twice.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_EQ(ReadFile(dest / "twice.f"), renumbered);
 
     // In place: the second job finds twice.old and is refused before it
     // writes anything; it counts as an error.
     const ProcessResult in_place = Run({"renumber", "--yes", source.string(), source.string()});
-    EXPECT_EQ(in_place.exit_status, 1) << in_place.err;
+    EXPECT_EQ(in_place.exit_status, 3) << in_place.err;
     EXPECT_TRUE(Contains(in_place.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_TRUE(Contains(in_place.err, "twice.old exists")) << in_place.err;
     EXPECT_FALSE(fs::exists(sources / "twice.f$$"));
@@ -490,7 +584,7 @@ TEST_F(BadInput, SameFileTwiceInTheList) {
 
     const ProcessResult split =
         Run({"split", "--yes", "--dest", FolderArgument(dest), source.string(), source.string()});
-    EXPECT_EQ(split.exit_status, 1) << split.err;
+    EXPECT_EQ(split.exit_status, 3) << split.err;
     EXPECT_TRUE(Contains(split.err, "1 Files Completed ! (Error on 1 files)"));
     EXPECT_TRUE(fs::exists(dest / "twice" / "S3.f"));
 }

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vornel::robustness {
@@ -82,12 +83,12 @@ protected:
         }
     }
 
-    enum class Jobs { one, per_processor };
+    enum class Jobs { one, four, per_processor };
 
     std::vector<std::string> InPlaceArguments(Jobs jobs) const {
         std::vector<std::string> arguments{"renumber", "--yes"};
-        if (jobs == Jobs::one) {
-            arguments.insert(arguments.end(), {"--jobs", "1"});
+        if (jobs != Jobs::per_processor) {
+            arguments.insert(arguments.end(), {"--jobs", jobs == Jobs::one ? "1" : "4"});
         }
         for (const SourceFile& file : files) {
             arguments.push_back(file.path.string());
@@ -135,7 +136,101 @@ protected:
         }
         EXPECT_TRUE(unsafe.empty()) << "killed " << point << ":" << unsafe;
     }
+
+    // Nothing but the sources, their ".old" copies and the unit folders of a
+    // split: no scratch file, no hidden work folder or temporary.
+    void ExpectNothingElse(const fs::path& folder, const std::string& point) {
+        std::string left;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            const std::string extension = entry.path().extension().string();
+            if (name[0] == '.' || extension == ".f$$" || name.find(".vornel-") != std::string::npos)
+                left += "\n  " + entry.path().string();
+        }
+        EXPECT_TRUE(left.empty()) << "left after " << point << ":" << left;
+    }
+
+    // The runs of `arguments` ended by `signal` after a spread of the steps
+    // of `kind` of a whole run.
+    std::vector<std::string> SignalPoints(const std::vector<std::string>& arguments,
+                                          const std::string& signal, const std::string& kind) {
+        Lay();
+        const fs::path trace = root / "trace";
+        fs::remove(trace);
+        ProcessOptions options;
+        options.working_directory = work;
+        options.environment = FaultEnvironment("", trace);
+        EXPECT_EQ(RunVornel(arguments, options).exit_status, 0);
+        std::istringstream in(ReadFile(trace).value_or(""));
+        int steps = 0;
+        for (std::string line; std::getline(in, line);)
+            steps += line.rfind(kind + "\t", 0) == 0;
+        std::vector<std::string> points;
+        for (int n = 1; n <= steps; n += std::max(1, steps / 12))
+            points.push_back(signal + ":" + kind + ":" + std::to_string(n) + ":*");
+        return points;
+    }
 };
+
+// SIGTERM and SIGHUP end an in-place run as an interrupt does: each source
+// old or new; the scratch files made ahead of their turns, and the current
+// file's with its hidden temporary, gone.  On one job and on several.
+TEST_F(CrashSafety, TerminatedInPlaceRunLeavesSourcesOldOrNewAndNothingElse) {
+    for (const Jobs jobs : {Jobs::one, Jobs::four}) {
+        const std::vector<std::string> arguments = InPlaceArguments(jobs);
+        for (const auto& [signal, number] :
+             {std::pair{"term", SIGTERM}, std::pair{"hup", SIGHUP}}) {
+            for (const char* kind : {"rename", "write"}) {
+                for (const std::string& point : SignalPoints(arguments, signal, kind)) {
+                    Lay();
+                    const ProcessResult result = RunInPlace(FaultEnvironment(point), jobs);
+                    // Parallel runs take their steps in varying numbers: a
+                    // run may end before its point.
+                    ASSERT_TRUE(result.signal == number || result.exit_status == 0) << point << "\n"
+                                                                                    << result.err;
+                    ExpectEverySourceSafe("at " + point);
+                    ExpectNothingElse(tree, point);
+                    ExpectNothingElse(work, point);
+                }
+            }
+        }
+    }
+}
+
+// The same for a parallel split, and for a renumbering into a folder: the
+// hidden folders of the files done ahead are gone with them.
+TEST_F(CrashSafety, TerminatedParallelSplitOrCopyingRunLeavesNoWorkFolder) {
+    const fs::path out = root / "out";
+    std::vector<std::string> split{"split", "--yes", "--jobs", "4"};
+    std::vector<std::string> copying{"renumber", "--yes",  "--jobs",
+                                     "4",        "--dest", FolderArgument(out)};
+    for (const SourceFile& file : files) {
+        split.push_back(file.path.string());
+        copying.push_back(file.path.string());
+    }
+    for (const auto& arguments : {split, copying}) {
+        for (const auto& [signal, number] :
+             {std::pair{"term", SIGTERM}, std::pair{"hup", SIGHUP}}) {
+            fs::remove_all(out);
+            fs::create_directories(out);
+            for (const std::string& point : SignalPoints(arguments, signal, "mkdir")) {
+                Lay();
+                fs::remove_all(out);
+                fs::create_directories(out);
+                ProcessOptions options;
+                options.working_directory = work;
+                options.environment = FaultEnvironment(point);
+                const ProcessResult result = RunVornel(arguments, options);
+                ASSERT_TRUE(result.signal == number || result.exit_status == 0) << point << "\n"
+                                                                                << result.err;
+                for (const SourceFile& file : files)
+                    EXPECT_EQ(ReadFile(file.path), file.original) << point;
+                ExpectNothingElse(tree, arguments[0] + " " + point);
+                ExpectNothingElse(out, arguments[0] + " " + point);
+            }
+        }
+    }
+}
 
 TEST_F(CrashSafety, KilledInPlaceRunLeavesEverySourceSafe) {
     // Count the steps of a whole run.

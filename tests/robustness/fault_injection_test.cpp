@@ -171,7 +171,7 @@ TEST_F(FaultInjection, RenumberIntoDestinationReportsEveryFailedStepAndKeepsTheS
         EXPECT_EQ(FirstDifference(ReadFile(source), original), "") << "the source was changed";
         EXPECT_FALSE(fs::exists(sources / "prog.old"));
         if (!expected.message.empty()) {
-            EXPECT_EQ(result.exit_status, 1) << result.err;
+            EXPECT_EQ(result.exit_status, 3) << result.err;
             EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
             EXPECT_TRUE(expected.after_the_files || Contains(result.err, "(Error on 1 files)"))
                 << result.err;
@@ -210,7 +210,7 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
                                    ReadFile(source) == reference && result.exit_status == 0;
             const bool refused =
                 ReadFile(source) == original && !fs::exists(sources / "prog.old") &&
-                Contains(result.err, "Source file cannot be opened.") && result.exit_status == 1;
+                Contains(result.err, "Source file cannot be opened.") && result.exit_status == 3;
             EXPECT_TRUE(completed || refused) << result.err;
             continue;
         } else if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
@@ -241,12 +241,12 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
             << result.err;
         if (!expected.message.empty()) {
             EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
-            EXPECT_EQ(result.exit_status, 1) << result.err;
+            EXPECT_EQ(result.exit_status, 3) << result.err;
             EXPECT_TRUE(expected.after_the_files ? replaced : untouched);
         } else if (!Contains(result.err, "Can't rename")) {
             EXPECT_TRUE(replaced) << "no failure reported, file not renumbered\n" << result.err;
         } else {
-            EXPECT_EQ(result.exit_status, 1) << result.err;
+            EXPECT_EQ(result.exit_status, 3) << result.err;
         }
     }
 }
@@ -308,12 +308,15 @@ TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
             if (result.exit_status == 0) {
                 EXPECT_TRUE(logged) << "a failure reported as success; log:\n" << log;
             } else {
-                EXPECT_EQ(result.exit_status, 1) << result.err;
+                EXPECT_EQ(result.exit_status, 3) << result.err;
                 EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
             }
         } else if (result.exit_status == 0 && !Contains(log, "Problem")) {
             EXPECT_TRUE(FilesBelow(dest) == reference) << "success reported, units incomplete";
         }
+        // A failed split leaves no half unit folder behind.
+        if (result.exit_status != 0)
+            EXPECT_FALSE(fs::exists(unit_folder)) << result.err;
     }
 }
 

@@ -7,6 +7,7 @@
 //   VORNEL_FAULT="ACTION:KIND:N:PATTERN"
 //     ACTION  fail    the N-th call fails (errno EIO, ENOSPC for writes)
 //             kill    the process sends itself SIGKILL right after the N-th call
+//             term    ... SIGTERM, and hup SIGHUP, to the process (not the thread)
 //             vanish  just before the N-th call, VORNEL_FAULT_VANISH is renamed
 //                     to the same name + ".gone"
 //     KIND    open, read, write, close, rename, mkdir or any
@@ -43,7 +44,7 @@ namespace {
 enum Kind { kOpen, kRead, kWrite, kClose, kRename, kMkdir, kAny };
 const char* const kKindNames[] = {"open", "read", "write", "close", "rename", "mkdir", "any"};
 
-enum Action { kNone, kFail, kKill, kVanish };
+enum Action { kNone, kFail, kKill, kTerm, kHup, kVanish };
 
 struct Plan {
     Action action = kNone;
@@ -60,10 +61,43 @@ struct Plan {
 Plan plan;
 
 constexpr int kMaxFd = 4096;
-char* fd_paths[kMaxFd];
+// Without allocation: a process held in a signal handler may call open()
+// while another of its threads holds the allocator's lock.
+constexpr int kMaxPath = 1024;
+char fd_paths[kMaxFd][kMaxPath];
+bool fd_known[kMaxFd];
+
+// The real functions, looked up once each: dlsym takes the dynamic linker's
+// lock, which a thread held in a signal handler may have, and the handler
+// of the process calls these functions too.
+struct RealFunction {
+    const char* name;
+    void* function;
+};
+RealFunction real_functions[] = {
+    {"close", nullptr},   {"fclose", nullptr}, {"fdopen", nullptr}, {"fileno", nullptr},
+    {"link", nullptr},    {"linkat", nullptr}, {"mkdir", nullptr},  {"open", nullptr},
+    {"openat", nullptr},  {"read", nullptr},   {"rename", nullptr}, {"renameat2", nullptr},
+    {"syscall", nullptr}, {"write", nullptr},  {"writev", nullptr},
+};
 
 template <typename F> F real(const char* name) {
+    for (RealFunction& known : real_functions) {
+        if (strcmp(known.name, name) == 0) {
+            void* function = __atomic_load_n(&known.function, __ATOMIC_ACQUIRE);
+            if (function == nullptr) {
+                function = dlsym(RTLD_NEXT, name);
+                __atomic_store_n(&known.function, function, __ATOMIC_RELEASE);
+            }
+            return reinterpret_cast<F>(function);
+        }
+    }
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+__attribute__((constructor)) void look_up_real_functions() {
+    for (RealFunction& known : real_functions)
+        __atomic_store_n(&known.function, dlsym(RTLD_NEXT, known.name), __ATOMIC_RELEASE);
 }
 
 using open_fn = int (*)(const char*, int, ...);
@@ -122,6 +156,10 @@ void setup() {
         plan.action = kFail;
     } else if (strcmp(action, "kill") == 0) {
         plan.action = kKill;
+    } else if (strcmp(action, "term") == 0) {
+        plan.action = kTerm;
+    } else if (strcmp(action, "hup") == 0) {
+        plan.action = kHup;
     } else if (strcmp(action, "vanish") == 0) {
         plan.action = kVanish;
     }
@@ -142,7 +180,7 @@ void trace(Kind kind, const char* path) {
 
 bool matches(Kind kind, const char* path) {
     return plan.action != kNone && (plan.kind == kAny || plan.kind == kind) && path != nullptr &&
-           fnmatch(plan.pattern, path, 0) == 0;
+           (strcmp(plan.pattern, "*") == 0 || fnmatch(plan.pattern, path, 0) == 0);
 }
 
 // What to do around one call: `before` returns true when the call is to fail.
@@ -173,18 +211,43 @@ void after(const Step& step) {
     if (step.hit && plan.action == kKill) {
         raise(SIGKILL);
     }
+    if (step.hit && (plan.action == kTerm || plan.action == kHup)) {
+        kill(getpid(), plan.action == kTerm ? SIGTERM : SIGHUP);
+    }
 }
 
+// The path an fd was opened with, as this thread's copy: the threads of a
+// run open and close descriptors at once, and a number is reused at once,
+// so the paths are kept and read a byte at a time as atomics.
 const char* path_of(int fd) {
-    return fd >= 0 && fd < kMaxFd ? fd_paths[fd] : nullptr;
+    static __thread char copy[kMaxPath] __attribute__((tls_model("initial-exec")));
+    if (fd < 0 || fd >= kMaxFd || !__atomic_load_n(&fd_known[fd], __ATOMIC_ACQUIRE)) {
+        return nullptr;
+    }
+    for (int i = 0; i < kMaxPath; ++i) {
+        copy[i] = __atomic_load_n(&fd_paths[fd][i], __ATOMIC_RELAXED);
+        if (copy[i] == '\0') {
+            break;
+        }
+    }
+    copy[kMaxPath - 1] = '\0';
+    return copy;
 }
 
 void remember(int fd, const char* path) {
     if (fd < 0 || fd >= kMaxFd) {
         return;
     }
-    free(fd_paths[fd]);
-    fd_paths[fd] = path ? strdup(path) : nullptr;
+    __atomic_store_n(&fd_known[fd], false, __ATOMIC_RELEASE);
+    if (path == nullptr) {
+        return;
+    }
+    int i = 0;
+    for (; i < kMaxPath - 1 && path[i] != '\0'; ++i) {
+        __atomic_store_n(&fd_paths[fd][i], path[i], __ATOMIC_RELAXED);
+    }
+    __atomic_store_n(&fd_paths[fd][i], '\0', __ATOMIC_RELAXED);
+    __atomic_store_n(&fd_known[fd], true, __ATOMIC_RELEASE);
 }
 
 void forget(int fd) {

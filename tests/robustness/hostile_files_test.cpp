@@ -95,11 +95,11 @@ TEST_F(HostileFiles, OnlyRegularFilesAreSourcesAndNothingHangs) {
         SCOPED_TRACE(source);
         const ProcessResult result = Run({"renumber", "--yes", source});
         ASSERT_EQ(result.signal, 0) << "the run hung";
-        EXPECT_EQ(result.exit_status, 1) << result.err;
+        EXPECT_EQ(result.exit_status, 3) << result.err;
         EXPECT_TRUE(Contains(result.err, "Source file cannot be opened.")) << result.err;
         const ProcessResult split = Run({"split", "--yes", "--dest", FolderArgument(dest), source});
         ASSERT_EQ(split.signal, 0) << "the split hung";
-        EXPECT_EQ(split.exit_status, 1) << split.err;
+        EXPECT_EQ(split.exit_status, 3) << split.err;
     }
     EXPECT_EQ(fs::status(src / "pipe.f").type(), fs::file_type::fifo);
     if (root_user) {
@@ -114,7 +114,7 @@ TEST_F(HostileFiles, OnlyRegularFilesAreSourcesAndNothingHangs) {
     const ProcessResult log =
         Run({"renumber", "--yes", "--dest", FolderArgument(dest), (src / "prog.f").string()});
     ASSERT_EQ(log.signal, 0) << "the run hung";
-    EXPECT_EQ(log.exit_status, 1);
+    EXPECT_EQ(log.exit_status, 3);
     EXPECT_TRUE(Contains(log.err, "Open Error for Log File.")) << log.err;
     EXPECT_EQ(fs::status(dest / "$_ERROR_$.log").type(), fs::file_type::fifo);
     fs::create_directories(dest / "prog");
@@ -122,7 +122,7 @@ TEST_F(HostileFiles, OnlyRegularFilesAreSourcesAndNothingHangs) {
     const ProcessResult unit =
         Run({"split", "--yes", "--dest", FolderArgument(dest), (src / "prog.f").string()});
     ASSERT_EQ(unit.signal, 0) << "the split hung";
-    EXPECT_EQ(unit.exit_status, 1);
+    EXPECT_EQ(unit.exit_status, 3);
     EXPECT_TRUE(Contains(unit.err, "Unable to write Destination file.")) << unit.err;
     EXPECT_EQ(fs::status(dest / "prog" / "S2.f").type(), fs::file_type::fifo);
 }
@@ -246,7 +246,7 @@ TEST_F(HostileFiles, OneRunNeverOverwritesItsOwnOutput) {
     const ProcessResult renumber =
         Run({"renumber", "--yes", "--dest", FolderArgument(dest), (src / "a" / "x.f").string(),
              (src / "b" / "x.f").string()});
-    EXPECT_EQ(renumber.exit_status, 1);
+    EXPECT_EQ(renumber.exit_status, 3);
     EXPECT_TRUE(Contains(renumber.err, "Error: <<x.f>>\nDestination file was already written in "
                                        "this run: not written again."))
         << renumber.err;
@@ -262,7 +262,7 @@ TEST_F(HostileFiles, OneRunNeverOverwritesItsOwnOutput) {
         SCOPED_TRACE(pair[1]);
         const ProcessResult split =
             Run({"split", "--yes", "--dest", FolderArgument(dest), pair[0], pair[1]});
-        EXPECT_EQ(split.exit_status, 1);
+        EXPECT_EQ(split.exit_status, 3);
         EXPECT_TRUE(Contains(split.err, "Unit folder was already written in this run"))
             << split.err;
         EXPECT_TRUE(Contains(split.err, "1 Files Completed ! (Error on 1 files)")) << split.err;
@@ -294,7 +294,7 @@ TEST_F(HostileFiles, SplitNeverWritesAmongTheSources) {
     EXPECT_EQ(ReadFile(src / "..f.units" / "HELPER.f").has_value(), true);
 
     const ProcessResult own = Run({"split", "--yes", "--dest", ".", "solver/solver.f90"}, src);
-    EXPECT_EQ(own.exit_status, 1);
+    EXPECT_EQ(own.exit_status, 3);
     EXPECT_TRUE(Contains(own.err, "Unit folder would be the source's own folder")) << own.err;
     EXPECT_EQ(ReadFile(solver / "helper.f90"), "mine\n");
     EXPECT_EQ(Entries(solver), (std::set<std::string>{"helper.f90", "solver.f90"}));
@@ -355,7 +355,7 @@ TEST_F(FullDisk, OutputsThatDoNotFitAreErrors) {
     ASSERT_GT(fs::file_size(src / "big.f"), 16u * 1024);
     const ProcessResult renumber = Run({"renumber", "--yes", "--max-labels", "100000", "--dest",
                                         FolderArgument(full), (src / "big.f").string()});
-    EXPECT_EQ(renumber.exit_status, 1) << renumber.err;
+    EXPECT_EQ(renumber.exit_status, 3) << renumber.err;
     EXPECT_TRUE(Contains(renumber.err, "Desination file cannot be created.") ||
                 Contains(renumber.err, "Open Error for Log File."))
         << renumber.err;
@@ -363,10 +363,9 @@ TEST_F(FullDisk, OutputsThatDoNotFitAreErrors) {
 
     const ProcessResult split =
         Run({"split", "--yes", "--dest", FolderArgument(full), (src / "big.f").string()});
-    EXPECT_EQ(split.exit_status, 1) << split.err;
-    for (const std::string& name : Entries(full / "big")) {
-        EXPECT_EQ(name.find(".vornel-"), std::string::npos) << name;
-    }
+    EXPECT_EQ(split.exit_status, 3) << split.err;
+    // No half unit folder stays behind.
+    EXPECT_FALSE(fs::exists(full / "big")) << split.err;
 
     // The renumbered file fits, the log does not: the file fails all the same.
     fs::remove_all(full / "big");
@@ -377,7 +376,7 @@ TEST_F(FullDisk, OutputsThatDoNotFitAreErrors) {
     WriteFile(src / "small.f", FixedFormProgram(1));
     const ProcessResult log =
         Run({"renumber", "--yes", "--dest", FolderArgument(full), (src / "small.f").string()});
-    EXPECT_EQ(log.exit_status, 1) << log.err;
+    EXPECT_EQ(log.exit_status, 3) << log.err;
 }
 
 // Item: an explicitly empty destination is refused before anything is done.
@@ -401,7 +400,7 @@ TEST_F(HostileFiles, EmptyDestinationIsAnInvalidOption) {
 TEST_F(HostileFiles, SplitTakesTheNameAsGiven) {
     WriteFile(src / "x.f90", "program other\nend program other\n");
     const ProcessResult missing = Run({"split", "--yes", "x.f90 "}, src);
-    EXPECT_EQ(missing.exit_status, 1);
+    EXPECT_EQ(missing.exit_status, 3);
     EXPECT_TRUE(Contains(missing.err, "Source file cannot be opened.")) << missing.err;
     EXPECT_FALSE(fs::exists(src / "x" / "other.f90"));
     WriteFile(src / "x.f90 ", "program blank\nend program blank\n");

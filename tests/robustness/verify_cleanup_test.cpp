@@ -155,7 +155,7 @@ TEST_F(VerifyCleanup, EndlessOutputIsCutAndTheRunGoesOn) {
     std::vector<std::string> arguments = Arguments();
     arguments.push_back((src / "next.f").string());
     const test_support::ProcessResult result = test_support::run_process(arguments, Options());
-    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.exit_status, 3) << result.err;
     const std::string log = ReadFile(root / "$_ERROR_$.log").value_or("");
     // Per file the cut output and its first line, at most the head each.
     EXPECT_LT(log.size(), 4u * 70 * 1024) << "the log holds the whole output";
@@ -173,7 +173,7 @@ TEST_F(VerifyCleanup, BackgroundChildrenEndWithAVerificationThatTimesOut) {
         WriteHangingCompiler();
         const test_support::ProcessResult result =
             test_support::run_process(Arguments(jobs, {"--verify-timeout", "1"}), Options());
-        EXPECT_EQ(result.exit_status, 1) << result.err;
+        EXPECT_EQ(result.exit_status, 3) << result.err;
         // Each file's verdict is its own: a compiler stopped for its time.
         const std::string log = ReadFile(root / "$_ERROR_$.log").value_or("");
         std::size_t stopped = 0;

@@ -21,6 +21,7 @@ using namespace vornel::split_test;
 
 struct Program {
     std::set<std::string> symbols;                 // "type name" of each defined global
+    std::map<std::string, int> definitions;        // objects defining each, commons aside
     std::map<std::string, std::string> procedures; // signature line -> normalised body
 };
 
@@ -77,6 +78,9 @@ bool compile_into(const fs::path& folder, const std::string& file, Program& prog
     std::string address, type, name;
     while (nm_lines >> address >> type >> name) {
         program.symbols.insert(type + " " + name);
+        if (type != "C") {
+            ++program.definitions[name];
+        }
     }
 
     std::istringstream lines(compiled.dump);
@@ -137,6 +141,7 @@ struct EquivalenceCase {
     std::size_t units;
     bool preprocessed = false; // compiled with -cpp
     const char* include = "";  // a header beside the fixture that it includes
+    int result = SPLIT_OK;
 };
 
 void PrintTo(const EquivalenceCase& c, std::ostream* out) {
@@ -165,14 +170,15 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
     write_file(whole / c.fixture, text);
     std::vector<std::string> flags;
     if (c.preprocessed) {
-        flags = {"-cpp", "-I" + whole.string()};
+        flags = {"-cpp"};
     }
+    flags.push_back("-I" + whole.string());
     if (*c.include != '\0') {
         write_file(whole / c.include, read_file(fs::path(SPLIT_FIXTURES_DIR) / c.include));
     }
 
     const std::string unit_folder = (units / "").string();
-    ASSERT_EQ(split_source_file((whole / c.fixture).string(), unit_folder, c.form), SPLIT_OK);
+    ASSERT_EQ(split_source_file((whole / c.fixture).string(), unit_folder, c.form), c.result);
     const std::string log = read_file(units / (fs::path(c.fixture).stem().string() + ".log"));
     const std::vector<std::string> files = unit_files_from_log(log, unit_folder);
     ASSERT_EQ(files.size(), c.units) << log;
@@ -189,6 +195,11 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
         ASSERT_TRUE(compile_into(units, file, split_program, error, flags)) << error;
     }
     EXPECT_EQ(linked(split_program.symbols), linked(source_program.symbols));
+    // Nothing is defined twice, as a routine of an included file repeated
+    // in several unit files would be.
+    for (const auto& [name, count] : split_program.definitions) {
+        EXPECT_EQ(count, 1) << name;
+    }
     ASSERT_EQ(split_program.procedures.size(), source_program.procedures.size());
     for (const auto& [signature, body] : source_program.procedures) {
         SCOPED_TRACE(signature);
@@ -200,34 +211,47 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, GfortranEquivalence,
-    ::testing::Values(EquivalenceCase{"library.f90", true, FREE_FORM, false, 5},
-                      EquivalenceCase{"modules.f90", false, FREE_FORM, false, 8},
-                      EquivalenceCase{"modules.f90", false, FREE_FORM, true, 8},
-                      EquivalenceCase{"legacy.f", false, FIXED_FORM, false, 5},
-                      EquivalenceCase{"legacy.f", false, FIXED_FORM, true, 5},
-                      EquivalenceCase{"tabbed.f90", false, FREE_FORM, false, 2},
-                      // A main program without PROGRAM that opens with INTERFACE,
-                      // ABSTRACT INTERFACE or CONTAINS.
-                      EquivalenceCase{"f1_interface.f90", false, FREE_FORM, false, 2},
-                      EquivalenceCase{"f1_abstract.f90", false, FREE_FORM, false, 2},
-                      EquivalenceCase{"f1_contains.f90", false, FREE_FORM, false, 2},
-                      // Separate module procedures and submodules.
-                      EquivalenceCase{"submodules.f90", false, FREE_FORM, false, 3},
-                      // Names that begin with a keyword; names longer than 31.
-                      EquivalenceCase{"keyword_names.f90", false, FREE_FORM, false, 3},
-                      // Lines holding ";" kept whole: macros, strings, Hollerith.
-                      EquivalenceCase{"macro_semicolons.F90", false, FREE_FORM, false, 2, true},
-                      EquivalenceCase{"semicolons.f", false, FIXED_FORM, false, 2},
-                      // Preprocessor conditionals around several units.
-                      EquivalenceCase{"preprocessed.F90", false, FREE_FORM, false, 5, true,
-                                      "defs.h"},
-                      EquivalenceCase{"preprocessed_fixed.F", false, FIXED_FORM, false, 2, true},
-                      // ENDs with sequence numbers, with blanks, right after a unit.
-                      EquivalenceCase{"ends.f", false, FIXED_FORM, false, 4},
-                      // A header named on its continuation line.
-                      EquivalenceCase{"names.f", false, FIXED_FORM, false, 2},
-                      // A unit boundary inside a continued line holding ";".
-                      EquivalenceCase{"continued_semicolon.f90", false, FREE_FORM, false, 2}),
+    ::testing::Values(
+        EquivalenceCase{"library.f90", true, FREE_FORM, false, 5},
+        EquivalenceCase{"modules.f90", false, FREE_FORM, false, 8},
+        EquivalenceCase{"modules.f90", false, FREE_FORM, true, 8},
+        EquivalenceCase{"legacy.f", false, FIXED_FORM, false, 5},
+        EquivalenceCase{"legacy.f", false, FIXED_FORM, true, 5},
+        EquivalenceCase{"tabbed.f90", false, FREE_FORM, false, 2},
+        // A main program without PROGRAM that opens with INTERFACE,
+        // ABSTRACT INTERFACE or CONTAINS.
+        EquivalenceCase{"f1_interface.f90", false, FREE_FORM, false, 2},
+        EquivalenceCase{"f1_abstract.f90", false, FREE_FORM, false, 2},
+        EquivalenceCase{"f1_contains.f90", false, FREE_FORM, false, 2},
+        // Separate module procedures and submodules.
+        EquivalenceCase{"submodules.f90", false, FREE_FORM, false, 3},
+        // Names that begin with a keyword; names longer than 31.
+        EquivalenceCase{"keyword_names.f90", false, FREE_FORM, false, 3},
+        // Lines holding ";" kept whole: macros, strings, Hollerith.
+        EquivalenceCase{"macro_semicolons.F90", false, FREE_FORM, false, 2, true},
+        EquivalenceCase{"semicolons.f", false, FIXED_FORM, false, 2},
+        // Preprocessor conditionals around several units.
+        EquivalenceCase{"preprocessed.F90", false, FREE_FORM, false, 5, true, "defs.h"},
+        EquivalenceCase{"preprocessed_fixed.F", false, FIXED_FORM, false, 2, true},
+        // ENDs with sequence numbers, with blanks, right after a unit.
+        EquivalenceCase{"ends.f", false, FIXED_FORM, false, 4},
+        // A header named on its continuation line.
+        EquivalenceCase{"names.f", false, FIXED_FORM, false, 2},
+        // A unit boundary inside a continued line holding ";".
+        EquivalenceCase{"continued_semicolon.f90", false, FREE_FORM, false, 2},
+        // #include lines: macros carried from inside a unit, continuation
+        // lines in a header, code before the first unit.
+        EquivalenceCase{"include_carried.F90", false, FREE_FORM, false, 2, true, "nval.h"},
+        EquivalenceCase{"include_header.F", false, FIXED_FORM, false, 2, true, "args.h"},
+        EquivalenceCase{"include_code.F90", false, FREE_FORM, false, 2, true, "util.inc"},
+        // Conditionals that hold a unit's END.
+        EquivalenceCase{"conditional_end.F90", false, FREE_FORM, false, 2, true},
+        // A source of directives only; an INCLUDE after the last unit.
+        EquivalenceCase{"no_unit.F90", false, FREE_FORM, false, 1, true, "code.inc",
+                        SPLIT_NO_UNIT_FOUND},
+        EquivalenceCase{"trailing_include.f", false, FIXED_FORM, false, 1, false, "extra.f"},
+        // Fixed-form headers with blanks inside names and over lines.
+        EquivalenceCase{"blank_names.f", false, FIXED_FORM, false, 4}),
     [](const ::testing::TestParamInfo<EquivalenceCase>& info) {
         std::string name =
             fs::path(info.param.fixture).stem().string() + (info.param.crlf ? "_crlf" : "");

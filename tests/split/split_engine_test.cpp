@@ -87,8 +87,9 @@ TEST(SplitEngine, EnginesOnTwoThreadsWriteWhatSequentialRunsWrite) {
             EXPECT_GT(sequential.size(), 100u);
         }
     }
-    // The second job of an engine went on counting where its first stopped.
-    EXPECT_TRUE(fs::exists(root.path() / "seq" / "0" / "1" / "main0201.f90"));
+    // The second job of an engine counts from the first name of its own folder.
+    EXPECT_TRUE(fs::exists(root.path() / "seq" / "0" / "1" / "main0001.f90"));
+    EXPECT_FALSE(fs::exists(root.path() / "seq" / "0" / "1" / "main0201.f90"));
 }
 
 // Read in windows of a few bytes, every fixture and a source of many units
@@ -112,6 +113,7 @@ TEST(SplitEngine, TinyWindowsSplitAsWholeReading) {
     for (const fs::path& source : sources) {
         const SourceForm form = source.extension() == ".f" ? SourceForm::fixed : SourceForm::free;
         std::vector<std::pair<std::string, std::string>> whole;
+        int whole_result = 0;
         for (std::size_t window : {DEFAULT_WINDOW_BYTES, std::size_t(1), std::size_t(13)}) {
             SCOPED_TRACE(source.filename().string() + ", window " + std::to_string(window));
             const fs::path folder = root.path() / ("w" + std::to_string(window)) / "";
@@ -120,12 +122,13 @@ TEST(SplitEngine, TinyWindowsSplitAsWholeReading) {
             SplitEngine engine;
             engine.settings.window_bytes = window;
             const int result = engine.split_source_file(source.string(), folder.string(), form);
-            EXPECT_GE(result, 0);
             auto contents = folder_contents(folder);
             if (window == DEFAULT_WINDOW_BYTES) {
                 whole = std::move(contents);
-                EXPECT_GT(whole.size(), 1u);
+                whole_result = result;
+                EXPECT_FALSE(whole.empty());
             } else {
+                EXPECT_EQ(result, whole_result);
                 EXPECT_EQ(contents, whole);
             }
         }

@@ -14,12 +14,7 @@ using namespace vornel::split_test;
 // A source file beside its unit folder, and the split of it.
 class SplitJob : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = split::default_split_engine().numbered_names();
-        split::default_split_engine().numbered_names() = {};
-        fs::create_directories(units_path());
-    }
-    void TearDown() override { split::default_split_engine().numbered_names() = saved; }
+    void SetUp() override { fs::create_directories(units_path()); }
 
     fs::path units_path() const { return root.path() / "prog"; }
     std::string units() const { return (units_path() / "").string(); }
@@ -36,10 +31,14 @@ protected:
     }
     std::string unit_text(const std::string& file) const { return read_file(units_path() / file); }
 
-    split::NumberedNames saved;
     TempFolder root;
     fs::path source;
 };
+
+// The log's note on a unit whose name was taken.
+std::string taken(const std::string& path, const std::string& name, const std::string& wanted) {
+    return "*** " + path + " : unit " + name + " (" + wanted + " is taken) ***";
+}
 
 std::string log_lines(const std::vector<std::string>& messages) {
     std::string text;
@@ -54,10 +53,22 @@ TEST_F(SplitJob, EmptySourceAndCommentsOnly) {
     EXPECT_EQ(log(), log_lines({"*** Sucessfully Completed ***"}));
     EXPECT_EQ(file_names(units_path()), std::vector<std::string>{"prog.log"});
 
-    EXPECT_EQ(split("! only a comment\n\n   \n"), SPLIT_OK);
-    EXPECT_EQ(log(),
-              log_lines({"*** Trailing comments removed ***", "*** Sucessfully Completed ***"}));
-    EXPECT_EQ(file_names(units_path()), std::vector<std::string>{"prog.log"});
+    // A source of no unit is kept whole in one file, with a warning.
+    const std::string no_unit[] = {"! only a comment\n\n   \n",
+                                   "#define N 10\n#include \"code.h\"\n",
+                                   "include 'code.h'\n! history\n"};
+    for (const std::string& text : no_unit) {
+        SCOPED_TRACE(text);
+        fs::remove_all(units_path());
+        fs::create_directories(units_path());
+        EXPECT_EQ(split(text), SPLIT_NO_UNIT_FOUND);
+        EXPECT_EQ(log(), log_lines({"*** No program unit found: all lines kept in " +
+                                        unit("main0001.f90") + " ***",
+                                    unit("main0001.f90"), "*** Sucessfully Completed ***"}));
+        EXPECT_EQ(unit_text("main0001.f90"),
+                  text.substr(0, text.find("   \n")) +
+                      (text.find("   \n") != std::string::npos ? "\n" : ""));
+    }
 }
 
 TEST_F(SplitJob, EachUnitToItsFileCommentsGoWithTheNextUnit) {
@@ -70,11 +81,11 @@ TEST_F(SplitJob, EachUnitToItsFileCommentsGoWithTheNextUnit) {
                              "end\n"
                              "! trailing\n";
     EXPECT_EQ(split(text), SPLIT_OK);
-    EXPECT_EQ(log(),
-              log_lines({unit("solve.f90"), unit("setup.f90"), "*** Trailing comments removed ***",
-                         "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(log(), log_lines({unit("solve.f90"), unit("setup.f90"),
+                                "*** Trailing comments kept with the last unit ***",
+                                "*** Sucessfully Completed ***"}));
     EXPECT_EQ(unit_text("solve.f90"), "subroutine solve(x)\n  x = 1\nend subroutine solve\n");
-    EXPECT_EQ(unit_text("setup.f90"), "! the set-up\n\nsubroutine setup\nend\n");
+    EXPECT_EQ(unit_text("setup.f90"), "! the set-up\n\nsubroutine setup\nend\n! trailing\n");
 }
 
 TEST_F(SplitJob, ModuleWithContainedProceduresAndInterfacesIsOneUnit) {
@@ -132,9 +143,11 @@ TEST_F(SplitJob, MissingEndStrayEndsAndUnnamedUnits) {
     EXPECT_EQ(unit_text("main0003.F"), "y = 2\nend\n");
     EXPECT_EQ(unit_text("f.F"), "function f(x)\n  f = x\n");
 
-    // The next job of the process goes on counting.
+    // The next job counts from the first name free in the unit folder.
+    EXPECT_EQ(split("z = 3\nend\n", "other.F"), SPLIT_OK);
+    EXPECT_EQ(log("other"), log_lines({unit("main0004.F"), "*** Sucessfully Completed ***"}));
     EXPECT_EQ(split("z = 3\nend\n", "other.f"), SPLIT_OK);
-    EXPECT_EQ(log("other"), log_lines({unit("main0004.f"), "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(log("other"), log_lines({unit("main0001.f"), "*** Sucessfully Completed ***"}));
 
     // A missing END alone is enough.
     EXPECT_EQ(split("subroutine t\n  x = 1\n", "open.f"), SPLIT_UNITS_INCOMPLETE);
@@ -152,13 +165,77 @@ TEST_F(SplitJob, UnitFilesEndLinesAsTheSourceDoes) {
     EXPECT_EQ(log(), log_lines({unit("s.f"), "*** Sucessfully Completed ***"}));
 }
 
+// Fault: names were read with the blanks of fixed form counting, and INCLUDE
+// or form-feed lines before a header opened an unnamed unit.
+TEST_F(SplitJob, UnitNamesReadAsTheCompilerReadsTheHeader) {
+    const struct {
+        const char* text;
+        const char* file;
+    } cases[] = {
+        {"      SUBROUTINE MY SUB(X)\n      END\n", "MYSUB.f"},
+        {"      REALFUNCTIONNOSP(X)\n      NOSP = X\n      END\n", "NOSP.f"},
+        {"      INTEGER\n     *FUNCTION\n     *IFC(K)\n      IFC = K\n      END\n", "IFC.f"},
+        {"      PROGRAM MY PROG\n      END\n", "MYPROG.f"},
+        {"      DOUBLE PRECISION FUNCTION D P(X) RESULT(Y)\n      Y = X\n      END\n", "DP.f"},
+        {"      CHARACTER*(*) FUNCTION CF(X)\n      CF = X\n      END\n", "CF.f"},
+        {"      BLOCK DATA B D\n      END\n", "BD.f"},
+        {"\f\n      SUBROUTINE AFTERFF\n      END\n", "AFTERFF.f"},
+        {"      INCLUDE 'defs.h'\n      SUBROUTINE INC\n      END\n", "INC.f"},
+        // Statements that only look like headers once blanks are gone.
+        {"      REALFUNCTIONX = 1\n      END\n", "main0001.f"},
+        {"      PROGRAMX = 2\n      END\n", "main0001.f"},
+        {"      SUBROUTINEX(I) = 2\n      END\n", "main0001.f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(units_path());
+        fs::create_directories(units_path());
+        EXPECT_EQ(split(c.text, "prog.f", FIXED_FORM), SPLIT_OK);
+        EXPECT_EQ(unit_text(c.file), c.text);
+    }
+}
+
+// Fault: an INCLUDE line after the last unit opened a unit of its own, with
+// no END, where a trailing #include went with the last unit.
+TEST_F(SplitJob, TrailingIncludeLinesGoWithTheLastUnit) {
+    for (const char* tail : {"      INCLUDE 'extra.f'\n", "#include \"extra.f\"\n",
+                             "!$    CALL OMP_SET_NUM_THREADS(2)\nC the end\n"}) {
+        SCOPED_TRACE(tail);
+        const std::string text = std::string("      SUBROUTINE LAST\n      END\n") + tail;
+        EXPECT_EQ(split(text, "prog.f", FIXED_FORM), SPLIT_OK);
+        EXPECT_EQ(unit_text("LAST.f"), text);
+    }
+}
+
+// Fault: a second split into the same folder left the first one's units
+// beside the new ones.  Only plain files the earlier log names directly in
+// the folder go; links, files outside it and files it does not list stay.
+TEST_F(SplitJob, SplittingAgainReplacesTheUnitsTheEarlierLogLists) {
+    ASSERT_EQ(split("subroutine a\nend\nsubroutine b\nend\n"), SPLIT_OK);
+    write_file(root.path() / "outside.f90", "outside\n");
+    write_file(units_path() / "kept.f90", "kept\n");
+    write_file(units_path() / "target.f90", "target\n");
+    fs::create_symlink("target.f90", units_path() / "link.f90");
+    write_file(units_path() / "prog.log", read_file(units_path() / "prog.log") +
+                                              log_lines({unit("link.f90"), unit("../outside.f90"),
+                                                         units() + "sub/x.f90", unit("prog.log")}));
+    EXPECT_EQ(split("z = 1\nend\n"), SPLIT_OK);
+    EXPECT_EQ(file_names(units_path()),
+              (std::vector<std::string>{"kept.f90", "link.f90", "main0001.f90", "prog.log",
+                                        "target.f90"}));
+    EXPECT_EQ(read_file(root.path() / "outside.f90"), "outside\n");
+    EXPECT_EQ(log(), log_lines({unit("main0001.f90"), "*** Sucessfully Completed ***"}));
+}
+
 // Fault: a later unit of the same name replaced the earlier unit's file.
 TEST_F(SplitJob, ASecondUnitOfTheSameNameGetsANumberedName) {
     EXPECT_EQ(
         split("subroutine s\nx = 1\nend\nsubroutine s\nx = 2\nend\nsubroutine dupl0001\nend\n"),
         SPLIT_OK);
-    EXPECT_EQ(log(), log_lines({unit("s.f90"), unit("dupl0001.f90"), unit("dupl0002.f90"),
-                                "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(log(), log_lines({unit("s.f90"), taken(unit("dupl0001.f90"), "s", unit("s.f90")),
+                                unit("dupl0001.f90"),
+                                taken(unit("dupl0002.f90"), "dupl0001", unit("dupl0001.f90")),
+                                unit("dupl0002.f90"), "*** Sucessfully Completed ***"}));
     EXPECT_EQ(unit_text("s.f90"), "subroutine s\nx = 1\nend\n");
     EXPECT_EQ(unit_text("dupl0001.f90"), "subroutine s\nx = 2\nend\n");
     EXPECT_EQ(unit_text("dupl0002.f90"), "subroutine dupl0001\nend\n");
@@ -171,8 +248,9 @@ TEST_F(SplitJob, AnotherSpellingOfAnEarlierUnitsFileIsTaken) {
     write_file(units_path() / "old.f90", "stale\n");
     EXPECT_EQ(split("subroutine first\nend\nsubroutine alias\nend\nsubroutine old\nend\n"),
               SPLIT_OK);
-    EXPECT_EQ(log(), log_lines({unit("first.f90"), unit("dupl0001.f90"), unit("old.f90"),
-                                "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(log(),
+              log_lines({unit("first.f90"), taken(unit("dupl0001.f90"), "alias", unit("alias.f90")),
+                         unit("dupl0001.f90"), unit("old.f90"), "*** Sucessfully Completed ***"}));
     EXPECT_EQ(unit_text("first.f90"), "subroutine first\nend\n");
     EXPECT_EQ(unit_text("old.f90"), "subroutine old\nend\n");
 }
@@ -184,11 +262,13 @@ TEST_F(SplitJob, NothingIsWrittenOverTheSource) {
     write_file(inside, text);
     EXPECT_EQ(split_source_file(inside.string(), units(), FREE_FORM), SPLIT_OK);
     EXPECT_EQ(read_file(inside), text);
-    EXPECT_EQ(log(), log_lines({unit("dupl0001.f90"), "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(log(), log_lines({taken(unit("dupl0001.f90"), "prog", unit("prog.f90")),
+                                unit("dupl0001.f90"), "*** Sucessfully Completed ***"}));
 
     // A unit whose file would be the job's own log.
     EXPECT_EQ(split("subroutine notes\nend\n", "notes.log"), SPLIT_OK);
-    EXPECT_EQ(log("notes"), log_lines({unit("dupl0002.log"), "*** Sucessfully Completed ***"}));
+    EXPECT_EQ(log("notes"), log_lines({taken(unit("dupl0001.log"), "notes", unit("notes.log")),
+                                       unit("dupl0001.log"), "*** Sucessfully Completed ***"}));
 
     const fs::path log_named = units_path() / "notes.log";
     write_file(log_named, text);

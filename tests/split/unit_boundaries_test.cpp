@@ -96,6 +96,7 @@ TEST_F(UnitBoundaries, ALineIsCutOnlyWhereAUnitEndsInIt) {
 }
 
 TEST_F(UnitBoundaries, PreprocessorLinesAreCarriedIntoEveryUnitThatNeedsThem) {
+    write_file(root.path() / "defs.h", "#define K 1\n");
     ASSERT_EQ(split("#define N 2\n"
                     "#include \"defs.h\"\n"
                     "#ifdef N\n"
@@ -128,6 +129,74 @@ TEST_F(UnitBoundaries, PreprocessorLinesAreCarriedIntoEveryUnitThatNeedsThem) {
     EXPECT_EQ(read_file(units_path() / "p.log"),
               " " + (units_path() / "a.F90").string() + "\n " + (units_path() / "b.F90").string() +
                   "\n " + (units_path() / "c.F90").string() + "\n *** Sucessfully Completed ***\n");
+}
+
+// Fault: an #include inside a unit was not repeated in later unit files, and
+// one of a file of code before the first unit was repeated in every one.
+TEST_F(UnitBoundaries, AnIncludeIsRepeatedOnlyWhenItsFileHoldsDefinitionsOnly) {
+    write_file(root.path() / "nested.h", "      integer k\n");
+    const struct {
+        const char* file; // what "inc.h" holds; none when null
+        bool repeated;
+    } cases[] = {
+        {"#define NVAL 10.0\n! a comment\n/* a C comment\n   over lines */\n#define LONG \\\n  1\n",
+         true},
+        {"#include \"defs2.h\"\n", false}, // missing nested file
+        {"      subroutine util\n      end\n", false},
+        {"#include \"nested.h\"\n", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file == nullptr ? "missing" : c.file);
+        fs::remove_all(units_path());
+        fs::remove(root.path() / "inc.h");
+        if (c.file != nullptr) {
+            write_file(root.path() / "inc.h", c.file);
+        }
+        ASSERT_EQ(split("subroutine a\n#include \"inc.h\"\nend\nsubroutine b\nend\n", "p.F90"),
+                  SPLIT_OK);
+        EXPECT_EQ(unit_text("a.F90"), "subroutine a\n#include \"inc.h\"\nend\n");
+        EXPECT_EQ(unit_text("b.F90"),
+                  std::string(c.repeated ? "#include \"inc.h\"\n" : "") + "subroutine b\nend\n");
+        const bool noted = read_file(units_path() / "p.log")
+                               .find(" *** #include inc.h not found beside the source: kept "
+                                     "with its unit only ***\n") != std::string::npos;
+        EXPECT_EQ(noted, c.file == nullptr);
+    }
+}
+
+// Fault: a conditional opened inside a unit and closed after later units
+// was cut at the END inside it, leaving files that do not preprocess.
+TEST_F(UnitBoundaries, AConditionalHoldingAUnitBoundaryKeepsItsUnitsTogether) {
+    const std::string joined = "subroutine a\n"
+                               "#ifdef OLD\n"
+                               "end\n"
+                               "subroutine a_old\n"
+                               "#endif\n"
+                               "x = 1\n"
+                               "end\n"
+                               "! about b\n"
+                               "subroutine b\n"
+                               "#if 1\n"
+                               "end\n"
+                               "subroutine c\n"
+                               "end\n"
+                               "#endif\n";
+    ASSERT_EQ(split(joined + "subroutine d\nend\n", "p.F90"), SPLIT_OK);
+    EXPECT_EQ(units(), (std::vector<std::string>{"a.F90", "b.F90", "d.F90"}));
+    EXPECT_EQ(unit_text("a.F90"), joined.substr(0, joined.find("! about b")));
+    EXPECT_EQ(unit_text("b.F90"), joined.substr(joined.find("! about b")));
+    EXPECT_EQ(unit_text("d.F90"), "subroutine d\nend\n");
+    const std::string log = read_file(units_path() / "p.log");
+    EXPECT_NE(log.find(" *** " + (units_path() / "b.F90").string() +
+                       " : units b, c kept together: a preprocessor conditional holds their "
+                       "boundary ***\n"),
+              std::string::npos)
+        << log;
+    // A conditional around whole units is opened again in each unit file.
+    ASSERT_EQ(split("#ifdef X\nsubroutine e\nend\nsubroutine f\nend\n#endif\n", "q.F90"), SPLIT_OK);
+    EXPECT_EQ(unit_text("e.F90"), "#ifdef X\nsubroutine e\nend\n#endif\n");
+    EXPECT_EQ(unit_text("f.F90"), "#ifdef X\nsubroutine f\nend\n#endif\n");
 }
 
 TEST_F(UnitBoundaries, SubmodulesAndSeparateModuleProcedures) {

@@ -136,7 +136,7 @@ VornelRun Vornel(const fs::path& folder, const std::string& arguments, const std
 TEST_F(DiffPreviewFaultsTest, DiffThatCannotBeWrittenFailsTheRun) {
     WriteFile(root_ / "tree" / "prog.f", kProgram);
     const VornelRun run = Vornel(root_ / "tree", "renumber --diff --yes prog.f", "/dev/full");
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("vornel: the diff could not be written to standard output"),
               std::string::npos)
         << run.err;

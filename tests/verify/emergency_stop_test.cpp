@@ -128,5 +128,62 @@ TEST(EmergencyStop, RemovesEveryRecordedFolder) {
     fs::remove_all(base);
 }
 
+// The work of a run done ahead: far more places than the compilers have;
+// a scratch file goes with its hidden temporaries, and only a file that
+// the run made: one standing before it was recorded, or forgotten since,
+// stays, as do names that merely resemble a temporary's.
+TEST(EmergencyStop, RemovesTheWorkDoneAhead) {
+    const fs::path base =
+        fs::temp_directory_path() / ("vornel-work-test-" + std::to_string(getpid()));
+    fs::create_directories(base);
+    EXPECT_EQ(FaultsInChild([&base] {
+                  int faults = 0;
+                  const auto touch = [](const fs::path& path) { std::ofstream(path) << "x\n"; };
+                  std::vector<fs::path> made;
+                  for (int i = 0; i < 3 * kFolderSlots; ++i) {
+                      const fs::path scratch = base / ("p" + std::to_string(i) + ".f$$");
+                      if (record_work_file(scratch.string().c_str()) < 0)
+                          return Fault("no place for scratch file " + std::to_string(i));
+                      touch(scratch);
+                      made.push_back(scratch);
+                  }
+                  const fs::path temporary = base / ".p0.f$$.vornel-a1B2c3";
+                  const fs::path look_alike = base / ".p0.f$$.vornel-a1B2c3d";
+                  const fs::path other = base / ".q.f$$.vornel-a1B2c3";
+                  for (const fs::path& path : {temporary, look_alike, other})
+                      touch(path);
+                  const fs::path standing = base / "standing.f$$";
+                  touch(standing);
+                  if (record_work_file(standing.string().c_str()) >= 0)
+                      faults += Fault("a file standing before was recorded");
+                  const fs::path forgotten = base / "forgotten.f$$";
+                  forget_work_path(record_work_file(forgotten.string().c_str()));
+                  touch(forgotten);
+                  const fs::path log = base / "run.log";
+                  const fs::path log_temporary = base / ".run.log.vornel-zzzzzz";
+                  touch(log);
+                  touch(log_temporary);
+                  record_work_temporaries(log.string().c_str());
+                  const fs::path folder = base / ".vornel-0123-0";
+                  record_work_folder(folder.string().c_str());
+                  fs::create_directories(folder / "7");
+                  touch(folder / "7" / "a.f90");
+
+                  stop_programs_and_remove_temp_folders_now();
+                  for (const fs::path& gone : made)
+                      if (fs::exists(gone))
+                          faults += Fault(gone.string() + " was not removed");
+                  for (const fs::path& gone : {temporary, log_temporary, folder})
+                      if (fs::exists(gone))
+                          faults += Fault(gone.string() + " was not removed");
+                  for (const fs::path& kept : {look_alike, other, standing, forgotten, log})
+                      if (!fs::exists(kept))
+                          faults += Fault(kept.string() + " was removed");
+                  return faults;
+              }),
+              0);
+    fs::remove_all(base);
+}
+
 } // namespace
 } // namespace vornel::verify

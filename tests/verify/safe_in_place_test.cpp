@@ -102,7 +102,7 @@ TEST_F(SafeInPlaceTest, PreviewShowsWhatARealRunWritesAndChangesNothing) {
          "      SUBROUTINE A\n      GO TO 10\n   10 CONTINUE\n      END\n"
          "      SUBROUTINE B\n      GO TO 10\n   10 CONTINUE\n      END\n",
          "--per-unit", 0},
-        {"undefined label", std::string(kProgram) + "      GO TO 77\n      END\n", "", 1},
+        {"undefined label", std::string(kProgram) + "      GO TO 77\n      END\n", "", 3},
         {"CR LF lines",
          [] {
              std::string text;
@@ -195,7 +195,7 @@ TEST_F(SafeInPlaceTest, VerifyAcceptsTheEngineEquivalenceFixtures) {
 TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
     WriteFile(work() / "split.f", kSplitLabelSource);
     VornelRun run = Vornel("renumber --verify --yes split.f");
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Error: <<split.f>>\nVerification failed: the renumbered program "
                            "differs from the source."),
               std::string::npos)
@@ -210,7 +210,7 @@ TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
     // With a destination folder the file is written there and only reported.
     VornelRun dest =
         Vornel("renumber --verify --yes --dest " + Quoted((root_ / "out").string()) + " split.f");
-    EXPECT_EQ(dest.status, 1) << dest.err;
+    EXPECT_EQ(dest.status, 3) << dest.err;
     EXPECT_NE(dest.err.find("Verification failed"), std::string::npos) << dest.err;
     EXPECT_NE(ReadFile(root_ / "out" / "split.f").find("GO TO 100\n"), std::string::npos);
     EXPECT_EQ(ReadFile(work() / "split.f"), kSplitLabelSource);
@@ -220,7 +220,7 @@ TEST_F(SafeInPlaceTest, VerifyLeavesASourceThatDoesNotCompile) {
     const std::string source = "      PROGRAM P\n      GO TO 10\n   10 X = = 1\n      END\n";
     WriteFile(work() / "bad.f", source);
     VornelRun run = Vornel("renumber --verify --yes bad.f");
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(
         run.err.find("Error: <<bad.f>>\nNot verified: the source does not compile (see log)."),
         std::string::npos)
@@ -240,7 +240,7 @@ TEST_F(SafeInPlaceTest, VerifyStopsACompilerThatHangs) {
     VornelRun run = Vornel("renumber --verify --yes --verify-timeout 1 --compiler " +
                            Quoted(compiler.string()) + " prog.f");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Not verified: the source does not compile (see log)."),
               std::string::npos)
         << run.err;
@@ -301,7 +301,7 @@ TEST_F(SafeInPlaceTest, CodeWrittenForLongerLinesKeepsItsMeaningAtItsLineLength)
     // columns is another program: --verify says so and keeps the source.
     VornelRun flags_only =
         Vornel("renumber --yes --verify --compiler-flags -ffixed-line-length-132 p.f");
-    EXPECT_EQ(flags_only.status, 1) << flags_only.err;
+    EXPECT_EQ(flags_only.status, 3) << flags_only.err;
     EXPECT_NE(flags_only.err.find("Verification failed"), std::string::npos) << flags_only.err;
     EXPECT_EQ(ReadFile(work() / "p.f"), kProgram132);
     EXPECT_FALSE(fs::exists(work() / "p.old"));
@@ -383,7 +383,7 @@ TEST_F(SafeInPlaceTest, VerifyCompilesBothFilesWithTheUsersFlagsAndLineLength) {
     WriteFile(work() / "prog.f", kProgram);
     fs::remove(work() / "prog.old");
     VornelRun run = Vornel("renumber --verify --yes prog.f", "VORNEL_FFLAGS=" + Quoted("'-O1"));
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);
     EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("VORNEL_FFLAGS"), std::string::npos);
 }
@@ -408,14 +408,17 @@ TEST_F(SafeInPlaceTest, TruncationKeepsCommentsAndRefusesToCutStatements) {
         {"no line cut, no second line", comment + "\n   10 CONTINUE\n", "", 0,
          "1 Files Completed ! (Error on 0 files)\n", comment + "\n  100 CONTINUE\n"},
         {"text past column 80", "   10 CONTINUE\n" + card + Padded("      I = 2", 80) + "X\n", "",
-         1,
+         3,
          "Renumber Error: Error: <<p.f>>\ntext past column 80 on line 3: use --fixed-line-length "
-         "132 or --columns-73-80 keep\n-> OK\nVornel: 0 Files Completed ! (Error on 1 files)\n",
+         "132 or --columns-73-80 keep\n-> OK\nvornel: p.f:3:81: error: text past column 80: use "
+         "--fixed-line-length 132 or --columns-73-80 keep\nVornel: 0 Files Completed ! (Error on "
+         "1 files)\n",
          ""},
         {"text past column 132 at 132", Padded("      I = 2", 132) + "X\n",
-         "--fixed-line-length 132", 1,
+         "--fixed-line-length 132", 3,
          "text past column 132 on line 1: use --fixed-line-length none or --columns-73-80 "
-         "keep\n-> OK\nVornel: 0 Files Completed ! (Error on 1 files)\n",
+         "keep\n-> OK\nvornel: p.f:1:133: error: text past column 132: use --fixed-line-length "
+         "none or --columns-73-80 keep\nVornel: 0 Files Completed ! (Error on 1 files)\n",
          ""},
         {"text past column 80 kept", Padded("      I = 2", 80) + "X\n", "--columns-73-80 keep", 0,
          "(Error on 0 files)\n", Padded("      I = 2", 80) + "X\n"},
@@ -429,7 +432,8 @@ TEST_F(SafeInPlaceTest, TruncationKeepsCommentsAndRefusesToCutStatements) {
         ASSERT_GE(run.err.size(), c.err.size()) << run.err;
         EXPECT_EQ(run.err.substr(run.err.size() - c.err.size()), c.err);
         EXPECT_EQ(ReadFile(work() / "p.f"), c.renumbered.empty() ? c.source : c.renumbered);
-        EXPECT_EQ(fs::exists(work() / "p.old"), !c.renumbered.empty());
+        // A backup only of a file that changed.
+        EXPECT_EQ(fs::exists(work() / "p.old"), !c.renumbered.empty() && c.renumbered != c.source);
         EXPECT_FALSE(fs::exists(work() / "p.f$$"));
     }
     // Files renumbered ahead by parallel jobs count as well; the summary line
@@ -460,7 +464,7 @@ TEST_F(SafeInPlaceTest, VerifyWithoutACompilerReplacesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VornelRun run = Vornel("renumber --verify --yes " + c.arguments + " prog.f", c.environment);
-        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.status, 3) << run.err;
         EXPECT_NE(run.err.find("Not verified: no Fortran compiler found"), std::string::npos)
             << run.err;
         EXPECT_EQ(ReadFile(work() / "prog.f"), kProgram);

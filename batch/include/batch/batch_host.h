@@ -2,6 +2,7 @@
 // front end and the tests each provide one; the batch code knows no other.
 #pragma once
 
+#include "batch/file_record.h"
 #include "verify/verify_step.h"
 
 #include <optional>
@@ -93,6 +94,10 @@ public:
     virtual void BeforeInPlaceSwap(const InPlaceSwap& /*swap*/) {}
     virtual void AfterInPlaceSwap() {}
 
+    // Told when a file's turn ends, whatever became of it, with the record
+    // of its outcome; in list order.
+    virtual void FileDone(const FileRecord& /*record*/) {}
+
     // What an in-place renumbering keeps of each source; read once per run.
     virtual BackupChoice Backup() { return BackupChoice::simple; }
 
@@ -100,6 +105,10 @@ public:
     // the number, what the host is told and asked comes in list order, and
     // files are renamed and replaced in list order.
     virtual int Jobs() { return 1; }
+
+    // A remark on how the run goes (fewer jobs than asked for): no question,
+    // no problem of a file.
+    virtual void Note(std::string_view /*text*/) {}
 
     static constexpr int kDefaultMaxLabels = 1000;
     static constexpr int kDefaultFixedLineLength = 72;

@@ -58,6 +58,12 @@ private:
 bool WritesBesideSource(const platform::PathParts& source,
                         platform::FolderIdentities* folders = nullptr);
 
+// What to add to a message that a file could not be opened or created when
+// the cause is the process's or the system's limit of open files
+// (" (too many open files)"): told by `error_number`, the errno an engine
+// left, or else by opening `source` again; empty for any other cause.
+std::string OpenFailureCause(int error_number, const std::string& source);
+
 // "%d Files Completed ! (Error on %d files)" for n files of which `errors`
 // counted as errors.
 std::string SummaryText(int files_processed, int errors);

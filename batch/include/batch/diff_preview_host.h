@@ -39,6 +39,7 @@ public:
     }
     int MaxLabels() override { return front_end_.MaxLabels(); }
     int Jobs() override { return front_end_.Jobs(); }
+    void Note(std::string_view text) override { front_end_.Note(text); }
     bool KeepsOutputs() override { return false; }
     bool PerUnit() override { return front_end_.PerUnit(); }
     std::string PerUnitHint() override { return front_end_.PerUnitHint(); }
@@ -52,6 +53,7 @@ public:
     verify::VerifySettings VerifyChoice() override { return front_end_.VerifyChoice(); }
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
+    void FileDone(const FileRecord& record) override { front_end_.FileDone(record); }
 
     // True once a file's diff could not be made because the source or its
     // renumbered text could not be read; the front end was shown a message.

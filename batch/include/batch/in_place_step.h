@@ -44,6 +44,11 @@ private:
     std::unordered_map<std::string, std::string> users_;             // canonical folder + base name
 };
 
+// True when the two files hold the same bytes: a renumbered text that
+// changes nothing leaves its source as it is.  False when either cannot be
+// read.
+bool SameText(const std::string& source, const std::string& renumbered);
+
 struct RenameFailure {
     std::string from;
     std::string to;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,9 @@ namespace vornel {
 
 class JobPool {
 public:
+    // As many of `workers` threads as the system gives (threads or memory
+    // may run out); with none, each task runs in Submit on the caller's
+    // thread, as worker 0.
     explicit JobPool(int workers);
     // Waits for the running tasks; tasks not yet started are dropped.
     ~JobPool();
@@ -25,6 +29,8 @@ public:
     JobPool& operator=(const JobPool&) = delete;
 
     void Submit(std::function<void(int worker)> task);
+    // The threads started.
+    int Workers() const { return static_cast<int>(threads_.size()); }
 
 private:
     void Work(int worker);
@@ -33,8 +39,13 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void(int)>> tasks_;
     bool stopping_ = false;
+    int active_limit_ = std::numeric_limits<int>::max(); // workers from here on end
     std::vector<std::thread> threads_;
 };
+
+// The note a run gives when its pool has fewer threads than the jobs asked
+// for; empty when it has them all.
+std::string FewerJobsNote(const JobPool& pool, int jobs);
 
 // The number of processors online, at least 1.
 int OnlineProcessors();

@@ -88,6 +88,12 @@ private:
     // where they are not known.
     std::optional<std::unordered_set<std::string>> names_at_start_;
     platform::FolderIdentities folders_;
+    // The places of the hidden folders and of the scratch files made ahead
+    // in the stop's record, so that a signal ending the run removes them;
+    // the latter by job, under mutex_.
+    std::vector<int> folder_places_;
+    std::unordered_map<const StagedRenumbering*, int> scratch_places_;
+    void ForgetScratchOf(const StagedRenumbering* job);
     std::mutex mutex_;
     std::condition_variable finished_;
     // Set when the run ends: verifications still running are given up.

@@ -10,6 +10,7 @@
 #include "batch/job_pool.h"
 #include "batch/staged_split.h"
 #include "platform/folder_identities.h"
+#include "platform/safe_files.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vornel {
 
@@ -76,6 +78,10 @@ private:
     // By worker and parent folder, as spelt.
     std::map<std::pair<std::thread::id, std::string>, std::string> staging_folders_;
     std::mutex staging_mutex_;
+    // Their places in the stop's record, so that a signal ending the run
+    // removes them (under staging_mutex_).
+    std::vector<int> folder_places_;
+    std::vector<std::unique_ptr<platform::FileLock>> folder_locks_;
     std::mutex mutex_;
     std::condition_variable finished_;
     // Set when the run ends: the jobs not yet begun are left alone.

@@ -4,6 +4,7 @@
 
 #include "batch/batch_host.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace vornel::cli {
 
-enum class Command { renumber, split };
+enum class Command { renumber, split, config };
 
 // When the preview's diff is coloured: on a terminal, always or never.
 enum class ColorChoice { automatic, always, never };
@@ -28,6 +29,9 @@ struct ConsoleOptions {
     int max_labels = 1000;
     bool per_unit = false;   // each program unit numbered on its own
     bool assume_yes = false; // answer every question with its first choice
+    bool assume_no = false;  // answer a file's question with Cancel: the run stops there
+    bool quiet = false;      // -q: errors and warnings only
+    bool verbose = false;    // -v: name each file, also when stderr is not a terminal
     bool diff = false;       // renumber: print the changes as a diff and write nothing
     ColorChoice color = ColorChoice::automatic;
     bool verify = false;  // renumber: compile and compare before a source is replaced
@@ -40,21 +44,44 @@ struct ConsoleOptions {
 
     // renumber: the editor filter, FILE "-" (standard input to standard output)
     std::string stdin_name; // --stdin-name: its extension chooses the form
-    std::string log_file;   // --log: where the filter's renumbering log goes
+    std::string log_file;   // --log: where a copy of the renumbering log goes
     bool check = false;     // renumber --check: name the files that would change, write nothing
     // -r: folders stand for the Fortran files below them
     bool recursive = false;
     bool follow_links = false;
     std::vector<std::string> include_globs;
     std::vector<std::string> exclude_globs;
+    bool ignore_case = false; // --ignore-case: globs match either letter case
+    bool no_ignore = false;   // --no-ignore: a git work tree's ignore rules do not apply
     std::string report_json; // --report-json: the per-file results as JSON
+    // The settings files (.vornel.toml): --config FILE instead of the search, --no-config none.
+    std::string config_file;
+    bool no_config = false;
 
     bool reads_standard_input() const { return files.size() == 1 && files.front() == "-"; }
 };
 
+struct OptionSpec;
+
+// A value checked against its entry of the option table (option_table.h).
+struct OptionValue {
+    std::int64_t number = 0;
+    bool flag = false;
+    std::vector<std::string> texts; // text, choice (lower case) and text_list
+};
+
+struct GivenOption {
+    const OptionSpec* option;
+    OptionValue value;
+};
+
 struct CommandLine {
     Command command = Command::renumber;
-    ConsoleOptions options;
+    ConsoleOptions options; // the defaults, with the options given applied
+    // The options of the table given on the command line, in their order:
+    // they win over a settings file.
+    std::vector<GivenOption> given;
+    std::string show_file; // config --show FILE
 };
 
 struct ParseOutcome {
@@ -62,9 +89,11 @@ struct ParseOutcome {
     int exit_status = 0; // when empty: 0 after --help or --version, 2 after a usage error
 };
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
+// The exit statuses of every subcommand, so that a script can tell them apart.
+inline constexpr int kExitSuccess = 0;     // every file done; with --check: nothing to change
+inline constexpr int kExitWouldChange = 1; // --check: a file would change
+inline constexpr int kExitUsage = 2;       // invalid options, a missing --dest folder
+inline constexpr int kExitFailure = 3;     // a file not processed, or the run stopped early
 
 // Parses the arguments (argv[0] is the program name).  Help and version texts
 // go to `out`, usage errors to `err`.

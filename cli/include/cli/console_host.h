@@ -16,12 +16,19 @@
 namespace vornel::cli {
 
 struct ConsoleTerminal {
-    bool ask_questions = false; // stdin and stderr are terminals and --yes was not given
-    bool show_progress = false; // stderr is a terminal
+    bool ask_questions = false; // someone at a terminal can answer (see TerminalFor)
+    bool show_progress = false; // each file is named: stderr is a terminal, or -v
 };
 
-// Looks at the process's stdin and stderr.
-ConsoleTerminal DetectTerminal(bool assume_yes);
+// Whether a run asks and names each file, from what stdin and stderr are: it
+// asks only when both are terminals, the run writes (no --check, no --diff)
+// and neither --yes nor --no answered up front; -q shows no progress, -v
+// shows it on any stderr.
+ConsoleTerminal TerminalFor(const ConsoleOptions& options, bool stdin_is_terminal,
+                            bool stderr_is_terminal);
+
+// TerminalFor with the process's stdin and stderr.
+ConsoleTerminal DetectTerminal(const ConsoleOptions& options);
 
 class ConsoleHost : public BatchHost {
 public:
@@ -47,6 +54,7 @@ public:
     int MaxLabels() override;
     int Jobs() override;
     BackupChoice Backup() override;
+    void Note(std::string_view text) override;
     bool PerUnit() override;
     std::string PerUnitHint() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
@@ -55,9 +63,23 @@ public:
     void EnableActions(bool on) override;
     void CloseMainWindow() override;
     verify::VerifySettings VerifyChoice() override;
+    // Each diagnostic of the file's record once more, located, on a line of
+    // its own: "vornel: PATH:LINE:COLUMN: error: text" (line and column 1
+    // for what concerns the file as a whole).
+    void FileDone(const FileRecord& record) override;
+    // The located lines name `path` as `shown` (the stdin filter's copy by
+    // the name the user knows it by).
+    void ShowPathAs(std::string path, std::string shown) {
+        hidden_path_ = std::move(path);
+        shown_path_ = std::move(shown);
+    }
     // The Ctrl-C guard is armed for the swap and for nothing else.
     void BeforeInPlaceSwap(const InPlaceSwap& swap) override;
     void AfterInPlaceSwap() override;
+
+    // With `held` the closing summary is not shown: a run made of several
+    // batches shows one summary of them all at its end.
+    void HoldSummary(bool held) { summary_held_ = held; }
 
     // True once the batch asked to end the application (result -10).
     bool close_requested() const { return close_requested_; }
@@ -77,16 +99,22 @@ private:
     bool interrupt_taken_ = false;
     bool close_requested_ = false;
     bool problem_reported_ = false;
+    bool summary_held_ = false;
+    std::string hidden_path_;
+    std::string shown_path_;
 };
+
+// "PATH:LINE:COLUMN: error: text", the form editors and build tools read.
+std::string LocatedDiagnostic(const Diagnostic& diagnostic, std::string_view path);
 
 // The whole number that `text` holds (blanks around it and a sign allowed);
 // nullopt for any other text, or when it does not fit an int.
 std::optional<int> WholeNumber(std::string_view text);
 
-// 0 when every file completed and no error or warning was shown; 2 for
-// options the batch refused or a missing destination folder; 1 for everything
-// else (a file in error, a warning or a failed rename, a cancelled or
-// interrupted run, a unit folder not made, no memory).
+// kExitSuccess when every file completed and no error or warning was shown;
+// kExitUsage for options the batch refused or a missing destination folder;
+// kExitFailure for everything else (a file in error, a warning or a failed
+// rename, a cancelled or interrupted run, a unit folder not made, no memory).
 int ExitStatusFor(const RunOutcome& outcome, bool problem_reported);
 
 } // namespace vornel::cli

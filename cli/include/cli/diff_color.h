@@ -6,7 +6,13 @@
 
 namespace vornel::cli {
 
-// `automatic` colours when standard output is a terminal.
+// `automatic` colours when standard output is a terminal, unless NO_COLOR is
+// set to a non-empty value or TERM is "dumb" (null: not set); `always` and
+// `never` hold whatever the environment says.
+DiffColor DiffColorFor(ColorChoice choice, bool stdout_is_terminal, const char* no_color,
+                       const char* term);
+
+// DiffColorFor with the process's standard output and environment.
 DiffColor DiffColorFor(ColorChoice choice);
 
 } // namespace vornel::cli

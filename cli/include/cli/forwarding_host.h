@@ -25,6 +25,7 @@ public:
     int MaxLabels() override { return inner_.MaxLabels(); }
     int Jobs() override { return inner_.Jobs(); }
     BackupChoice Backup() override { return inner_.Backup(); }
+    void Note(std::string_view text) override { inner_.Note(text); }
     bool PerUnit() override { return inner_.PerUnit(); }
     std::string PerUnitHint() override { return inner_.PerUnitHint(); }
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
@@ -39,6 +40,7 @@ public:
                         int result) override {
         inner_.FileRenumbered(source_path, renumbered_path, result);
     }
+    void FileDone(const FileRecord& record) override { inner_.FileDone(record); }
     bool KeepsOutputs() override { return inner_.KeepsOutputs(); }
     void BeforeInPlaceSwap(const InPlaceSwap& swap) override { inner_.BeforeInPlaceSwap(swap); }
     void AfterInPlaceSwap() override { inner_.AfterInPlaceSwap(); }

@@ -13,4 +13,14 @@ namespace vornel::cli {
 // names a folder; the target is then left as it was.
 bool WriteFileReplacing(const std::string& path, std::string_view text, std::string& error);
 
+// Why `path` cannot take a report or a log, or "" when it can: an empty name,
+// a folder, a block device or a socket.  Checked before the run begins.
+std::string ReportTargetProblem(const std::string& path);
+
+// Writes a report or a log to `path`.  A character device or a FIFO (named
+// as such or through a link) is written to as a stream: never replaced,
+// never truncated, and a FIFO without a reader is an error rather than a
+// wait.  Anything else is replaced whole by WriteFileReplacing.
+bool WriteReportTarget(const std::string& path, std::string_view text, std::string& error);
+
 } // namespace vornel::cli

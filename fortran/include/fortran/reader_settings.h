@@ -22,9 +22,13 @@ struct ReaderSettings {
     // OpenMP conditional lines ("!$", "c$", "*$" followed by code): code with
     // the sentinel read as blanks (true), or comments (false).
     bool conditional_lines_as_code = false;
-    // A CR not followed by LF ends a line (old Macintosh files), and CR CR LF
-    // (a text written twice through a CR LF translation) is one line end.
+    // A CR not followed by LF ends a line (old Macintosh files).
     bool lone_cr_ends_line = false;
+    // With lone CRs ending lines: CR CR LF (a text written twice through a
+    // CR LF translation) is one line end (true), or a CR ending a line
+    // followed by a CR LF ending a blank one (false), as the renumbering
+    // engine writes the lines back.
+    bool cr_cr_lf_is_one_line_end = false;
     // A line whose first character other than a blank or TAB is '#' is a
     // preprocessor line (the C preprocessor allows the indentation); without
     // it only a '#' in column 1 makes one.

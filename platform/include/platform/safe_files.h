@@ -220,6 +220,8 @@ public:
     // `folder` is empty or ends with a separator.
     Result claim(std::string_view folder, std::string_view name);
     void release(std::string_view folder, std::string_view name);
+    // The open claim file of `folder` as spelled in claim; -1 when none.
+    int descriptor_in(std::string_view folder) const;
 
     static constexpr std::string_view kFileName = ".vornel-claims";
 

@@ -1,10 +1,12 @@
-// What a renumber job tells about the columns of its fixed-form lines, for
-// the log and the run's summary: the lines whose sequence field truncation
-// dropped, and the line that stopped the job because truncation would cut
-// text past the end of its card.
+// What a renumber job tells beside its result code, for the log, the run's
+// summary and the per-file record: the lines whose sequence field truncation
+// dropped, the line that stopped the job because truncation would cut text
+// past the end of its card, the label table, and where a label refused or
+// warned about stands.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vornel::renumber {
 
@@ -17,6 +19,28 @@ struct ColumnReport {
     int refused_line = 0;
     // That card end: 80, or the line length when it is longer.
     int card_end = 0;
+
+    // The comparison table as the log shows it: each label in the order of
+    // definition, with the unit's heading (trimmed) when units are numbered
+    // on their own.  Filled once a renumbered text was written.
+    struct LabelChange {
+        int old_label = 0;
+        long long new_label = 0; // what the log shows as NEW
+        std::string unit;
+    };
+    std::vector<LabelChange> labels;
+
+    // The label that refused the job (defined twice, one too many) or that
+    // the first warning is about (not defined, in doubt), and where: its
+    // line and first column; 0 when none.  For a label defined twice,
+    // first_line is the line of its first definition.
+    struct LabelPlace {
+        int line = 0;
+        int column = 0;
+        int label = 0;
+        int first_line = 0;
+    };
+    LabelPlace label_place;
 };
 
 // "12 lines lost columns 73-80": how many lines truncation cut at a fixed

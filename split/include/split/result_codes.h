@@ -14,6 +14,9 @@ inline constexpr int SPLIT_UNIT_FILE_NOT_WRITTEN = -6;
 // not have been: a unit whose END was not found before the source ended, or
 // an END INTERFACE out of place.  The units are written all the same.
 inline constexpr int SPLIT_UNITS_INCOMPLETE = -9;
+// The job ran to its end, but the source held no program unit: its lines
+// are kept whole in one file named as an unnamed main program's.  A warning.
+inline constexpr int SPLIT_NO_UNIT_FOUND = -10;
 // A fault of the engine itself (an exception other than lack of memory); the
 // log names the source and the line being read.
 inline constexpr int SPLIT_INTERNAL_ERROR = -7;

@@ -1,7 +1,6 @@
-// The splitting engine as an object.  An engine splits one source at a time;
-// between jobs it keeps its numbered-name counters, so that unnamed units of
-// later jobs continue the numbering.  Each job's own state (source, scratch
-// file, log, reader) lives in the job and is gone when it returns.  Engines
+// The splitting engine as an object.  An engine splits one source at a time.
+// Each job's own state (source, scratch file, log, reader, the counters of
+// numbered names) lives in the job and is gone when it returns.  Engines
 // share nothing: several can split different sources at once on different
 // threads.
 #pragma once
@@ -53,11 +52,10 @@ public:
     SplitSettings settings;
 
     // Splits the source into `unit_folder`, which exists (with a staging
-    // prefix: need not exist yet).  Never throws.
+    // prefix: need not exist yet).  The unit files an earlier log of the
+    // source there lists are removed first.  Never throws.
     int split_source_file(std::string_view source_path, std::string_view unit_folder,
                           SourceForm form);
-
-    NumberedNames& numbered_names() { return numbered_names_; }
 
     // The files the last job wrote under the staging prefix, by their names
     // after it, in the order written: the log first.
@@ -66,7 +64,6 @@ public:
     std::string take_unlogged_text();
 
 private:
-    NumberedNames numbered_names_;
     LineObserver observer_;
     std::vector<std::string> staged_files_;
     std::string unlogged_text_;

@@ -32,8 +32,9 @@ enum class NameStem { main, bdta, dupl, modl, count };
 // The stem of a header kind.
 NameStem numbered_name_stem(fortran::HeaderKind header_kind);
 
-// The numbered-name counters of an engine, one per stem, kept from one job to
-// the next so that unnamed units of later jobs continue the numbering.
+// The numbered-name counters of a job, one per stem: each job counts from the
+// first name its unit folder leaves free, so that a source splits the same
+// alone or after others, and the limit applies per folder.
 struct NumberedNames {
     std::array<int, static_cast<std::size_t>(NameStem::count)> counters{};
 
@@ -81,6 +82,9 @@ public:
     struct UnitFileName {
         std::string path;
         platform::Placement placement = platform::Placement::free_name_expected;
+        // The path the unit's name gave, when it was taken and the unit got
+        // a numbered name instead.
+        std::string taken_path;
     };
     UnitFileName make_unit_file_name(fortran::HeaderKind header_kind, std::string_view unit_name,
                                      bool& exhausted);

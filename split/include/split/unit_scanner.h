@@ -10,6 +10,7 @@
 #include "split/split_log.h"
 #include "split/statement_reader.h"
 
+#include <functional>
 #include <string>
 
 namespace vornel::split {
@@ -26,7 +27,10 @@ struct UnitStart {
     bool closed = false;
 };
 
-UnitStart read_unit_header(StatementReader& reader, SplitLog& log, SourceForm form);
+// `before_header`, when given, is called once the header is read and before
+// it is emitted (the lines before it are in the scratch file then).
+UnitStart read_unit_header(StatementReader& reader, SplitLog& log, SourceForm form,
+                           const std::function<void()>& before_header = {});
 
 enum class ScanResult {
     end_found,
