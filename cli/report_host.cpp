@@ -25,28 +25,6 @@ std::string_view ResultName(FileResult result) {
     return "";
 }
 
-std::string_view EndName(RunEnd end) {
-    switch (end) {
-    case RunEnd::not_started:
-        return "not started";
-    case RunEnd::invalid_options:
-        return "invalid options";
-    case RunEnd::missing_destination:
-        return "missing destination";
-    case RunEnd::folder_not_created:
-        return "folder not created";
-    case RunEnd::completed:
-        return "completed";
-    case RunEnd::cancelled:
-        return "cancelled";
-    case RunEnd::interrupted:
-        return "interrupted";
-    case RunEnd::out_of_memory:
-        return "out of memory";
-    }
-    return "";
-}
-
 void AppendDiagnostics(std::string& json, const std::vector<Diagnostic>& diagnostics) {
     json += "[";
     for (std::size_t i = 0; i < diagnostics.size(); ++i) {
@@ -79,6 +57,28 @@ void AppendLabels(std::string& json, const std::vector<LabelChange>& labels) {
 
 } // namespace
 
+std::string_view RunEndName(RunEnd end) {
+    switch (end) {
+    case RunEnd::not_started:
+        return "not started";
+    case RunEnd::invalid_options:
+        return "invalid options";
+    case RunEnd::missing_destination:
+        return "missing destination";
+    case RunEnd::folder_not_created:
+        return "folder not created";
+    case RunEnd::completed:
+        return "completed";
+    case RunEnd::cancelled:
+        return "cancelled";
+    case RunEnd::interrupted:
+        return "interrupted";
+    case RunEnd::out_of_memory:
+        return "out of memory";
+    }
+    return "";
+}
+
 ReportHost::ReportHost(BatchHost& inner, Command command, bool per_unit)
     : ForwardingHost(inner), command_(command), per_unit_(per_unit) {}
 
@@ -110,7 +110,7 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
     json += "  \"program\": \"vornel\",\n";
     json += "  \"version\": \"" + std::string(kVornelVersion) + "\",\n";
     json += std::string("  \"command\": \"") + (renumbering ? "renumber" : "split") + "\",\n";
-    json += "  \"run\": {\"end\": " + JsonString(EndName(outcome.end)) +
+    json += "  \"run\": {\"end\": " + JsonString(RunEndName(outcome.end)) +
             ", \"files\": " + std::to_string(outcome.files_processed) +
             ", \"errors\": " + std::to_string(outcome.errors) +
             ", \"exit_status\": " + std::to_string(exit_status) + "},\n";

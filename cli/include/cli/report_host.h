@@ -10,9 +10,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornel::cli {
+
+// How a run ended, as the report's "end" names it ("completed", "cancelled").
+std::string_view RunEndName(RunEnd end);
 
 // The report's notes of a file are the batch's record of it.
 using FileReport = FileRecord;
