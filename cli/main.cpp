@@ -248,6 +248,32 @@ int ShowConfig(const cli::CommandLine& line, cli::SettingsFinder& finder) {
 }
 
 // vornel modernize: the files of each settings file as one group of the run.
+// The run's files: those named, with -r the files below the folders among
+// them and each one's folder below its root.  False, with the reason said,
+// when a settings file is wrong or the report or the log would replace a
+// source: a usage error.
+bool ListRunFiles(const cli::CommandLine& line, cli::SettingsFinder& finder,
+                  std::vector<std::string>& files, std::vector<std::string>& subfolders,
+                  bool& tree_problem) {
+    files = line.options.files;
+    if (line.options.recursive) {
+        std::vector<FileGroup> roots;
+        if (!GroupBySettings(line, line.command, files, true, finder, roots))
+            return false;
+        files = ListTrees(roots, tree_problem, subfolders);
+    }
+    // Neither the report nor the copy of the log ever replaces a source.
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
+          {"--log", line.options.log_file}}) {
+        if (NamesASource(path, files)) {
+            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
     std::vector<FileGroup> groups;
     if (line.options.reads_standard_input()) {
@@ -259,22 +285,10 @@ int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
         return cli::RunModernize({groups.front().options}, false, std::cin, std::cout, std::cerr);
     }
     bool tree_problem = false;
-    std::vector<std::string> files = line.options.files;
-    if (line.options.recursive) {
-        std::vector<FileGroup> roots;
-        if (!GroupBySettings(line, line.command, files, true, finder, roots))
-            return cli::kExitUsage;
-        std::vector<std::string> subfolders; // modernize writes --dest flat
-        files = ListTrees(roots, tree_problem, subfolders);
-    }
-    for (const auto& [option, path] :
-         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
-          {"--log", line.options.log_file}}) {
-        if (NamesASource(path, files)) {
-            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
-            return cli::kExitUsage;
-        }
-    }
+    std::vector<std::string> files;
+    std::vector<std::string> subfolders; // modernize writes --dest flat
+    if (!ListRunFiles(line, finder, files, subfolders, tree_problem))
+        return cli::kExitUsage;
     if (!GroupBySettings(line, line.command, files, false, finder, groups))
         return cli::kExitUsage;
     if (groups.empty()) {
@@ -330,25 +344,12 @@ int main(int argc, char** argv) {
     }
 
     bool tree_problem = false;
-    std::vector<std::string> files = line.options.files;
+    std::vector<std::string> files;
     // With a destination folder a file found below a folder keeps its
     // place in that tree there.
     std::vector<std::string> subfolders;
-    if (line.options.recursive) {
-        std::vector<FileGroup> roots;
-        if (!GroupBySettings(line, line.command, files, true, finder, roots))
-            return cli::kExitUsage;
-        files = ListTrees(roots, tree_problem, subfolders);
-    }
-    // Neither the report nor the copy of the log ever replaces a source.
-    for (const auto& [option, path] :
-         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
-          {"--log", line.options.log_file}}) {
-        if (NamesASource(path, files)) {
-            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
-            return cli::kExitUsage;
-        }
-    }
+    if (!ListRunFiles(line, finder, files, subfolders, tree_problem))
+        return cli::kExitUsage;
     std::vector<FileGroup> groups;
     if (!GroupBySettings(line, line.command, files, false, finder, groups, subfolders))
         return cli::kExitUsage;
