@@ -211,8 +211,15 @@ private:
             return;
         const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
         const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-        if (!std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + kToken, hex) ||
-            !std::all_of(name.begin() + kPrefix + kToken + 1, name.end(), digit))
+        // A split's folders end in one number, a renumbering's in two.
+        const std::string numbers = name.substr(kPrefix + kToken + 1);
+        const std::size_t dash = numbers.find('-');
+        const bool numbered =
+            std::all_of(numbers.begin(), numbers.end(),
+                        [&](char c) { return digit(c) || c == '-'; }) &&
+            digit(numbers.front()) && digit(numbers.back()) &&
+            (dash == std::string::npos || numbers.find('-', dash + 1) == std::string::npos);
+        if (!std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + kToken, hex) || !numbered)
             return;
         platform::FileLock lock;
         if (lock.lock(folder.string()) != platform::FileLock::Result::locked)
