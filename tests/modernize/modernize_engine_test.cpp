@@ -419,10 +419,23 @@ TEST(ModernizeEngine, CutsTheColumnsPastTheLineLengthOfAChangedLineOnlyWhenAsked
         "   10 CONTINUE                                                          SEQ00060\n";
     ModernizeSettings settings;
     settings.truncate_73_80 = true;
-    EXPECT_EQ(ModernizeEngine(settings).modernize(source).text,
+    const ModernizeResult result = ModernizeEngine(settings).modernize(source);
+    EXPECT_EQ(result.text,
               "      DO I = 1, 3\n"
-              "         K = K + I                                                      SEQ00050\n"
+              "         K = K + I                                                      "
+              "SEQ00050\n"
               "      END DO\n");
+    // Each cut is said, on the line it was made.
+    ASSERT_EQ(result.diagnostics.size(), 2U);
+    EXPECT_EQ(result.diagnostics[0].line, 1);
+    EXPECT_EQ(result.diagnostics[0].message, "the columns past 72 were cut off");
+    EXPECT_EQ(result.diagnostics[1].line, 3);
+    // Kept, they stand in their columns and nothing is said.
+    settings.truncate_73_80 = false;
+    const ModernizeResult kept = ModernizeEngine(settings).modernize(source);
+    EXPECT_TRUE(kept.diagnostics.empty());
+    const std::string end_do = "      END DO" + std::string(60, ' ') + "SEQ00060\n";
+    EXPECT_EQ(kept.text.substr(kept.text.size() - end_do.size()), end_do);
 }
 
 const char* const DO_WARNINGS[] = {
