@@ -242,6 +242,7 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
             record.text_end = position_of(logical.origin[end - 1]);
             ++record.text_end.column;
             record.shares_line = shared;
+            record.digit_first = fortran::is_digit(statement.front());
             record.kind = statement_kind_of(fortran::classify_statement_keyword(statement));
             record.scope = scopes.enter(statement);
             record.branch = branches.current();

@@ -376,6 +376,17 @@ TEST(ModernizeEngine, GivesEachShapeItsTextAndIsIdempotent) {
     }
 }
 
+// Free form: without its label, the number a statement begins with would
+// read as its label (text no compiler takes, kept as it is).
+TEST(ModernizeEngine, KeepsTheLabelOfAStatementThatBeginsWithANumber) {
+    ModernizeSettings settings;
+    settings.form = SourceForm::free;
+    const std::string source = "program p\n9  40 print *, 1\nend program p\n";
+    const ModernizeResult result = ModernizeEngine(settings).modernize(source);
+    EXPECT_EQ(result.text, source);
+    EXPECT_EQ(result.counts.labels_removed, 0);
+}
+
 // A TAB in the label field puts the next character in column 7: the columns
 // past 72 begin six bytes earlier, and stay where they were.
 TEST(ModernizeEngine, KeepsTheColumnsPastTheLineLengthInPlaceAfterALabelFieldTab) {
