@@ -206,7 +206,7 @@ private:
             }
         }
         const int outermost = loops.front();
-        for (int k = outermost + 1; k <= terminal; ++k) {
+        for (int k = outermost; k <= terminal; ++k) {
             const StatementRecord& inside = records_[static_cast<std::size_t>(k)];
             if (inside.kind == StatementKind::include) {
                 return Verdict{LeaveReason::include_in_range, inside.first_line};

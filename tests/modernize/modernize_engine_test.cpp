@@ -376,15 +376,21 @@ TEST(ModernizeEngine, GivesEachShapeItsTextAndIsIdempotent) {
     }
 }
 
-// Free form: without its label, the number a statement begins with would
-// read as its label (text no compiler takes, kept as it is).
-TEST(ModernizeEngine, KeepsTheLabelOfAStatementThatBeginsWithANumber) {
+// Free form: without its label, the number after it would read as a label
+// (text no compiler takes, kept as it is).
+TEST(ModernizeEngine, KeepsALabelWhoseRemovalWouldMakeTheNumberAfterItOne) {
     ModernizeSettings settings;
     settings.form = SourceForm::free;
-    const std::string source = "program p\n9  40 print *, 1\nend program p\n";
-    const ModernizeResult result = ModernizeEngine(settings).modernize(source);
-    EXPECT_EQ(result.text, source);
-    EXPECT_EQ(result.counts.labels_removed, 0);
+    const char* const sources[] = {
+        "program p\n9  40 print *, 1\nend program p\n",
+        "program p\n  do 10 , 20, 30\n  x = 1\n10 continue\nend program p\n",
+    };
+    for (const std::string source : sources) {
+        SCOPED_TRACE(source);
+        const ModernizeResult result = ModernizeEngine(settings).modernize(source);
+        EXPECT_EQ(result.text, source);
+        EXPECT_FALSE(result.changed);
+    }
 }
 
 // A TAB in the label field puts the next character in column 7: the columns
