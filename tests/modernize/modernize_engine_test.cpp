@@ -376,19 +376,25 @@ TEST(ModernizeEngine, GivesEachShapeItsTextAndIsIdempotent) {
     }
 }
 
-// Free form: without its label, the number after it would read as a label
-// (text no compiler takes, kept as it is).
-TEST(ModernizeEngine, KeepsALabelWhoseRemovalWouldMakeTheNumberAfterItOne) {
-    ModernizeSettings settings;
-    settings.form = SourceForm::free;
-    const char* const sources[] = {
-        "program p\n9  40 print *, 1\nend program p\n",
-        "program p\n  do 10 , 20, 30\n  x = 1\n10 continue\nend program p\n",
+// Labels whose removal would change how the text after them reads: a
+// number after a free-form label would become the label, and a fixed-form
+// line of a label alone would become a blank line, its continuation lines
+// then continuing the statement before it.
+TEST(ModernizeEngine, KeepsALabelWhoseRemovalWouldChangeTheTextAfterIt) {
+    const struct {
+        SourceForm form;
+        std::string source;
+    } cases[] = {
+        {SourceForm::free, "program p\n9  40 print *, 1\nend program p\n"},
+        {SourceForm::free, "program p\n  do 10 , 20, 30\n  x = 1\n10 continue\nend program p\n"},
+        {SourceForm::fixed, "      PROGRAM P\n    1 FORMAT (I3)\n    4\n     &X = 1\n      END\n"},
     };
-    for (const std::string source : sources) {
-        SCOPED_TRACE(source);
-        const ModernizeResult result = ModernizeEngine(settings).modernize(source);
-        EXPECT_EQ(result.text, source);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ModernizeSettings settings;
+        settings.form = c.form;
+        const ModernizeResult result = ModernizeEngine(settings).modernize(c.source);
+        EXPECT_EQ(result.text, c.source);
         EXPECT_FALSE(result.changed);
     }
 }
