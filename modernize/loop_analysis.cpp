@@ -286,7 +286,7 @@ private:
             const StatementRecord& record = records_[static_cast<std::size_t>(i)];
             const bool hidden_text = including.count(record.scope) != 0 && terminals.count(i) == 0;
             if (record.label != 0 && record.kind != StatementKind::format && !hidden_text &&
-                !record.digit_first && record.text_begin.line == record.label_at.line &&
+                !record.label_needed && record.text_begin.line == record.label_at.line &&
                 referenced.count(scoped(record.scope, record.label)) == 0) {
                 result_.labels_removed.push_back(i);
             }

@@ -377,9 +377,10 @@ TEST(ModernizeEngine, GivesEachShapeItsTextAndIsIdempotent) {
 }
 
 // Labels whose removal would change how the text after them reads: a
-// number after a free-form label would become the label, and a fixed-form
-// line of a label alone would become a blank line, its continuation lines
-// then continuing the statement before it.
+// number after a free-form label would become the label, a "!" after one
+// would make its line a comment, and a fixed-form line of a label alone
+// would become a blank line, its continuation lines then continuing the
+// statement before it.
 TEST(ModernizeEngine, KeepsALabelWhoseRemovalWouldChangeTheTextAfterIt) {
     const struct {
         SourceForm form;
@@ -388,6 +389,7 @@ TEST(ModernizeEngine, KeepsALabelWhoseRemovalWouldChangeTheTextAfterIt) {
         {SourceForm::free, "program p\n9  40 print *, 1\nend program p\n"},
         {SourceForm::free, "program p\n  do 10 , 20, 30\n  x = 1\n10 continue\nend program p\n"},
         {SourceForm::fixed, "      PROGRAM P\n    1 FORMAT (I3)\n    4\n     &X = 1\n      END\n"},
+        {SourceForm::fixed, "      PROGRAM P\n20! c\n     &X = 1\n      END\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
