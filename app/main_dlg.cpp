@@ -347,6 +347,10 @@ void CMainDlg::OnModernize() {
     settings.engine.do_loops = m_chkDoLoops->isChecked();
     settings.engine.keep_unused_labels = m_chkKeepLabels->isChecked();
     settings.engine.debug_lines_as_comments = m_chkDebug->isChecked();
+    // The box says what becomes of the columns past the line length on a
+    // changed line, for every run of the dialog; its line length is the
+    // run's own.
+    settings.engine.truncate_73_80 = m_chkTruncate->isChecked();
     settings.renumber_after = m_chkRenumberAfter->isChecked();
     settings.start = m_spinStart->value();
     settings.increment = m_spinIncrement->value();

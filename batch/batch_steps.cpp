@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -166,15 +168,40 @@ int RunForm::ForFile(BatchHost& host, std::string_view extension) {
     return form_ ? *form_ : FormForFile(extension);
 }
 
-bool WritesBesideSource(const platform::PathParts& source, platform::FolderIdentities* folders) {
-    if (destination_folder.empty())
+bool WritesBesideSource(const platform::PathParts& source, const std::string& destination,
+                        platform::FolderIdentities* folders) {
+    if (destination.empty())
         return true;
     // A path without a folder names a file of the current directory.
     std::string folder = source.folder();
     if (folder.empty())
         folder = ".";
-    return folders != nullptr ? folders->same_directory(folder, destination_folder)
-                              : platform::same_directory(folder, destination_folder);
+    return folders != nullptr ? folders->same_directory(folder, destination)
+                              : platform::same_directory(folder, destination);
+}
+
+bool WritesBesideSource(const platform::PathParts& source, platform::FolderIdentities* folders) {
+    return WritesBesideSource(source, destination_folder, folders);
+}
+
+std::string DestinationFor(BatchHost& host, int i) {
+    if (destination_folder.empty())
+        return {};
+    std::string below = host.ItemSubfolder(i);
+    if (!below.empty() && !platform::ends_with_separator(below))
+        below += platform::kPathSeparator;
+    return destination_folder + below;
+}
+
+bool MakeDestinationSubfolder(const std::string& folder, std::string& reason) {
+    const std::filesystem::path path = platform::native_path(without_trailing_separators(folder));
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    std::error_code looked;
+    if (std::filesystem::is_directory(path, looked))
+        return true;
+    reason = error ? error.message() : "not a folder";
+    return false;
 }
 
 std::string SummaryText(int files_processed, int errors) {

@@ -89,6 +89,25 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
     output_failed_ = !out_;
 }
 
+void DiffPreviewHost::FileDone(const FileRecord& record) {
+    FileRecord shown = record;
+    shown.output =
+        OutputOfRealRun(record.output, settings_.preview_folder, front_end_.DestinationText());
+    front_end_.FileDone(shown);
+}
+
+std::string OutputOfRealRun(const std::string& output, const std::string& preview_folder,
+                            std::string_view destination_text) {
+    if (output.size() <= preview_folder.size() ||
+        output.compare(0, preview_folder.size(), preview_folder) != 0 ||
+        !platform::is_path_separator(output[preview_folder.size()]))
+        return output;
+    std::string destination(Trimmed(destination_text));
+    if (!destination.empty() && !platform::ends_with_separator(destination))
+        destination += platform::kPathSeparator;
+    return destination + output.substr(preview_folder.size() + 1);
+}
+
 std::string DiffLabel(std::string_view path) {
     std::error_code error;
     const std::filesystem::path given{std::string(path)};

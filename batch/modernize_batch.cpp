@@ -4,12 +4,14 @@
 #include "batch/in_place_step.h"
 #include "batch/job_pool.h"
 #include "platform/output_registry.h"
+#include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "platform/safe_files.h"
 #include "platform/shared_log.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/result_codes.h"
+#include "verify/emergency_stop.h"
 #include "verify/temp_folder.h"
 #include "verify/verify_renumbering.h"
 
@@ -181,8 +183,6 @@ void Stage(FileJob& job, const std::string& staging) {
     const std::string_view text =
         job.result.changed ? std::string_view(job.result.text) : job.source_text;
     if (!job.in_place && !staging.empty()) {
-        std::error_code error;
-        std::filesystem::create_directory(staging, error);
         platform::ReplacingFile file;
         const std::string path = staging + std::to_string(job.index);
         if (file.open(path, job.path) &&
@@ -262,8 +262,31 @@ public:
         jobs_.clear();
         for (const std::string& folder : staging_) {
             std::error_code error;
-            std::filesystem::remove_all(folder, error);
+            if (!folder.empty())
+                std::filesystem::remove_all(folder, error);
         }
+        for (const int place : staging_places_)
+            verify::forget_work_path(place);
+    }
+
+    // A worker's staging folder, made now and held for the run: a signal that
+    // ends the run removes it, and so does a later run that finds it left by
+    // a killed one, its lock free.  Empty when it cannot be made: the worker
+    // then writes each result beside its target.
+    std::string MakeStagingFolder(const std::string& folder) {
+        const int place = verify::record_work_folder(folder.c_str());
+        std::error_code error;
+        if (!std::filesystem::create_directory(platform::native_path(folder), error)) {
+            verify::forget_work_path(place);
+            return {};
+        }
+        staging_places_.push_back(place);
+        staging_locks_.push_back(std::make_unique<platform::FileLock>());
+        std::string unslashed = folder;
+        while (unslashed.size() > 1 && platform::is_path_separator(unslashed.back()))
+            unslashed.pop_back();
+        staging_locks_.back()->lock(unslashed);
+        return folder;
     }
 
     RunOutcome Go() {
@@ -288,8 +311,8 @@ public:
         if (pool_ != nullptr && settings_.write && !destination_folder.empty()) {
             const std::string token = RunToken();
             for (int k = 0; k < workers_; ++k)
-                staging_.push_back(destination_folder + "." + token + "-" + std::to_string(k) +
-                                   platform::kPathSeparator);
+                staging_.push_back(MakeStagingFolder(destination_folder + "." + token + "-" +
+                                                     std::to_string(k) + platform::kPathSeparator));
         }
 
         int processed = 0;
@@ -511,6 +534,8 @@ private:
     int count_ = 0;
     int group_size_ = 1;               // files in one task of the pool
     std::vector<std::string> staging_; // each worker's folder, for a run into a folder
+    std::vector<int> staging_places_;  // their records for the stop after a signal
+    std::vector<std::unique_ptr<platform::FileLock>> staging_locks_; // held while the run lasts
     int submitted_ = 0;
     std::unique_ptr<JobPool> pool_; // last: its workers stop before the rest goes
 };

@@ -190,11 +190,13 @@ InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& re
     return {source_path, in_place_paths(source_path).old, renumbered};
 }
 
-// Where the engine has written the renumbered text of the current file.
-std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts) {
+// Where the engine has written the renumbered text of the current file,
+// whose destination is `output_folder` when it is not renumbered in place.
+std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts,
+                           const std::string& output_folder) {
     if (in_place)
         return in_place_paths(source_path).scratch;
-    return destination_folder + parts.file_name();
+    return output_folder + parts.file_name();
 }
 
 // The batch's own lines after the job's lines in the renumbering log, which
@@ -215,6 +217,7 @@ struct RenumberRun {
     platform::FolderIdentities folders; // the folders of the sources and the destination
     InPlaceRun in_place;                // the backup, and which names the run's sources use
     FileRecord record;                  // the file at its turn
+    std::string output_folder;          // the destination of the file at its turn (DestinationFor)
 };
 
 // Notes a diagnostic about the file at its turn.
@@ -307,7 +310,7 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const std::optional<platform::FileVersion>& read,
                                const std::string& renumbered) {
     bool replace = in_place;
-    const std::string usual = RenumberedPath(path, parts);
+    const std::string usual = RenumberedPath(path, parts, run.output_folder);
     // What does not take the source's name stays under the scratch name, as
     // a job at its turn leaves it.
     struct UsualNameAtEnd {
@@ -380,7 +383,8 @@ std::string LocatedText(RenumberRun& run, const std::string& path, int result,
         return "cannot open the source" + (reason.empty() ? "" : ": " + reason);
     }
     case RENUMBER_OUTPUT_NOT_CREATED: {
-        const std::string output = RenumberedPath(path, platform::split_path(path));
+        const std::string output =
+            RenumberedPath(path, platform::split_path(path), run.output_folder);
         const std::string reason = platform::writing_failure(output);
         return "cannot create " + output + (reason.empty() ? "" : ": " + reason);
     }
@@ -542,7 +546,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     platform::PathParts own_parts;
     const platform::PathParts& parts =
         staged != nullptr ? staged->parts : (own_parts = platform::split_path(path));
-    in_place = staged != nullptr ? staged->in_place : WritesBesideSource(parts, &run.folders);
+    in_place = staged != nullptr ? staged->in_place
+                                 : WritesBesideSource(parts, run.output_folder, &run.folders);
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
     platform::FileLock lock;
@@ -559,9 +564,20 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
                 InPlaceRefusal(run.in_place, path, parts, kRenumberWords, claim))
             return ReportRefusedFile(run, parts, *refusal);
     }
-    const std::string output = destination_folder + parts.file_name();
+    const std::string output = run.output_folder + parts.file_name();
+    if (!in_place)
+        run.record.output = output;
     if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
         return ReportRefusedFile(run, parts, {"written-before", std::string(kWrittenBeforeText)});
+    // The folders of the source's place in its tree, below the destination
+    // folder, are made as the first file in each needs them.
+    std::string folder_failure;
+    if (!in_place && run.output_folder != destination_folder &&
+        !MakeDestinationSubfolder(run.output_folder, folder_failure))
+        return ReportRefusedFile(run, parts,
+                                 {"folder-not-made", "Destination folder " + run.output_folder +
+                                                         " cannot be made: " + folder_failure +
+                                                         "."});
 
     per_unit = run.options.per_unit;
     std::optional<int> taken_over;
@@ -585,16 +601,17 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         int place;
         ~ScratchRecord() { verify::forget_work_path(place); }
     };
-    const ScratchRecord scratch{in_place && !taken_over
-                                    ? verify::record_work_file(RenumberedPath(path, parts).c_str())
-                                    : -1};
+    const ScratchRecord scratch{
+        in_place && !taken_over
+            ? verify::record_work_file(RenumberedPath(path, parts, run.output_folder).c_str())
+            : -1};
     errno = 0;
-    int result =
-        taken_over ? *taken_over
-                   : run.engines.renumber(path, destination_folder, run.options.start,
-                                          *run.options.increment, form,
-                                          run.options.debug_as_comment, run.options.truncate_73_80,
-                                          run.options.fixed_line_length, &columns);
+    int result = taken_over
+                     ? *taken_over
+                     : run.engines.renumber(
+                           path, destination_folder, run.options.start, *run.options.increment,
+                           form, run.options.debug_as_comment, run.options.truncate_73_80,
+                           run.options.fixed_line_length, &columns, run.output_folder);
     // What a failure to open or create a file was caused by.
     const int error_number = errno;
     // The file's lines are complete unless its verification adds its own;
@@ -604,7 +621,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     const std::string& written =
         staged != nullptr && staged->in_place && staged->result == RENUMBER_OK
             ? staged->staged_output
-            : RenumberedPath(path, parts);
+            : RenumberedPath(path, parts, run.output_folder);
     const bool unchanged = in_place && result == RENUMBER_OK && SameText(path, written);
     if (unchanged)
         AppendToRenumberingLog({std::string(kNoChangeText)});
@@ -621,14 +638,14 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     if (ahead_in_place && result != RENUMBER_OK) {
         // Its log failed after all: the text stays under the scratch name,
         // as at the file's turn.
-        const std::string scratch = RenumberedPath(path, parts);
+        const std::string scratch = RenumberedPath(path, parts, run.output_folder);
         if (!platform::may_replace_entry(scratch) ||
             !platform::rename_replacing(staged->staged_output, scratch))
             platform::remove_file(staged->staged_output);
     }
     const std::string renumbered = ahead_in_place && result == RENUMBER_OK
                                        ? staged->staged_output
-                                       : RenumberedPath(path, parts);
+                                       : RenumberedPath(path, parts, run.output_folder);
     if (WroteRenumberedFile(result)) {
         run.outcome.lines_cut += columns.lines_cut;
         run.record.lines_cut = columns.lines_cut;
@@ -685,6 +702,8 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                     {},
                     {},
                     {},
+                    {},
+                    {},
                     {}};
     if (!OptionsValid(run.options)) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
@@ -730,6 +749,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
         run.record = FileRecord{};
         run.record.path = *path;
+        run.output_folder = DestinationFor(host, i);
         const AfterFile after = RenumberFileSafely(run, *path, staged);
         end_renumbering_log_section();
         host.FileDone(run.record);

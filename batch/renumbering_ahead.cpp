@@ -216,7 +216,9 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
     job->source_path = std::move(*path);
     job->parts = platform::split_path(job->source_path);
     const platform::PathParts& parts = job->parts;
-    job->in_place = WritesBesideSource(parts, &folders_);
+    // Below the destination folder where the source keeps its place in a tree.
+    const std::string output_folder = DestinationFor(host_, i);
+    job->in_place = WritesBesideSource(parts, output_folder, &folders_);
     job->form = form_for_(parts.extension);
     const std::string file_name = parts.file_name();
     if (job->in_place) {
@@ -226,10 +228,14 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
         job->in_place_output = parts.folder() + "." + run_token_ + "-" + std::to_string(i);
     } else {
         job->log_path = settings_.destination_folder + renumber::LOG_FILE_NAME;
-        job->output_path = settings_.destination_folder + file_name;
-        job->output_folder = &destination_;
-        job->output_absent_at_start =
-            names_at_start_ && IsAscii(file_name) && names_at_start_->count(Folded(file_name)) == 0;
+        job->output_path = output_folder + file_name;
+        // A folder below the destination may be made only at the file's
+        // turn: its file is renamed by its path then.
+        if (output_folder == settings_.destination_folder) {
+            job->output_folder = &destination_;
+            job->output_absent_at_start = names_at_start_ && IsAscii(file_name) &&
+                                          names_at_start_->count(Folded(file_name)) == 0;
+        }
     }
     // Files of one folder mostly follow each other in a list.
     const std::string source_folder = parts.folder();
@@ -239,9 +245,10 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
     }
     FolderRecord& source = *last_source_record_;
     // In place the output and the log go to the source's folder and the
-    // current directory; otherwise both to the destination folder.
-    FolderRecord& outputs = job->in_place ? source : RecordOf(settings_.destination_folder);
-    FolderRecord& log = job->in_place ? RecordOf(std::string()) : outputs;
+    // current directory; otherwise the output to the source's destination
+    // and the log to the destination folder.
+    FolderRecord& outputs = job->in_place ? source : RecordOf(output_folder);
+    FolderRecord& log = RecordOf(job->in_place ? std::string() : settings_.destination_folder);
     // Cases where the job's own checks look at the real log, and files that
     // an earlier job writes or reads: renumbered at their turn.  (The worker
     // looks up whether the output or the log is the source itself.)

@@ -202,7 +202,10 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         const platform::PathParts parts = platform::split_path(*path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
-        const std::string unit_folder = UnitFolderFor(parts, &folders);
+        const std::string destination = DestinationFor(host, i);
+        const std::string unit_folder = UnitFolderFor(parts, destination, &folders);
+        if (!WritesBesideSource(parts, destination, &folders))
+            record.output = WithoutTrailingSeparator(unit_folder);
         // A unit folder holding the source, one that an earlier file of the
         // run has written, or a link in its place is not written into.
         const bool link = platform::entry_kind(WithoutTrailingSeparator(unit_folder)) ==
@@ -242,19 +245,29 @@ RunOutcome RunSplitBatch(BatchHost& host) {
             DiscardStagedSplit(*staged);
             staged = nullptr;
         }
-        const bool moved_in = staged != nullptr && MoveInStagedUnitFolder(*staged);
+        // The folders of the source's place in its tree, below the
+        // destination folder, are made as the first file in each needs them.
+        std::string subfolder_failure;
+        const bool subfolder_made = destination == destination_folder ||
+                                    WritesBesideSource(parts, destination, &folders) ||
+                                    MakeDestinationSubfolder(destination, subfolder_failure);
+        const bool moved_in =
+            subfolder_made && staged != nullptr && MoveInStagedUnitFolder(*staged);
         // Only a missing parent stops the run; an existing folder is used as
         // it is.  (One made here goes again when the split fails.)
         const platform::MakeDirectoryResult made =
-            moved_in ? platform::MakeDirectoryResult::already_exists
-                     : platform::make_directory(unit_folder);
+            !subfolder_made ? platform::MakeDirectoryResult::parent_missing
+            : moved_in      ? platform::MakeDirectoryResult::already_exists
+                            : platform::make_directory(unit_folder);
         if (made == platform::MakeDirectoryResult::parent_missing) {
             record.result = FileResult::error;
             record.messages.emplace_back("Unable to make Destination Folder.");
-            record.diagnostics.push_back({record.path, 0, 0, "unit-folder-not-made",
-                                          "cannot make the unit folder " + unit_folder + ": " +
-                                              platform::writing_failure(unit_folder),
-                                          Severity::error});
+            record.diagnostics.push_back(
+                {record.path, 0, 0, "unit-folder-not-made",
+                 "cannot make the unit folder " + unit_folder + ": " +
+                     (subfolder_made ? platform::writing_failure(unit_folder)
+                                     : "cannot make " + destination + ": " + subfolder_failure),
+                 Severity::error});
             host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
                              MessageIcon::Error);
             return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});

@@ -1,5 +1,7 @@
 #include "batch/splitting_ahead.h"
 
+#include "batch/batch_steps.h"
+#include "batch/run_state.h"
 #include "batch/unit_folders.h"
 #include "platform/path_text.h"
 #include "platform/safe_files.h"
@@ -163,7 +165,7 @@ std::function<void(int)> SplittingAhead::Schedule(int i) {
     job->source_path = *path;
     job->parts = platform::split_path(*path);
     job->form = form_for_(job->parts.extension);
-    job->unit_folder = UnitFolderFor(job->parts, &folders_);
+    job->unit_folder = UnitFolderFor(job->parts, DestinationFor(host_, i), &folders_);
     const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
     // A source that an earlier file's units may replace, a unit folder that
@@ -177,8 +179,13 @@ std::function<void(int)> SplittingAhead::Schedule(int i) {
     StagedSplit* staged = job.get();
     scheduled_.push_back(std::move(job));
     // Beside the unit folder, on the same file system, in a folder of the
-    // job's own in a folder of this run's.
-    return [this, staged, parent = unit_parts.folder(), i](int) {
+    // job's own in a folder of this run's; in the destination folder where
+    // the folder of the unit folder is yet to be made at the file's turn.
+    std::string parent = unit_parts.folder();
+    if (!destination_folder.empty() && !parent.empty() &&
+        platform::entry_kind(WithoutTrailingSeparator(parent)) != platform::EntryKind::directory)
+        parent = destination_folder;
+    return [this, staged, parent = std::move(parent), i](int) {
         // A run that has ended reaches none of these files.
         if (abandoned_.load())
             staged->at_turn = true;

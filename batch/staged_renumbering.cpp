@@ -72,8 +72,13 @@ StagingFolder* StagingFolderFor(RenumberingWorker& worker, int task) {
         std::error_code error;
         folder.made = std::filesystem::create_directory(folder.path, error);
         folder.failed = !folder.made;
-        if (folder.made)
+        if (folder.made) {
             folder.open = platform::OpenFolder(folder.path);
+            std::string unslashed = folder.path;
+            while (unslashed.size() > 1 && platform::is_path_separator(unslashed.back()))
+                unslashed.pop_back();
+            folder.lock.lock(unslashed);
+        }
     }
     return folder.made ? &folder : nullptr;
 }

@@ -1,7 +1,6 @@
 #include "batch/unit_folders.h"
 
 #include "batch/batch_steps.h"
-#include "batch/run_state.h"
 #include "platform/path_text.h"
 
 #include <filesystem>
@@ -17,9 +16,10 @@ std::string UnitFolderName(const platform::PathParts& source) {
     return source.base_name;
 }
 
-std::string UnitFolderFor(const platform::PathParts& source, platform::FolderIdentities* folders) {
+std::string UnitFolderFor(const platform::PathParts& source, const std::string& destination,
+                          platform::FolderIdentities* folders) {
     const std::string parent =
-        WritesBesideSource(source, folders) ? source.folder() : destination_folder;
+        WritesBesideSource(source, destination, folders) ? source.folder() : destination;
     return parent + UnitFolderName(source) + platform::kPathSeparator;
 }
 

@@ -106,7 +106,10 @@ void TakeTableOptions(const TypedTexts& typed, unsigned bit, CommandLine& line) 
 }
 
 void AddCommonOptions(CLI::App& command, ConsoleOptions& options, Command subcommand) {
-    command.add_option("--dest", options.destination, "Folder that receives the results")
+    command
+        .add_option("--dest", options.destination,
+                    "Folder that receives the results (with -r, each file at its place in "
+                    "the tree)")
         ->option_text("DIR");
     command.add_flag("-y,--yes", options.assume_yes,
                      "Answer every question with its first choice (OK: go on with the next file)");

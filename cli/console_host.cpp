@@ -146,6 +146,12 @@ std::string ConsoleHost::DestinationText() {
     return options_.destination;
 }
 
+std::string ConsoleHost::ItemSubfolder(int i) {
+    if (i < 0 || i >= static_cast<int>(options_.subfolders.size()))
+        return {};
+    return options_.subfolders[static_cast<std::size_t>(i)];
+}
+
 std::string ConsoleHost::StartText() {
     return options_.start_text;
 }

@@ -63,13 +63,16 @@ std::string InsideFolder(const std::string& folder) {
     return platform::path_text(platform::native_path(folder) / "-");
 }
 
-// Splits `files` into runs of consecutive files with the same settings file;
+// Splits `files` into runs of consecutive files with the same settings file,
+// each file with its subfolder (by position in `subfolders`, where given);
 // false with the reason on stderr when a settings file is in error.
 bool GroupBySettings(const cli::CommandLine& line, cli::Command command,
                      const std::vector<std::string>& files, bool folders,
-                     cli::SettingsFinder& finder, std::vector<FileGroup>& groups) {
+                     cli::SettingsFinder& finder, std::vector<FileGroup>& groups,
+                     const std::vector<std::string>& subfolders = {}) {
     const cli::SettingsFile* previous = nullptr;
-    for (const std::string& file : files) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::string& file = files[k];
         std::string error;
         const std::string searched =
             folders && std::filesystem::is_directory(file) ? InsideFolder(file) : file;
@@ -81,16 +84,21 @@ bool GroupBySettings(const cli::CommandLine& line, cli::Command command,
         if (groups.empty() || settings != previous) {
             groups.push_back(FileGroup{cli::OptionsWithSettings(line, command, *settings)});
             groups.back().options.files.clear();
+            groups.back().options.subfolders.clear();
             previous = settings;
         }
         groups.back().options.files.push_back(file);
+        if (k < subfolders.size())
+            groups.back().options.subfolders.push_back(subfolders[k]);
     }
     return true;
 }
 
 // -r: the files below the folders, each group of arguments with the
-// include and exclude globs of its settings.
-std::vector<std::string> ListTrees(const std::vector<FileGroup>& roots, bool& tree_problem) {
+// include and exclude globs of its settings, and into `subfolders` the
+// folder of each below its root.
+std::vector<std::string> ListTrees(const std::vector<FileGroup>& roots, bool& tree_problem,
+                                   std::vector<std::string>& subfolders) {
     std::vector<std::string> files;
     std::set<std::string> taken;
     for (const FileGroup& root : roots) {
@@ -106,9 +114,11 @@ std::vector<std::string> ListTrees(const std::vector<FileGroup>& roots, bool& tr
             std::cerr << "vornel: cannot read the folder " << problem << '\n';
             tree_problem = true;
         }
-        for (const std::string& file : listing.files) {
-            if (taken.insert(file).second)
-                files.push_back(file);
+        for (std::size_t k = 0; k < listing.files.size(); ++k) {
+            if (taken.insert(listing.files[k]).second) {
+                files.push_back(listing.files[k]);
+                subfolders.push_back(listing.subfolders[k]);
+            }
         }
     }
     if (files.empty())
@@ -178,6 +188,7 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
                                 options.diff ? std::cout : no_output);
         cli::ReportHost report(preview, command, options.per_unit);
+        report.NameOutputsOfPreview(preview_folder.path(), options.destination);
         BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
         cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
         outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true);
@@ -238,6 +249,32 @@ int ShowConfig(const cli::CommandLine& line, cli::SettingsFinder& finder) {
 }
 
 // vornel modernize: the files of each settings file as one group of the run.
+// The run's files: those named, with -r the files below the folders among
+// them and each one's folder below its root.  False, with the reason said,
+// when a settings file is wrong or the report or the log would replace a
+// source: a usage error.
+bool ListRunFiles(const cli::CommandLine& line, cli::SettingsFinder& finder,
+                  std::vector<std::string>& files, std::vector<std::string>& subfolders,
+                  bool& tree_problem) {
+    files = line.options.files;
+    if (line.options.recursive) {
+        std::vector<FileGroup> roots;
+        if (!GroupBySettings(line, line.command, files, true, finder, roots))
+            return false;
+        files = ListTrees(roots, tree_problem, subfolders);
+    }
+    // Neither the report nor the copy of the log ever replaces a source.
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
+          {"--log", line.options.log_file}}) {
+        if (NamesASource(path, files)) {
+            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
     std::vector<FileGroup> groups;
     if (line.options.reads_standard_input()) {
@@ -249,21 +286,10 @@ int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
         return cli::RunModernize({groups.front().options}, false, std::cin, std::cout, std::cerr);
     }
     bool tree_problem = false;
-    std::vector<std::string> files = line.options.files;
-    if (line.options.recursive) {
-        std::vector<FileGroup> roots;
-        if (!GroupBySettings(line, line.command, files, true, finder, roots))
-            return cli::kExitUsage;
-        files = ListTrees(roots, tree_problem);
-    }
-    for (const auto& [option, path] :
-         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
-          {"--log", line.options.log_file}}) {
-        if (NamesASource(path, files)) {
-            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
-            return cli::kExitUsage;
-        }
-    }
+    std::vector<std::string> files;
+    std::vector<std::string> subfolders; // modernize writes --dest flat
+    if (!ListRunFiles(line, finder, files, subfolders, tree_problem))
+        return cli::kExitUsage;
     if (!GroupBySettings(line, line.command, files, false, finder, groups))
         return cli::kExitUsage;
     if (groups.empty()) {
@@ -319,24 +345,14 @@ int main(int argc, char** argv) {
     }
 
     bool tree_problem = false;
-    std::vector<std::string> files = line.options.files;
-    if (line.options.recursive) {
-        std::vector<FileGroup> roots;
-        if (!GroupBySettings(line, line.command, files, true, finder, roots))
-            return cli::kExitUsage;
-        files = ListTrees(roots, tree_problem);
-    }
-    // Neither the report nor the copy of the log ever replaces a source.
-    for (const auto& [option, path] :
-         {std::pair<const char*, const std::string&>{"--report-json", line.options.report_json},
-          {"--log", line.options.log_file}}) {
-        if (NamesASource(path, files)) {
-            std::cerr << "vornel: " << option << ' ' << path << " names a source file\n";
-            return cli::kExitUsage;
-        }
-    }
+    std::vector<std::string> files;
+    // With a destination folder a file found below a folder keeps its
+    // place in that tree there.
+    std::vector<std::string> subfolders;
+    if (!ListRunFiles(line, finder, files, subfolders, tree_problem))
+        return cli::kExitUsage;
     std::vector<FileGroup> groups;
-    if (!GroupBySettings(line, line.command, files, false, finder, groups))
+    if (!GroupBySettings(line, line.command, files, false, finder, groups, subfolders))
         return cli::kExitUsage;
     if (groups.empty()) {
         groups.push_back(FileGroup{line.options});

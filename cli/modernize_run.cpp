@@ -5,6 +5,7 @@
 #include "cli/console_host.h"
 #include "cli/diff_color.h"
 #include "cli/json_text.h"
+#include "cli/report_host.h"
 #include "cli/safe_write.h"
 #include "cli/source_tree.h"
 #include "cli/stdin_filter.h"
@@ -33,28 +34,6 @@ std::string_view OutcomeName(ModernizedOutcome outcome) {
         return "error";
     case ModernizedOutcome::not_replaced:
         return "not replaced";
-    }
-    return "";
-}
-
-std::string_view EndText(RunEnd end) {
-    switch (end) {
-    case RunEnd::not_started:
-        return "not started";
-    case RunEnd::invalid_options:
-        return "invalid options";
-    case RunEnd::missing_destination:
-        return "missing destination";
-    case RunEnd::folder_not_created:
-        return "folder not created";
-    case RunEnd::completed:
-        return "completed";
-    case RunEnd::cancelled:
-        return "cancelled";
-    case RunEnd::interrupted:
-        return "interrupted";
-    case RunEnd::out_of_memory:
-        return "out of memory";
     }
     return "";
 }
@@ -205,7 +184,7 @@ std::string ModernizeReportJson(const std::vector<ModernizedFile>& files, const 
     json += "  \"program\": \"vornel\",\n";
     json += "  \"version\": " + JsonString(kVornelVersion) + ",\n";
     json += "  \"command\": \"modernize\",\n";
-    json += "  \"run\": {\"end\": " + JsonString(EndText(outcome.end)) +
+    json += "  \"run\": {\"end\": " + JsonString(RunEndName(outcome.end)) +
             ", \"files\": " + std::to_string(outcome.files_processed) +
             ", \"errors\": " + std::to_string(outcome.errors) +
             ", \"exit_status\": " + std::to_string(exit_status) + "},\n";

@@ -1,5 +1,6 @@
 #include "cli/report_host.h"
 
+#include "batch/diff_preview_host.h"
 #include "batch/run_state.h"
 #include "cli/json_text.h"
 #include "platform/read_whole_file.h"
@@ -20,28 +21,6 @@ std::string_view ResultName(FileResult result) {
         return "error";
     case FileResult::not_replaced:
         return "not replaced";
-    }
-    return "";
-}
-
-std::string_view EndName(RunEnd end) {
-    switch (end) {
-    case RunEnd::not_started:
-        return "not started";
-    case RunEnd::invalid_options:
-        return "invalid options";
-    case RunEnd::missing_destination:
-        return "missing destination";
-    case RunEnd::folder_not_created:
-        return "folder not created";
-    case RunEnd::completed:
-        return "completed";
-    case RunEnd::cancelled:
-        return "cancelled";
-    case RunEnd::interrupted:
-        return "interrupted";
-    case RunEnd::out_of_memory:
-        return "out of memory";
     }
     return "";
 }
@@ -78,6 +57,28 @@ void AppendLabels(std::string& json, const std::vector<LabelChange>& labels) {
 
 } // namespace
 
+std::string_view RunEndName(RunEnd end) {
+    switch (end) {
+    case RunEnd::not_started:
+        return "not started";
+    case RunEnd::invalid_options:
+        return "invalid options";
+    case RunEnd::missing_destination:
+        return "missing destination";
+    case RunEnd::folder_not_created:
+        return "folder not created";
+    case RunEnd::completed:
+        return "completed";
+    case RunEnd::cancelled:
+        return "cancelled";
+    case RunEnd::interrupted:
+        return "interrupted";
+    case RunEnd::out_of_memory:
+        return "out of memory";
+    }
+    return "";
+}
+
 ReportHost::ReportHost(BatchHost& inner, Command command, bool per_unit)
     : ForwardingHost(inner), command_(command), per_unit_(per_unit) {}
 
@@ -94,6 +95,8 @@ void ReportHost::FileRenumbered(std::string_view source_path, std::string_view r
 
 void ReportHost::FileDone(const FileRecord& record) {
     files_.push_back(record);
+    if (!preview_folder_.empty())
+        files_.back().output = OutputOfRealRun(record.output, preview_folder_, destination_text_);
     if (!files_.back().changed)
         files_.back().changed = changed_;
     changed_.reset();
@@ -107,7 +110,7 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
     json += "  \"program\": \"vornel\",\n";
     json += "  \"version\": \"" + std::string(kVornelVersion) + "\",\n";
     json += std::string("  \"command\": \"") + (renumbering ? "renumber" : "split") + "\",\n";
-    json += "  \"run\": {\"end\": " + JsonString(EndName(outcome.end)) +
+    json += "  \"run\": {\"end\": " + JsonString(RunEndName(outcome.end)) +
             ", \"files\": " + std::to_string(outcome.files_processed) +
             ", \"errors\": " + std::to_string(outcome.errors) +
             ", \"exit_status\": " + std::to_string(exit_status) + "},\n";
@@ -116,6 +119,8 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
         const FileReport& file = files[i];
         json += i == 0 ? "\n    {\n" : ",\n    {\n";
         json += "      \"path\": " + JsonString(file.path) + ",\n";
+        if (!file.output.empty())
+            json += "      \"output\": " + JsonString(file.output) + ",\n";
         json += "      \"result\": " + JsonString(ResultName(file.result)) + ",\n";
         json += "      \"code\": " + (file.code ? std::to_string(*file.code) : "null") + ",\n";
         std::string message;

@@ -134,7 +134,7 @@ public:
         std::sort(below.begin(), below.end());
         const std::string prefix = ShownPrefix(argument);
         for (const std::string& relative : below)
-            Take(prefix + relative);
+            Take(prefix + relative, relative.substr(0, relative.rfind('/') + 1));
     }
 
     // A warning for each glob that matched nothing in the folders walked.
@@ -159,13 +159,15 @@ private:
         return std::string(text.substr(begin, text.find_last_not_of(" \t") + 1 - begin));
     }
 
-    void Take(const std::string& path) {
+    void Take(const std::string& path, std::string subfolder = {}) {
         std::error_code error;
         fs::path identity = fs::weakly_canonical(platform::native_path(path), error);
         if (error)
             identity = fs::absolute(platform::native_path(path), error);
-        if (taken_.insert(platform::path_text(identity)).second)
+        if (taken_.insert(platform::path_text(identity)).second) {
             listing_.files.push_back(path);
+            listing_.subfolders.push_back(std::move(subfolder));
+        }
     }
 
     // Whether one of `globs` matches the entry; each that does is noted as used.
@@ -211,8 +213,15 @@ private:
             return;
         const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
         const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-        if (!std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + kToken, hex) ||
-            !std::all_of(name.begin() + kPrefix + kToken + 1, name.end(), digit))
+        // A split's folders end in one number, a renumbering's in two.
+        const std::string numbers = name.substr(kPrefix + kToken + 1);
+        const std::size_t dash = numbers.find('-');
+        const bool numbered =
+            std::all_of(numbers.begin(), numbers.end(),
+                        [&](char c) { return digit(c) || c == '-'; }) &&
+            digit(numbers.front()) && digit(numbers.back()) &&
+            (dash == std::string::npos || numbers.find('-', dash + 1) == std::string::npos);
+        if (!std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + kToken, hex) || !numbered)
             return;
         platform::FileLock lock;
         if (lock.lock(platform::path_text(folder)) != platform::FileLock::Result::locked)

@@ -5,6 +5,7 @@
 #include "fortran/line_kinds.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vornel::fortran {
@@ -14,6 +15,16 @@ namespace {
 constexpr std::size_t LABEL_FIELD_WIDTH = FIXED_LABEL_FIELD_END;
 constexpr std::size_t FIRST_STATEMENT_BYTE = FIXED_CONTINUATION_COLUMN; // without TAB
 constexpr int LABEL_MODULUS = 100000; // a label has at most five digits
+
+// The characters the scan of statement text stops at outside constants.
+constexpr std::array<bool, 256> scan_stops() {
+    std::array<bool, 256> stops{};
+    for (const char c : {'\'', '"', '!', ';', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) {
+        stops[static_cast<unsigned char>(c)] = true;
+    }
+    return stops;
+}
+constexpr std::array<bool, 256> SCAN_STOPS = scan_stops();
 
 bool only_blanks_and_tabs(std::string_view text) {
     return std::all_of(text.begin(), text.end(), is_blank_or_tab);
@@ -107,6 +118,29 @@ std::string_view fixed_columns_read(std::string_view text, int line_length) {
 
 } // namespace
 
+void OriginMap::append(std::size_t line, std::size_t column, std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    runs_.push_back({size_, line, column});
+    size_ += count;
+}
+
+std::size_t OriginMap::first_from_line(std::size_t line) const {
+    // The runs stand in line order.
+    const auto run =
+        std::lower_bound(runs_.begin(), runs_.end(), line,
+                         [](const Run& run, std::size_t number) { return run.line < number; });
+    return run == runs_.end() ? size_ : run->begin;
+}
+
+const OriginMap::Run& OriginMap::run_of(std::size_t at) const {
+    const auto after =
+        std::upper_bound(runs_.begin() + 1, runs_.end(), at,
+                         [](std::size_t index, const Run& run) { return index < run.begin; });
+    return *(after - 1);
+}
+
 const ConstantSpan* LogicalLine::constant_at(std::size_t at) const {
     const auto after = std::upper_bound(
         constants.begin(), constants.end(), at,
@@ -119,7 +153,7 @@ const ConstantSpan* LogicalLine::constant_at(std::size_t at) const {
 }
 
 SourceReader::SourceReader(std::string_view text, ReaderSettings settings)
-    : source_(text), settings_(settings) {}
+    : source_(text), settings_(settings), has_cr_(text.find('\r') != std::string_view::npos) {}
 
 bool SourceReader::take(Taken& taken) {
     if (!ahead_.empty()) {
@@ -128,19 +162,21 @@ bool SourceReader::take(Taken& taken) {
         return true;
     }
     if (pos_ >= source_.size()) {
+        starved_ = goes_on_;
         return false;
     }
     PhysicalLine line;
     line.number = ++line_number_;
-    line.offset = pos_;
+    line.offset = base_ + pos_;
     // The line ends at the first LF, or at a CR that ends one.
     const std::string_view rest = source_.substr(pos_);
     std::size_t end = source_.size();
     if (const std::size_t lf = rest.find('\n'); lf != std::string_view::npos) {
         end = pos_ + lf;
     }
-    for (std::size_t cr = rest.substr(0, end - pos_).find('\r'); cr != std::string_view::npos;
-         cr = rest.substr(0, end - pos_).find('\r', cr + 1)) {
+    // A text without CR (most are) is not searched for one line by line.
+    for (std::size_t cr = has_cr_ ? rest.substr(0, end - pos_).find('\r') : std::string_view::npos;
+         cr != std::string_view::npos; cr = rest.substr(0, end - pos_).find('\r', cr + 1)) {
         const std::size_t at = pos_ + cr;
         if (at + 1 == source_.size() || source_[at + 1] == '\n' || settings_.lone_cr_ends_line) {
             end = at;
@@ -164,6 +200,7 @@ bool SourceReader::take(Taken& taken) {
     pos_ = end + end_length;
     taken = Taken{};
     taken.line = line;
+    taken.preprocessor_before = preprocessor_continues_;
     classify(taken);
     return true;
 }
@@ -240,30 +277,41 @@ std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
     const std::string_view text = logical.text;
     std::size_t comment = NO_POSITION;
     std::size_t i = state.scanned;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
+    while (i < text.size()) {
         if (state.hollerith_left > 0) {
             const std::size_t step = std::min(state.hollerith_left, text.size() - i);
             state.hollerith_left -= step;
-            i += step - 1;
+            i += step;
             if (state.hollerith_left == 0 && record) {
-                logical.constants.push_back({state.open_begin, i + 1, ConstantKind::hollerith});
+                logical.constants.push_back({state.open_begin, i, ConstantKind::hollerith});
             }
             continue;
         }
         if (state.quote != 0) {
-            if (c == state.quote) {
-                if (i + 1 < text.size() && text[i + 1] == state.quote) {
-                    ++i; // a doubled quote stands for one
-                    continue;
-                }
-                state.quote = 0;
-                if (record) {
-                    logical.constants.push_back({state.open_begin, i + 1, ConstantKind::character});
-                }
+            const std::size_t close = text.find(state.quote, i);
+            if (close == std::string_view::npos) {
+                i = text.size();
+                break;
+            }
+            i = close + 1;
+            if (i < text.size() && text[i] == state.quote) {
+                ++i; // a doubled quote stands for one
+                continue;
+            }
+            state.quote = 0;
+            if (record) {
+                logical.constants.push_back({state.open_begin, i, ConstantKind::character});
             }
             continue;
         }
+        // Only quotes, "!", ";" and digits change anything.
+        while (i < text.size() && !SCAN_STOPS[static_cast<unsigned char>(text[i])]) {
+            ++i;
+        }
+        if (i == text.size()) {
+            break;
+        }
+        const char c = text[i];
         if (is_quote(c)) {
             state.quote = c;
             state.open_begin = i;
@@ -275,16 +323,33 @@ std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
                 logical.statements.push_back({state.statement_begin, i});
             }
             state.statement_begin = i + 1;
-        } else if (is_digit(c)) {
+        } else {
+            // Only digits followed by an H can be a Hollerith count.
+            std::size_t after = i + 1;
+            while (after < text.size() && is_digit(text[after])) {
+                ++after;
+            }
+            while (settings_.form == SourceForm::fixed && after < text.size() &&
+                   is_blank_or_tab(text[after])) {
+                ++after;
+            }
             std::size_t count = 0;
             const std::size_t h =
-                hollerith_marker(text, state.statement_begin, i, settings_.form, count);
+                after < text.size() && to_upper(text[after]) == 'H'
+                    ? hollerith_marker(text, state.statement_begin, i, settings_.form, count)
+                    : NO_POSITION;
             if (h != NO_POSITION) {
                 state.open_begin = i;
                 state.hollerith_left = count;
                 i = h;
+            } else {
+                // The digits after the first begin no constant.
+                while (i + 1 < text.size() && is_digit(text[i + 1])) {
+                    ++i;
+                }
             }
         }
+        ++i;
     }
     if (record) {
         state.scanned = i;
@@ -318,9 +383,7 @@ std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, 
         }
     }
     logical.text.resize(start + (end - from));
-    for (std::size_t i = from; i < end; ++i) {
-        logical.origin.push_back({line.number, i + 1});
-    }
+    logical.origin.append(line.number, from + 1, end - from);
     scan(logical, true);
     line.code_begin = from;
     line.code_end = end;
@@ -360,7 +423,7 @@ void SourceReader::append_fixed(LogicalLine& logical, Taken& taken, bool initial
         const auto last = static_cast<std::size_t>(settings_.fixed_line_length);
         if (used < last) {
             logical.text.append(last - used, ' ');
-            logical.origin.insert(logical.origin.end(), last - used, CharOrigin{line.number, 0});
+            logical.origin.append(line.number, 0, last - used);
             scan(logical, true);
         }
     }
@@ -412,7 +475,38 @@ void SourceReader::finish(LogicalLine& logical) {
                              logical.statements.end());
 }
 
+void SourceReader::read_piece(std::string_view text, std::size_t offset, bool goes_on) {
+    // The reading went back to resume_ (or has just begun there).
+    source_ = text;
+    has_cr_ = text.find('\r') != std::string_view::npos;
+    base_ = offset;
+    goes_on_ = goes_on;
+    starved_ = false;
+    pos_ = 0;
+    line_number_ = resume_.line_number;
+    preprocessor_continues_ = resume_.preprocessor_continues;
+    resume_.pos = 0;
+}
+
+void SourceReader::go_back() {
+    pos_ = resume_.pos;
+    line_number_ = resume_.line_number;
+    preprocessor_continues_ = resume_.preprocessor_continues;
+    ahead_.clear();
+    between_.clear();
+    free_continues_ = false;
+    state_ = {};
+}
+
 bool SourceReader::next(LogicalLine& logical) {
+    if (goes_on_) {
+        if (ahead_.empty()) {
+            resume_ = {pos_, line_number_, preprocessor_continues_};
+        } else {
+            const Taken& first = ahead_.back();
+            resume_ = {first.line.offset - base_, first.line.number - 1, first.preprocessor_before};
+        }
+    }
     logical.lines.clear();
     logical.is_statement = false;
     logical.text.clear();
@@ -471,6 +565,10 @@ bool SourceReader::next(LogicalLine& logical) {
         }
         logical.continued_past_end = free_continues_;
         free_continues_ = false;
+    }
+    if (starved_) {
+        go_back();
+        return false;
     }
     finish(logical);
     return true;

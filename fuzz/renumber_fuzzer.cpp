@@ -225,6 +225,13 @@ void CheckLinesKept(std::string_view source, std::string_view renumbered,
     }
 }
 
+// A refused source leaves no renumbered file under its name.
+void ExpectNothingWritten(int result, const std::optional<std::string>& renumbered) {
+    if (renumbered) {
+        Finding("result " + std::to_string(result) + " but a renumbered file was written");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -256,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fortran::detect_source_encoding(source) != fortran::SourceEncoding::not_single_byte) {
             Finding("single-byte text refused as not single-byte");
         }
-        [[fallthrough]];
+        ExpectNothingWritten(result, renumbered);
+        return 0;
     case RENUMBER_TEXT_PAST_CARD: {
         const std::vector<std::string> lines = SourceLines(source);
         if (options.free_form || !options.truncate_73_80 ||
@@ -264,13 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          [](const std::string& line) { return line.size() > 75; })) {
             Finding("refused for text past column 80 without a line that long");
         }
+        ExpectNothingWritten(result, renumbered);
+        return 0;
     }
-        [[fallthrough]];
     case RENUMBER_DUPLICATE_LABEL:
     case RENUMBER_TOO_MANY_LABELS:
-        if (renumbered) {
-            Finding("result " + std::to_string(result) + " but a renumbered file was written");
-        }
+        ExpectNothingWritten(result, renumbered);
         return 0;
     default:
         Finding("result " + std::to_string(result) +

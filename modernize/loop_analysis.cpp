@@ -206,7 +206,7 @@ private:
             }
         }
         const int outermost = loops.front();
-        for (int k = outermost + 1; k <= terminal; ++k) {
+        for (int k = outermost; k <= terminal; ++k) {
             const StatementRecord& inside = records_[static_cast<std::size_t>(k)];
             if (inside.kind == StatementKind::include) {
                 return Verdict{LeaveReason::include_in_range, inside.first_line};
@@ -286,6 +286,7 @@ private:
             const StatementRecord& record = records_[static_cast<std::size_t>(i)];
             const bool hidden_text = including.count(record.scope) != 0 && terminals.count(i) == 0;
             if (record.label != 0 && record.kind != StatementKind::format && !hidden_text &&
+                !record.label_needed && record.text_begin.line == record.label_at.line &&
                 referenced.count(scoped(record.scope, record.label)) == 0) {
                 result_.labels_removed.push_back(i);
             }

@@ -128,7 +128,8 @@ std::set<int> LoopEdits::terminals_too_long(const std::vector<LoopNest>& nests) 
 // Edits of one line, made from the right so that the columns of the others
 // stand.  In fixed form the columns past the line length stay where they
 // were (or are cut), whatever the edits did to the length of the code.
-std::string LoopEdits::edited_line(int line, std::vector<Edit> edits) const {
+std::string LoopEdits::edited_line(int line, std::vector<Edit> edits, bool& cut) const {
+    cut = false;
     const SourceLine& source_line = lines_[static_cast<std::size_t>(line)];
     const std::string_view text = source_line.text;
     std::sort(edits.begin(), edits.end(),
@@ -147,6 +148,7 @@ std::string LoopEdits::edited_line(int line, std::vector<Edit> edits) const {
         return code;
     }
     if (layout_.truncate_past_line_length && layout_.form == SourceForm::fixed) {
+        cut = fortran::trimmed_length(tail) > 0;
         code.resize(fortran::trimmed_length(code));
         return code;
     }
@@ -264,7 +266,15 @@ std::string LoopEdits::apply(const LoopAnalysis& analysis, EditCounts& counts) c
             run_end = line.text.data() + line.text.size() + line.end.size();
         } else {
             flush();
-            out += edited ? edited_line(i, line_edits->second) : std::string(line.text);
+            if (edited) {
+                bool cut = false;
+                out += edited_line(i, line_edits->second, cut);
+                if (cut) {
+                    counts.lines_cut.push_back(i);
+                }
+            } else {
+                out += line.text;
+            }
             if (!followed) {
                 out += line.end;
             }

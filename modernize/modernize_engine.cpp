@@ -56,6 +56,12 @@ ModernizeResult ModernizeEngine::run(std::string_view text) const {
     EditCounts counts;
     result.text = edits.apply(analysis, counts);
     result.changed = counts.changed;
+    // Text the compiler does not read is still the user's: its cut is said.
+    for (const int line : counts.lines_cut) {
+        result.diagnostics.push_back(
+            {line + 1, settings_.fixed_line_length + 1,
+             "the columns past " + std::to_string(settings_.fixed_line_length) + " were cut off"});
+    }
     result.counts.loops_converted = counts.loops_converted;
     result.counts.shared_terminations_undone = counts.shared_terminations_undone;
     result.counts.labels_removed = counts.labels_removed;

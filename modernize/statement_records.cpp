@@ -181,6 +181,42 @@ StatementRecord sentinel_record(std::string_view text, int line) {
     return record;
 }
 
+// The first character after a label on its line is a "!" that begins a
+// comment (in fixed form, anywhere but in column 6).
+bool comment_after_label(const std::vector<SourceLine>& lines, const StatementRecord& record,
+                         SourceForm form) {
+    if (record.label_at.line < 0 ||
+        static_cast<std::size_t>(record.label_at.line) >= lines.size()) {
+        return false;
+    }
+    const std::string_view text = lines[static_cast<std::size_t>(record.label_at.line)].text;
+    std::size_t at = static_cast<std::size_t>(record.label_at.column - 1 + record.label_length);
+    while (at < text.size() && fortran::is_blank_or_tab(text[at])) {
+        ++at;
+    }
+    return at < text.size() && text[at] == '!' && (form == SourceForm::free || at != 5);
+}
+
+// The first character after a DO's label and the comma that may follow it
+// is a digit (on the label's line).
+bool digit_after_do_label(const std::vector<SourceLine>& lines, const LabelReference& label) {
+    if (label.length <= 0 || label.at.line < 0 ||
+        static_cast<std::size_t>(label.at.line) >= lines.size()) {
+        return false;
+    }
+    const std::string_view text = lines[static_cast<std::size_t>(label.at.line)].text;
+    std::size_t at = static_cast<std::size_t>(label.at.column - 1 + label.length);
+    bool comma = false;
+    for (; at < text.size(); ++at) {
+        if (text[at] == ',' && !comma) {
+            comma = true;
+        } else if (!fortran::is_blank_or_tab(text[at])) {
+            break;
+        }
+    }
+    return at < text.size() && fortran::is_digit(text[at]);
+}
+
 } // namespace
 
 ReadSource read_statement_records(std::string_view text, const ModernizeSettings& settings) {
@@ -249,6 +285,8 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
                 record.label = logical.label.number;
                 record.label_at = position_of(logical.label.first);
                 record.label_length = static_cast<int>(logical.label.length);
+                record.label_needed = fortran::is_digit(statement.front()) ||
+                                      comment_after_label(source.lines, record, settings.form);
             }
             for (const fortran::LabelDoubt& doubt : findings.doubts) {
                 record.unread_reference = record.unread_reference || doubt.statement == s;
@@ -268,6 +306,9 @@ ReadSource read_statement_records(std::string_view text, const ModernizeSettings
                         : 0;
                 if (reference.kind == ReferenceKind::do_target) {
                     record.kind = StatementKind::labelled_do;
+                    // DO 10, 20, 30: without its label the DO would name 20.
+                    record.unread_reference =
+                        record.unread_reference || digit_after_do_label(source.lines, reference);
                 }
                 record.references.push_back(reference);
             }

@@ -3,6 +3,7 @@
 #include "fortran/characters.h"
 #include "fortran/label_finder.h"
 #include "fortran/source_reader.h"
+#include "fortran/source_window.h"
 
 #include <algorithm>
 
@@ -71,61 +72,144 @@ std::string_view without_leading_form_feeds(std::string_view text, std::string& 
     return storage;
 }
 
-SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
-                                const std::function<void(const fortran::LogicalLine&)>& on_line) {
-    SourceLabels labels;
-    std::vector<ReferenceRecord>& records = labels.references;
-    // One entry per line: room for them all at once, not doubled as they come.
-    labels.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
-    fortran::SourceReader reader(text, settings);
-    fortran::LogicalLine line;
-    int statements = 0;
-    while (reader.next(line)) {
-        for (const fortran::PhysicalLine& physical : line.lines) {
-            labels.lines.resize(physical.number + 1);
-            if (physical.is_code()) {
-                labels.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
-                                                 physical.kind ==
-                                                     fortran::PhysicalLineKind::continuation};
-            }
+void LabelCollector::add(const fortran::LogicalLine& line,
+                         const std::function<void(const fortran::LogicalLine&)>& on_line) {
+    std::vector<ReferenceRecord>& records = labels_.references;
+    for (const fortran::PhysicalLine& physical : line.lines) {
+        labels_.lines.resize(physical.number + 1);
+        if (physical.is_code()) {
+            labels_.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
+                                              physical.kind ==
+                                                  fortran::PhysicalLineKind::continuation};
         }
-        if (on_line) {
-            on_line(line);
-        }
-        if (!line.is_statement) {
-            continue;
-        }
-        const fortran::LabelFindings findings = fortran::find_labels(line, settings.form);
-        if (findings.definition) {
-            const fortran::StatementLabel& label = findings.definition;
-            const int first = static_cast<int>(label.first.column);
-            labels.definitions.push_back({static_cast<int>(label.first.line), first,
-                                          first + static_cast<int>(label.length) - 1, label.number,
-                                          static_cast<int>(line.lines.front().text.size())});
-        }
-        const std::size_t first = records.size();
-        for (const fortran::LabelReference& reference : findings.references) {
-            const ReferenceRecord record = record_of(
-                line, reference.place, statements + static_cast<int>(reference.statement));
-            if (record.number != 0) {
-                records.push_back(record);
-            }
-        }
-        for (const fortran::LabelDoubt& doubt : findings.doubts) {
-            ReferenceRecord record;
-            record.line = static_cast<int>(doubt.at.line);
-            record.first_column = record.last_column = static_cast<int>(doubt.at.column);
-            record.statement = statements + static_cast<int>(doubt.statement);
-            record.doubt = true;
+    }
+    if (on_line) {
+        on_line(line);
+    }
+    if (!line.is_statement) {
+        return;
+    }
+    const fortran::LabelFindings findings = fortran::find_labels(line, form_);
+    if (findings.definition) {
+        const fortran::StatementLabel& label = findings.definition;
+        const int first = static_cast<int>(label.first.column);
+        labels_.definitions.push_back({static_cast<int>(label.first.line), first,
+                                       first + static_cast<int>(label.length) - 1, label.number,
+                                       static_cast<int>(line.lines.front().text.size())});
+    }
+    const std::size_t first = records.size();
+    for (const fortran::LabelReference& reference : findings.references) {
+        const ReferenceRecord record =
+            record_of(line, reference.place, statements_ + static_cast<int>(reference.statement));
+        if (record.number != 0) {
             records.push_back(record);
         }
-        statements += static_cast<int>(line.statements.size());
-        std::sort(records.begin() + static_cast<std::ptrdiff_t>(first), records.end(),
-                  [](const ReferenceRecord& a, const ReferenceRecord& b) {
-                      return a.line != b.line ? a.line < b.line : a.first_column < b.first_column;
-                  });
     }
-    return labels;
+    for (const fortran::LabelDoubt& doubt : findings.doubts) {
+        ReferenceRecord record;
+        record.line = static_cast<int>(doubt.at.line);
+        record.first_column = record.last_column = static_cast<int>(doubt.at.column);
+        record.statement = statements_ + static_cast<int>(doubt.statement);
+        record.doubt = true;
+        records.push_back(record);
+    }
+    statements_ += static_cast<int>(line.statements.size());
+    std::sort(records.begin() + static_cast<std::ptrdiff_t>(first), records.end(),
+              [](const ReferenceRecord& a, const ReferenceRecord& b) {
+                  return a.line != b.line ? a.line < b.line : a.first_column < b.first_column;
+              });
+}
+
+SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
+                                const std::function<void(const fortran::LogicalLine&)>& on_line) {
+    LabelCollector collector(settings.form);
+    // One entry per line: room for them all at once, not doubled as they come.
+    collector.expect_lines(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                           2);
+    fortran::SourceReader reader(text, settings);
+    fortran::LogicalLine line;
+    while (reader.next(line)) {
+        collector.add(line, on_line);
+    }
+    return collector.take();
+}
+
+namespace {
+
+// The source's bytes with the form feeds that begin its lines left out, as
+// without_leading_form_feeds leaves them out of a whole text.
+class FormFeedFilter : public fortran::SourceInput {
+public:
+    explicit FormFeedFilter(fortran::SourceInput& input) : input_(input) {}
+    // Appends nothing only at the source's end: bytes that were all form
+    // feeds left out are followed by more.
+    bool append(std::string& text, std::size_t bytes) override {
+        const std::size_t from = text.size();
+        for (;;) {
+            const std::size_t before = text.size();
+            if (!input_.append(text, bytes)) {
+                return false;
+            }
+            if (text.size() == before) {
+                return true;
+            }
+            leave_out_form_feeds(text, before);
+            if (text.size() > from) {
+                return true;
+            }
+        }
+    }
+
+private:
+    void leave_out_form_feeds(std::string& text, std::size_t from) {
+        constexpr char FORM_FEED = '\f';
+        if (text.find(FORM_FEED, from) == std::string::npos) {
+            const char last = text.back();
+            line_start_ = last == '\n' || last == '\r';
+            return;
+        }
+        std::size_t kept = from;
+        for (std::size_t i = from; i < text.size(); ++i) {
+            const char c = text[i];
+            if (!(line_start_ && c == FORM_FEED)) {
+                text[kept++] = c;
+            }
+            line_start_ = c == '\n' || c == '\r' || (line_start_ && c == FORM_FEED);
+        }
+        text.resize(kept);
+    }
+
+    fortran::SourceInput& input_;
+    bool line_start_ = true;
+};
+
+} // namespace
+
+bool read_logical_lines(SourceReader& source, const fortran::ReaderSettings& settings,
+                        std::size_t window_bytes,
+                        const std::function<void(const fortran::LogicalLine&)>& on_line) {
+    if (source.holds_whole_text(window_bytes)) {
+        std::string storage;
+        std::string_view text;
+        if (!source.read_whole_text(text, storage)) {
+            return false;
+        }
+        std::string without_form_feeds;
+        text = without_leading_form_feeds(text, without_form_feeds);
+        fortran::SourceReader reader(text, settings);
+        fortran::LogicalLine line;
+        while (reader.next(line)) {
+            on_line(line);
+        }
+        return true;
+    }
+    FormFeedFilter input(source);
+    fortran::SourceWindow window(input, settings, window_bytes);
+    fortran::LogicalLine line;
+    while (window.next(line)) {
+        on_line(line);
+    }
+    return !window.failed() && source.rewind();
 }
 
 } // namespace vornel::renumber

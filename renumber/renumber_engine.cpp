@@ -69,6 +69,7 @@ int RenumberEngine::renumber_source_file(std::string_view source_path,
     request.debug_lines_as_comments = debug_lines_as_comments;
     request.truncate_73_80 = truncate_73_80;
     request.fixed_line_length = settings.fixed_line_length;
+    request.window_bytes = settings.window_bytes;
     request.max_labels = settings.max_labels;
     request.in_place = settings.in_place;
     request.per_unit = settings.per_unit;
@@ -84,6 +85,7 @@ bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceFor
     request.fixed_form = form == SourceForm::fixed;
     request.debug_lines_as_comments = debug_lines_as_comments;
     request.fixed_line_length = settings.fixed_line_length;
+    request.window_bytes = settings.window_bytes;
     request.max_labels = settings.max_labels;
     return per_unit_label_pass(request) == RENUMBER_OK;
 }

@@ -117,17 +117,11 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
 template <typename OnLine>
 bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& progress,
                  ColumnReport& columns, SourceLabels& labels, OnLine on_line) {
-    std::string storage; // the text, where the read buffer does not hold it whole
-    std::string_view text;
-    if (!source.read_whole_text(text, storage)) {
-        return false;
-    }
-    std::string without_form_feeds;
-    text = without_leading_form_feeds(text, without_form_feeds);
     const fortran::ReaderSettings settings = reader_settings(
         request.fixed_form, request.debug_lines_as_comments, request.fixed_line_length);
     CardEndWatch watch(request);
-    labels = find_source_labels(text, settings, [&](const fortran::LogicalLine& logical) {
+    LabelCollector collector(settings.form);
+    const auto show = [&](const fortran::LogicalLine& logical) {
         for (const fortran::PhysicalLine& line : logical.lines) {
             if (columns.refused_line != 0) {
                 return;
@@ -142,7 +136,14 @@ bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& p
             }
         }
         on_line(logical);
-    });
+    };
+    const std::function<void(const fortran::LogicalLine&)> shown = show;
+    if (!read_logical_lines(
+            source, settings, request.window_bytes,
+            [&](const fortran::LogicalLine& logical) { collector.add(logical, shown); })) {
+        return false;
+    }
+    labels = collector.take();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "renumber/renumber_source_file.h"
 
+#include "platform/platform_path.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/source_line.h"
 
@@ -40,9 +41,14 @@ int renumber_source_file(std::string_view source_path, std::string_view destinat
 int renumber_source_file_with_columns(std::string_view source_path,
                                       std::string_view destination_folder, int start, int increment,
                                       int form, bool debug_lines_as_comments, bool truncate_73_80,
-                                      int fixed_line_length, renumber::ColumnReport* columns) {
+                                      int fixed_line_length, renumber::ColumnReport* columns,
+                                      std::string_view output_folder) {
     renumber::RenumberEngine& engine = configured_engine();
     engine.settings.fixed_line_length = fixed_line_length;
+    engine.settings.output_path.clear();
+    if (!in_place && !output_folder.empty())
+        engine.settings.output_path =
+            std::string(output_folder) + platform::split_path(source_path).file_name();
     const int result =
         engine.renumber_source_file(source_path, destination_folder, start, increment,
                                     source_form_of(form), debug_lines_as_comments, truncate_73_80);

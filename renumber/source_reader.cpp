@@ -3,6 +3,7 @@
 #include "fortran/line_piece.h"
 #include "platform/safe_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vornel::renumber {
@@ -121,6 +122,42 @@ bool SourceReader::read_whole_text(std::string_view& text, std::string& storage)
     text = storage;
     note_first_line_end(text);
     return !failed_ && rewind();
+}
+
+bool SourceReader::append(std::string& text, std::size_t bytes) {
+    while (bytes > 0) {
+        if (begin_ == end_ && !fill()) {
+            break;
+        }
+        const std::size_t count = std::min(bytes, end_ - begin_);
+        const std::string_view piece(buffer_.data() + begin_, count);
+        if (!first_line_seen_) {
+            // How the first line ends, as note_first_line_end tells it of a
+            // whole text; a CR that ends a piece waits for the next byte.
+            if (first_line_cr_) {
+                end_line(piece[0] == '\n' ? "\r\n" : "\r");
+            } else if (const std::size_t end = piece.find_first_of("\r\n");
+                       end != std::string_view::npos) {
+                if (piece[end] == '\n') {
+                    end_line("\n");
+                } else if (end + 1 < piece.size()) {
+                    end_line(piece[end + 1] == '\n' ? "\r\n" : "\r");
+                } else {
+                    first_line_cr_ = true;
+                }
+            }
+        }
+        text.append(piece);
+        begin_ += count;
+        bytes -= count;
+    }
+    if (failed_) {
+        return false;
+    }
+    if (bytes > 0 && first_line_cr_ && !first_line_seen_) {
+        end_line("\r"); // the text ends after it
+    }
+    return true;
 }
 
 bool SourceReader::fill() {

@@ -296,19 +296,12 @@ void UnitFinder::finish() {}
 
 bool find_unit_spaces(SourceReader& source, bool fixed_form, bool debug_lines_as_comments,
                       UnitSpaces& spaces, int line_length) {
-    std::string storage;
-    std::string_view text;
-    if (!source.read_whole_text(text, storage)) {
-        return false;
-    }
-    std::string without_form_feeds;
-    text = without_leading_form_feeds(text, without_form_feeds);
     UnitFinder finder(spaces, fixed_form ? SourceForm::fixed : SourceForm::free);
-    fortran::SourceReader reader(text,
-                                 reader_settings(fixed_form, debug_lines_as_comments, line_length));
-    fortran::LogicalLine line;
-    while (reader.next(line)) {
-        finder.add(line);
+    if (!read_logical_lines(source,
+                            reader_settings(fixed_form, debug_lines_as_comments, line_length),
+                            fortran::DEFAULT_WINDOW_BYTES,
+                            [&](const fortran::LogicalLine& line) { finder.add(line); })) {
+        return false;
     }
     finder.finish();
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/safe_files.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vornel::split {
@@ -66,16 +67,28 @@ bool SourceLines::available(std::size_t bytes) {
     return buffer_.size() - pos_ >= bytes;
 }
 
-bool SourceLines::read_rest(std::string& text) {
-    text.clear();
-    for (;;) {
-        text.append(buffer_, pos_, std::string::npos);
-        pos_ = buffer_.size();
-        if (at_end_ || failed_ || !file_) {
-            return !failed_;
+bool SourceLines::append(std::string& text, std::size_t bytes) {
+    const std::size_t count = std::min(buffer_.size() - pos_, bytes);
+    text.append(buffer_, pos_, count);
+    pos_ += count;
+    bytes -= count;
+    // Past the bytes read when the file was opened, read on straight into
+    // the text.
+    std::array<char, CHUNK_SIZE> chunk;
+    while (bytes > 0 && file_ && !at_end_ && !failed_) {
+        const std::size_t got =
+            std::fread(chunk.data(), 1, std::min(CHUNK_SIZE, bytes), file_.get());
+        text.append(chunk.data(), got);
+        bytes -= got;
+        if (got == 0 || bytes > 0) {
+            if (std::ferror(file_.get())) {
+                failed_ = true;
+            } else if (std::feof(file_.get())) {
+                at_end_ = true;
+            }
         }
-        available(CHUNK_SIZE);
     }
+    return !failed_;
 }
 
 void SourceLines::line_taken(std::string_view line_end) {

@@ -38,7 +38,8 @@ class SplitJob {
 public:
     SplitJob(const SplitEngine::LineObserver& observer, const SplitSettings& settings,
              JobRecord record)
-        : observer_(observer), staging_prefix_(settings.staging_prefix), record_(record) {}
+        : observer_(observer), staging_prefix_(settings.staging_prefix),
+          window_bytes_(settings.window_bytes), record_(record) {}
 
     int run(std::string_view source_path_text, std::string_view unit_folder_text, SourceForm form);
 
@@ -74,6 +75,7 @@ private:
     NumberedNames numbered_;
     const SplitEngine::LineObserver& observer_;
     const std::string& staging_prefix_;
+    std::size_t window_bytes_;
     JobRecord record_;
     std::string source_path_;
     SourceLines source_;
@@ -250,7 +252,8 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
         log_.write("*** Unable to open scratch file ***");
         return SPLIT_SCRATCH_NOT_CREATED;
     }
-    StatementReader reader(source_, scratch_, log_, form, observer_ ? &observer_ : nullptr);
+    StatementReader reader(source_, scratch_, log_, form, observer_ ? &observer_ : nullptr,
+                           window_bytes_);
     UnitFileNames names(numbered_, unit_folder, parts.extension, source_.identity(), log_path,
                         staging_prefix_, folder_absent);
     names_ = &names;

@@ -83,14 +83,11 @@ bool open_before(const fortran::LogicalLine& group, std::size_t at) {
 
 // For each line of the group, the index in its text of the line's first
 // character there (where its text would begin when it has none).
-std::vector<std::size_t> first_indexes(const fortran::LogicalLine& group) {
-    std::vector<std::size_t> firsts(group.lines.size(), 0);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < group.lines.size(); ++i) {
-        while (at < group.origin.size() && group.origin[at].line < group.lines[i].number) {
-            ++at;
-        }
-        firsts[i] = at;
+std::vector<std::size_t>& first_indexes(const fortran::LogicalLine& group,
+                                        std::vector<std::size_t>& firsts) {
+    firsts.clear();
+    for (const PhysicalLine& line : group.lines) {
+        firsts.push_back(group.origin.first_from_line(line.number));
     }
     return firsts;
 }
@@ -98,8 +95,10 @@ std::vector<std::size_t> first_indexes(const fortran::LogicalLine& group) {
 } // namespace
 
 StatementReader::StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log,
-                                 SourceForm form, const std::function<void(std::size_t)>* on_line)
-    : source_(source), scratch_(scratch), log_(log), form_(form), on_line_(on_line) {}
+                                 SourceForm form, const std::function<void(std::size_t)>* on_line,
+                                 std::size_t window_bytes)
+    : source_(source), scratch_(scratch), log_(log), form_(form), on_line_(on_line),
+      window_(source, reader_settings(form), window_bytes) {}
 
 StatementReader::HeldLine& StatementReader::HeldLines::add() {
     if (size_ == lines_.size()) {
@@ -127,24 +126,48 @@ void StatementReader::HeldLines::drop_front(std::size_t count) {
     size_ -= count;
 }
 
-bool StatementReader::start_reading() {
-    if (!text_read_) {
-        text_read_ = true;
-        text_failed_ = !source_.read_rest(text_);
-        reader_ = std::make_unique<fortran::SourceReader>(text_, reader_settings(form_));
+fortran::LogicalLine* StatementReader::Groups::take_ahead() {
+    if (ahead_ == 0) {
+        return nullptr;
     }
-    return !text_failed_;
+    current_ = head_;
+    head_ = (head_ + 1) % ring_.size();
+    --ahead_;
+    return &ring_[current_];
 }
 
-bool StatementReader::next_group(fortran::LogicalLine& group) {
-    if (!ahead_.empty()) {
-        // The spent group's buffers are kept for the groups read next.
-        std::swap(group, ahead_.front());
-        spare_.push_back(std::move(ahead_.front()));
-        ahead_.pop_front();
-        return true;
+fortran::LogicalLine& StatementReader::Groups::free_entry() {
+    const std::size_t at = tail();
+    if (ring_.empty() || ahead_ == ring_.size() || at == current_) {
+        // Every entry is in use: a new one goes in at the tail, after the
+        // last line read ahead.
+        ring_.insert(ring_.begin() + static_cast<std::ptrdiff_t>(at), fortran::LogicalLine{});
+        if (head_ >= at && ahead_ > 0) {
+            ++head_;
+        }
+        if (current_ != NONE && current_ >= at) {
+            ++current_;
+        }
     }
-    return reader_->next(group);
+    return ring_[tail()];
+}
+
+void StatementReader::Groups::give_back() {
+    head_ = current_;
+    ++ahead_;
+    current_ = NONE;
+}
+
+fortran::LogicalLine* StatementReader::next_group() {
+    if (fortran::LogicalLine* group = groups_.take_ahead()) {
+        return group;
+    }
+    fortran::LogicalLine& group = groups_.free_entry();
+    if (!window_.next(group)) {
+        return nullptr;
+    }
+    groups_.take_free();
+    return &group;
 }
 
 // The first reading of a line: it counts as read, and the observer hears of it.
@@ -184,15 +207,11 @@ void StatementReader::take_raw(const PhysicalLine& line, Raw& raw, bool measure)
 // read to see that none continues it: their TABs count for this unit too.
 void StatementReader::measure_lines_read_ahead() {
     for (;;) {
-        fortran::LogicalLine group;
-        if (!spare_.empty()) {
-            group = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        if (!reader_->next(group)) {
-            spare_.push_back(std::move(group));
+        fortran::LogicalLine& group = groups_.free_entry();
+        if (!window_.next(group)) {
             return;
         }
+        groups_.add_ahead();
         const bool statement = group.is_statement;
         const PhysicalLine& line = group.lines.front();
         note_read(line);
@@ -201,7 +220,6 @@ void StatementReader::measure_lines_read_ahead() {
             take_raw(line, raw, true);
             --lines_in_unit; // read ahead: it counts when it is taken
         }
-        ahead_.push_back(std::move(group));
         if (statement) {
             return;
         }
@@ -384,16 +402,17 @@ ReadStatus StatementReader::read_logical_line() {
     }
     logical_.clear();
     in_constant_.clear();
-    if (!start_reading()) {
-        log_.write(" Problem reading input");
-        return ReadStatus::read_failed;
-    }
     const bool fixed = form_ == SourceForm::fixed;
-    fortran::LogicalLine& group = group_;
     for (;;) {
-        if (!next_group(group)) {
+        fortran::LogicalLine* next = next_group();
+        if (next == nullptr) {
+            if (window_.failed()) {
+                log_.write(" Problem reading input");
+                return ReadStatus::read_failed;
+            }
             return ReadStatus::end;
         }
+        const fortran::LogicalLine& group = *next;
         if (!group.is_statement) {
             const PhysicalLine& line = group.lines.front();
             take_raw(line, raw_, true);
@@ -402,14 +421,13 @@ ReadStatus StatementReader::read_logical_line() {
             }
             if (!scratch_.write_line(raw_.text, raw_.holds_tab)) {
                 --lines_in_unit;
-                ahead_.push_front(std::move(group));
-                group = fortran::LogicalLine{};
+                groups_.give_back();
                 log_.write(" Problem writing scratch file");
                 return ReadStatus::scratch_write_failed;
             }
             continue;
         }
-        const std::vector<std::size_t> firsts = first_indexes(group);
+        const std::vector<std::size_t>& firsts = first_indexes(group, firsts_);
         bool initial = true;
         for (std::size_t i = 0; i < group.lines.size(); ++i) {
             const PhysicalLine& line = group.lines[i];

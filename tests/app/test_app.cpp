@@ -78,6 +78,7 @@ private slots:
     void renumberRealFiles();
     void splitRealFiles();
     void modernizeRealFiles();
+    void modernizeFollowsTheTruncateBox();
     void perUnitCheckBox();
     void lineLengthChoice();
     void verifyCheckBox();
@@ -739,6 +740,40 @@ void TestApp::modernizeRealFiles() {
     QByteArray renumbered = loops;
     renumbered.replace("DO 10", "DO 700").replace("   10 CONTINUE", "  700 CONTINUE");
     QCOMPARE(ReadFile(Dir() + "/out/loops.f"), renumbered);
+}
+
+// The columns past the line length of a changed line: cut with the box
+// checked, kept in their columns with it cleared; unchanged lines keep them.
+void TestApp::modernizeFollowsTheTruncateBox() {
+    // A line of code with its sequence number in columns 73-80.
+    const auto seq = [](const char* code, const char* number) {
+        return QByteArray(code).leftJustified(72, ' ') + number + "\n";
+    };
+    const QByteArray loops =
+        "      PROGRAM P\n      K = 0\n" + seq("      DO 10 I = 1, 2", "SEQ00030") +
+        seq("      K = K + I", "SEQ00040") + seq("   10 CONTINUE", "SEQ00050") + "      END\n";
+    MessageRecorder messages;
+    WriteFile(Dir() + "/seq.f", loops);
+    QVERIFY(QDir().mkpath(Dir() + "/out"));
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/seq.f"});
+    Child<QLineEdit>(dlg, "m_editDest")->setText(Dir() + "/out");
+    auto* truncate = Child<QCheckBox>(dlg, "m_chkTruncate");
+    const struct {
+        bool checked;
+        QByteArray expected;
+    } cases[] = {
+        {true, "      PROGRAM P\n      K = 0\n      DO I = 1, 2\n" +
+                   seq("      K = K + I", "SEQ00040") + "      END DO\n      END\n"},
+        {false, "      PROGRAM P\n      K = 0\n" + seq("      DO I = 1, 2", "SEQ00030") +
+                    seq("      K = K + I", "SEQ00040") + seq("      END DO", "SEQ00050") +
+                    "      END\n"},
+    };
+    for (const auto& c : cases) {
+        truncate->setChecked(c.checked);
+        Child<QPushButton>(dlg, "m_btnModernize")->click();
+        QCOMPARE(ReadFile(Dir() + "/out/seq.f"), c.expected);
+    }
 }
 
 void TestApp::destinationRemembered() {

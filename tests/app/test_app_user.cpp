@@ -312,6 +312,8 @@ void TestAppUser::helpLinksContentsHistoryAndFind() {
     QCOMPARE(browser->documentTitle(), QStringLiteral("Options and controls"));
     QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
     QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
+    ClickLink(browser, "Modernize.htm");
+    QCOMPARE(browser->documentTitle(), QStringLiteral("Modernizing DO loops and labels"));
 
     // The contents tree of the archive; a click shows its page.
     QTreeWidget* contents = window->Contents();
@@ -320,7 +322,8 @@ void TestAppUser::helpLinksContentsHistoryAndFind() {
     for (int i = 0; i < contents->topLevelItemCount(); ++i)
         names << contents->topLevelItem(i)->text(0);
     QCOMPARE(names, (QStringList{"What Vornel does", "Renumbering statement labels",
-                                 "Splitting into program units", "Options and controls"}));
+                                 "Splitting into program units", "Modernizing DO loops and labels",
+                                 "Options and controls"}));
     QTreeWidgetItem* split = contents->topLevelItem(2);
     QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
                       contents->visualItemRect(split).center());

@@ -21,6 +21,7 @@ struct RenumberCall {
     int max_labels; // as set when the engine was called
     bool in_place;
     int fixed_line_length;
+    std::string output_folder; // where the renumbered file goes, when not the destination
 };
 
 struct SplitCall {

@@ -22,6 +22,7 @@ struct ShownMessage {
 class RecordingHost : public BatchHost {
 public:
     std::vector<std::optional<std::string>> items;
+    std::vector<std::string> subfolders; // by item; none past its end
     std::string destination;
     std::string start = "100";
     std::optional<int> increment = 10;
@@ -51,6 +52,9 @@ public:
         if (i < 0 || i >= int(items.size()))
             return std::nullopt;
         return items[i];
+    }
+    std::string ItemSubfolder(int i) override {
+        return i >= 0 && i < int(subfolders.size()) ? subfolders[i] : std::string();
     }
     void SelectItem(int i) override { selected.push_back(i); }
     void FileDone(const FileRecord& record) override { records.push_back(record); }

@@ -1,5 +1,6 @@
 #include "batch/renumber_batch.h"
 #include "batch_fixture.h"
+#include "platform/platform_path.h"
 
 #include <algorithm>
 #include <functional>
@@ -94,6 +95,33 @@ TEST_F(RenumberBatchTest, MissingDestinationEndsWithoutSummary) {
     EXPECT_EQ(host.trace, (std::vector<std::string>{"enable 0", "message " + host.messages[0].text,
                                                     "enable 1"}));
     EXPECT_EQ(outcome.end, RunEnd::missing_destination);
+}
+
+// Each file's renumbered text goes into its subfolder of the destination,
+// made at its turn; the log stays in the destination.  Without a
+// destination the subfolders mean nothing.
+TEST_F(RenumberBatchTest, EachFileGoesIntoItsSubfolderOfTheDestination) {
+    host.items = {path("src/a/util.f"), path("src/b/c/util.f"), path("src/top.f")};
+    host.subfolders = {"a/", "b/c"};
+    for (const bool with_destination : {true, false}) {
+        SCOPED_TRACE(with_destination);
+        engines().renumber_calls.clear();
+        host.destination = with_destination ? out : "";
+        outcome = RunRenumberBatch(host);
+        ASSERT_EQ(engines().renumber_calls.size(), 3u);
+        // A subfolder without a separator at its end gets the host's.
+        const std::vector<std::string> expected =
+            with_destination
+                ? std::vector<std::string>{out + "a/", out + "b/c" + platform::kPathSeparator, out}
+                : std::vector<std::string>{"", "", ""};
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const RenumberCall& call = engines().renumber_calls[k];
+            EXPECT_EQ(call.output_folder, expected[k]) << call.source_path;
+            EXPECT_EQ(call.destination_folder, with_destination ? out : "");
+            EXPECT_EQ(call.in_place, !with_destination);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(out + "b/c"));
 }
 
 TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {

@@ -509,22 +509,26 @@ TEST(InPlace, ModernizingRefusesAsRenumberingDoes) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const VornelResult result = RunVornel(arguments, folder.path().string());
         EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-        if (*c.message != '\0')
+        if (*c.message != '\0') {
             EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+        }
         std::vector<std::string> names = c.names_after;
         names.insert(names.begin(), "$_ERROR_$.log"); // the run's log, in its folder
         EXPECT_EQ(Names(folder.path()), names);
-        if (*c.present != '\0')
+        if (*c.present != '\0') {
             EXPECT_EQ(support::read_file(folder.path() / c.present), "kept\n");
+        }
         const bool refused = c.exit_code != 0;
         const std::string first = support::read_file(folder.path() / c.files.front());
         EXPECT_EQ(Contains(first, "END DO"),
                   std::string(c.what) != "NAME.old there" && std::string(c.what) != "a link")
             << first;
-        if (refused && c.files.size() > 1)
+        if (refused && c.files.size() > 1) {
             EXPECT_EQ(support::read_file(folder.path() / c.files[1]), LoopProgram("P", false));
-        if (std::string(c.what) == "numbered backup")
+        }
+        if (std::string(c.what) == "numbered backup") {
             EXPECT_EQ(support::read_file(folder.path() / "p.old.~1~"), loop);
+        }
     }
 
     // A second run over a modernized file finds nothing to change: its
@@ -567,6 +571,39 @@ TEST(InPlace, AnEditSavedWhileModernizingIsKept) {
         EXPECT_EQ(support::read_file(source), edited);
         EXPECT_EQ(Names(folder.path() / "src"), (std::vector<std::string>{"p.f", "q.f", "q.old"}));
     }
+}
+
+// The hidden folder a modernize run stages its results in inside --dest is
+// its own while the run lasts: a run over the tree meanwhile leaves it, and
+// the first run ends with its results and nothing else in the folder.
+TEST(InPlace, AStagingFolderInUseOutlivesAnotherRunOverTheTree) {
+    if (support::gfortran_path().empty())
+        GTEST_SKIP() << "gfortran is not installed";
+    support::TempFolder folder("vornel-modernize-staging-");
+    const fs::path started = folder.path() / "started";
+    const fs::path compiler = WriteSlowCompiler(folder.path(), "p.f", started);
+    const fs::path tree = folder.path() / "tree";
+    fs::create_directories(tree / "out");
+    fs::create_directories(tree / "src");
+    for (const char* name : {"p", "q", "r"})
+        support::write_file(tree / "src" / (std::string(name) + ".f"), LoopProgram("P", true));
+    VornelProcess run({"modernize", "--yes", "--verify", "--jobs", "2", "--compiler",
+                       compiler.string(), "--dest", "out", "src/p.f", "src/q.f", "src/r.f"},
+                      tree.string());
+    ASSERT_TRUE(WaitFor(started));
+    std::vector<fs::path> staging;
+    for (const auto& entry : fs::directory_iterator(tree / "out")) {
+        if (entry.path().filename().string().rfind(".vornel-", 0) == 0)
+            staging.push_back(entry.path());
+    }
+    ASSERT_FALSE(staging.empty());
+    const VornelResult walk = RunVornel({"renumber", "-r", "--check", "."}, tree.string());
+    for (const fs::path& held : staging)
+        EXPECT_TRUE(fs::exists(held)) << held << "\n" << walk.err;
+    const VornelResult result = run.Wait();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Names(tree / "out"),
+              (std::vector<std::string>{"$_ERROR_$.log", "p.f", "q.f", "r.f"}));
 }
 
 } // namespace

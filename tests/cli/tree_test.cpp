@@ -174,8 +174,9 @@ TEST_F(TreeTest, WorkOfAKilledRunIsNoSourceAndGoes) {
     const fs::path tree = folder.path() / "tree";
     const fs::path abandoned = tree / "sub/.vornel-0123456789abcdef-0";
     const fs::path held = tree / ".vornel-fedcba9876543210-3";
+    const fs::path abandoned_renumbering = tree / "sub/.vornel-0123456789abcdef-2-1";
     const fs::path other = tree / ".vornel-notarunsfolder";
-    for (const fs::path& work : {abandoned / "7", held / "2", other}) {
+    for (const fs::path& work : {abandoned / "7", abandoned_renumbering, held / "2", other}) {
         fs::create_directories(work);
         WriteFile((work / "left.f90").string(), kFree);
     }
@@ -191,6 +192,7 @@ TEST_F(TreeTest, WorkOfAKilledRunIsNoSourceAndGoes) {
                                                "tree/z.fpp"};
     EXPECT_EQ(Walked({"-r", "--include", "*.vornel-*", "tree"}), expected);
     EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_FALSE(fs::exists(abandoned_renumbering));
     EXPECT_TRUE(fs::exists(held / "2/left.f90"));
     EXPECT_TRUE(fs::exists(other / "left.f90"));
     EXPECT_TRUE(fs::exists(tree / ".A.F.vornel-Ab12Cd"));

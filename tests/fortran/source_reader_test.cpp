@@ -275,3 +275,48 @@ TEST(SourceReader, OptionalLineRules) {
 }
 
 } // namespace
+
+namespace {
+
+// Every character of each statement text maps to the byte of its line it
+// was read from (or, a padding blank, to column 0 of the line it pads), in
+// the order of the lines, and each line's first character is found.
+TEST(SourceReader, EveryCharacterMapsBackToItsByte) {
+    struct Case {
+        ReaderSettings settings;
+        std::string text;
+    };
+    const Case cases[] = {
+        {fixed_form(), "   10 X = 'AB\nC comment\n     +CD' // 3HEFG\n     +  , Y ! note\n"},
+        {fixed_form(), "\tX = 1\n\t1+ 2\n      Y = 2HA\n"},
+        {free_form(), "x = 1 + & ! c\n\n   & 2 + &\n 3; y = 'a&\n&b'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const LogicalLine& logical : read_logical_lines(c.text, c.settings)) {
+            ASSERT_EQ(logical.origin.size(), logical.text.size());
+            std::size_t at = 0;
+            for (const PhysicalLine& line : logical.lines) {
+                if (!line.is_code()) {
+                    continue;
+                }
+                EXPECT_EQ(logical.origin.first_from_line(line.number), at);
+                for (std::size_t i = line.code_begin; i < line.code_end; ++i, ++at) {
+                    ASSERT_LT(at, logical.text.size());
+                    EXPECT_EQ(logical.text[at], line.text[i]);
+                    EXPECT_EQ(logical.origin[at].line, line.number);
+                    EXPECT_EQ(logical.origin[at].column, i + 1);
+                }
+                for (; at < logical.text.size() && logical.origin[at].line == line.number; ++at) {
+                    EXPECT_EQ(logical.origin[at].column, 0U);
+                    EXPECT_EQ(logical.text[at], ' ');
+                }
+            }
+            EXPECT_EQ(at, logical.text.size());
+            EXPECT_EQ(logical.origin.first_from_line(logical.lines.back().number + 1),
+                      logical.text.size());
+        }
+    }
+}
+
+} // namespace

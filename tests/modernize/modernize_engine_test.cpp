@@ -376,6 +376,31 @@ TEST(ModernizeEngine, GivesEachShapeItsTextAndIsIdempotent) {
     }
 }
 
+// Labels whose removal would change how the text after them reads: a
+// number after a free-form label would become the label, a "!" after one
+// would make its line a comment, and a fixed-form line of a label alone
+// would become a blank line, its continuation lines then continuing the
+// statement before it.
+TEST(ModernizeEngine, KeepsALabelWhoseRemovalWouldChangeTheTextAfterIt) {
+    const struct {
+        SourceForm form;
+        std::string source;
+    } cases[] = {
+        {SourceForm::free, "program p\n9  40 print *, 1\nend program p\n"},
+        {SourceForm::free, "program p\n  do 10 , 20, 30\n  x = 1\n10 continue\nend program p\n"},
+        {SourceForm::fixed, "      PROGRAM P\n    1 FORMAT (I3)\n    4\n     &X = 1\n      END\n"},
+        {SourceForm::fixed, "      PROGRAM P\n20! c\n     &X = 1\n      END\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        ModernizeSettings settings;
+        settings.form = c.form;
+        const ModernizeResult result = ModernizeEngine(settings).modernize(c.source);
+        EXPECT_EQ(result.text, c.source);
+        EXPECT_FALSE(result.changed);
+    }
+}
+
 // A TAB in the label field puts the next character in column 7: the columns
 // past 72 begin six bytes earlier, and stay where they were.
 TEST(ModernizeEngine, KeepsTheColumnsPastTheLineLengthInPlaceAfterALabelFieldTab) {
@@ -419,10 +444,23 @@ TEST(ModernizeEngine, CutsTheColumnsPastTheLineLengthOfAChangedLineOnlyWhenAsked
         "   10 CONTINUE                                                          SEQ00060\n";
     ModernizeSettings settings;
     settings.truncate_73_80 = true;
-    EXPECT_EQ(ModernizeEngine(settings).modernize(source).text,
+    const ModernizeResult result = ModernizeEngine(settings).modernize(source);
+    EXPECT_EQ(result.text,
               "      DO I = 1, 3\n"
-              "         K = K + I                                                      SEQ00050\n"
+              "         K = K + I                                                      "
+              "SEQ00050\n"
               "      END DO\n");
+    // Each cut is said, on the line it was made.
+    ASSERT_EQ(result.diagnostics.size(), 2U);
+    EXPECT_EQ(result.diagnostics[0].line, 1);
+    EXPECT_EQ(result.diagnostics[0].message, "the columns past 72 were cut off");
+    EXPECT_EQ(result.diagnostics[1].line, 3);
+    // Kept, they stand in their columns and nothing is said.
+    settings.truncate_73_80 = false;
+    const ModernizeResult kept = ModernizeEngine(settings).modernize(source);
+    EXPECT_TRUE(kept.diagnostics.empty());
+    const std::string end_do = "      END DO" + std::string(60, ' ') + "SEQ00060\n";
+    EXPECT_EQ(kept.text.substr(kept.text.size() - end_do.size()), end_do);
 }
 
 const char* const DO_WARNINGS[] = {

@@ -5,6 +5,7 @@
 #include "renumber/source_reader.h"
 #include "tests/renumber/renumber_test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
@@ -46,6 +47,56 @@ EngineRun run_engine(RenumberEngine& engine, const fs::path& source, const fs::p
     run.output = read_file(out / source.filename());
     run.log = read_file(out / LOG_NAME);
     return run;
+}
+
+// Read in windows of a few bytes, every fixture (form feeds, CR line ends,
+// byte-order marks, continuations and long lines among them) is renumbered
+// into the file, log and result that reading it whole gives, plain and per
+// unit.
+TEST(RenumberEngine, TinyWindowsRenumberAsWholeReading) {
+    TempFolder folder;
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(VORNEL_RENUMBER_FIXTURES)) {
+        sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    ASSERT_GT(sources.size(), 10u);
+    for (const fs::path& source : sources) {
+        const SourceForm form = source.extension() == ".f90" ? SourceForm::free : SourceForm::fixed;
+        for (const bool per_unit : {false, true}) {
+            EngineRun whole;
+            for (const std::size_t window :
+                 {fortran::DEFAULT_WINDOW_BYTES, std::size_t(1), std::size_t(13)}) {
+                SCOPED_TRACE(source.filename().string() + (per_unit ? " per unit" : "") +
+                             ", window " + std::to_string(window));
+                const fs::path out = folder.path() / ("w" + std::to_string(window));
+                fs::remove_all(out);
+                fs::create_directory(out);
+                RenumberEngine engine;
+                engine.settings.per_unit = per_unit;
+                engine.settings.window_bytes = window;
+                EngineRun run;
+                run.result = engine.renumber_source_file(source.string(), out.string() + "/", 100,
+                                                         10, form, true, true);
+                engine.close_log();
+                run.output = read_file(out / source.filename());
+                run.log = read_file(out / LOG_NAME);
+                const std::string folder_text = out.string() + "/";
+                for (std::size_t at = run.log.find(folder_text); at != std::string::npos;
+                     at = run.log.find(folder_text, at)) {
+                    run.log.replace(at, folder_text.size(), "OUT/");
+                }
+                if (window == fortran::DEFAULT_WINDOW_BYTES) {
+                    whole = run;
+                    EXPECT_FALSE(whole.log.empty());
+                } else {
+                    EXPECT_EQ(run.result, whole.result);
+                    EXPECT_EQ(run.output, whole.output);
+                    EXPECT_EQ(run.log, whole.log);
+                }
+            }
+        }
+    }
 }
 
 TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {

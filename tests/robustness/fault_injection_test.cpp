@@ -315,8 +315,9 @@ TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
             EXPECT_TRUE(FilesBelow(dest) == reference) << "success reported, units incomplete";
         }
         // A failed split leaves no half unit folder behind.
-        if (result.exit_status != 0)
+        if (result.exit_status != 0) {
             EXPECT_FALSE(fs::exists(unit_folder)) << result.err;
+        }
     }
 }
 

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <new>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +21,7 @@ namespace {
 using namespace vornel;
 using namespace vornel::split;
 using namespace vornel::split_test;
+using vornel::fortran::DEFAULT_WINDOW_BYTES;
 
 // Every file of a folder with its text, in name order; the folder's own path
 // (in the log) reads "FOLDER/".
@@ -85,6 +91,93 @@ TEST(SplitEngine, EnginesOnTwoThreadsWriteWhatSequentialRunsWrite) {
     EXPECT_TRUE(fs::exists(root.path() / "seq" / "0" / "1" / "main0001.f90"));
     EXPECT_FALSE(fs::exists(root.path() / "seq" / "0" / "1" / "main0201.f90"));
 }
+
+// Read in windows of a few bytes, every fixture and a source of many units
+// (CR LF and CR line ends among them) is split into the files, logs and
+// counts that reading it whole gives.
+TEST(SplitEngine, TinyWindowsSplitAsWholeReading) {
+    TempFolder root;
+    std::vector<fs::path> sources;
+    for (const std::string& name : file_names(SPLIT_FIXTURES_DIR)) {
+        if (name.size() > 2 && name.substr(name.size() - 2) != ".h") {
+            sources.push_back(fs::path(SPLIT_FIXTURES_DIR) / name);
+        }
+    }
+    std::string mixed = many_units(20, "m");
+    for (std::size_t at = mixed.find('\n', 40); at < mixed.size(); at = mixed.find('\n', at + 90)) {
+        mixed.replace(at, 1, at % 2 == 0 ? "\r\n" : "\r");
+    }
+    write_file(root.path() / "mixed.f90", mixed);
+    sources.push_back(root.path() / "mixed.f90");
+    ASSERT_GT(sources.size(), 10u);
+    for (const fs::path& source : sources) {
+        const SourceForm form = source.extension() == ".f" ? SourceForm::fixed : SourceForm::free;
+        std::vector<std::pair<std::string, std::string>> whole;
+        int whole_result = 0;
+        for (std::size_t window : {DEFAULT_WINDOW_BYTES, std::size_t(1), std::size_t(13)}) {
+            SCOPED_TRACE(source.filename().string() + ", window " + std::to_string(window));
+            const fs::path folder = root.path() / ("w" + std::to_string(window)) / "";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            SplitEngine engine;
+            engine.settings.window_bytes = window;
+            const int result = engine.split_source_file(source.string(), folder.string(), form);
+            auto contents = folder_contents(folder);
+            if (window == DEFAULT_WINDOW_BYTES) {
+                whole = std::move(contents);
+                whole_result = result;
+                EXPECT_FALSE(whole.empty());
+            } else {
+                EXPECT_EQ(result, whole_result);
+                EXPECT_EQ(contents, whole);
+            }
+        }
+    }
+}
+
+#ifdef __linux__
+// A source far larger than the window is split in memory bounded by the
+// window, not by the source: a child splits 96 MB of one unit read in 1 MB
+// windows, and its peak resident size stays well below the source's size.
+TEST(SplitEngine, LargeSourceIsSplitInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the engine's, and it is slow here";
+#endif
+    TempFolder root;
+    const fs::path source = root.path() / "big.f";
+    const std::string body = "      X = X + 1.0\n     +      + 2.0\nC     A COMMENT\n";
+    constexpr std::size_t SOURCE_BYTES = std::size_t(96) << 20;
+    {
+        std::string text = "      SUBROUTINE BIG\n";
+        text.reserve(SOURCE_BYTES + body.size());
+        while (text.size() < SOURCE_BYTES) {
+            text += body;
+        }
+        text += "      END\n";
+        write_file(source, text);
+    }
+    const fs::path folder = root.path() / "units" / "";
+    fs::create_directories(folder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SplitEngine engine;
+        engine.settings.window_bytes = std::size_t(1) << 20;
+        _exit(engine.split_source_file(source.string(), folder.string(), SourceForm::fixed) ==
+                      SPLIT_OK
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::file_size(folder / "BIG.f"), fs::file_size(source));
+    const long peak_mb = usage.ru_maxrss / 1024; // kB on Linux
+    EXPECT_LT(peak_mb, 40);
+}
+#endif
 
 TEST(SourceLines, EveryLineEndInMemory) {
     struct LineEndCase {

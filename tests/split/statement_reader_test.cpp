@@ -27,7 +27,8 @@ struct ReaderRun {
 
 // Reads the source statement by statement, emitting each one as the
 // classifiers do, and returns what was delivered and what the scratch file got.
-ReaderRun read_all(const TempFolder& folder, const std::string& source_text, SourceForm form) {
+ReaderRun read_all(const TempFolder& folder, const std::string& source_text, SourceForm form,
+                   std::size_t window_bytes = DEFAULT_WINDOW_BYTES) {
     const fs::path source_path = folder.path() / "source.f";
     write_file(source_path, source_text);
     SourceLines source;
@@ -36,7 +37,7 @@ ReaderRun read_all(const TempFolder& folder, const std::string& source_text, Sou
     EXPECT_TRUE(scratch.create());
     SplitLog log;
     EXPECT_TRUE(log.create((folder.path() / "source.log").string()));
-    StatementReader reader(source, scratch, log, form);
+    StatementReader reader(source, scratch, log, form, nullptr, window_bytes);
 
     ReaderRun run;
     Statement statement;
@@ -172,18 +173,23 @@ TEST(StatementReader, StatementsAndScratchLines) {
          {{"X = 1", false}},
          {"", " \t", "X = 1"}},
     };
+    // Read whole, and in windows so small that every statement meets a
+    // window's end: the same statements and lines.
     for (const ReaderCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder folder;
-        ReaderRun run = read_all(folder, c.source, c.form);
-        EXPECT_EQ(run.last_status, ReadStatus::end);
-        ASSERT_EQ(run.statements.size(), c.statements.size());
-        for (std::size_t i = 0; i < c.statements.size(); ++i) {
-            EXPECT_EQ(run.statements[i].text, c.statements[i].text) << i;
-            EXPECT_EQ(run.statements[i].shares_line, c.statements[i].shares_line) << i;
+        for (std::size_t window :
+             {DEFAULT_WINDOW_BYTES, std::size_t(1), std::size_t(7), std::size_t(40)}) {
+            SCOPED_TRACE(std::string(c.name) + ", window " + std::to_string(window));
+            TempFolder folder;
+            ReaderRun run = read_all(folder, c.source, c.form, window);
+            EXPECT_EQ(run.last_status, ReadStatus::end);
+            ASSERT_EQ(run.statements.size(), c.statements.size());
+            for (std::size_t i = 0; i < c.statements.size(); ++i) {
+                EXPECT_EQ(run.statements[i].text, c.statements[i].text) << i;
+                EXPECT_EQ(run.statements[i].shares_line, c.statements[i].shares_line) << i;
+            }
+            EXPECT_EQ(run.scratch_lines,
+                      c.scratch_lines.empty() ? lines_of(c.source) : c.scratch_lines);
         }
-        EXPECT_EQ(run.scratch_lines,
-                  c.scratch_lines.empty() ? lines_of(c.source) : c.scratch_lines);
     }
 }
 

@@ -9,11 +9,12 @@
 namespace vornel {
 
 // renumber_source_file_with_columns: `columns`, when given, receives what the
-// job found in the columns of its lines.
+// job found in the columns of its lines; the renumbered file goes into
+// `output_folder` when that is given, the log into the destination folder.
 using RenumberEngine = int (*)(std::string_view source_path, std::string_view destination_folder,
                                int start, int increment, int form, bool debug_lines_as_comments,
                                bool truncate_73_80, int fixed_line_length,
-                               renumber::ColumnReport* columns);
+                               renumber::ColumnReport* columns, std::string_view output_folder);
 using SplitEngine = int (*)(std::string_view source_path, std::string_view unit_folder, int form);
 // Whether a file's labels would be accepted with each program unit numbered
 // on its own (labels_fit_per_unit).

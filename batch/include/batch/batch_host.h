@@ -39,6 +39,11 @@ public:
     // Shows the user which file is being processed.
     virtual void SelectItem(int i) = 0;
     virtual std::string DestinationText() = 0;
+    // The folder below the destination folder that entry i's outputs go
+    // into (empty, or ending with a separator): a file found below a folder
+    // of the list keeps its place in that tree, so that files of one name in
+    // different folders do not meet.  Empty for a file named on its own.
+    virtual std::string ItemSubfolder(int /*i*/) { return {}; }
     virtual std::string StartText() = 0;
     // The Increment field as a number; nullopt when it is not a whole number.
     virtual std::optional<int> IncrementValue() = 0;

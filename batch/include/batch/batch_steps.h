@@ -52,11 +52,24 @@ private:
     std::optional<int> form_;
 };
 
-// True when destination_folder is empty or names the folder of the source
-// whose parts are given (the same directory on disk, whatever the spelling).
-// With `folders` each folder is looked up once for the run.
+// True when `destination` is empty or names the folder of the source whose
+// parts are given (the same directory on disk, whatever the spelling).  With
+// `folders` each folder is looked up once for the run.
+bool WritesBesideSource(const platform::PathParts& source, const std::string& destination,
+                        platform::FolderIdentities* folders = nullptr);
+// The same for the run's destination_folder.
 bool WritesBesideSource(const platform::PathParts& source,
                         platform::FolderIdentities* folders = nullptr);
+
+// The folder that receives entry i's outputs: destination_folder with the
+// host's subfolder of the entry below it; empty when the run has no
+// destination folder.
+std::string DestinationFor(BatchHost& host, int i);
+
+// Makes `folder` and the folders above it up to destination_folder, which
+// exists; true when it stands as a folder afterwards.  On failure `reason`
+// tells why.
+bool MakeDestinationSubfolder(const std::string& folder, std::string& reason);
 
 // What to add to a message that a file could not be opened or created when
 // the cause is the process's or the system's limit of open files

@@ -28,6 +28,7 @@ public:
     std::optional<std::string> ItemText(int i) override { return front_end_.ItemText(i); }
     void SelectItem(int i) override { front_end_.SelectItem(i); }
     std::string DestinationText() override;
+    std::string ItemSubfolder(int i) override { return front_end_.ItemSubfolder(i); }
     std::string StartText() override { return front_end_.StartText(); }
     std::optional<int> IncrementValue() override { return front_end_.IncrementValue(); }
     FormOption FormChoice() override { return front_end_.FormChoice(); }
@@ -53,7 +54,8 @@ public:
     verify::VerifySettings VerifyChoice() override { return front_end_.VerifyChoice(); }
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
-    void FileDone(const FileRecord& record) override { front_end_.FileDone(record); }
+    // The record names the output where the real run would put it.
+    void FileDone(const FileRecord& record) override;
 
     // True once a file's diff could not be made because the source or its
     // renumbered text could not be read; the front end was shown a message.
@@ -68,6 +70,11 @@ private:
     bool read_failed_ = false;
     bool output_failed_ = false;
 };
+
+// An output path of the preview (in `preview_folder`) as the run with the
+// destination typed would name it; any other path as it is.
+std::string OutputOfRealRun(const std::string& output, const std::string& preview_folder,
+                            std::string_view destination_text);
 
 // The name a file goes by in the diff headers: a path below the current
 // directory relative to it, any other path as given.

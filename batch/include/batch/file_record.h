@@ -39,6 +39,10 @@ struct LabelChange {
 
 struct FileRecord {
     std::string path; // as given
+    // Where the run puts the file's result outside the source's folder: the
+    // renumbered file, or the unit folder (without a trailing separator);
+    // empty when it takes the source's place, or beside it.
+    std::string output;
     FileResult result = FileResult::completed;
     std::optional<int> code;         // the engine's result code; none when no engine ran
     std::optional<bool> changed;     // renumbering: whether the new text differs, when known

@@ -90,6 +90,9 @@ struct StagedRenumbering {
 struct StagingFolder {
     std::string path; // ending with a separator
     platform::OpenFolder open;
+    // Held while the run lasts: a later run that finds the folder left by a
+    // killed one, its lock free, removes it.
+    platform::FileLock lock;
     bool made = false;
     bool failed = false;
 };

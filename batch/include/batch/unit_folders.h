@@ -15,10 +15,10 @@ namespace vornel {
 std::string UnitFolderName(const platform::PathParts& source);
 
 // The folder that receives a source's units (ending with a separator): named
-// after it, in the destination folder, or beside the source when there is
-// none or it is the source's own folder.  With `folders` each folder is
-// looked up once for the run.
-std::string UnitFolderFor(const platform::PathParts& source,
+// after it, in `destination` (the source's destination folder, see
+// DestinationFor), or beside the source when that is empty or the source's
+// own folder.  With `folders` each folder is looked up once for the run.
+std::string UnitFolderFor(const platform::PathParts& source, const std::string& destination,
                           platform::FolderIdentities* folders = nullptr);
 
 // True when the existing folder is the source's own folder or one above it,

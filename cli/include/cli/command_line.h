@@ -19,6 +19,10 @@ enum class ColorChoice { automatic, always, never };
 
 struct ConsoleOptions {
     std::vector<std::string> files;
+    // -r: by file, its folder below the folder of the command line it was
+    // found in (SourceListing::subfolders); empty, or shorter than files,
+    // for files named on their own.
+    std::vector<std::string> subfolders;
     std::string start_text = "100";    // as typed; the batch reads and checks it
     std::string increment_text = "10"; // as typed; see ConsoleHost::IncrementValue
     FormOption form = FormOption::Auto;
@@ -53,7 +57,7 @@ struct ConsoleOptions {
     std::vector<std::string> exclude_globs;
     bool ignore_case = false; // --ignore-case: globs match either letter case
     bool no_ignore = false;   // --no-ignore: a git work tree's ignore rules do not apply
-    std::string report_json; // --report-json: the per-file results as JSON
+    std::string report_json;  // --report-json: the per-file results as JSON
     // The settings files (.vornel.toml): --config FILE instead of the search, --no-config none.
     std::string config_file;
     bool no_config = false;

@@ -45,6 +45,7 @@ public:
     std::optional<std::string> ItemText(int i) override;
     void SelectItem(int i) override;
     std::string DestinationText() override;
+    std::string ItemSubfolder(int i) override;
     std::string StartText() override;
     std::optional<int> IncrementValue() override;
     FormOption FormChoice() override;

@@ -15,6 +15,7 @@ public:
     std::optional<std::string> ItemText(int i) override { return inner_.ItemText(i); }
     void SelectItem(int i) override { inner_.SelectItem(i); }
     std::string DestinationText() override { return inner_.DestinationText(); }
+    std::string ItemSubfolder(int i) override { return inner_.ItemSubfolder(i); }
     std::string StartText() override { return inner_.StartText(); }
     std::optional<int> IncrementValue() override { return inner_.IncrementValue(); }
     FormOption FormChoice() override { return inner_.FormChoice(); }

@@ -10,9 +10,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornel::cli {
+
+// How a run ended, as the report's "end" names it ("completed", "cancelled").
+std::string_view RunEndName(RunEnd end);
 
 // The report's notes of a file are the batch's record of it.
 using FileReport = FileRecord;
@@ -27,6 +31,13 @@ public:
                         int result) override;
     void FileDone(const FileRecord& record) override;
 
+    // A preview's outputs, in `preview_folder`, are noted where the real run
+    // would put them (OutputOfRealRun).
+    void NameOutputsOfPreview(std::string preview_folder, std::string destination_text) {
+        preview_folder_ = std::move(preview_folder);
+        destination_text_ = std::move(destination_text);
+    }
+
     // The records of the files the run reached, in run order.
     std::vector<FileReport> Files() const { return files_; }
 
@@ -35,6 +46,8 @@ private:
     bool per_unit_;
     std::vector<FileReport> files_;
     std::optional<bool> changed_; // of the file at its turn, once renumbered
+    std::string preview_folder_;
+    std::string destination_text_;
 };
 
 // The report document; see docs/report-json.md for its fields.

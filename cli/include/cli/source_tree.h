@@ -23,7 +23,11 @@ struct TreeOptions {
 };
 
 struct SourceListing {
-    std::vector<std::string> files;    // in run order
+    std::vector<std::string> files; // in run order
+    // By file: the folder of its path below the folder of the command line
+    // it was found in ("a/b/", or empty for a file at the top of that folder
+    // or named on its own), where its outputs go below a destination folder.
+    std::vector<std::string> subfolders;
     std::vector<std::string> problems; // folders that could not be read
     std::vector<std::string> warnings; // --include and --exclude globs that matched nothing
 };

@@ -20,6 +20,7 @@
 #include "fortran/reader_settings.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,41 @@ struct CharOrigin {
     std::size_t column = 0;
 };
 
+// The origin of every character of a statement text, kept as runs of
+// characters that stand side by side on one line (one run per line of the
+// statement, one for each stretch of padding), so that building it costs
+// nothing per character.
+class OriginMap {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    CharOrigin operator[](std::size_t at) const {
+        const Run& run = runs_.size() == 1 ? runs_.front() : run_of(at);
+        return {run.line, run.column == 0 ? 0 : run.column + (at - run.begin)};
+    }
+    // The first character that stands on line `line` or a later one; size()
+    // when there is none.
+    std::size_t first_from_line(std::size_t line) const;
+    void clear() {
+        runs_.clear();
+        size_ = 0;
+    }
+    // Appends `count` characters of line `line` from `column` on; column 0
+    // appends blanks of the padding, each at column 0.
+    void append(std::size_t line, std::size_t column, std::size_t count);
+
+private:
+    struct Run {
+        std::size_t begin = 0; // its first character in the text
+        std::size_t line = 0;
+        std::size_t column = 0;
+    };
+    const Run& run_of(std::size_t at) const;
+
+    std::vector<Run> runs_;
+    std::size_t size_ = 0;
+};
+
 enum class ConstantKind { character, hollerith };
 
 // Characters [begin, end) of a statement text: the quotes, or the count and
@@ -96,8 +132,8 @@ struct StatementLabel {
 struct LogicalLine {
     std::vector<PhysicalLine> lines;
     bool is_statement = false;
-    std::string text;               // the statement text, label field excluded
-    std::vector<CharOrigin> origin; // one per character of text
+    std::string text; // the statement text, label field excluded
+    OriginMap origin; // one per character of text
     std::vector<ConstantSpan> constants;
     std::vector<StatementSpan> statements; // those holding more than blanks
     StatementLabel label;
@@ -105,6 +141,10 @@ struct LogicalLine {
     // Free form: the last line announced a continuation ("&") and the text
     // ended before one came.
     bool continued_past_end = false;
+    // The bytes the views of `lines` point into when a window reads the
+    // source (fortran/source_window.h): kept while the line is.  None when
+    // the caller holds the text.
+    std::shared_ptr<const std::string> source_bytes;
 
     // The constant that character `at` of the text lies in, or nullptr.
     const ConstantSpan* constant_at(std::size_t at) const;
@@ -119,13 +159,33 @@ public:
     // The next logical line; false when the text has ended.
     bool next(LogicalLine& line);
 
+    // Reading a source piece by piece: `text` holds its bytes from
+    // `offset` on, each piece ending at a line end, and `goes_on` says
+    // more of the source follows.  While more follows, next() gives no line
+    // that the bytes past the text could change (a continuation still to
+    // come): it returns false and needs_more() is true.  The next piece
+    // must then begin at resume_offset(); the lines given so far no longer
+    // point into this reader's text.
+    void read_piece(std::string_view text, std::size_t offset, bool goes_on);
+    bool needs_more() const { return starved_; }
+    std::size_t resume_offset() const { return resume_.pos + base_; }
+
     const ReaderSettings& settings() const { return settings_; }
 
 private:
     struct Taken {
         PhysicalLine line;
         std::size_t blanked = 0; // leading bytes read as blanks (a debug or conditional line)
+        bool preprocessor_before = false; // the state before the line was read
     };
+    // Where a logical line begins: the reading goes back there when the
+    // piece ends before the line is known to be whole.
+    struct Resume {
+        std::size_t pos = 0;
+        std::size_t line_number = 0;
+        bool preprocessor_continues = false;
+    };
+    void go_back();
     bool take(Taken& taken);
     void classify(Taken& taken);
     void append_fixed(LogicalLine& logical, Taken& taken, bool initial);
@@ -142,6 +202,11 @@ private:
 
     std::string_view source_;
     ReaderSettings settings_;
+    std::size_t base_ = 0; // offset of source_ in the whole source
+    bool goes_on_ = false; // more of the source follows source_
+    bool has_cr_ = false;  // source_ holds a CR
+    bool starved_ = false; // a line was wanted past the end of source_
+    Resume resume_;
     std::size_t pos_ = 0;
     std::size_t line_number_ = 0;
     std::vector<Taken> ahead_;   // lines read ahead and given back, the next last

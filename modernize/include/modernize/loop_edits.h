@@ -41,6 +41,9 @@ struct EditCounts {
     int loops_converted = 0;
     int shared_terminations_undone = 0;
     int labels_removed = 0;
+    // Fixed form, truncating: edited lines (0-based) whose text past the
+    // line length was cut off.
+    std::vector<int> lines_cut;
 };
 
 class LoopEdits {
@@ -66,7 +69,7 @@ private:
     bool lone_continue(int statement) const;
     std::string continue_replacement(int terminal, int innermost, bool keep_label) const;
     int line_limit(int line) const;
-    std::string edited_line(int line, std::vector<Edit> edits) const;
+    std::string edited_line(int line, std::vector<Edit> edits, bool& cut) const;
 
     const std::vector<SourceLine>& lines_;
     const std::vector<StatementRecord>& records_;

@@ -57,6 +57,10 @@ struct StatementRecord {
     // It seems to name a label where none can be read (DO 10.5, PRINT 1.5E3):
     // what it names is not known.
     bool unread_reference = false;
+    // Its line would read otherwise without its label: the text after the
+    // label begins with a digit (free form: 9 40 WRITE ...), which would
+    // become the label, or with a "!", which would make the line a comment.
+    bool label_needed = false;
     // The scoping unit (numbered in file order) whose labels it sees.
     int scope = 0;
     // The preprocessor branch it stands in: 0 outside every conditional;

@@ -7,7 +7,9 @@
 
 #include "fortran/reader_settings.h"
 #include "fortran/source_reader.h"
+#include "renumber/source_reader.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -67,6 +69,33 @@ fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_com
 // the rest of such a line; the rewrite pass writes them back): `text`
 // itself where it holds no form feed, else `storage`.
 std::string_view without_leading_form_feeds(std::string_view text, std::string& storage);
+
+// The labels of the logical lines added, in order.
+class LabelCollector {
+public:
+    explicit LabelCollector(SourceForm form) : form_(form) {}
+    void expect_lines(std::size_t count) { labels_.lines.reserve(count); }
+    // Adds a logical line, shown first to `on_line` when given.
+    void add(const fortran::LogicalLine& line,
+             const std::function<void(const fortran::LogicalLine&)>& on_line = {});
+    SourceLabels take() { return std::move(labels_); }
+
+private:
+    SourceForm form_;
+    SourceLabels labels_;
+    int statements_ = 0;
+};
+
+// Reads the text of a reader just rewound, from its first line, and shows
+// `on_line` each logical line: from the text held whole where the reader
+// holds all of it and no more than `window_bytes`, else through a window of
+// that size (fortran/source_window.h), so that memory stays bounded
+// whatever the source's size.  The form feeds that begin lines are left out
+// as without_leading_form_feeds leaves them out.  The reader is rewound
+// after.  False on a read failure.
+bool read_logical_lines(SourceReader& source, const fortran::ReaderSettings& settings,
+                        std::size_t window_bytes,
+                        const std::function<void(const fortran::LogicalLine&)>& on_line);
 
 // Reads `text` once; `on_line`, when given, is shown every logical line
 // (a statement with its lines, or a line of another kind) in order.

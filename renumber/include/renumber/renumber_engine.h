@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fortran/source_form.h"
+#include "fortran/source_window.h"
 #include "renumber/column_report.h"
 #include "renumber/label_table.h"
 #include "renumber/renumber_log.h"
@@ -42,6 +43,10 @@ struct RenumberSettings {
     // the log file by end_log_section, with those, not at the job's end.
     bool log_lines_follow = false;
     std::string output_path;
+    // A source is read in pieces of this many bytes, unless its first
+    // reading held it whole and it is no longer: memory stays bounded
+    // whatever its size.
+    std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES;
 };
 
 class RenumberEngine {

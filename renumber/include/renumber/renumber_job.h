@@ -32,6 +32,7 @@ struct JobRequest {
     bool per_unit = false;        // each scoping unit a numbering space of its own
     bool log_in_memory = false;   // the log kept in memory (RenumberSettings)
     std::string_view output_path; // the renumbered file's path when not the usual one
+    std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES; // RenumberSettings
 };
 
 // Where a job stands: the source line being looked at, for the log line of a

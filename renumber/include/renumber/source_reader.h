@@ -7,6 +7,7 @@
 #pragma once
 
 #include "fortran/source_encoding.h"
+#include "fortran/source_window.h"
 #include "platform/platform_path.h"
 
 #include <cstdio>
@@ -37,12 +38,12 @@ template <typename T> struct UninitializedAllocator : std::allocator<T> {
     }
 };
 
-class SourceReader {
+class SourceReader : public fortran::SourceInput {
 public:
     SourceReader() = default;
     // Reads `text` as if it were the file's content.
     explicit SourceReader(std::string text);
-    ~SourceReader() { close(); }
+    ~SourceReader() override { close(); }
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
 
@@ -56,6 +57,16 @@ public:
     // rest of the file is read.  The reader is then rewound again.  False on
     // a read failure.
     bool read_whole_text(std::string_view& text, std::string& storage);
+
+    // Whether a reader just rewound holds the whole text in its buffer, and
+    // it is no longer than `limit` bytes.
+    bool holds_whole_text(std::size_t limit) const {
+        return whole_text_read_ && end_ - begin_ <= limit;
+    }
+    // Appends up to `bytes` further bytes of the text to `text`, read on
+    // from the current position, for a source window to cut into lines;
+    // false on a read failure.
+    bool append(std::string& text, std::size_t bytes) override;
 
     ReadResult read_source_line(std::string& line);
     // The same line as a view: of the read buffer where the line ends inside
@@ -101,6 +112,7 @@ private:
     bool whole_text_read_ = false;
     size_t text_start_ = 0; // where the text begins in the first block, after a byte-order mark
     bool first_line_seen_ = false;
+    bool first_line_cr_ = false; // appended so far: the first line, ended by a CR
     std::string_view first_line_end_ = "\n";
     fortran::SourceEncoding encoding_ = fortran::SourceEncoding::single_byte;
 };

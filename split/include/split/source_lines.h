@@ -1,5 +1,5 @@
-// The source of a split job, from a file or from text in memory, read whole
-// whatever its length or content (NUL bytes included), and what is known of
+// The source of a split job, from a file or from text in memory, read piece
+// by piece whatever its length or content (NUL bytes included), and what is known of
 // its lines once they are cut: the first line end and how many were read.  A
 // UTF-8 byte-order mark before the first line is not part of that line; text
 // that is no single-byte source (UTF-16, UTF-32) is recognised when it is
@@ -7,6 +7,7 @@
 #pragma once
 
 #include "fortran/source_encoding.h"
+#include "fortran/source_window.h"
 #include "platform/platform_path.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 
 namespace vornel::split {
 
-class SourceLines {
+class SourceLines : public fortran::SourceInput {
 public:
     SourceLines() = default;
     // Lines of text in memory.
@@ -29,10 +30,10 @@ public:
     // The identity of the file opened; none for text in memory.
     const std::optional<platform::FileIdentity>& identity() const { return identity_; }
 
-    // The rest of the source whole, cut into lines by the source reader
-    // (fortran/source_reader.h); false when reading failed.  Each line it
-    // cuts is told with line_taken.
-    bool read_rest(std::string& text);
+    // Further bytes of the source, for the source window
+    // (fortran/source_window.h) that cuts them into lines; false when
+    // reading failed.  Each line it cuts is told with line_taken.
+    bool append(std::string& text, std::size_t bytes) override;
     void line_taken(std::string_view line_end);
 
     // Line end of the first line: "\n", "\r\n" or "\r".

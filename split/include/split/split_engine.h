@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fortran/source_form.h"
+#include "fortran/source_window.h"
 #include "split/result_codes.h"
 #include "split/unit_files.h"
 
@@ -33,6 +34,9 @@ struct SplitSettings {
     // the log is open are kept for take_unlogged_text instead of going to
     // the diagnostic stream.
     std::string staging_prefix;
+    // The source is read in pieces of this many bytes: memory stays bounded
+    // whatever its length.
+    std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES;
 };
 
 class SplitEngine {

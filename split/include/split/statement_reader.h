@@ -1,6 +1,7 @@
 // The statement reader of a split job: turns the source into statements for
 // the unit scanner and copies every physical line into the scratch file.
-// The source is read by the Fortran source reader (fortran/source_reader.h):
+// The source is read by the Fortran source reader, through a window of
+// bounded size (fortran/source_window.h):
 // a logical line is one statement line with its continuation lines; comment,
 // directive and blank lines are copied and never read as statements.  The
 // reader's lines are turned into the statement text the classifiers read
@@ -18,6 +19,7 @@
 #include "fortran/columns.h"
 #include "fortran/source_form.h"
 #include "fortran/source_reader.h"
+#include "fortran/source_window.h"
 #include "split/preprocessor_lines.h"
 #include "split/scratch_file.h"
 #include "split/source_lines.h"
@@ -25,7 +27,6 @@
 #include "split/text_operations.h"
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,9 +56,11 @@ struct Statement {
 
 class StatementReader {
 public:
-    // `on_line`, when given, is called with the number of each physical line read.
+    // `on_line`, when given, is called with the number of each physical line
+    // read; the source is read in pieces of `window_bytes`.
     StatementReader(SourceLines& source, ScratchFile& scratch, SplitLog& log, SourceForm form,
-                    const std::function<void(std::size_t)>* on_line = nullptr);
+                    const std::function<void(std::size_t)>* on_line = nullptr,
+                    std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES);
 
     ReadStatus next_statement(Statement& statement);
 
@@ -122,9 +125,35 @@ private:
         bool holds_tab = false;
     };
 
-    // The source reader, over the source read whole at the first call.
-    bool start_reading();
-    bool next_group(fortran::LogicalLine& group);
+    // The logical lines read ahead, and the one being cut, in a ring of
+    // entries that keep their buffers from one line to the next.
+    class Groups {
+    public:
+        // The next line read ahead, now the current one; nullptr when none is.
+        fortran::LogicalLine* take_ahead();
+        // An entry for a line to be read next, neither the current one nor
+        // one read ahead; add_ahead() counts it as read ahead.
+        fortran::LogicalLine& free_entry();
+        void add_ahead() { ++ahead_; }
+        // Makes the current line the next one read ahead again.
+        void give_back();
+        fortran::LogicalLine* current() { return current_ == NONE ? nullptr : &ring_[current_]; }
+        // The free entry, read into, is the current line.
+        void take_free() {
+            current_ = tail();
+            head_ = (current_ + 1) % ring_.size();
+        }
+
+    private:
+        static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+        std::size_t tail() const { return ring_.empty() ? 0 : (head_ + ahead_) % ring_.size(); }
+        std::vector<fortran::LogicalLine> ring_;
+        // The lines read ahead follow the current one in the ring.
+        std::size_t head_ = 0;  // the entry of the next line read ahead
+        std::size_t ahead_ = 0; // lines read ahead
+        std::size_t current_ = NONE;
+    };
+    fortran::LogicalLine* next_group();
     void take_raw(const fortran::PhysicalLine& line, Raw& raw, bool measure);
     void note_read(const fortran::PhysicalLine& line);
     void measure_lines_read_ahead();
@@ -155,15 +184,11 @@ private:
     SourceForm form_;
     const std::function<void(std::size_t)>* on_line_;
     PreprocessorLines preprocessor_;
-    std::string text_; // the whole source
-    bool text_read_ = false;
-    bool text_failed_ = false;
-    std::unique_ptr<fortran::SourceReader> reader_;
-    std::deque<fortran::LogicalLine> ahead_;  // groups read ahead, the next first
-    std::vector<fortran::LogicalLine> spare_; // spent groups, their buffers kept
-    std::size_t lines_noted_ = 0;             // physical lines reported read
+    fortran::SourceWindow window_;
+    Groups groups_;
+    std::size_t lines_noted_ = 0; // physical lines reported read
     Raw raw_;
-    fortran::LogicalLine group_;
+    std::vector<std::size_t> firsts_; // of each line of a group, its first character in its text
     // A line's columns, and the byte of the line each stands for.
     std::string columns_;
     std::vector<std::size_t> columns_raw_of_;
