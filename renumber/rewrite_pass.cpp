@@ -1,14 +1,18 @@
 #include "renumber/rewrite_pass.h"
 
 #include "renumber/free_form_continuation.h"
+#include "renumber/label_references.h"
 #include "renumber/label_table.h"
 #include "renumber/line_kind.h"
 #include "renumber/output_file.h"
-#include "renumber/reference_scanner.h"
 #include "renumber/renumber_job.h"
 #include "renumber/renumber_log.h"
 #include "renumber/result_codes.h"
 #include "renumber/source_reader.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vornel::renumber {
 
@@ -20,7 +24,6 @@ public:
                 JobProgress& progress, ColumnReport& columns)
         : files_(files), options_(options), table_(table), progress_(progress), columns_(columns),
           editor_(options, table, output_, files.log, renumber_status_),
-          scanner_(editor_, options.fixed_form),
           drops_sequence_field_(options.fixed_form && options.truncate_73_80 &&
                                 options.fixed_line_length != NO_LINE_LIMIT &&
                                 options.fixed_line_length < FIXED_CARD_END) {}
@@ -28,8 +31,12 @@ public:
     int run();
 
 private:
+    bool find_references();
     void rewrite_line(std::string_view text);
-    RewriteFailure rewrite_initial_line(int p);
+    RewriteFailure rewrite_initial_line(int p, int& shift);
+    // Rewrites the references recorded for this line, each at its column
+    // moved by `shift` (what the edits before it moved the text).
+    RewriteFailure rewrite_references(int shift);
 
     RewriteFiles files_;
     const JobOptions& options_;
@@ -41,14 +48,23 @@ private:
     int line_number_ = 0;
     bool continuation_state_ = false;
     LineEditor editor_;
-    ReferenceScanner scanner_;
+    std::vector<ReferenceRecord> references_;
+    size_t next_reference_ = 0;
+    // A statement whose label was undefined or in doubt: its references on
+    // later lines are left as they are.
+    int stopped_statement_ = -1;
+    int stopped_line_ = 0;
     // Truncation drops the columns after the statement field up to 80.
     const bool drops_sequence_field_;
 };
 
 int RewritePass::run() {
     renumber_status_ = RENUMBER_OK;
-    scanner_.reset();
+    if (!find_references()) {
+        renumber_status_ = RENUMBER_SOURCE_NOT_OPENED;
+        files_.log.comparison_table(table_);
+        return renumber_status_;
+    }
     if (!output_.create(files_.output_path, files_.line_end, files_.output_like)) {
         renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
         files_.log.comparison_table(table_);
@@ -79,6 +95,85 @@ int RewritePass::run() {
     }
     files_.log.comparison_table(table_);
     return renumber_status_;
+}
+
+bool RewritePass::find_references() {
+    std::string storage;
+    std::string_view text;
+    if (!files_.source.read_whole_text(text, storage)) {
+        return false;
+    }
+    // Form feeds at the start of a line are no part of what the passes read
+    // (split_form_feeds): the columns are those of the rest of the line.
+    std::string without_form_feeds;
+    if (text.find(FORM_FEED) != std::string_view::npos) {
+        without_form_feeds.reserve(text.size());
+        bool line_start = true;
+        for (const char c : text) {
+            if (!(line_start && c == FORM_FEED)) {
+                without_form_feeds += c;
+            }
+            line_start = c == '\n' || c == '\r' || (line_start && c == FORM_FEED);
+        }
+        text = without_form_feeds;
+    }
+    fortran::ReaderSettings settings;
+    settings.form = options_.fixed_form ? SourceForm::fixed : SourceForm::free;
+    settings.fixed_line_length = options_.fixed_line_length;
+    settings.free_line_length = fortran::NO_LINE_LIMIT;
+    settings.debug_lines_as_code = !options_.debug_lines_as_comments;
+    settings.lone_cr_ends_line = true;
+    references_ = renumber::find_references(text, settings);
+    next_reference_ = 0;
+    stopped_statement_ = -1;
+    return true;
+}
+
+RewriteFailure RewritePass::rewrite_references(int shift) {
+    const size_t end = references_.size();
+    while (next_reference_ < end && references_[next_reference_].line < line_number_) {
+        ++next_reference_;
+    }
+    for (; next_reference_ < end && references_[next_reference_].line == line_number_;
+         ++next_reference_) {
+        const ReferenceRecord& reference = references_[next_reference_];
+        if (reference.statement == stopped_statement_ && reference.line > stopped_line_) {
+            continue;
+        }
+        if (reference.doubt) {
+            // Nothing more of the line is read, nor of the statement after it.
+            editor_.mark_conversion_doubt(true);
+            stopped_statement_ = reference.statement;
+            stopped_line_ = line_number_;
+            while (next_reference_ < end && references_[next_reference_].line == line_number_) {
+                ++next_reference_;
+            }
+            return RewriteFailure::none;
+        }
+        // Blanks that stand after the label, up to the next character of the
+        // line, go with it but for one: "GO TO 10   ! c" becomes "GO TO 100 ! c".
+        const int last = reference.last_column + shift;
+        int span_end = last;
+        const WorkingLine& line = editor_.line();
+        while (span_end < editor_.code_length() && line.at(span_end + 1) == BLANK) {
+            ++span_end;
+        }
+        span_end = std::max(last, span_end - 1);
+        const RewriteResult result = editor_.rewrite_label(
+            reference.first_column + shift, span_end, reference.number, PlacementMode::in_place);
+        shift += result.delta;
+        if (result.undefined) {
+            stopped_statement_ = reference.statement;
+            stopped_line_ = line_number_;
+        }
+        if (result.failure != RewriteFailure::none) {
+            while (next_reference_ < end && references_[next_reference_].line == line_number_) {
+                ++next_reference_;
+            }
+            return result.failure;
+        }
+    }
+    return RewriteFailure::none;
 }
 
 void RewritePass::rewrite_line(std::string_view text) {
@@ -130,9 +225,11 @@ void RewritePass::rewrite_line(std::string_view text) {
         holds_text(line, editor_.code_end() + 1, fixed_card_end(line, options_.fixed_line_length));
     const int statement_start = kind.statement_start;
     int p = statement_start;
+    int shift = 0;
     if (editor_.has_held_over()) {
         if (kind.continuation && !editor_.held_over_has_comment()) {
-            p += editor_.insert_held_over(p);
+            shift = editor_.insert_held_over(p);
+            p += shift;
         } else {
             editor_.write_held_over_lines();
         }
@@ -140,12 +237,12 @@ void RewritePass::rewrite_line(std::string_view text) {
     output_.start_next_line_with(split.form_feeds);
     RewriteFailure failure = RewriteFailure::none;
     if (kind.continuation) {
-        if (!options_.fixed_form && line.at(p) == '&') {
-            ++p;
-        }
-        failure = scanner_.continue_statement(p);
+        failure = rewrite_references(shift);
     } else {
-        failure = rewrite_initial_line(p);
+        failure = rewrite_initial_line(p, shift);
+        if (failure == RewriteFailure::none) {
+            failure = rewrite_references(shift);
+        }
     }
     if (failure != RewriteFailure::none) {
         editor_.handle_failure(failure); // the line is written whole
@@ -168,23 +265,23 @@ void RewritePass::rewrite_line(std::string_view text) {
     editor_.write_line();
 }
 
-RewriteFailure RewritePass::rewrite_initial_line(int p) {
+RewriteFailure RewritePass::rewrite_initial_line(int p, int& shift) {
     const WorkingLine& line = editor_.line();
     int field_from = 1;
     int field_to = LABEL_FIELD_END;
     if (options_.fixed_form) {
         if (line.at(1) == TAB) {
-            return scanner_.scan_statement(p); // no label field
+            return RewriteFailure::none; // no label field
         }
         while (p <= editor_.code_length() && line.at(p) == BLANK) {
             ++p;
         }
         if (label_field_is_blank(line)) {
-            return scanner_.scan_statement(p);
+            return RewriteFailure::none;
         }
     } else {
         if (!is_digit(line.at(p))) {
-            return scanner_.scan_statement(p);
+            return RewriteFailure::none;
         }
         field_from = p;
         while (is_digit(line.at(p))) {
@@ -198,7 +295,7 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
     }
     const LabelNumber label = read_label_number(line, field_from, field_to);
     if (!label) {
-        return scanner_.scan_statement(p);
+        return RewriteFailure::none;
     }
     PlacementMode mode = PlacementMode::label_field;
     if (!options_.fixed_form) {
@@ -218,10 +315,8 @@ RewriteFailure RewritePass::rewrite_initial_line(int p) {
     }
     const RewriteResult result =
         editor_.rewrite_label(label.first_digit, label.span_end, label.number, mode);
-    if (result.failure != RewriteFailure::none) {
-        return result.failure;
-    }
-    return scanner_.scan_statement(p + result.delta);
+    shift += result.delta;
+    return result.failure;
 }
 
 } // namespace

@@ -81,6 +81,31 @@ bool SourceReader::rewind() {
     return !failed_;
 }
 
+bool SourceReader::read_whole_text(std::string_view& text, std::string& storage) {
+    if (whole_text_read_) {
+        text = std::string_view(buffer_.data() + begin_, end_ - begin_);
+        return true;
+    }
+    storage.assign(buffer_.data() + begin_, end_ - begin_);
+    while (!at_end_ && !failed_) {
+        if (fail_at_next_fill_ || file_ == nullptr) {
+            return false;
+        }
+        const size_t held = storage.size();
+        storage.resize(held + BUFFER_SIZE);
+        const size_t got = std::fread(&storage[held], 1, BUFFER_SIZE, file_);
+        storage.resize(held + got);
+        if (got < BUFFER_SIZE) {
+            if (std::ferror(file_) != 0) {
+                return false;
+            }
+            at_end_ = true;
+        }
+    }
+    text = storage;
+    return !failed_ && rewind();
+}
+
 bool SourceReader::fill() {
     if (at_end_ || failed_) {
         return false;

@@ -75,11 +75,10 @@ TEST_F(RealRenumberTest, SecondInPlaceRunLeavesTheSourceAsItWas) {
 }
 
 TEST_F(RealRenumberTest, PossibleConversionErrorLeavesTheNewTextBesideTheSource) {
-    // The DO's comma is on the continuation line: the first line alone reads
-    // as an assignment to DO10I.
+    // The DO names a label that cannot be one.
     const std::string doubtful = "      PROGRAM P\n"
                                  "      K = 0\n"
-                                 "      DO10I = 1\n"
+                                 "      DO 0 I = 1\n"
                                  "     &, 3\n"
                                  "         K = K + I\n"
                                  "   10 CONTINUE\n"

@@ -139,7 +139,7 @@ TEST_F(RenumberJob, OverflowLateInTheFile) {
 
 TEST_F(RenumberJob, LastEventDecidesTheResult) {
     const std::string source =
-        join_lines({"      GO TO 77", "      DO 10 I = 1", "     &, 2", "   10 X = 1"});
+        join_lines({"      GO TO 77", "      X = 1", "      DO 0 I = 1, 2", "   10 X = 1"});
     EXPECT_EQ(run("t.f", source, {}), RENUMBER_POSSIBLE_CONVERSION_ERROR);
     const std::string text = log();
     EXPECT_NE(text.find("*** Warning: Statement Label is not defined at Source Line (    1) ***\n"),

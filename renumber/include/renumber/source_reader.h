@@ -50,6 +50,12 @@ public:
     void close();
     // Back to the first line; a file of up to 1 MiB is not read again.
     bool rewind();
+    // The whole text from the first line on (after a byte-order mark), read
+    // from the current position of a reader just rewound: a view of the read
+    // buffer where that holds all of it, else of `storage`, into which the
+    // rest of the file is read.  The reader is then rewound again.  False on
+    // a read failure.
+    bool read_whole_text(std::string_view& text, std::string& storage);
 
     ReadResult read_source_line(std::string& line);
     // The same line as a view: of the read buffer where the line ends inside

@@ -1,4 +1,4 @@
-// The reference scanner, one statement at a time.  Every case is a program of
+// Label references, one statement at a time.  Every case is a program of
 // the statement's lines followed by definitions of the labels it may name;
 // labels 10, 20, 30, 50, 98, 99, 100 and 900 become 1000 to 1007.
 #include "tests/renumber/renumber_test_support.h"
@@ -53,7 +53,7 @@ void check_rows(const std::vector<ScanRow>& rows, int form) {
     }
 }
 
-TEST(ReferenceScanner, GoToAndIf) {
+TEST(LabelReferences, GoToAndIf) {
     check_rows(
         {
             {"unconditional", {"      GO TO 10"}, {"      GO TO 1000"}},
@@ -97,7 +97,7 @@ TEST(ReferenceScanner, GoToAndIf) {
         FIXED_FORM);
 }
 
-TEST(ReferenceScanner, LabelAfterKeyword) {
+TEST(LabelReferences, LabelAfterKeyword) {
     check_rows(
         {
             {"DO", {"      DO 100 I = 1, N"}, {"      DO 1006 I = 1, N"}},
@@ -128,7 +128,7 @@ TEST(ReferenceScanner, LabelAfterKeyword) {
         FIXED_FORM);
 }
 
-TEST(ReferenceScanner, ControlLists) {
+TEST(LabelReferences, ControlLists) {
     check_rows(
         {
             {"format and END=",
@@ -180,7 +180,7 @@ TEST(ReferenceScanner, ControlLists) {
         FIXED_FORM);
 }
 
-TEST(ReferenceScanner, CallSemicolonsAndDebugLines) {
+TEST(LabelReferences, CallSemicolonsAndDebugLines) {
     check_rows(
         {
             {"alternate returns",
@@ -208,7 +208,7 @@ TEST(ReferenceScanner, CallSemicolonsAndDebugLines) {
         FIXED_FORM);
 }
 
-TEST(ReferenceScanner, FreeForm) {
+TEST(LabelReferences, FreeForm) {
     check_rows(
         {
             {"after a semicolon", {"  x = 1; goto 10"}, {"  x = 1; goto 1000"}},
@@ -233,7 +233,7 @@ TEST(ReferenceScanner, FreeForm) {
 // A line without a digit rewrites nothing itself, but what it opens decides
 // how the continuation lines after it are read, across comment lines and
 // lines that begin with "!"; a new statement in between ends it.
-TEST(ReferenceScanner, LinesWithoutDigitsBeforeContinuations) {
+TEST(LabelReferences, LinesWithoutDigitsBeforeContinuations) {
     check_rows(
         {
             {"GO TO list on the next line",
@@ -261,9 +261,11 @@ TEST(ReferenceScanner, LinesWithoutDigitsBeforeContinuations) {
             {"comment line between",
              {"      GO TO", "C note", "     & (10, 20), K"},
              {"      GO TO", "C note", "     & (1000, 1001), K"}},
+            // A "0" in column 6 begins a statement, one of a comment only
+            // (gfortran: "Syntax error in GOTO statement").
             {"line of a comment between",
              {"      GO TO", "     0! note", "     & (10, 20), K"},
-             {"      GO TO", "     0! note", "     & (1000, 1001), K"}},
+             {"      GO TO", "     0! note", "     & (10, 20), K"}},
             {"new statement between",
              {"      GO TO", "      X = Y", "     & + 10"},
              {"      GO TO", "      X = Y", "     & + 10"}},
@@ -277,9 +279,7 @@ TEST(ReferenceScanner, LinesWithoutDigitsBeforeContinuations) {
              {"  read (unit=k, &", "    err=1000) x"}},
         },
         FREE_FORM);
-    // A statement's only digits, wherever they stand in it, keep it from
-    // being put off: a line put off that no continuation line follows is
-    // never scanned.
+    // A statement's only label is found at any column of it.
     std::vector<std::string> statements;
     std::vector<std::string> rewritten;
     for (size_t blanks = 1; blanks <= 18; ++blanks) {

@@ -1,0 +1,162 @@
+// The reader of Fortran source text: turns a text in memory into physical
+// lines, each with its kind, and logical lines, each one statement line with
+// its continuation lines joined into one statement text.  Comment lines and
+// the columns past the line length are set aside, character and Hollerith
+// constants are marked (by the rule of fortran/constants.h), and every
+// character of the statement text maps back to the line and column it came
+// from, so that a change found in the text can be made in the source.
+//
+// Fixed form (ISO/IEC 1539-1, 6.3.3): columns 1-5 hold the label, a character
+// other than a blank or zero in column 6 continues the statement, columns 7
+// up to the line length hold its text.  A TAB in columns 1-6 ends the label
+// field: the next character stands in column 7, or in column 6 when it is a
+// digit 1-9; any other TAB is one column.  A line that ends inside a
+// constant is read padded with blanks to the line length, as a compiler reads
+// it.  Free form (6.3.2): a statement goes on after a line whose last
+// character other than a blank is "&"; a leading "&" on the next line is
+// no part of the text; without one, the whole line is.
+#pragma once
+
+#include "fortran/reader_settings.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornel::fortran {
+
+inline constexpr std::size_t NO_POSITION = std::string_view::npos;
+
+enum class PhysicalLineKind {
+    blank,        // blanks and TABs only: a comment to a compiler
+    comment,      // a comment line (also a conditional line read as a comment)
+    debug,        // fixed form: a debug line read as a comment
+    preprocessor, // '#' in column 1, or a line a trailing '\' continues one into
+    initial,      // the first line of a statement
+    continuation, // a continuation line (in fixed form also one with no statement before it)
+};
+
+struct PhysicalLine {
+    std::size_t number = 0;    // 1-based
+    std::size_t offset = 0;    // of its first byte in the text
+    std::string_view text;     // without its line end
+    std::string_view line_end; // "\n", "\r\n", "\r", or "" for a last line without one
+    PhysicalLineKind kind = PhysicalLineKind::blank;
+    // Initial and continuation lines: bytes [code_begin, code_end) of `text`
+    // are statement text (fixed form: of the statement field; free form: a
+    // leading label or "&" and a trailing "&" excluded).
+    std::size_t code_begin = 0;
+    std::size_t code_end = 0;
+    std::size_t comment_begin = NO_POSITION; // the "!" of a comment after the code
+    std::size_t ignored_begin = NO_POSITION; // the first byte past the line length
+
+    bool is_code() const {
+        return kind == PhysicalLineKind::initial || kind == PhysicalLineKind::continuation;
+    }
+};
+
+// Where a character of statement text stands in the source: its line's
+// number and its 1-based byte column in that line.  Column 0 is a blank a
+// compiler pads a fixed-form line with (a constant goes on past its end).
+struct CharOrigin {
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
+enum class ConstantKind { character, hollerith };
+
+// Characters [begin, end) of a statement text: the quotes, or the count and
+// H, included.
+struct ConstantSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    ConstantKind kind = ConstantKind::character;
+};
+
+// Characters [begin, end) of a statement text, between ";" separators.
+struct StatementSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The label of a statement line: its value (the last five digits; 0 for
+// none), where its first digit stands, and its length in bytes from its
+// first digit to its last (blanks between digits of a fixed-form label
+// count).
+struct StatementLabel {
+    int number = 0;
+    CharOrigin first;
+    std::size_t length = 0;
+    explicit operator bool() const { return number != 0; }
+};
+
+// A statement line and its continuation lines, with the comment lines among
+// them; or a line of another kind on its own (is_statement false).
+struct LogicalLine {
+    std::vector<PhysicalLine> lines;
+    bool is_statement = false;
+    std::string text;               // the statement text, label field excluded
+    std::vector<CharOrigin> origin; // one per character of text
+    std::vector<ConstantSpan> constants;
+    std::vector<StatementSpan> statements; // those holding more than blanks
+    StatementLabel label;
+    bool ends_in_constant = false; // the text ends inside a constant
+
+    // The constant that character `at` of the text lies in, or nullptr.
+    const ConstantSpan* constant_at(std::size_t at) const;
+    bool in_constant(std::size_t at) const { return constant_at(at) != nullptr; }
+};
+
+class SourceReader {
+public:
+    // `text` must outlive the reader and the lines it gives.
+    SourceReader(std::string_view text, ReaderSettings settings);
+
+    // The next logical line; false when the text has ended.
+    bool next(LogicalLine& line);
+
+    const ReaderSettings& settings() const { return settings_; }
+
+private:
+    struct Taken {
+        PhysicalLine line;
+        std::size_t blanked = 0; // leading bytes read as blanks (a debug or conditional line)
+    };
+    bool take(Taken& taken);
+    void classify(Taken& taken);
+    void append_fixed(LogicalLine& logical, Taken& taken, bool initial);
+    void append_free(LogicalLine& logical, Taken& taken, bool initial);
+    // Appends bytes [from, to) of the line, a comment set aside; the end of
+    // the text appended.
+    std::size_t append_code(LogicalLine& logical, PhysicalLine& line, std::size_t from,
+                            std::size_t to);
+    // Scans the text from the last scanned character on; with `record`, the
+    // state moves on and constants and separators are noted.  The index of a
+    // "!" outside constants, or NO_POSITION.
+    std::size_t scan(LogicalLine& logical, bool record);
+    void finish(LogicalLine& logical);
+
+    std::string_view source_;
+    ReaderSettings settings_;
+    std::size_t pos_ = 0;
+    std::size_t line_number_ = 0;
+    std::vector<Taken> ahead_; // lines read ahead and given back, the next last
+    bool preprocessor_continues_ = false;
+    bool free_continues_ = false;
+
+    // The scan of the statement text being built.
+    struct ScanState {
+        std::size_t scanned = 0;
+        char quote = 0;
+        std::size_t hollerith_left = 0;
+        std::size_t open_begin = 0;
+        std::size_t statement_begin = 0;
+    };
+    ScanState state_;
+};
+
+// Reads the whole text: every logical line in order.
+std::vector<LogicalLine> read_logical_lines(std::string_view text, const ReaderSettings& settings);
+
+} // namespace vornel::fortran

@@ -1,0 +1,82 @@
+#include "renumber/label_references.h"
+
+#include "fortran/characters.h"
+#include "fortran/label_finder.h"
+#include "fortran/source_reader.h"
+
+#include <algorithm>
+
+namespace vornel::renumber {
+
+namespace {
+
+constexpr int LABEL_MODULUS = 100000; // a label has at most five digits
+
+// The reference as far as the line of its first digit holds it: all of it,
+// or the digits before a line break that splits it.
+ReferenceRecord record_of(const fortran::LogicalLine& line, const fortran::LabelPlace& place,
+                          int statement) {
+    ReferenceRecord record;
+    record.line = static_cast<int>(place.first.line);
+    record.first_column = static_cast<int>(place.first.column);
+    record.last_column = static_cast<int>(place.last.column);
+    record.number = place.number;
+    record.statement = statement;
+    if (place.last.line == place.first.line) {
+        return record;
+    }
+    int number = 0;
+    for (std::size_t at = place.begin; at < place.end; ++at) {
+        const fortran::CharOrigin& origin = line.origin[at];
+        if (origin.line != place.first.line || origin.column == 0) {
+            break;
+        }
+        const char c = line.text[at];
+        if (fortran::is_digit(c)) {
+            number = (number * 10 + (c - '0')) % LABEL_MODULUS;
+            record.last_column = static_cast<int>(origin.column);
+        }
+    }
+    record.number = number;
+    return record;
+}
+
+} // namespace
+
+std::vector<ReferenceRecord> find_references(std::string_view text,
+                                             const fortran::ReaderSettings& settings) {
+    std::vector<ReferenceRecord> records;
+    fortran::SourceReader reader(text, settings);
+    fortran::LogicalLine line;
+    int statements = 0;
+    while (reader.next(line)) {
+        if (!line.is_statement) {
+            continue;
+        }
+        const fortran::LabelFindings findings = fortran::find_labels(line, settings.form);
+        const std::size_t first = records.size();
+        for (const fortran::LabelReference& reference : findings.references) {
+            const ReferenceRecord record = record_of(
+                line, reference.place, statements + static_cast<int>(reference.statement));
+            if (record.number != 0) {
+                records.push_back(record);
+            }
+        }
+        for (const fortran::LabelDoubt& doubt : findings.doubts) {
+            ReferenceRecord record;
+            record.line = static_cast<int>(doubt.at.line);
+            record.first_column = record.last_column = static_cast<int>(doubt.at.column);
+            record.statement = statements + static_cast<int>(doubt.statement);
+            record.doubt = true;
+            records.push_back(record);
+        }
+        statements += static_cast<int>(line.statements.size());
+        std::sort(records.begin() + static_cast<std::ptrdiff_t>(first), records.end(),
+                  [](const ReferenceRecord& a, const ReferenceRecord& b) {
+                      return a.line != b.line ? a.line < b.line : a.first_column < b.first_column;
+                  });
+    }
+    return records;
+}
+
+} // namespace vornel::renumber
