@@ -230,7 +230,9 @@ private:
         const std::string_view read(letters, KEYWORD_READ_LENGTH);
         const Keyword* keyword = nullptr;
         for (const Keyword& candidate : KEYWORDS) {
-            if (read.substr(0, candidate.text.size()) == candidate.text) {
+            // The first letters differ for most keywords; they are compared first.
+            if (candidate.text[0] == read[0] &&
+                read.substr(0, candidate.text.size()) == candidate.text) {
                 keyword = &candidate;
                 break;
             }
@@ -478,6 +480,11 @@ LabelFindings find_labels(const LogicalLine& line, SourceForm form) {
         return findings;
     }
     findings.definition = line.label;
+    // Every reference and every doubt stands at a digit: most statements
+    // hold none and need no reading.
+    if (std::none_of(line.text.begin(), line.text.end(), is_digit)) {
+        return findings;
+    }
     Finder finder(line, form, findings);
     for (std::size_t i = 0; i < line.statements.size(); ++i) {
         finder.statement(i, line.statements[i].begin, line.statements[i].end);

@@ -43,17 +43,31 @@ ReferenceRecord record_of(const fortran::LogicalLine& line, const fortran::Label
 
 } // namespace
 
-std::vector<ReferenceRecord> find_references(std::string_view text,
-                                             const fortran::ReaderSettings& settings) {
-    std::vector<ReferenceRecord> records;
+SourceLabels
+find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
+                   const std::function<void(int line_number, std::string_view text)>& on_line) {
+    SourceLabels labels;
+    std::vector<ReferenceRecord>& records = labels.references;
     fortran::SourceReader reader(text, settings);
     fortran::LogicalLine line;
     int statements = 0;
     while (reader.next(line)) {
+        if (on_line) {
+            for (const fortran::PhysicalLine& physical : line.lines) {
+                on_line(static_cast<int>(physical.number), physical.text);
+            }
+        }
         if (!line.is_statement) {
             continue;
         }
         const fortran::LabelFindings findings = fortran::find_labels(line, settings.form);
+        if (findings.definition) {
+            const fortran::StatementLabel& label = findings.definition;
+            const int first = static_cast<int>(label.first.column);
+            labels.definitions.push_back({static_cast<int>(label.first.line), first,
+                                          first + static_cast<int>(label.length) - 1, label.number,
+                                          static_cast<int>(line.lines.front().text.size())});
+        }
         const std::size_t first = records.size();
         for (const fortran::LabelReference& reference : findings.references) {
             const ReferenceRecord record = record_of(
@@ -76,7 +90,7 @@ std::vector<ReferenceRecord> find_references(std::string_view text,
                       return a.line != b.line ? a.line < b.line : a.first_column < b.first_column;
                   });
     }
-    return records;
+    return labels;
 }
 
 } // namespace vornel::renumber

@@ -133,10 +133,11 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     }
 
     UnitSpaces spaces;
-    int result =
-        request.per_unit
-            ? unit_and_label_pass(source, request, spaces, table_, &log_, progress, last_columns_)
-            : label_pass(source, request, table_, &log_, progress, last_columns_);
+    SourceLabels labels;
+    int result = request.per_unit
+                     ? unit_and_label_pass(source, request, labels, spaces, table_, &log_, progress,
+                                           last_columns_)
+                     : label_pass(source, request, labels, table_, &log_, progress, last_columns_);
     if (result != RENUMBER_OK) {
         return result;
     }
@@ -163,8 +164,8 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
-    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, options,
-                          table_, progress, last_columns_);
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, labels,
+                          options, table_, progress, last_columns_);
     if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
         log_.total(table_.label_count);
     }

@@ -3,6 +3,7 @@
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "renumber/in_place_paths.h"
+#include "renumber/label_references.h"
 #include "renumber/line_kind.h"
 #include "renumber/result_codes.h"
 #include "renumber/source_line.h"
@@ -55,11 +56,11 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
 
 namespace {
 
-// Reads the label definitions of a source's lines, one line after another.
+// Looks at a source's lines, one after another, for what the label pass
+// checks: a statement line with text past its card, which truncation would
+// cut, and, where units are wanted, the statement lines.
 class LabelLines {
 public:
-    // With `labels_only`, statement() and line_code_length() are not asked
-    // for, and are not kept.
     LabelLines(const JobRequest& request, bool labels_only)
         : fixed_form_(request.fixed_form), labels_only_(labels_only),
           line_length_(request.fixed_line_length),
@@ -67,57 +68,26 @@ public:
                           request.fixed_line_length != NO_LINE_LIMIT),
           rules_{request.fixed_form, request.debug_lines_as_comments} {}
 
-    // The label that the line defines; none on other lines.
-    LabelNumber label_of(std::string_view text) {
-        const FormFeedSplit split = split_form_feeds(text);
-        line_.view(split.rest);
+    // Takes the next line (form feeds at its start already taken off).
+    void look_at(std::string_view text) {
+        line_.view(text);
         past_card_end_ = 0;
+        statement_ = false;
         if (watch_card_end_ && line_.size() > FIXED_CARD_END - CONTINUATION_COLUMN &&
             holds_text(line_, fixed_card_end(line_, line_length_) + 1, line_.size())) {
             // Truncation would cut this line's text past its card, unless
             // it is a comment line, which is kept whole.
             code_length_ = code_length(line_, fixed_form_, line_length_);
-            if (line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
-                LineKind::statement) {
+            if (line_kind(line_, code_length_, rules_) == LineKind::statement) {
                 past_card_end_ = std::max(line_length_, FIXED_CARD_END);
-                return {};
+                return;
             }
         }
-        if (labels_only_ && fixed_form_ && label_field_is_blank(line_)) {
-            // Columns 1 to 5 blank: no label, whatever kind of line it is
-            // (the path below gives none for a comment line either).  Most
-            // lines are done here without their code length or kind.
-            return {};
+        if (labels_only_) {
+            return; // most lines are done here without their code length or kind
         }
         code_length_ = code_length(line_, fixed_form_, line_length_);
-        statement_ = line_kind(line_, code_length_, rules_, !split.form_feeds.empty()) ==
-                     LineKind::statement;
-        if (!statement_) {
-            return {};
-        }
-        const int raw_length = line_.size();
-        int field_from = 1;
-        int field_to = LABEL_FIELD_END;
-        if (!fixed_form_) {
-            // Every statement line tells whether the next one continues it,
-            // a short one too.
-            const LineClass kind = classify_free_form_line(line_, raw_length, continuation_state_);
-            if (kind.continuation || raw_length < MIN_LABEL_LINE_LENGTH) {
-                return {};
-            }
-            field_from = kind.statement_start;
-            if (!is_digit(line_.at(field_from))) {
-                return {};
-            }
-            field_to = field_from;
-            while (is_digit(line_.at(field_to + 1))) {
-                ++field_to;
-            }
-        } else if (raw_length < MIN_LABEL_LINE_LENGTH || line_.at(1) == TAB ||
-                   label_field_is_blank(line_)) {
-            return {}; // no label field after a TAB, no label in a blank one
-        }
-        return read_label_number(line_, field_from, field_to);
+        statement_ = line_kind(line_, code_length_, rules_) == LineKind::statement;
     }
 
     // The last line given, whether it is a statement line, and its code length.
@@ -138,7 +108,6 @@ private:
     WorkingLine line_;
     int code_length_ = 0;
     bool statement_ = false;
-    bool continuation_state_ = false;
 };
 
 // Puts the label defined on a line into the table: RENUMBER_OK, or the
@@ -160,33 +129,75 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
     return RENUMBER_OK;
 }
 
-// Reads the source's lines from the current one on, numbering them and
-// telling the progress, and gives `on_line` each one's number, its reading
-// and the label it defines; stops at the end of the file, a failed read, at
-// a statement line with text past its card that truncation would cut (noted
-// in `columns`), or when `on_line` returns false (ReadResult::line).
+// Reads the source's text once, from its first line: its label definitions
+// and references into `labels`; each line is numbered, told to the progress
+// and shown to `on_line` (a LabelLines that has looked at it) up to the first
+// statement line with text past its card that truncation would cut (noted in
+// `columns`).  False when the source cannot be read.
 template <typename OnLine>
-ReadResult read_label_lines(SourceReader& source, const JobRequest& request, JobProgress& progress,
-                            bool labels_only, ColumnReport& columns, OnLine on_line) {
-    LabelLines lines(request, labels_only);
-    std::string storage; // a line that the read buffer does not hold whole
+bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& progress,
+                 bool labels_only, ColumnReport& columns, SourceLabels& labels, OnLine on_line) {
+    std::string storage; // the text, where the read buffer does not hold it whole
     std::string_view text;
-    for (int line_number = 1;; ++line_number) {
-        const ReadResult read = source.read_source_line(text, storage);
-        if (read != ReadResult::line) {
-            return read;
+    if (!source.read_whole_text(text, storage)) {
+        return false;
+    }
+    // Form feeds at the start of a line are no part of what the passes read
+    // (split_form_feeds): the columns are those of the rest of the line.
+    std::string without_form_feeds;
+    if (text.find(FORM_FEED) != std::string_view::npos) {
+        without_form_feeds.reserve(text.size());
+        bool line_start = true;
+        for (const char c : text) {
+            if (!(line_start && c == FORM_FEED)) {
+                without_form_feeds += c;
+            }
+            line_start = c == '\n' || c == '\r' || (line_start && c == FORM_FEED);
+        }
+        text = without_form_feeds;
+    }
+    fortran::ReaderSettings settings;
+    settings.form = request.fixed_form ? SourceForm::fixed : SourceForm::free;
+    settings.fixed_line_length = request.fixed_line_length;
+    settings.free_line_length = fortran::NO_LINE_LIMIT;
+    settings.debug_lines_as_code = !request.debug_lines_as_comments;
+    settings.lone_cr_ends_line = true;
+    LabelLines lines(request, labels_only);
+    labels = find_source_labels(text, settings, [&](int line_number, std::string_view line) {
+        if (columns.refused_line != 0) {
+            return;
         }
         progress.enter_line(line_number);
-        const LabelNumber label = lines.label_of(text);
+        lines.look_at(line);
         if (lines.past_card_end() != 0) {
             columns.refused_line = line_number;
             columns.card_end = lines.past_card_end();
-            return ReadResult::line;
+            return;
         }
-        if (!on_line(line_number, lines, label)) {
-            return ReadResult::line;
+        on_line(line_number, lines);
+    });
+    return true;
+}
+
+// Puts the definitions into the table, in file order, up to the line that
+// refused the source: RENUMBER_OK, or the code of the first duplicate or
+// label too many.
+int define_labels(const SourceLabels& labels, const ColumnReport& columns, LabelTable& table,
+                  RenumberLog* log) {
+    for (const LabelDefinition& definition : labels.definitions) {
+        if (columns.refused_line != 0 && definition.line >= columns.refused_line) {
+            break;
+        }
+        if (definition.line_size < MIN_LABEL_LINE_LENGTH) {
+            continue; // a line this short defines none, though its number is rewritten
+        }
+        table.enter_line(definition.line);
+        const int result = define_label(table, definition.number, definition.line, log);
+        if (result != RENUMBER_OK) {
+            return result;
         }
     }
+    return RENUMBER_OK;
 }
 
 } // namespace
@@ -202,46 +213,30 @@ int refuse_text_past_card(const ColumnReport& columns, RenumberLog* log) {
 
 } // namespace
 
-int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
-               JobProgress& progress, ColumnReport& columns) {
-    int result = RENUMBER_OK;
-    const ReadResult end =
-        read_label_lines(source, request, progress, true, columns,
-                         [&](int line_number, LabelLines&, LabelNumber label) {
-                             table.enter_line(line_number);
-                             if (label) {
-                                 result = define_label(table, label.number, line_number, log);
-                             }
-                             return result == RENUMBER_OK;
-                         });
-    if (end == ReadResult::failure) {
+int label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
+               LabelTable& table, RenumberLog* log, JobProgress& progress, ColumnReport& columns) {
+    if (!read_labels(source, request, progress, true, columns, labels, [](int, LabelLines&) {})) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
-    return columns.refused_line != 0 ? refuse_text_past_card(columns, log) : result;
+    const int result = define_labels(labels, columns, table, log);
+    if (result != RENUMBER_OK) {
+        return result;
+    }
+    return columns.refused_line != 0 ? refuse_text_past_card(columns, log) : RENUMBER_OK;
 }
 
-int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
-                        LabelTable& table, RenumberLog* log, JobProgress& progress,
-                        ColumnReport& columns) {
+int unit_and_label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
+                        UnitSpaces& spaces, LabelTable& table, RenumberLog* log,
+                        JobProgress& progress, ColumnReport& columns) {
     UnitFinder finder(spaces, request.fixed_form, request.debug_lines_as_comments,
                       request.fixed_line_length);
-    struct Definition {
-        int line_number;
-        int number;
-    };
-    std::vector<Definition> definitions;
-    const ReadResult end = read_label_lines(
-        source, request, progress, false, columns,
-        [&](int line_number, LabelLines& lines, LabelNumber label) {
-            if (label) {
-                definitions.push_back({line_number, label.number});
-            }
+    const bool read = read_labels(
+        source, request, progress, false, columns, labels, [&](int line_number, LabelLines& lines) {
             if (lines.statement()) {
                 finder.add_statement_line(lines.line(), lines.line_code_length(), line_number);
             }
-            return true;
         });
-    if (end == ReadResult::failure) {
+    if (!read) {
         table.use_units(&spaces);
         return RENUMBER_SOURCE_NOT_OPENED;
     }
@@ -253,14 +248,7 @@ int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpa
     // A line's unit is known once its statement is: the labels go into the
     // table after the reading, in file order, as the label pass puts them.
     table.use_units(&spaces);
-    for (const Definition& definition : definitions) {
-        table.enter_line(definition.line_number);
-        const int result = define_label(table, definition.number, definition.line_number, log);
-        if (result != RENUMBER_OK) {
-            return result;
-        }
-    }
-    return RENUMBER_OK;
+    return define_labels(labels, columns, table, log);
 }
 
 int per_unit_label_pass(const JobRequest& request) {
@@ -277,7 +265,9 @@ int per_unit_label_pass(const JobRequest& request) {
         UnitSpaces spaces;
         JobProgress progress;
         ColumnReport columns;
-        return unit_and_label_pass(source, request, spaces, table, nullptr, progress, columns);
+        SourceLabels labels;
+        return unit_and_label_pass(source, request, labels, spaces, table, nullptr, progress,
+                                   columns);
     } catch (const std::bad_alloc&) {
         return RENUMBER_NO_MEMORY;
     } catch (...) {

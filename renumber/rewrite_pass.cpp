@@ -20,10 +20,10 @@ namespace {
 
 class RewritePass {
 public:
-    RewritePass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                JobProgress& progress, ColumnReport& columns)
-        : files_(files), options_(options), table_(table), progress_(progress), columns_(columns),
-          editor_(options, table, output_, files.log, renumber_status_),
+    RewritePass(RewriteFiles files, const SourceLabels& labels, const JobOptions& options,
+                LabelTable& table, JobProgress& progress, ColumnReport& columns)
+        : files_(files), labels_(labels), options_(options), table_(table), progress_(progress),
+          columns_(columns), editor_(options, table, output_, files.log, renumber_status_),
           drops_sequence_field_(options.fixed_form && options.truncate_73_80 &&
                                 options.fixed_line_length != NO_LINE_LIMIT &&
                                 options.fixed_line_length < FIXED_CARD_END) {}
@@ -31,14 +31,18 @@ public:
     int run();
 
 private:
-    bool find_references();
     void rewrite_line(std::string_view text);
-    RewriteFailure rewrite_initial_line(int p, int& shift);
+    // The label this line defines, put in its place.
+    RewriteFailure rewrite_initial_line(int& shift);
     // Rewrites the references recorded for this line, each at its column
     // moved by `shift` (what the edits before it moved the text).
     RewriteFailure rewrite_references(int shift);
 
+    // The label definition of this line, if it has one.
+    const LabelDefinition* definition_here();
+
     RewriteFiles files_;
+    const SourceLabels& labels_;
     const JobOptions& options_;
     LabelTable& table_;
     JobProgress& progress_;
@@ -48,7 +52,7 @@ private:
     int line_number_ = 0;
     bool continuation_state_ = false;
     LineEditor editor_;
-    std::vector<ReferenceRecord> references_;
+    size_t next_definition_ = 0;
     size_t next_reference_ = 0;
     // A statement whose label was undefined or in doubt: its references on
     // later lines are left as they are.
@@ -60,11 +64,6 @@ private:
 
 int RewritePass::run() {
     renumber_status_ = RENUMBER_OK;
-    if (!find_references()) {
-        renumber_status_ = RENUMBER_SOURCE_NOT_OPENED;
-        files_.log.comparison_table(table_);
-        return renumber_status_;
-    }
     if (!output_.create(files_.output_path, files_.line_end, files_.output_like)) {
         renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
         files_.log.comparison_table(table_);
@@ -97,46 +96,28 @@ int RewritePass::run() {
     return renumber_status_;
 }
 
-bool RewritePass::find_references() {
-    std::string storage;
-    std::string_view text;
-    if (!files_.source.read_whole_text(text, storage)) {
-        return false;
+const LabelDefinition* RewritePass::definition_here() {
+    const std::vector<LabelDefinition>& definitions = labels_.definitions;
+    while (next_definition_ < definitions.size() &&
+           definitions[next_definition_].line < line_number_) {
+        ++next_definition_;
     }
-    // Form feeds at the start of a line are no part of what the passes read
-    // (split_form_feeds): the columns are those of the rest of the line.
-    std::string without_form_feeds;
-    if (text.find(FORM_FEED) != std::string_view::npos) {
-        without_form_feeds.reserve(text.size());
-        bool line_start = true;
-        for (const char c : text) {
-            if (!(line_start && c == FORM_FEED)) {
-                without_form_feeds += c;
-            }
-            line_start = c == '\n' || c == '\r' || (line_start && c == FORM_FEED);
-        }
-        text = without_form_feeds;
+    if (next_definition_ < definitions.size() &&
+        definitions[next_definition_].line == line_number_) {
+        return &definitions[next_definition_];
     }
-    fortran::ReaderSettings settings;
-    settings.form = options_.fixed_form ? SourceForm::fixed : SourceForm::free;
-    settings.fixed_line_length = options_.fixed_line_length;
-    settings.free_line_length = fortran::NO_LINE_LIMIT;
-    settings.debug_lines_as_code = !options_.debug_lines_as_comments;
-    settings.lone_cr_ends_line = true;
-    references_ = renumber::find_references(text, settings);
-    next_reference_ = 0;
-    stopped_statement_ = -1;
-    return true;
+    return nullptr;
 }
 
 RewriteFailure RewritePass::rewrite_references(int shift) {
-    const size_t end = references_.size();
-    while (next_reference_ < end && references_[next_reference_].line < line_number_) {
+    const std::vector<ReferenceRecord>& references = labels_.references;
+    const size_t end = references.size();
+    while (next_reference_ < end && references[next_reference_].line < line_number_) {
         ++next_reference_;
     }
-    for (; next_reference_ < end && references_[next_reference_].line == line_number_;
+    for (; next_reference_ < end && references[next_reference_].line == line_number_;
          ++next_reference_) {
-        const ReferenceRecord& reference = references_[next_reference_];
+        const ReferenceRecord& reference = references[next_reference_];
         if (reference.statement == stopped_statement_ && reference.line > stopped_line_) {
             continue;
         }
@@ -145,7 +126,7 @@ RewriteFailure RewritePass::rewrite_references(int shift) {
             editor_.mark_conversion_doubt(true);
             stopped_statement_ = reference.statement;
             stopped_line_ = line_number_;
-            while (next_reference_ < end && references_[next_reference_].line == line_number_) {
+            while (next_reference_ < end && references[next_reference_].line == line_number_) {
                 ++next_reference_;
             }
             return RewriteFailure::none;
@@ -167,7 +148,7 @@ RewriteFailure RewritePass::rewrite_references(int shift) {
             stopped_line_ = line_number_;
         }
         if (result.failure != RewriteFailure::none) {
-            while (next_reference_ < end && references_[next_reference_].line == line_number_) {
+            while (next_reference_ < end && references[next_reference_].line == line_number_) {
                 ++next_reference_;
             }
             return result.failure;
@@ -239,7 +220,7 @@ void RewritePass::rewrite_line(std::string_view text) {
     if (kind.continuation) {
         failure = rewrite_references(shift);
     } else {
-        failure = rewrite_initial_line(p, shift);
+        failure = rewrite_initial_line(shift);
         if (failure == RewriteFailure::none) {
             failure = rewrite_references(shift);
         }
@@ -265,38 +246,14 @@ void RewritePass::rewrite_line(std::string_view text) {
     editor_.write_line();
 }
 
-RewriteFailure RewritePass::rewrite_initial_line(int p, int& shift) {
-    const WorkingLine& line = editor_.line();
-    int field_from = 1;
-    int field_to = LABEL_FIELD_END;
-    if (options_.fixed_form) {
-        if (line.at(1) == TAB) {
-            return RewriteFailure::none; // no label field
-        }
-        while (p <= editor_.code_length() && line.at(p) == BLANK) {
-            ++p;
-        }
-        if (label_field_is_blank(line)) {
-            return RewriteFailure::none;
-        }
-    } else {
-        if (!is_digit(line.at(p))) {
-            return RewriteFailure::none;
-        }
-        field_from = p;
-        while (is_digit(line.at(p))) {
-            ++p;
-        }
-        field_to = p - 1;
-        // Blanks and TABs set the label off from its statement.
-        while (p <= editor_.code_length() && fortran::is_blank_or_tab(line.at(p))) {
-            ++p;
-        }
-    }
-    const LabelNumber label = read_label_number(line, field_from, field_to);
-    if (!label) {
+RewriteFailure RewritePass::rewrite_initial_line(int& shift) {
+    const LabelDefinition* definition = definition_here();
+    if (definition == nullptr) {
         return RewriteFailure::none;
     }
+    const WorkingLine& line = editor_.line();
+    const int field_from = definition->first_column;
+    const int field_to = definition->last_column;
     PlacementMode mode = PlacementMode::label_field;
     if (!options_.fixed_form) {
         // Label-field mode only when the number stays apart from the statement
@@ -314,16 +271,16 @@ RewriteFailure RewritePass::rewrite_initial_line(int p, int& shift) {
         }
     }
     const RewriteResult result =
-        editor_.rewrite_label(label.first_digit, label.span_end, label.number, mode);
+        editor_.rewrite_label(field_from, field_to, definition->number, mode);
     shift += result.delta;
     return result.failure;
 }
 
 } // namespace
 
-int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                 JobProgress& progress, ColumnReport& columns) {
-    RewritePass pass(files, options, table, progress, columns);
+int rewrite_pass(RewriteFiles files, const SourceLabels& labels, const JobOptions& options,
+                 LabelTable& table, JobProgress& progress, ColumnReport& columns) {
+    RewritePass pass(files, labels, options, table, progress, columns);
     return pass.run();
 }
 

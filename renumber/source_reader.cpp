@@ -81,9 +81,25 @@ bool SourceReader::rewind() {
     return !failed_;
 }
 
+void SourceReader::note_first_line_end(std::string_view text) {
+    if (first_line_seen_) {
+        return;
+    }
+    const size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        return; // a text of one line without a line end
+    }
+    if (text[end] == '\n') {
+        end_line("\n");
+    } else {
+        end_line(end + 1 < text.size() && text[end + 1] == '\n' ? "\r\n" : "\r");
+    }
+}
+
 bool SourceReader::read_whole_text(std::string_view& text, std::string& storage) {
     if (whole_text_read_) {
         text = std::string_view(buffer_.data() + begin_, end_ - begin_);
+        note_first_line_end(text);
         return true;
     }
     storage.assign(buffer_.data() + begin_, end_ - begin_);
@@ -103,6 +119,7 @@ bool SourceReader::read_whole_text(std::string_view& text, std::string& storage)
         }
     }
     text = storage;
+    note_first_line_end(text);
     return !failed_ && rewind();
 }
 

@@ -364,6 +364,8 @@ TEST(StatementFidelity, FreeFormStatements) {
             {"TAB before the statement",
              {"\tgoto 10", "\t\tgo to 20"},
              {"\tgoto 1000", "\t\tgo to 1001"}},
+            // gfortran: "Non-numeric character in statement label".
+            {"digits a colon follows are no label", {"10: a = 1"}, {"10: a = 1"}},
             {"blanks after a label go with it but for one",
              {"  goto 10   ! c", "  if (x) 10, 20, 30  ! c", "  goto (10  , 20) k"},
              {"  goto 1000 ! c", "  if (x) 1000, 1001, 1002 ! c", "  goto (1000 , 1001) k"}},

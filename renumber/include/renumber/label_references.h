@@ -1,15 +1,28 @@
-// The label references of a source, found in one reading of its text by the
-// Fortran reader and its label finder, as records of the physical line and
-// columns each stands in.  The rewrite pass splices the new numbers in at
-// those columns; lines without a record are copied as they are.
+// The labels of a source, found in one reading of its text by the Fortran
+// reader and its label finder: the definitions and the references, as
+// records of the physical line and columns each stands in.  The label pass
+// puts the definitions into the label table; the rewrite pass splices the
+// new numbers in at those columns, and copies the lines without a record.
 #pragma once
 
 #include "fortran/reader_settings.h"
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace vornel::renumber {
+
+// A label number in the source: its physical line (1-based), the byte
+// columns of its first and last digit (blanks between digits of a
+// fixed-form label lie between them) and its value (the last five digits).
+struct LabelDefinition {
+    int line = 0;
+    int first_column = 0;
+    int last_column = 0;
+    int number = 0;
+    int line_size = 0; // bytes of its line, without the line end
+};
 
 struct ReferenceRecord {
     int line = 0;         // physical line, 1-based
@@ -20,10 +33,18 @@ struct ReferenceRecord {
     bool doubt = false;   // a label is named where none can be read (DO 0 I = 1, N)
 };
 
-// Every reference and doubt of `text`, in the order of their lines and
-// columns.  A label whose digits a line break splits is recorded on the line
-// of its first digit, as far as that line holds it.
-std::vector<ReferenceRecord> find_references(std::string_view text,
-                                             const fortran::ReaderSettings& settings);
+struct SourceLabels {
+    std::vector<LabelDefinition> definitions; // in the order of their lines
+    // In the order of their lines and columns.  A label whose digits a line
+    // break splits is recorded on the line of its first digit, as far as
+    // that line holds it.
+    std::vector<ReferenceRecord> references;
+};
+
+// Reads `text` once; `on_line`, when given, is shown every physical line
+// (its number and text) in order.
+SourceLabels
+find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
+                   const std::function<void(int line_number, std::string_view text)>& on_line = {});
 
 } // namespace vornel::renumber

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "renumber/column_report.h"
+#include "renumber/label_references.h"
 #include "renumber/label_table.h"
 #include "renumber/renumber_log.h"
 #include "renumber/source_line.h"
@@ -67,18 +68,20 @@ JobPaths job_paths(const JobRequest& request);
 // RENUMBER_OK, RENUMBER_NO_MEMORY or RENUMBER_SOURCE_NOT_OPENED.
 int start_job(const JobRequest& request, LabelTable& table, SourceReader& source);
 
-// Label pass: every label definition into the table, in file order, from the
-// source's current position.  Returns 0, or -3 / -4 / -13 (logged when there
-// is a log; -13 with the line in `columns`), or -1 on a read failure.
-int label_pass(SourceReader& source, const JobRequest& request, LabelTable& table, RenumberLog* log,
-               JobProgress& progress, ColumnReport& columns);
+// Label pass: one reading of the source from its first line finds its
+// label definitions and references (into `labels`, for the rewrite pass) and
+// puts the definitions into the table, in file order.  Returns 0, or -3 / -4
+// / -13 (logged when there is a log; -13 with the line in `columns`), or -1
+// on a read failure.  The source is rewound.
+int label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
+               LabelTable& table, RenumberLog* log, JobProgress& progress, ColumnReport& columns);
 
-// The label pass of a job that numbers each scoping unit on its own: one
-// reading of the source finds its units and its label definitions, which
-// then go into the table unit by unit.  Returns what label_pass returns.
-int unit_and_label_pass(SourceReader& source, const JobRequest& request, UnitSpaces& spaces,
-                        LabelTable& table, RenumberLog* log, JobProgress& progress,
-                        ColumnReport& columns);
+// The label pass of a job that numbers each scoping unit on its own: the
+// same reading finds the source's units too, and the definitions then go
+// into the table unit by unit.  Returns what label_pass returns.
+int unit_and_label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
+                        UnitSpaces& spaces, LabelTable& table, RenumberLog* log,
+                        JobProgress& progress, ColumnReport& columns);
 
 // The label pass alone, each scoping unit numbered on its own, over the
 // source of `request`; nothing is written.  0, -3, -4 or -13 as a job's label pass

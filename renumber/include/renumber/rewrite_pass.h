@@ -16,6 +16,7 @@ class JobProgress;
 class LabelTable;
 class RenumberLog;
 class SourceReader;
+struct SourceLabels;
 
 struct RewriteFiles {
     SourceReader& source;           // rewound to its first line
@@ -29,7 +30,8 @@ struct RewriteFiles {
 // (-5, -7, -8, -9), -2 when the renumbered file cannot be created or written,
 // -1 when reading the source fails.  Counts in `columns` the lines whose
 // sequence field truncation drops.
-int rewrite_pass(RewriteFiles files, const JobOptions& options, LabelTable& table,
-                 JobProgress& progress, ColumnReport& columns);
+// The labels are those the label pass found in the source.
+int rewrite_pass(RewriteFiles files, const SourceLabels& labels, const JobOptions& options,
+                 LabelTable& table, JobProgress& progress, ColumnReport& columns);
 
 } // namespace vornel::renumber

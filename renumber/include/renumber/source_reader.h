@@ -80,6 +80,8 @@ private:
     void read_head();
     void read_on_into_buffer();
     ReadResult end_line(std::string_view line_end);
+    // Notes how the first line of `text`, the whole text, ends.
+    void note_first_line_end(std::string_view text);
 
     std::FILE* file_ = nullptr;
     char stream_buffer_[BUFSIZ];
