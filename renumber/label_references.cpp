@@ -10,12 +10,10 @@ namespace vornel::renumber {
 
 namespace {
 
-constexpr int LABEL_MODULUS = 100000; // a label has at most five digits
-
-// The reference as far as the line of its first digit holds it: all of it,
-// or the digits before a line break that splits it.
-ReferenceRecord record_of(const fortran::LogicalLine& line, const fortran::LabelPlace& place,
-                          int statement) {
+// The reference as far as the line of its first digit holds it, with the
+// whole number; then a tail record for the digits on each later line.
+void add_records(const fortran::LogicalLine& line, const fortran::LabelPlace& place, int statement,
+                 std::vector<ReferenceRecord>& records) {
     ReferenceRecord record;
     record.line = static_cast<int>(place.first.line);
     record.first_column = static_cast<int>(place.first.column);
@@ -23,22 +21,27 @@ ReferenceRecord record_of(const fortran::LogicalLine& line, const fortran::Label
     record.number = place.number;
     record.statement = statement;
     if (place.last.line == place.first.line) {
-        return record;
+        records.push_back(record);
+        return;
     }
-    int number = 0;
+    ReferenceRecord* piece = nullptr;
     for (std::size_t at = place.begin; at < place.end; ++at) {
         const fortran::CharOrigin& origin = line.origin[at];
-        if (origin.line != place.first.line || origin.column == 0) {
-            break;
+        if (origin.column == 0 || !fortran::is_digit(line.text[at])) {
+            continue; // padding or a blank between digits
         }
-        const char c = line.text[at];
-        if (fortran::is_digit(c)) {
-            number = (number * 10 + (c - '0')) % LABEL_MODULUS;
-            record.last_column = static_cast<int>(origin.column);
+        const int line_number = static_cast<int>(origin.line);
+        const int column = static_cast<int>(origin.column);
+        if (piece == nullptr || piece->line != line_number) {
+            ReferenceRecord next = record;
+            next.line = line_number;
+            next.first_column = column;
+            next.tail = piece != nullptr;
+            records.push_back(next);
+            piece = &records.back();
         }
+        piece->last_column = column;
     }
-    record.number = number;
-    return record;
 }
 
 } // namespace
@@ -70,10 +73,9 @@ find_source_labels(std::string_view text, const fortran::ReaderSettings& setting
         }
         const std::size_t first = records.size();
         for (const fortran::LabelReference& reference : findings.references) {
-            const ReferenceRecord record = record_of(
-                line, reference.place, statements + static_cast<int>(reference.statement));
-            if (record.number != 0) {
-                records.push_back(record);
+            if (reference.place.number != 0) {
+                add_records(line, reference.place,
+                            statements + static_cast<int>(reference.statement), records);
             }
         }
         for (const fortran::LabelDoubt& doubt : findings.doubts) {

@@ -162,6 +162,13 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     return result;
 }
 
+void LineEditor::blank_columns(int first, int last) {
+    save_sequence_field();
+    for (int column = first; column <= last; ++column) {
+        line_.put(column, BLANK);
+    }
+}
+
 void LineEditor::cut_long_line(int statement_start, bool continuation) {
     const OpenConstant carried = continuation ? constant_left_open() : OpenConstant{};
     open_constant_ = {};

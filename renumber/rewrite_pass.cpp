@@ -121,6 +121,10 @@ RewriteFailure RewritePass::rewrite_references(int shift) {
         if (reference.statement == stopped_statement_ && reference.line > stopped_line_) {
             continue;
         }
+        if (reference.tail) {
+            editor_.blank_columns(reference.first_column + shift, reference.last_column + shift);
+            continue;
+        }
         if (reference.doubt) {
             // Nothing more of the line is read, nor of the statement after it.
             editor_.mark_conversion_doubt(true);

@@ -31,13 +31,18 @@ struct ReferenceRecord {
     int number = 0;       // the label named; 0 for a doubt
     int statement = 0;    // the statement it belongs to, counted through the text
     bool doubt = false;   // a label is named where none can be read (DO 0 I = 1, N)
+    // Digits of a label that a line break split, on a line after its first
+    // digit's: the new number goes where the first line holds it, and these
+    // become blanks.
+    bool tail = false;
 };
 
 struct SourceLabels {
     std::vector<LabelDefinition> definitions; // in the order of their lines
     // In the order of their lines and columns.  A label whose digits a line
-    // break splits is recorded on the line of its first digit, as far as
-    // that line holds it.
+    // break splits is recorded, with its whole number, on the line of its
+    // first digit, as far as that line holds it, and on each later line of
+    // its digits by a tail record.
     std::vector<ReferenceRecord> references;
 };
 

@@ -86,6 +86,9 @@ public:
     int last_rewrite_position() const { return last_rewrite_position_; }
 
     RewriteResult rewrite_label(int first_digit, int span_end, int old_number, PlacementMode mode);
+    // Blanks the columns `first` to `last`: the digits of a label whose new
+    // number stands on an earlier line.
+    void blank_columns(int first, int last);
 
     // Fixed form, at the end of a statement line: cuts the code at its last
     // column (72, less on a TAB line) and holds the rest for continuation
