@@ -190,7 +190,7 @@ void SourceReader::classify(Taken& taken) {
     line.kind = free_continues_ ? PhysicalLineKind::continuation : PhysicalLineKind::initial;
 }
 
-std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
+std::size_t SourceReader::scan(LogicalLine& logical, bool record, bool hold_last_quote) {
     ScanState state = state_;
     const std::string_view text = logical.text;
     std::size_t comment = NO_POSITION;
@@ -211,6 +211,9 @@ std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
                 if (i + 1 < text.size() && text[i + 1] == state.quote) {
                     ++i; // a doubled quote stands for one
                     continue;
+                }
+                if (i + 1 == text.size() && hold_last_quote) {
+                    break;
                 }
                 state.quote = 0;
                 if (record) {
@@ -249,7 +252,7 @@ std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
 }
 
 std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, std::size_t from,
-                                      std::size_t to) {
+                                      std::size_t to, bool runs_on) {
     const std::size_t start = logical.text.size();
     logical.text.append(line.text.substr(from, to - from));
     const std::size_t comment = scan(logical, false);
@@ -272,7 +275,10 @@ std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, 
     for (std::size_t i = from; i < end; ++i) {
         logical.origin.push_back({line.number, i + 1});
     }
-    scan(logical, true);
+    // In free form a line that a "&" continues runs on after its text.
+    // A "!" comment ends a fixed-form line's text before its last column.
+    scan(logical, true,
+         settings_.form == SourceForm::free ? free_continues_ : runs_on && comment == NO_POSITION);
     line.code_begin = from;
     line.code_end = end;
     return end;
@@ -303,7 +309,11 @@ void SourceReader::append_fixed(LogicalLine& logical, Taken& taken, bool initial
     if (initial) {
         logical.label = read_label(line, 0, label_end, taken.blanked, true);
     }
-    const std::size_t end = append_code(logical, line, statement_begin, statement_end);
+    const bool runs_on = settings_.fixed_line_length <= 0 ||
+                         statement_end - statement_begin ==
+                             static_cast<std::size_t>(std::max(
+                                 settings_.fixed_line_length - FIXED_CONTINUATION_COLUMN, 0));
+    const std::size_t end = append_code(logical, line, statement_begin, statement_end, runs_on);
     if (settings_.fixed_line_length > 0 && (state_.quote != 0 || state_.hollerith_left > 0)) {
         // A constant goes on past the line's end: a compiler reads the line
         // padded with blanks to its last column.
@@ -342,11 +352,14 @@ void SourceReader::append_free(LogicalLine& logical, Taken& taken, bool initial)
     if (first < limit && text[first] == '&' && (!initial || begin == first)) {
         begin = first + 1; // a leading "&" continues the line before
     }
-    append_code(logical, line, begin, limit);
+    append_code(logical, line, begin, limit, false);
 }
 
 void SourceReader::finish(LogicalLine& logical) {
     const std::size_t size = logical.text.size();
+    if (state_.quote != 0 && state_.scanned < size) {
+        scan(logical, true); // a quote held for a continuation that did not come
+    }
     if (state_.quote != 0 || state_.hollerith_left > 0) {
         logical.constants.push_back(
             {state_.open_begin, size,

@@ -63,6 +63,16 @@ find_source_labels(std::string_view text, const fortran::ReaderSettings& setting
         if (!line.is_statement) {
             continue;
         }
+        for (const fortran::ConstantSpan& constant : line.constants) {
+            const std::size_t first = line.origin[constant.begin].line;
+            const std::size_t last = line.origin[constant.end - 1].line;
+            for (std::size_t number = first; number < last; ++number) {
+                std::vector<int>& lines = labels.lines_ending_in_constant;
+                if (lines.empty() || lines.back() < static_cast<int>(number)) {
+                    lines.push_back(static_cast<int>(number));
+                }
+            }
+        }
         const fortran::LabelFindings findings = fortran::find_labels(line, settings.form);
         if (findings.definition) {
             const fortran::StatementLabel& label = findings.definition;

@@ -169,7 +169,7 @@ void LineEditor::blank_columns(int first, int last) {
     }
 }
 
-void LineEditor::cut_long_line(int statement_start, bool continuation) {
+void LineEditor::cut_long_line(int statement_start, bool continuation, bool ends_in_constant) {
     const OpenConstant carried = continuation ? constant_left_open() : OpenConstant{};
     open_constant_ = {};
     scan_put_off_ = false;
@@ -204,7 +204,12 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
     }
     const int padded_end = end + std::max(growth, 0);
     const ConstantScan scan = scan_constants(line_, statement_start, padded_end, carried);
-    const bool ends_open = !scan.constants.empty() && scan.constants.back().last > padded_end;
+    // A constant that a shorter text ends before the last column, where the
+    // statement goes on inside it, must end there again.
+    const bool ends_open =
+        !scan.constants.empty() &&
+        (scan.constants.back().last > padded_end ||
+         (ends_in_constant && growth < 0 && scan.constants.back().last >= end + growth));
     if (ends_open && growth != 0) {
         keep_open_constant(scan.constants.back(), growth, end, statement_start);
         open_constant_ = scan_constants(line_, statement_start, end, carried).open_after(end);

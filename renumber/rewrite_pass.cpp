@@ -40,6 +40,8 @@ private:
 
     // The label definition of this line, if it has one.
     const LabelDefinition* definition_here();
+    // Whether this line's statement text runs on inside a constant.
+    bool ends_in_constant();
 
     RewriteFiles files_;
     const SourceLabels& labels_;
@@ -54,6 +56,7 @@ private:
     LineEditor editor_;
     size_t next_definition_ = 0;
     size_t next_reference_ = 0;
+    size_t next_line_in_constant_ = 0;
     // A statement whose label was undefined or in doubt: its references on
     // later lines are left as they are.
     int stopped_statement_ = -1;
@@ -107,6 +110,14 @@ const LabelDefinition* RewritePass::definition_here() {
         return &definitions[next_definition_];
     }
     return nullptr;
+}
+
+bool RewritePass::ends_in_constant() {
+    const std::vector<int>& lines = labels_.lines_ending_in_constant;
+    while (next_line_in_constant_ < lines.size() && lines[next_line_in_constant_] < line_number_) {
+        ++next_line_in_constant_;
+    }
+    return next_line_in_constant_ < lines.size() && lines[next_line_in_constant_] == line_number_;
 }
 
 RewriteFailure RewritePass::rewrite_references(int shift) {
@@ -237,7 +248,7 @@ void RewritePass::rewrite_line(std::string_view text) {
         ++columns_.lines_cut;
     }
     if (options_.fixed_form) {
-        editor_.cut_long_line(statement_start, kind.continuation);
+        editor_.cut_long_line(statement_start, kind.continuation, ends_in_constant());
     } else if (editor_.code_length() > FREE_LINE_LIMIT && code_fits_free_form_line(source_text)) {
         // Grown past what a compiler reads by default: continued with "&".
         // A line that was longer in the source stays whole.

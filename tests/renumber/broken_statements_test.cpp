@@ -67,6 +67,16 @@ const BrokenStatement CASES[] = {
      FIXED_FORM,
      {"      PROGRAM P", "      WRITE (6, 10) 5", "   10 FORMAT (1H', I3); GO TO 20",
       "      WRITE (6, *) 'NO'", "   20 WRITE (6, *) 'YES'", "      END"}},
+    // The quote in column 72 and the one that begins the continuation line
+    // are one doubled quote: the text after a label that gets shorter must
+    // keep its columns.
+    {"doubled_quote_straddling_column_72",
+     FIXED_FORM,
+     {"      PROGRAM P", "      K = 1",
+      "      WRITE (6, 1000) 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA'", "     &'B'",
+      " 1000 FORMAT (1X, A)",
+      "      IF (K .GT. 0) WRITE (6, 1000) 'CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC'", "     &'D'",
+      "      END"}},
 };
 
 struct Numbering {

@@ -13,8 +13,8 @@ namespace vornel::fortran {
 inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 enum class SourceEncoding {
-    single_byte,   // plain text, no byte-order mark
-    utf8_with_bom, // begins with UTF8_BYTE_ORDER_MARK
+    single_byte,     // plain text, no byte-order mark
+    utf8_with_bom,   // begins with UTF8_BYTE_ORDER_MARK
     not_single_byte, // UTF-16/32 or binary: to be refused
 };
 

@@ -128,13 +128,17 @@ private:
     void append_fixed(LogicalLine& logical, Taken& taken, bool initial);
     void append_free(LogicalLine& logical, Taken& taken, bool initial);
     // Appends bytes [from, to) of the line, a comment set aside; the end of
-    // the text appended.
+    // the text appended.  `runs_on`: the next line's text may follow right
+    // after the last byte, so that a quote there may be the first of a
+    // doubled quote (the line's text reaches its last column, or has none).
     std::size_t append_code(LogicalLine& logical, PhysicalLine& line, std::size_t from,
-                            std::size_t to);
+                            std::size_t to, bool runs_on);
     // Scans the text from the last scanned character on; with `record`, the
     // state moves on and constants and separators are noted.  The index of a
-    // "!" outside constants, or NO_POSITION.
-    std::size_t scan(LogicalLine& logical, bool record);
+    // "!" outside constants, or NO_POSITION.  With `hold_last_quote`, a quote
+    // that would close a constant as the text's last character is left for
+    // the scan after the next line's text, which may double it.
+    std::size_t scan(LogicalLine& logical, bool record, bool hold_last_quote = false);
     void finish(LogicalLine& logical);
 
     std::string_view source_;

@@ -44,6 +44,10 @@ struct SourceLabels {
     // first digit, as far as that line holds it, and on each later line of
     // its digits by a tail record.
     std::vector<ReferenceRecord> references;
+    // The lines whose statement text a character or Hollerith constant
+    // carries on into the next line (a doubled quote split by the line end
+    // too), in order: an edit must not move the end of the line's text.
+    std::vector<int> lines_ending_in_constant;
 };
 
 // Reads `text` once; `on_line`, when given, is shown every physical line

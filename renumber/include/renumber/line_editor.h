@@ -94,8 +94,11 @@ public:
     // column (72, less on a TAB line) and holds the rest for continuation
     // lines, never inside a character or Hollerith constant that can go whole;
     // puts columns 73 on back after the code.  A line that ends inside a
-    // constant keeps the constant's text as the compiler read it.
-    void cut_long_line(int statement_start, bool continuation);
+    // constant keeps the constant's text as the compiler read it;
+    // `ends_in_constant` says that the statement's constant runs on into the
+    // next line (a quote in the last column that the next line's first quote
+    // doubles), where the line's own columns cannot tell.
+    void cut_long_line(int statement_start, bool continuation, bool ends_in_constant = false);
 
     bool has_held_over() const { return !held_over_text_.empty(); }
     const std::string& held_over_text() const { return held_over_text_; }
