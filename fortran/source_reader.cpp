@@ -448,4 +448,35 @@ std::vector<LogicalLine> read_logical_lines(std::string_view text, const ReaderS
     return lines;
 }
 
+std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form) {
+    if (!line.is_code()) {
+        return 0;
+    }
+    const std::string_view text = line.text;
+    if (form == SourceForm::fixed) {
+        // A code line with one of these in column 1 is a conditional line.
+        return text.size() >= 2 && text[1] == '$' &&
+                       std::string_view("!cC*").find(text[0]) != std::string_view::npos
+                   ? 1
+                   : 0;
+    }
+    // A free-form code line that begins with "!" is a conditional line.
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first != std::string_view::npos && text[first] == '!' ? first + 1 : 0;
+}
+
+bool holds_conditional_lines(std::string_view text, ReaderSettings settings) {
+    settings.conditional_lines_as_code = true;
+    SourceReader reader(text, settings);
+    LogicalLine line;
+    while (reader.next(line)) {
+        for (const PhysicalLine& physical : line.lines) {
+            if (conditional_sentinel_column(physical, settings.form) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace vornel::fortran

@@ -168,6 +168,21 @@ TEST_F(VerifyTest, RefusesARenumberingThatChangedTheProgram) {
     std::string renumbered2 = write("prog.f$$", changed);
     EXPECT_EQ(verify_renumbering(source2, renumbered2, FIXED_FORM, true, {}).result,
               VerifyResult::different);
+
+    // A conditional line is code to an OpenMP build only: the file that
+    // holds one is compiled with -fopenmp as well.
+    const char* const conditional = "program p\n  integer :: k\n  k = 1\n"
+                                    "!$ if (k == 1) goto 20\n  k = 2\n10 continue\n"
+                                    "20 print *, k\nend program\n";
+    const char* const wrong_target = "program p\n  integer :: k\n  k = 1\n"
+                                     "!$ if (k == 1) goto 100\n  k = 2\n100 continue\n"
+                                     "110 print *, k\nend program\n";
+    std::string source3 = write("omp.f90", conditional);
+    std::string renumbered3 = write("omp.f90$$", wrong_target);
+    VerifyReport report3 = verify_renumbering(source3, renumbered3, FREE_FORM, true, {});
+    EXPECT_EQ(report3.result, VerifyResult::different);
+    EXPECT_NE(report3.summary.find("with -fopenmp"), std::string::npos) << report3.summary;
+    EXPECT_FALSE(temp_folders_left());
 }
 
 TEST_F(VerifyTest, RenumberedFileThatDoesNotCompileIsDifferent) {

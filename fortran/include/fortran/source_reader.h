@@ -160,6 +160,14 @@ private:
     ScanState state_;
 };
 
+// The column (1-based) of the sentinel ("!$", "c$", "*$") of an OpenMP
+// conditional line that a reader with conditional_lines_as_code took for
+// code; 0 for any other line.
+std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form);
+
+// Whether the text holds an OpenMP conditional line with code in it.
+bool holds_conditional_lines(std::string_view text, ReaderSettings settings);
+
 // Reads the whole text: every logical line in order.
 std::vector<LogicalLine> read_logical_lines(std::string_view text, const ReaderSettings& settings);
 
