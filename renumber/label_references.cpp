@@ -5,6 +5,7 @@
 #include "fortran/source_reader.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vornel::renumber {
 
@@ -53,11 +54,24 @@ find_source_labels(std::string_view text, const fortran::ReaderSettings& setting
     std::vector<ReferenceRecord>& records = labels.references;
     fortran::SourceReader reader(text, settings);
     fortran::LogicalLine line;
+    std::string masked;
     int statements = 0;
     while (reader.next(line)) {
-        if (on_line) {
-            for (const fortran::PhysicalLine& physical : line.lines) {
-                on_line(static_cast<int>(physical.number), physical.text);
+        for (const fortran::PhysicalLine& physical : line.lines) {
+            const auto sentinel =
+                static_cast<int>(fortran::conditional_sentinel_column(physical, settings.form));
+            const int number = static_cast<int>(physical.number);
+            if (sentinel == 0) {
+                if (on_line) {
+                    on_line(number, physical.text);
+                }
+                continue;
+            }
+            labels.conditional_lines.push_back({number, sentinel});
+            if (on_line) {
+                masked.assign(physical.text.data(), physical.text.size());
+                masked.replace(static_cast<std::size_t>(sentinel - 1), 2, 2, ' ');
+                on_line(number, masked);
             }
         }
         if (!line.is_statement) {

@@ -51,8 +51,12 @@ LineEditor::LineEditor(const JobOptions& options, LabelTable& table, OutputFile&
     : options_(options), table_(table), output_(output), log_(log),
       renumber_status_(renumber_status) {}
 
-void LineEditor::begin_line(std::string_view text, int line_number) {
+void LineEditor::begin_line(std::string_view text, int line_number, LineSentinel sentinel) {
     line_.view(text);
+    sentinel_ = sentinel;
+    if (sentinel.any()) {
+        line_.put(sentinel.column, "  ");
+    }
     line_number_ = line_number;
     raw_length_ = line_.size();
     output_length_ = raw_length_;
@@ -61,6 +65,21 @@ void LineEditor::begin_line(std::string_view text, int line_number) {
     sequence_field_.clear();
     sequence_saved_ = false;
     last_rewrite_position_ = 0;
+}
+
+std::string LineEditor::with_sentinel(std::string_view text) const {
+    std::string written(text);
+    const auto at = static_cast<size_t>(sentinel_.column - 1);
+    if (sentinel_.any() && written.size() >= at + 2) {
+        written.replace(at, 2, sentinel_.text, 2);
+    }
+    return written;
+}
+
+void LineEditor::restore_sentinel() {
+    if (sentinel_.any() && line_.size() >= sentinel_.column + 1) {
+        line_.put(sentinel_.column, std::string_view(sentinel_.text, 2));
+    }
 }
 
 void LineEditor::treat_as_comment_line() {
@@ -118,10 +137,16 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
         result.failure = RewriteFailure::debug_column_overflow;
         return result;
     }
+    // A fixed-form conditional line's label field is columns 3 to 5.
+    if (mode == PlacementMode::label_field && sentinel_.any() &&
+        result.value >= CONDITIONAL_LABEL_OVERFLOW_VALUE) {
+        result.failure = RewriteFailure::conditional_column_overflow;
+        return result;
+    }
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) == TAB) {
         // The number goes to the start of the field, so that a longer one
         // does not push the TAB out of columns 1 to 6.
-        int field_start = line_.at(1) == 'D' || line_.at(1) == 'd' ? 2 : 1;
+        int field_start = sentinel_.any() ? sentinel_.column + 2 : debug_line ? 2 : 1;
         while (field_start < first_digit && line_.at(field_start) != BLANK) {
             ++field_start;
         }
@@ -237,6 +262,7 @@ void LineEditor::cut_long_line(int statement_start, bool continuation, bool ends
         const CutPosition cut = cut_position(scan, statement_start, end);
         const int held_from = cut.column;
         held_over_text_ = line_.columns(held_from, code_length_);
+        held_over_sentinel_ = sentinel_;
         held_over_comment_ =
             comment >= 0 ? static_cast<size_t>(comment - held_from) : std::string::npos;
         held_over_constants_.clear();
@@ -298,6 +324,7 @@ void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int en
         }
     }
     held_over_text_ = line_.columns(from, end + growth);
+    held_over_sentinel_ = sentinel_;
     held_over_comment_ = std::string::npos;
     held_over_constants_.assign(1, {std::max(open.first - from, 0),
                                     static_cast<int>(held_over_text_.size()) - 1, open.quote});
@@ -374,7 +401,12 @@ void LineEditor::write_held_over_lines() {
         } else {
             take = held_over_piece_end(at, take) - at;
         }
-        output_.write_line("     &" + std::string(text.substr(at, take)));
+        std::string piece = "     &" + std::string(text.substr(at, take));
+        if (held_over_sentinel_.any()) {
+            piece.replace(static_cast<size_t>(held_over_sentinel_.column - 1), 2,
+                          held_over_sentinel_.text, 2);
+        }
+        output_.write_line(piece);
         at += take;
     } while (at < text.size());
     held_over_text_.clear();
@@ -409,6 +441,7 @@ int LineEditor::insert_held_over(int p) {
 }
 
 void LineEditor::write_line() {
+    restore_sentinel();
     const int length =
         options_.fixed_form && !options_.truncate_73_80 ? output_length_ : code_length_;
     const LinePieces pieces = line_.first_columns_in_pieces(length);
@@ -421,10 +454,12 @@ void LineEditor::write_line() {
 }
 
 void LineEditor::write_raw_line() {
+    restore_sentinel();
     output_.write_line(line_.text());
 }
 
 void LineEditor::write_failure_line() {
+    restore_sentinel();
     output_.write_line("!!! " + line_.columns(1, output_length_) + " !!!");
 }
 
@@ -457,6 +492,10 @@ void LineEditor::handle_failure(RewriteFailure failure) {
     case RewriteFailure::debug_column_overflow:
         renumber_status_ = RENUMBER_DEBUG_COLUMN_OVERFLOW;
         log_.debug_column_overflow();
+        break;
+    case RewriteFailure::conditional_column_overflow:
+        renumber_status_ = RENUMBER_DEBUG_COLUMN_OVERFLOW;
+        log_.conditional_column_overflow(line_number_);
         break;
     }
     write_failure_line();

@@ -161,6 +161,9 @@ bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& p
     settings.fixed_line_length = request.fixed_line_length;
     settings.free_line_length = fortran::NO_LINE_LIMIT;
     settings.debug_lines_as_code = !request.debug_lines_as_comments;
+    // OpenMP conditional lines are code to every OpenMP build and comments to
+    // the rest: renumbered as code, they are right for both.
+    settings.conditional_lines_as_code = true;
     settings.lone_cr_ends_line = true;
     LabelLines lines(request, labels_only);
     labels = find_source_labels(text, settings, [&](int line_number, std::string_view line) {

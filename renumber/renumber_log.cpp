@@ -149,6 +149,11 @@ void RenumberLog::debug_column_overflow() {
     write("*** Error by Column Overflow at Debug Line ***");
 }
 
+void RenumberLog::conditional_column_overflow(int line_number) {
+    write("*** Error by Column Overflow at OpenMP Conditional Line (" +
+          right_aligned(line_number, 5) + ") ***");
+}
+
 void RenumberLog::comparison_table(const LabelTable& table) {
     if (table.per_unit()) {
         unit_comparison_tables(table);

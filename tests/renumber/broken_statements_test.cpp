@@ -15,6 +15,7 @@ struct BrokenStatement {
     const char* name;
     int form;
     std::vector<std::string> lines;
+    bool openmp = false; // built and run with -fopenmp as well
 };
 
 const BrokenStatement CASES[] = {
@@ -77,6 +78,19 @@ const BrokenStatement CASES[] = {
       " 1000 FORMAT (1X, A)",
       "      IF (K .GT. 0) WRITE (6, 1000) 'CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC'", "     &'D'",
       "      END"}},
+    // OpenMP conditional lines: code to an OpenMP build, comments to others.
+    {"conditional_lines",
+     FIXED_FORM,
+     {"      PROGRAM P", "      K = 0", "!$    K = 1", "!$    IF (K .EQ. 1) GO TO 7",
+      "      WRITE (6, *) 'SERIAL'", "    7 CONTINUE", "C$    IF (K .EQ. 1) GO TO", "C$   &8",
+      "      WRITE (6, *) 'NO'", "    8 WRITE (6, *) K", "      END"},
+     true},
+    {"conditional_lines_free",
+     FREE_FORM,
+     {"program p", "  k = 0", "!$ k = 1", "  !$ if (k == 1) goto 7", "  write (6, *) 'serial'",
+      "7 continue", "!$ if (k == 1) &", "!$&  goto 8", "  write (6, *) 'no'", "8 write (6, *) k",
+      "!$ 11 write (6, *) 'openmp'", "  goto 12", "12 continue", "end program"},
+     true},
 };
 
 struct Numbering {
@@ -89,13 +103,16 @@ const Numbering NUMBERINGS[] = {{1, 1}, {100, 10}, {90000, 1}};
 
 // Builds and runs `source`; its output, or nothing with the reason in `error`.
 std::optional<std::string> program_output(const fs::path& source, const fs::path& folder,
-                                          bool fixed, std::string& error) {
+                                          bool fixed, bool openmp, std::string& error) {
     const fs::path program = folder / "program";
     const fs::path messages = folder / "messages.txt";
-    if (!test_support::run_tool({test_support::gfortran_path(),
-                                 fixed ? "-ffixed-form" : "-ffree-form", "-o", program.string(),
-                                 source.string()},
-                                messages, error)) {
+    std::vector<std::string> arguments{test_support::gfortran_path(),
+                                       fixed ? "-ffixed-form" : "-ffree-form", "-o",
+                                       program.string(), source.string()};
+    if (openmp) {
+        arguments.push_back("-fopenmp");
+    }
+    if (!test_support::run_tool(arguments, messages, error)) {
         error += read_file(messages);
         return std::nullopt;
     }
@@ -119,8 +136,15 @@ TEST_P(BrokenStatements, RenumberedProgramPrintsTheSame) {
     const std::string text = join_lines(shape.lines);
     write_file(work / file_name, text);
     std::string error;
-    const auto expected = program_output(work / file_name, work.path(), fixed, error);
-    ASSERT_TRUE(expected.has_value()) << error;
+    std::vector<std::string> expected;
+    for (const bool openmp : {false, true}) {
+        if (openmp && !shape.openmp) {
+            break;
+        }
+        const auto printed = program_output(work / file_name, work.path(), fixed, openmp, error);
+        ASSERT_TRUE(printed.has_value()) << error;
+        expected.push_back(*printed);
+    }
     for (const bool each_unit : {false, true}) {
         for (const Numbering& numbering : NUMBERINGS) {
             SCOPED_TRACE(std::to_string(numbering.start) + " by " +
@@ -139,9 +163,12 @@ TEST_P(BrokenStatements, RenumberedProgramPrintsTheSame) {
             const fs::path renumbered = work / "renumbered" / file_name;
             fs::create_directories(renumbered.parent_path());
             write_file(renumbered, run.output);
-            const auto actual = program_output(renumbered, renumbered.parent_path(), fixed, error);
-            ASSERT_TRUE(actual.has_value()) << error << "\nrenumbered file:\n" << run.output;
-            EXPECT_EQ(*actual, *expected) << "renumbered file:\n" << run.output;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const auto actual =
+                    program_output(renumbered, renumbered.parent_path(), fixed, i == 1, error);
+                ASSERT_TRUE(actual.has_value()) << error << "\nrenumbered file:\n" << run.output;
+                EXPECT_EQ(*actual, expected[i]) << "renumbered file:\n" << run.output;
+            }
         }
     }
 }

@@ -37,6 +37,13 @@ struct ReferenceRecord {
     bool tail = false;
 };
 
+// An OpenMP conditional line read as code: where its sentinel ("!$", "c$",
+// "*$"; two bytes) stands.
+struct ConditionalLine {
+    int line = 0;   // physical line, 1-based
+    int column = 0; // of the sentinel's first byte
+};
+
 struct SourceLabels {
     std::vector<LabelDefinition> definitions; // in the order of their lines
     // In the order of their lines and columns.  A label whose digits a line
@@ -48,10 +55,13 @@ struct SourceLabels {
     // carries on into the next line (a doubled quote split by the line end
     // too), in order: an edit must not move the end of the line's text.
     std::vector<int> lines_ending_in_constant;
+    // In the order of their lines (with conditional lines read as code).
+    std::vector<ConditionalLine> conditional_lines;
 };
 
 // Reads `text` once; `on_line`, when given, is shown every physical line
-// (its number and text) in order.
+// (its number and text) in order, a conditional line read as code with
+// blanks in place of its sentinel.
 SourceLabels
 find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
                    const std::function<void(int line_number, std::string_view text)>& on_line = {});

@@ -92,6 +92,9 @@ public:
     void conversion_doubt(int line_number);
     void label_overflow();
     void debug_column_overflow();
+    // A new label too long for the label field (columns 3 to 5) of a
+    // fixed-form OpenMP conditional line.
+    void conditional_column_overflow(int line_number);
     void text_past_card(int card_end, int line_number);
     // The lines whose sequence field truncation dropped (lines_cut_text).
     void lines_cut(int lines, int line_length);
