@@ -161,9 +161,14 @@ InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& re
 }
 
 // Where the engine has written the renumbered text of the current file.
-std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts) {
+std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts,
+                           int result = RENUMBER_OK) {
     if (in_place)
         return in_place_paths(source_path).scratch;
+    // A text the run refuses keeps the scratch name in the destination
+    // folder too.
+    if (leaves_text_aside(result))
+        return destination_folder + in_place_paths(parts.file_name()).scratch;
     return destination_folder + parts.file_name();
 }
 
@@ -290,12 +295,18 @@ enum class Placement { placed, to_replace, at_turn };
 // that holds what the job itself would not replace (a folder, a FIFO), or a
 // file that cannot be moved, leaves the file to be renumbered at its turn,
 // which reports it as a run on one job does.
+// A text the run refuses takes the scratch name instead of the source's.
 Placement PlaceStagedOutput(const StagedRenumbering& staged) {
+    const bool aside = leaves_text_aside(staged.result);
+    const std::string name =
+        aside ? in_place_paths(staged.parts.file_name()).scratch : staged.parts.file_name();
+    const std::string output_path =
+        aside ? in_place_paths(staged.output_path).scratch : staged.output_path;
     const platform::FreeNameRename renamed =
         staged.staging_folder != nullptr && staged.output_folder != nullptr
             ? platform::rename_to_free_name(*staged.staging_folder, staged.staged_name,
-                                            *staged.output_folder, staged.parts.file_name())
-            : platform::rename_to_free_name(staged.staged_output, staged.output_path);
+                                            *staged.output_folder, name)
+            : platform::rename_to_free_name(staged.staged_output, output_path);
     switch (renamed) {
     case platform::FreeNameRename::renamed:
         return Placement::placed;
@@ -305,8 +316,14 @@ Placement PlaceStagedOutput(const StagedRenumbering& staged) {
     case platform::FreeNameRename::not_supported:
         break;
     }
-    return platform::may_replace_entry(staged.output_path) ? Placement::to_replace
-                                                           : Placement::at_turn;
+    return platform::may_replace_entry(output_path) ? Placement::to_replace : Placement::at_turn;
+}
+
+// Where the output of a job staged ahead goes at its turn.
+std::string StagedOutputTarget(const StagedRenumbering& staged) {
+    return !staged.in_place && leaves_text_aside(staged.result)
+               ? in_place_paths(staged.output_path).scratch
+               : staged.output_path;
 }
 
 // What a job renumbered ahead did, taken over at its turn: its log lines go
@@ -323,12 +340,12 @@ std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
         // The job would have stopped before writing anything: the name it
         // took was free, and is so again.
         if (writes_output && placement == Placement::placed)
-            platform::remove_file(staged.output_path);
+            platform::remove_file(StagedOutputTarget(staged));
         DiscardStagedRenumbering(staged);
         return RENUMBER_LOG_NOT_OPENED;
     }
     if (placement == Placement::to_replace &&
-        !platform::rename_replacing(staged.staged_output, staged.output_path)) {
+        !platform::rename_replacing(staged.staged_output, StagedOutputTarget(staged))) {
         DiscardStagedRenumbering(staged);
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
@@ -471,11 +488,11 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     }
     const std::string renumbered = ahead_in_place && result == RENUMBER_OK
                                        ? staged->staged_output
-                                       : RenumberedPath(path, parts);
+                                       : RenumberedPath(path, parts, result);
     if (WroteRenumberedFile(result)) {
         run.outcome.lines_cut += columns.lines_cut;
         if (!in_place)
-            run.outputs.claim(output);
+            run.outputs.claim(renumbered);
         run.host.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK)

@@ -2,6 +2,7 @@
 
 #include "batch/run_state.h"
 #include "cli/json_text.h"
+#include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "platform/version.h"
 #include "renumber/renumber_log.h"
@@ -193,6 +194,8 @@ void ReportHost::FileRenumbered(std::string_view source_path, std::string_view r
         if (platform::read_whole_file(source_path, before) &&
             platform::read_whole_file(renumbered_path, after))
             file.changed = before != after;
+        if (leaves_text_aside(result) && platform::entry_exists(renumbered_path))
+            file.left_as = std::string(renumbered_path);
         // The engine has handed the job's lines to the system; the job's part
         // of the log begins with the last header that names this source.
         const std::string log_path =
@@ -275,6 +278,8 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
             json += file.changed ? (*file.changed ? "true" : "false") : "null";
             json += ",\n      \"labels\": ";
             AppendLabels(json, file.labels);
+            if (file.left_as)
+                json += ",\n      \"left_as\": " + JsonString(*file.left_as);
         }
         json += "\n    }";
     }

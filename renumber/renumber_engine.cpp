@@ -1,6 +1,7 @@
 #include "renumber/renumber_engine.h"
 
 #include "platform/platform_path.h"
+#include "renumber/in_place_paths.h"
 #include "renumber/renumber_job.h"
 #include "renumber/result_codes.h"
 #include "renumber/rewrite_pass.h"
@@ -164,8 +165,12 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
-    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, labels,
-                          options, table_, progress, last_columns_);
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_, paths.aside},
+                          labels, options, table_, progress, last_columns_);
+    if (leaves_text_aside(result) && !request.in_place) {
+        const platform::PathParts parts = platform::split_path(request.source_path);
+        log_.text_left_aside(parts.file_name(), in_place_paths(parts.file_name()).scratch);
+    }
     if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
         log_.total(table_.label_count);
     }

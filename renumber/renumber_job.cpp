@@ -35,9 +35,11 @@ JobPaths job_paths(const JobRequest& request) {
         const platform::PathParts parts = platform::split_path(request.source_path);
         paths.output = std::string(request.destination_folder) + parts.file_name();
         paths.log = std::string(request.destination_folder) + LOG_FILE_NAME;
+        paths.aside = in_place_paths(paths.output).scratch;
     }
     if (!request.output_path.empty()) {
         paths.output = std::string(request.output_path);
+        paths.aside.clear();
     }
     return paths;
 }

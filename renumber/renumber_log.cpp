@@ -154,6 +154,11 @@ void RenumberLog::conditional_column_overflow(int line_number) {
           right_aligned(line_number, 5) + ") ***");
 }
 
+void RenumberLog::text_left_aside(std::string_view name, std::string_view scratch_name) {
+    write("*** Not written as " + std::string(name) + ": the renumbered text is left as " +
+          std::string(scratch_name) + " ***");
+}
+
 void RenumberLog::comparison_table(const LabelTable& table) {
     if (table.per_unit()) {
         unit_comparison_tables(table);

@@ -95,6 +95,9 @@ int RewritePass::run() {
     if (editor_.has_held_over()) {
         editor_.write_held_over_lines();
     }
+    if (leaves_text_aside(renumber_status_) && !files_.aside_path.empty()) {
+        output_.take_name_instead(files_.aside_path);
+    }
     if (!output_.close() && renumber_status_ != RENUMBER_SOURCE_NOT_OPENED) {
         renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
     }

@@ -103,6 +103,45 @@ TEST(ReportJson, TextPastColumn80IsARefusal) {
         << ReadFile(folder / "report.json");
 }
 
+// A file refused after its text was written (an undefined label, a label
+// past the largest) never takes its own name in the destination folder: an
+// earlier file of that name stays, the text is left under the scratch name,
+// and the log and the report say so.
+TEST(ReportJson, RefusedTextIsLeftUnderTheScratchNameInTheDestination) {
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        TempFolder folder;
+        fs::create_directories(folder / "out");
+        WriteFile(folder / "undefined.f", "      GO TO 77\n      END\n");
+        WriteFile(folder / "over.f90",
+                  "program p\n10 continue\n20 continue\n30 continue\nend program\n");
+        WriteFile(folder / "good.f", kGood);
+        WriteFile(folder / "out/undefined.f", "an earlier run's\n");
+        const VornelResult result = RunVornel(
+            {"renumber", "--jobs", jobs, "--start", "90000", "--increment", "9000", "--dest", "out",
+             "--report-json", "report.json", "undefined.f", "over.f90", "good.f"},
+            folder.path().string());
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(ReadFile(folder / "out/undefined.f"), "an earlier run's\n");
+        EXPECT_FALSE(fs::exists(folder / "out/over.f90"));
+        EXPECT_TRUE(Contains(ReadFile(folder / "out/undefined.f$$"), "GO TO ?????"));
+        EXPECT_TRUE(Contains(ReadFile(folder / "out/over.f$$"), "!!! ***** continue !!!"));
+        EXPECT_TRUE(fs::exists(folder / "out/good.f"));
+        const std::string log = ReadFile(folder / "out/$_ERROR_$.log");
+        EXPECT_TRUE(Contains(
+            log,
+            "*** Not written as undefined.f: the renumbered text is left as undefined.f$$ ***"))
+            << log;
+        EXPECT_TRUE(Contains(
+            log, "*** Not written as over.f90: the renumbered text is left as over.f$$ ***"))
+            << log;
+        const std::string report = ReadFile(folder / "report.json");
+        EXPECT_TRUE(Contains(report, "\"left_as\": \"out/undefined.f$$\"")) << report;
+        EXPECT_TRUE(Contains(report, "\"left_as\": \"out/over.f$$\"")) << report;
+        EXPECT_EQ(report.find("\"left_as\": \"out/good.f"), std::string::npos) << report;
+    }
+}
+
 // With --per-unit each label names its unit; --check and the filter report too.
 TEST(ReportJson, PerUnitCheckAndFilter) {
     TempFolder folder;

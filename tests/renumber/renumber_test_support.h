@@ -33,8 +33,9 @@ struct RenumberOptions {
 
 struct RenumberRun {
     int result = 0;
-    std::string output; // the renumbered file; empty when none was written
-    std::string log;    // the log file as it stands after the job
+    std::string output;      // the renumbered file; empty when none was written
+    bool left_aside = false; // written under the scratch name, not the source's
+    std::string log;         // the log file as it stands after the job
     bool output_exists = false;
     renumber::ColumnReport columns;
 };

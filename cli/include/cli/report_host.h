@@ -33,6 +33,9 @@ struct FileReport {
     std::optional<bool> changed;       // renumbering: whether the new text differs
     std::vector<std::string> messages; // the errors and warnings shown for the file
     std::vector<LabelChange> labels;   // renumbering: the comparison table
+    // Renumbering refused after the text was written: where the text is
+    // left, under the scratch name (never under the source's name).
+    std::optional<std::string> left_as;
 };
 
 class ReportHost : public ForwardingHost {

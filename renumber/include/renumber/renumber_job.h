@@ -60,6 +60,11 @@ private:
 struct JobPaths {
     std::string output;
     std::string log;
+    // Where the renumbered text goes instead of `output` when the job leaves
+    // it aside (leaves_text_aside): the scratch name in the destination
+    // folder; empty where `output` is a name of that kind already (in place,
+    // or a path the caller chose).
+    std::string aside;
 };
 
 JobPaths job_paths(const JobRequest& request);

@@ -92,6 +92,9 @@ public:
     void conversion_doubt(int line_number);
     void label_overflow();
     void debug_column_overflow();
+    // A renumbered text that a destination folder receives under the
+    // scratch name, not the source's.
+    void text_left_aside(std::string_view name, std::string_view scratch_name);
     // A new label too long for the label field (columns 3 to 5) of a
     // fixed-form OpenMP conditional line.
     void conditional_column_overflow(int line_number);

@@ -26,4 +26,13 @@ inline constexpr int RENUMBER_NOT_SINGLE_BYTE_TEXT = -12;
 // the source is refused before anything is written.
 inline constexpr int RENUMBER_TEXT_PAST_CARD = -13;
 
+// A job that ends with one of these has written a renumbered text that is
+// not the source's program (a label marked undefined, a statement turned into
+// a comment): it never takes the source's name, in place or in a destination
+// folder, but stays under the scratch name.
+inline constexpr bool leaves_text_aside(int result) {
+    return result == RENUMBER_LABEL_OVERFLOW || result == RENUMBER_DEBUG_COLUMN_OVERFLOW ||
+           result == RENUMBER_UNDEFINED_LABEL;
+}
+
 } // namespace vornel
