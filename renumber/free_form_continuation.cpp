@@ -78,7 +78,8 @@ bool code_fits_free_form_line(std::string_view text) {
     }
     WorkingLine line;
     line.assign(text);
-    return code_end(line, scan_constants(line, 1, line.size())) <= FREE_LINE_LIMIT;
+    return code_end(line, scan_constants(line, 1, line.size(), {}, SourceForm::free)) <=
+           FREE_LINE_LIMIT;
 }
 
 std::vector<std::string> free_form_pieces(std::string_view text) {
@@ -88,7 +89,7 @@ std::vector<std::string> free_form_pieces(std::string_view text) {
     while (static_cast<int>(rest.size()) > FREE_LINE_LIMIT) {
         WorkingLine line;
         line.assign(rest);
-        const ConstantScan scan = scan_constants(line, 1, line.size());
+        const ConstantScan scan = scan_constants(line, 1, line.size(), {}, SourceForm::free);
         if (code_end(line, scan) <= FREE_LINE_LIMIT) {
             break;
         }

@@ -5,7 +5,6 @@
 #include "fortran/source_reader.h"
 
 #include <algorithm>
-#include <string>
 
 namespace vornel::renumber {
 
@@ -47,32 +46,59 @@ void add_records(const fortran::LogicalLine& line, const fortran::LabelPlace& pl
 
 } // namespace
 
-SourceLabels
-find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
-                   const std::function<void(int line_number, std::string_view text)>& on_line) {
+fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_comments,
+                                        int fixed_line_length) {
+    fortran::ReaderSettings settings;
+    settings.form = fixed_form ? SourceForm::fixed : SourceForm::free;
+    settings.fixed_line_length = fixed_line_length;
+    settings.free_line_length = fortran::NO_LINE_LIMIT; // free form reads whole lines
+    settings.debug_lines_as_code = !debug_lines_as_comments;
+    settings.conditional_lines_as_code = true;
+    settings.lone_cr_ends_line = true;
+    return settings;
+}
+
+std::string_view without_leading_form_feeds(std::string_view text, std::string& storage) {
+    constexpr char FORM_FEED = '\f';
+    if (text.find(FORM_FEED) == std::string_view::npos) {
+        return text;
+    }
+    storage.clear();
+    storage.reserve(text.size());
+    bool line_start = true;
+    for (const char c : text) {
+        if (!(line_start && c == FORM_FEED)) {
+            storage += c;
+        }
+        line_start = c == '\n' || c == '\r' || (line_start && c == FORM_FEED);
+    }
+    return storage;
+}
+
+SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
+                                const std::function<void(const fortran::LogicalLine&)>& on_line) {
     SourceLabels labels;
     std::vector<ReferenceRecord>& records = labels.references;
     fortran::SourceReader reader(text, settings);
     fortran::LogicalLine line;
-    std::string masked;
     int statements = 0;
     while (reader.next(line)) {
         for (const fortran::PhysicalLine& physical : line.lines) {
-            const auto sentinel =
-                static_cast<int>(fortran::conditional_sentinel_column(physical, settings.form));
-            const int number = static_cast<int>(physical.number);
-            if (sentinel == 0) {
-                if (on_line) {
-                    on_line(number, physical.text);
-                }
-                continue;
+            labels.lines.resize(physical.number + 1);
+            if (physical.is_code()) {
+                labels.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
+                                                 physical.kind ==
+                                                     fortran::PhysicalLineKind::continuation};
             }
-            labels.conditional_lines.push_back({number, sentinel});
-            if (on_line) {
-                masked.assign(physical.text.data(), physical.text.size());
-                masked.replace(static_cast<std::size_t>(sentinel - 1), 2, 2, ' ');
-                on_line(number, masked);
+            const std::size_t sentinel =
+                fortran::conditional_sentinel_column(physical, settings.form);
+            if (sentinel != 0) {
+                labels.conditional_lines.push_back(
+                    {static_cast<int>(physical.number), static_cast<int>(sentinel)});
             }
+        }
+        if (on_line) {
+            on_line(line);
         }
         if (!line.is_statement) {
             continue;

@@ -1,5 +1,6 @@
 #include "renumber/renumber_job.h"
 
+#include "fortran/source_reader.h"
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "renumber/in_place_paths.h"
@@ -58,58 +59,38 @@ int start_job(const JobRequest& request, LabelTable& table, SourceReader& source
 
 namespace {
 
-// Looks at a source's lines, one after another, for what the label pass
-// checks: a statement line with text past its card, which truncation would
-// cut, and, where units are wanted, the statement lines.
-class LabelLines {
+// Looks at a source's lines, one after another, for a statement line with
+// text past its card, which truncation would cut.
+class CardEndWatch {
 public:
-    LabelLines(const JobRequest& request, bool labels_only)
-        : fixed_form_(request.fixed_form), labels_only_(labels_only),
-          line_length_(request.fixed_line_length),
+    explicit CardEndWatch(const JobRequest& request)
+        : fixed_form_(request.fixed_form), line_length_(request.fixed_line_length),
           watch_card_end_(request.fixed_form && request.truncate_73_80 &&
                           request.fixed_line_length != NO_LINE_LIMIT),
           rules_{request.fixed_form, request.debug_lines_as_comments} {}
 
-    // Takes the next line (form feeds at its start already taken off).
-    void look_at(std::string_view text) {
+    // The card end that the statement text of `text` (a line, form feeds at
+    // its start taken off) runs past, with truncation; 0 when it does not.
+    // A comment line is kept whole.
+    int past_card_end(std::string_view text) {
+        if (!watch_card_end_ || text.size() <= FIXED_CARD_END - CONTINUATION_COLUMN) {
+            return 0; // most lines
+        }
         line_.view(text);
-        past_card_end_ = 0;
-        statement_ = false;
-        if (watch_card_end_ && line_.size() > FIXED_CARD_END - CONTINUATION_COLUMN &&
-            holds_text(line_, fixed_card_end(line_, line_length_) + 1, line_.size())) {
-            // Truncation would cut this line's text past its card, unless
-            // it is a comment line, which is kept whole.
-            code_length_ = code_length(line_, fixed_form_, line_length_);
-            if (line_kind(line_, code_length_, rules_) == LineKind::statement) {
-                past_card_end_ = std::max(line_length_, FIXED_CARD_END);
-                return;
-            }
+        if (!holds_text(line_, fixed_card_end(line_, line_length_) + 1, line_.size()) ||
+            line_kind(line_, code_length(line_, fixed_form_, line_length_), rules_) !=
+                LineKind::statement) {
+            return 0;
         }
-        if (labels_only_) {
-            return; // most lines are done here without their code length or kind
-        }
-        code_length_ = code_length(line_, fixed_form_, line_length_);
-        statement_ = line_kind(line_, code_length_, rules_) == LineKind::statement;
+        return std::max(line_length_, FIXED_CARD_END);
     }
-
-    // The last line given, whether it is a statement line, and its code length.
-    WorkingLine& line() { return line_; }
-    bool statement() const { return statement_; }
-    int line_code_length() const { return code_length_; }
-    // The card end that the last line's statement text runs past, with
-    // truncation; 0 when it does not.
-    int past_card_end() const { return past_card_end_; }
 
 private:
     const bool fixed_form_;
-    const bool labels_only_;
     const int line_length_;
     const bool watch_card_end_;
-    int past_card_end_ = 0;
     const LineRules rules_;
     WorkingLine line_;
-    int code_length_ = 0;
-    bool statement_ = false;
 };
 
 // Puts the label defined on a line into the table: RENUMBER_OK, or the
@@ -132,54 +113,46 @@ int define_label(LabelTable& table, int number, int line_number, RenumberLog* lo
 }
 
 // Reads the source's text once, from its first line: its label definitions
-// and references into `labels`; each line is numbered, told to the progress
-// and shown to `on_line` (a LabelLines that has looked at it) up to the first
-// statement line with text past its card that truncation would cut (noted in
-// `columns`).  False when the source cannot be read.
+// and references into `labels`.  Each line is numbered and told to the
+// progress up to the first statement line with text past its card that
+// truncation would cut (noted in `columns`); each logical line before that
+// one is shown to `on_line`.  False when the source cannot be read.
 template <typename OnLine>
 bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& progress,
-                 bool labels_only, ColumnReport& columns, SourceLabels& labels, OnLine on_line) {
+                 ColumnReport& columns, SourceLabels& labels, OnLine on_line) {
     std::string storage; // the text, where the read buffer does not hold it whole
     std::string_view text;
     if (!source.read_whole_text(text, storage)) {
         return false;
     }
-    // Form feeds at the start of a line are no part of what the passes read
-    // (split_form_feeds): the columns are those of the rest of the line.
     std::string without_form_feeds;
-    if (text.find(FORM_FEED) != std::string_view::npos) {
-        without_form_feeds.reserve(text.size());
-        bool line_start = true;
-        for (const char c : text) {
-            if (!(line_start && c == FORM_FEED)) {
-                without_form_feeds += c;
+    text = without_leading_form_feeds(text, without_form_feeds);
+    const fortran::ReaderSettings settings = reader_settings(
+        request.fixed_form, request.debug_lines_as_comments, request.fixed_line_length);
+    CardEndWatch watch(request);
+    std::string masked; // a conditional line, blanks in place of its sentinel
+    labels = find_source_labels(text, settings, [&](const fortran::LogicalLine& logical) {
+        for (const fortran::PhysicalLine& line : logical.lines) {
+            if (columns.refused_line != 0) {
+                return;
             }
-            line_start = c == '\n' || c == '\r' || (line_start && c == FORM_FEED);
+            const int line_number = static_cast<int>(line.number);
+            progress.enter_line(line_number);
+            std::string_view statement_line = line.text;
+            const std::size_t sentinel = fortran::conditional_sentinel_column(line, settings.form);
+            if (sentinel != 0) {
+                masked.assign(line.text.data(), line.text.size());
+                masked.replace(sentinel - 1, 2, 2, ' ');
+                statement_line = masked;
+            }
+            const int card_end = watch.past_card_end(statement_line);
+            if (card_end != 0) {
+                columns.refused_line = line_number;
+                columns.card_end = card_end;
+                return;
+            }
         }
-        text = without_form_feeds;
-    }
-    fortran::ReaderSettings settings;
-    settings.form = request.fixed_form ? SourceForm::fixed : SourceForm::free;
-    settings.fixed_line_length = request.fixed_line_length;
-    settings.free_line_length = fortran::NO_LINE_LIMIT;
-    settings.debug_lines_as_code = !request.debug_lines_as_comments;
-    // OpenMP conditional lines are code to every OpenMP build and comments to
-    // the rest: renumbered as code, they are right for both.
-    settings.conditional_lines_as_code = true;
-    settings.lone_cr_ends_line = true;
-    LabelLines lines(request, labels_only);
-    labels = find_source_labels(text, settings, [&](int line_number, std::string_view line) {
-        if (columns.refused_line != 0) {
-            return;
-        }
-        progress.enter_line(line_number);
-        lines.look_at(line);
-        if (lines.past_card_end() != 0) {
-            columns.refused_line = line_number;
-            columns.card_end = lines.past_card_end();
-            return;
-        }
-        on_line(line_number, lines);
+        on_line(logical);
     });
     return true;
 }
@@ -220,7 +193,8 @@ int refuse_text_past_card(const ColumnReport& columns, RenumberLog* log) {
 
 int label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
                LabelTable& table, RenumberLog* log, JobProgress& progress, ColumnReport& columns) {
-    if (!read_labels(source, request, progress, true, columns, labels, [](int, LabelLines&) {})) {
+    if (!read_labels(source, request, progress, columns, labels,
+                     [](const fortran::LogicalLine&) {})) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
     const int result = define_labels(labels, columns, table, log);
@@ -233,14 +207,9 @@ int label_pass(SourceReader& source, const JobRequest& request, SourceLabels& la
 int unit_and_label_pass(SourceReader& source, const JobRequest& request, SourceLabels& labels,
                         UnitSpaces& spaces, LabelTable& table, RenumberLog* log,
                         JobProgress& progress, ColumnReport& columns) {
-    UnitFinder finder(spaces, request.fixed_form, request.debug_lines_as_comments,
-                      request.fixed_line_length);
-    const bool read = read_labels(
-        source, request, progress, false, columns, labels, [&](int line_number, LabelLines& lines) {
-            if (lines.statement()) {
-                finder.add_statement_line(lines.line(), lines.line_code_length(), line_number);
-            }
-        });
+    UnitFinder finder(spaces, request.fixed_form ? SourceForm::fixed : SourceForm::free);
+    const bool read = read_labels(source, request, progress, columns, labels,
+                                  [&](const fortran::LogicalLine& line) { finder.add(line); });
     if (!read) {
         table.use_units(&spaces);
         return RENUMBER_SOURCE_NOT_OPENED;

@@ -54,7 +54,6 @@ private:
     OutputFile output_;
     int renumber_status_ = RENUMBER_OK;
     int line_number_ = 0;
-    bool continuation_state_ = false;
     LineEditor editor_;
     size_t next_definition_ = 0;
     size_t next_reference_ = 0;
@@ -233,10 +232,17 @@ void RewritePass::rewrite_line(std::string_view text) {
         editor_.write_line();
         return;
     }
-    const LineClass kind =
-        options_.fixed_form
-            ? classify_fixed_form_line(line, editor_.code_length())
-            : classify_free_form_line(line, editor_.code_length(), continuation_state_);
+    // Where a fixed-form line's statement text begins and whether it
+    // continues one, as the reader read it: for the text a grown line before
+    // it holds over.  A free-form line holds none over, and defines a label
+    // only where the reader found one.
+    LineStart kind;
+    if (options_.fixed_form) {
+        kind = labels_.line_start(line_number_);
+        if (kind.statement_start == 0) {
+            kind.statement_start = CONTINUATION_COLUMN + 1; // no statement to the reader
+        }
+    }
     // The source line's sequence field, before the edits move text over it.
     // (Most lines end before the shortest statement field, that of a TAB line.)
     const bool cuts_text =

@@ -41,161 +41,6 @@ int code_length(const WorkingLine& line, bool fixed_form, int line_length) {
     return last;
 }
 
-LineClass classify_fixed_form_line(const WorkingLine& line, int code_length) {
-    LineClass result;
-    const int tab = find_char(1, line, 1, CONTINUATION_COLUMN, TAB);
-    if (tab < 0) {
-        result.statement_start = CONTINUATION_COLUMN + 1;
-        const char mark = line.at(CONTINUATION_COLUMN);
-        result.continuation = mark != BLANK && mark != '0';
-        return result;
-    }
-    for (int column = tab + 1; column <= code_length; ++column) {
-        const char c = line.at(column);
-        if (c == TAB || c == BLANK) {
-            continue;
-        }
-        const auto code = static_cast<unsigned char>(c);
-        if (code >= 33 && code <= 64) {
-            result.continuation = true;
-            result.statement_start = column + 1;
-        } else {
-            result.statement_start = column;
-        }
-        return result;
-    }
-    // Nothing after the TAB: no statement text on this line.
-    result.statement_start = code_length + 1;
-    return result;
-}
-
-LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state) {
-    LineClass result;
-    // Free form: a TAB separates and indents as a blank does.
-    int last = std::min(length, line.size());
-    while (last >= 1 && fortran::is_blank_or_tab(line.at(last))) {
-        --last;
-    }
-    int p = 1;
-    while (p <= last && fortran::is_blank_or_tab(line.at(p))) {
-        ++p;
-    }
-    if (last == 0) {
-        p = 1;
-    }
-    result.statement_start = p;
-    result.continuation = continuation_state || (last > 0 && line.at(p) == '&');
-
-    bool announces = false;
-    const std::string_view text = line.text(); // columns 1..last are all within it
-    for (int column = p + 1; column <= last; ++column) {
-        const char c = text[static_cast<size_t>(column - 1)];
-        if (is_quote(c)) {
-            const int close = find_char(1, line, column + 1, last, c);
-            if (close < 0) {
-                announces = line.at(last) == '&';
-                break;
-            }
-            column = close;
-        } else if (c == '&') {
-            announces = true;
-            break;
-        } else if (c == '!') {
-            break;
-        }
-    }
-    continuation_state = announces;
-    return result;
-}
-
-namespace {
-
-constexpr int LABEL_NUMBER_MODULUS = 100000; // 10 to the power MAX_LABEL_DIGITS
-
-// The reading of read_label_number over any way of getting column `c`'s
-// character, `at(c)`; it asks for columns from..to only.
-template <typename CharAt> LabelNumber read_label_number_from(const CharAt& at, int from, int to) {
-    LabelNumber result;
-    int first = -1;
-    for (int column = from; column <= to; ++column) {
-        const char c = at(column);
-        if (c == TAB) {
-            return result;
-        }
-        if (is_digit(c)) {
-            first = column;
-            break;
-        }
-    }
-    if (first < 0) {
-        return result;
-    }
-    int end = first;
-    while (end <= to) {
-        const char c = at(end);
-        if (!is_digit(c) && c != BLANK) {
-            break;
-        }
-        ++end;
-    }
-    int span_end = end - 1;
-    if (at(span_end) == BLANK) {
-        --span_end;
-    }
-    // The last five digits of the span make the number: the value of all its
-    // digits modulo 100000, brought below that whenever a digit takes it over.
-    int number = 0;
-    for (int column = first; column <= span_end; ++column) {
-        const char c = at(column);
-        if (c != BLANK) {
-            number = number * 10 + (c - '0');
-            if (number >= LABEL_NUMBER_MODULUS) {
-                number %= LABEL_NUMBER_MODULUS;
-            }
-        }
-    }
-    if (number == 0) {
-        return result;
-    }
-    result.number = number;
-    result.first_digit = first;
-    result.span_end = span_end;
-    return result;
-}
-
-} // namespace
-
-LabelNumber read_label_number(const WorkingLine& line, int from, int to) {
-    // Columns from..to that are stored in one piece are read from there:
-    // the same characters, without the line's checks on every column.
-    const std::string_view run = line.stored_run_from(from);
-    if (from >= 1 && to >= from && static_cast<size_t>(to - from) < run.size()) {
-        return read_label_number_from(
-            [run, from](int column) { return run[static_cast<size_t>(column - from)]; }, from, to);
-    }
-    return read_label_number_from([&line](int column) { return line.at(column); }, from, to);
-}
-
-int skip_blanks(int direction, const WorkingLine& line, int from, int to) {
-    if (to <= from) {
-        return -1;
-    }
-    if (direction >= 0) {
-        for (int column = from; column <= to; ++column) {
-            if (line.at(column) != BLANK) {
-                return column;
-            }
-        }
-    } else {
-        for (int column = to; column >= from; --column) {
-            if (line.at(column) != BLANK) {
-                return column;
-            }
-        }
-    }
-    return -1;
-}
-
 int find_char(int direction, const WorkingLine& line, int from, int to, char c) {
     if (from > to) {
         return -1;
@@ -209,12 +54,6 @@ int find_char(int direction, const WorkingLine& line, int from, int to, char c) 
         }
     }
     return -1;
-}
-
-void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target, int at) {
-    for (int column = from; column <= to; ++column) {
-        target.put(at + (column - from), source.at(column));
-    }
 }
 
 bool holds_text(const WorkingLine& line, int from, int to) {
@@ -239,26 +78,6 @@ size_t find_first_of_few(std::string_view text, std::string_view characters) {
         }
     }
     return best == text.size() ? std::string_view::npos : best;
-}
-
-int find_comment_start(const WorkingLine& line, int from, int to) {
-    if (line.find('!', from, to) < 0) {
-        return -1; // most lines hold no "!" at all
-    }
-    char quote = 0;
-    for (int column = std::max(from, 1); column <= to; ++column) {
-        const char c = line.at(column);
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0; // a doubled quote closes and opens again
-            }
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (c == '!') {
-            return column;
-        }
-    }
-    return -1;
 }
 
 } // namespace vornel::renumber

@@ -1,5 +1,8 @@
 #include "renumber/statement_constants.h"
 
+#include "fortran/constants.h"
+
+#include <algorithm>
 #include <limits>
 
 namespace vornel::renumber {
@@ -7,11 +10,6 @@ namespace vornel::renumber {
 namespace {
 
 constexpr int OPEN_TO_NEXT_LINE = std::numeric_limits<int>::max() / 2;
-constexpr int LONGEST_HOLLERITH_COUNT = 4; // digits
-
-bool goes_on_a_name_or_number(char before) {
-    return fortran::is_name_char(before) || before == '.';
-}
 
 // The closing quote of a character constant whose text goes on from `from`.
 int closing_quote(const WorkingLine& line, int from, int to, char quote) {
@@ -29,10 +27,11 @@ int closing_quote(const WorkingLine& line, int from, int to, char quote) {
 }
 
 // True when columns from..to can hold no constant and no "!": no quote, no
-// "!" and no H or h after a digit.  Every constant begins with a quote or
-// with digits followed by H or h within the columns, and the columns after
-// the line's end are blanks, so the scan of such columns finds nothing.
-bool holds_no_constant(const WorkingLine& line, int from, int to) {
+// "!" and no H or h after a digit (in fixed form, blanks may stand between).
+// Every constant begins with a quote or with digits followed by H or h
+// within the columns, and the columns after the line's end are blanks, so
+// the scan of such columns finds nothing.
+bool holds_no_constant(const WorkingLine& line, int from, int to, SourceForm form) {
     const std::string_view text = line.text_from(from);
     const size_t length = std::min(text.size(), static_cast<size_t>(std::max(to - from + 1, 0)));
     const std::string_view columns = text.substr(0, length);
@@ -42,7 +41,12 @@ bool holds_no_constant(const WorkingLine& line, int from, int to) {
     for (const char h : {'H', 'h'}) {
         for (size_t at = columns.find(h, 1); at != std::string_view::npos;
              at = columns.find(h, at + 1)) {
-            if (is_digit(columns[at - 1])) {
+            size_t before = at - 1;
+            while (form == SourceForm::fixed && before > 0 &&
+                   fortran::is_blank_or_tab(columns[before])) {
+                --before;
+            }
+            if (is_digit(columns[before])) {
                 return false;
             }
         }
@@ -52,20 +56,21 @@ bool holds_no_constant(const WorkingLine& line, int from, int to) {
 
 } // namespace
 
-bool hollerith_at(const WorkingLine& line, int column, int to, ConstantSpan& span) {
-    if (column > 1 && goes_on_a_name_or_number(line.at(column - 1))) {
+bool hollerith_at(const WorkingLine& line, int column, int to, SourceForm form,
+                  ConstantSpan& span) {
+    // The line's columns up to `to` are what the shared rule reads; the
+    // statement is taken to begin at column 1 (its label field and column 6
+    // stand before it, and hold no name in front of a count).
+    const std::string_view text = line.text();
+    const std::size_t read = static_cast<std::size_t>(std::clamp(to, 0, line.size()));
+    std::size_t count = 0;
+    const std::size_t h = fortran::hollerith_marker(
+        text.substr(0, read), 0, static_cast<std::size_t>(column - 1), form, count);
+    if (h == std::string_view::npos) {
         return false;
     }
-    int count = 0;
-    int at = column;
-    while (at <= to && is_digit(line.at(at)) && at - column < LONGEST_HOLLERITH_COUNT) {
-        count = count * 10 + (line.at(at) - '0');
-        ++at;
-    }
-    if (count == 0 || at > to || to_upper(line.at(at)) != 'H') {
-        return false;
-    }
-    span = {column, at + count, 0};
+    const long long last = static_cast<long long>(h) + 1 + static_cast<long long>(count);
+    span = {column, static_cast<int>(std::min<long long>(last, OPEN_TO_NEXT_LINE)), 0};
     return true;
 }
 
@@ -83,10 +88,11 @@ OpenConstant ConstantScan::open_after(int column) const {
     return open;
 }
 
-ConstantScan scan_constants(const WorkingLine& line, int from, int to, OpenConstant open) {
+ConstantScan scan_constants(const WorkingLine& line, int from, int to, OpenConstant open,
+                            SourceForm form) {
     ConstantScan scan;
     int column = std::max(from, 1);
-    if (!open.is_open() && holds_no_constant(line, column, to)) {
+    if (!open.is_open() && holds_no_constant(line, column, to, form)) {
         return scan; // most statement lines
     }
     if (open.quote != 0) {
@@ -105,7 +111,7 @@ ConstantScan scan_constants(const WorkingLine& line, int from, int to, OpenConst
         ConstantSpan span;
         if (is_quote(c)) {
             span = {column, closing_quote(line, column + 1, to, c), c};
-        } else if (is_digit(c) && hollerith_at(line, column, to, span)) {
+        } else if (is_digit(c) && hollerith_at(line, column, to, form, span)) {
             // found
         } else if (c == '!') {
             scan.comment_start = column;

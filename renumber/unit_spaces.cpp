@@ -3,6 +3,7 @@
 #include "fortran/columns.h"
 #include "fortran/unit_classifiers.h"
 #include "fortran/unit_depth.h"
+#include "renumber/label_references.h"
 #include "renumber/line_kind.h"
 #include "renumber/renumber_log.h"
 #include "renumber/source_line.h"
@@ -207,190 +208,110 @@ int UnitTracker::unit_of_statement(std::string_view statement, int first_line) {
     return open_.back();
 }
 
-// Builds the statements of the source from its statement lines, by the
-// rewrite pass's rules for comment, continuation and statement lines, and
-// hands them to the tracker one by one.
-class StatementBuilder {
-public:
-    StatementBuilder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments,
-                     int line_length)
-        : spaces_(spaces), tracker_(spaces), fixed_form_(fixed_form),
-          debug_lines_as_comments_(debug_lines_as_comments), line_length_(line_length) {}
-
-    void add_line(std::string_view text, int line_number);
-    // A line that the line rules take for a statement line; it may be changed.
-    void add_statement_line(WorkingLine& line, int length, int line_number);
-    void finish();
-
-private:
-    void append(const WorkingLine& line, int from, int to, bool separate);
-
-    UnitSpaces& spaces_;
-    UnitTracker tracker_;
-    const bool fixed_form_;
-    const bool debug_lines_as_comments_;
-    const int line_length_;
-    WorkingLine line_;
-    bool continuation_state_ = false;
-    bool have_statement_ = false;
-    int statement_line_ = 0;
-    std::string logical_;
-};
-
-void StatementBuilder::append(const WorkingLine& line, int from, int to, bool separate) {
-    if (logical_.size() >= fortran::LOGICAL_LINE_LENGTH) {
-        return; // nothing more is kept of the statement
-    }
-    const int comment = find_comment_start(line, from, to);
-    if (comment > 0) {
-        to = comment - 1;
-    }
-    // The piece without its trailing blanks, without a free-form "&" at its
-    // end, and then without the TABs and blanks that stood before that.
-    int end = to;
-    while (end >= from && line.at(end) == BLANK) {
-        --end;
-    }
-    if (!fixed_form_ && end >= from && line.at(end) == '&') {
-        --end;
-    }
-    while (end >= from && fortran::is_blank_or_tab(line.at(end))) {
-        --end;
-    }
-    // Where a unit begins and ends shows in a statement's first words.
-    std::size_t room = fortran::LOGICAL_LINE_LENGTH - logical_.size();
-    if (separate) {
-        logical_ += BLANK;
-        --room;
-    }
-    // Blanks after the line's end were trimmed: columns from..end are its own.
-    if (end >= from && room > 0) {
-        const std::size_t length = std::min(static_cast<std::size_t>(end - from + 1), room);
-        const std::size_t at = logical_.size();
-        logical_.append(line.text(), static_cast<std::size_t>(from - 1), length);
-        std::replace(logical_.begin() + static_cast<std::ptrdiff_t>(at), logical_.end(), TAB,
-                     BLANK);
-    }
-}
-
-void StatementBuilder::add_line(std::string_view text, int line_number) {
-    const FormFeedSplit split = split_form_feeds(text);
-    line_.view(split.rest);
-    const int length = code_length(line_, fixed_form_, line_length_);
-    if (line_kind(line_, length, {fixed_form_, debug_lines_as_comments_},
-                  !split.form_feeds.empty()) != LineKind::statement) {
-        return;
-    }
-    add_statement_line(line_, length, line_number);
-}
-
-void StatementBuilder::add_statement_line(WorkingLine& line, int length, int line_number) {
-    const LineClass kind = fixed_form_ ? classify_fixed_form_line(line, length)
-                                       : classify_free_form_line(line, length, continuation_state_);
-    if (kind.continuation && have_statement_) {
-        int from = kind.statement_start;
-        const bool joined = !fixed_form_ && line.at(from) == '&';
-        if (joined) {
-            ++from;
-        }
-        append(line, from, length, !fixed_form_ && !joined);
-        return;
-    }
-    finish();
-    have_statement_ = true;
-    statement_line_ = line_number;
-    logical_.clear();
-    if (fixed_form_) {
-        // The label field stays in the text, as the classifiers expect; the
-        // D of a debug line taken for code is no part of its statement.
-        if (!debug_lines_as_comments_ && (line.at(1) == 'D' || line.at(1) == 'd')) {
-            line.put(1, BLANK);
-        }
-        append(line, 1, length, false);
-    } else {
-        append(line, kind.statement_start, length, false);
-    }
-}
-
-void StatementBuilder::finish() {
-    if (!have_statement_) {
-        return;
-    }
-    have_statement_ = false;
-    // Statements separated by ";" outside quotes, as the statement reader cuts them.
-    std::size_t start = 0;
-    bool first = true;
-    // Most statements hold no ";" at all.
-    const bool one_statement = logical_.find(';') == std::string::npos;
-    while (start < logical_.size()) {
-        std::size_t end = logical_.size();
-        char quote = 0;
-        for (std::size_t i = start; i < logical_.size() && !one_statement; ++i) {
-            const char c = logical_[i];
-            if (quote != 0) {
-                if (c == quote) {
-                    quote = 0;
-                }
-            } else if (is_quote(c)) {
-                quote = c;
-            } else if (c == ';') {
-                end = i;
-                break;
-            }
-        }
-        const std::string_view statement = std::string_view(logical_).substr(start, end - start);
-        if (statement.find_first_not_of(' ') != std::string_view::npos) {
-            const int unit = tracker_.unit_of_statement(statement, statement_line_);
-            if (first) {
-                spaces_.assign_lines(statement_line_, unit);
-                first = false;
-            }
-        }
-        start = end + 1;
-    }
-}
-
 } // namespace
 
-class UnitFinder::Builder : public StatementBuilder {
-    using StatementBuilder::StatementBuilder;
+class UnitFinder::Tracker : public UnitTracker {
+    using UnitTracker::UnitTracker;
 };
 
-UnitFinder::UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments,
-                       int line_length)
-    : builder_(
-          std::make_unique<Builder>(spaces, fixed_form, debug_lines_as_comments, line_length)) {}
+UnitFinder::UnitFinder(UnitSpaces& spaces, SourceForm form)
+    : spaces_(spaces), tracker_(std::make_unique<Tracker>(spaces)), form_(form) {}
 
 UnitFinder::~UnitFinder() = default;
 
-void UnitFinder::add_line(std::string_view text, int line_number) {
-    builder_->add_line(text, line_number);
+void UnitFinder::add(const fortran::LogicalLine& line) {
+    if (!line.is_statement || line.lines.empty()) {
+        return;
+    }
+    const bool fixed = form_ == SourceForm::fixed;
+    const fortran::PhysicalLine& initial = line.lines.front();
+    bool first = true;
+    for (const fortran::StatementSpan& span : line.statements) {
+        // The statement as the classifiers read it: TABs as blanks, each
+        // line's piece without its trailing blanks, a free-form piece after
+        // a line break without "&" set off by a blank; the first statement
+        // of the line with its label in front (in fixed form the label
+        // field and column 6, the D of a debug line read as code a blank).
+        statement_.clear();
+        if (first) {
+            std::size_t from = 0;
+            if (!fixed) {
+                from = std::min(initial.text.find_first_not_of(" \t"), initial.code_begin);
+            }
+            statement_.assign(initial.text.substr(from, initial.code_begin - from));
+            if (fixed && !statement_.empty() && (statement_[0] == 'D' || statement_[0] == 'd')) {
+                statement_[0] = BLANK;
+            }
+        }
+        std::size_t line_number =
+            span.begin < line.origin.size() ? line.origin[span.begin].line : 0;
+        for (std::size_t at = span.begin; at < span.end; ++at) {
+            const fortran::CharOrigin& origin = line.origin[at];
+            if (origin.column == 0) {
+                continue; // the blanks a line ending inside a constant is read with
+            }
+            if (origin.line != line_number) {
+                line_number = origin.line;
+                trim_trailing_blanks();
+                if (!fixed && !continues_after_ampersand(line, origin.line)) {
+                    statement_ += BLANK;
+                }
+            }
+            statement_ += line.text[at] == TAB ? BLANK : line.text[at];
+        }
+        trim_trailing_blanks();
+        if (statement_.size() > fortran::LOGICAL_LINE_LENGTH) {
+            statement_.resize(fortran::LOGICAL_LINE_LENGTH);
+        }
+        if (statement_.find_first_not_of(BLANK) == std::string::npos) {
+            continue;
+        }
+        const int first_line = static_cast<int>(initial.number);
+        const int unit = tracker_->unit_of_statement(statement_, first_line);
+        if (first) {
+            spaces_.assign_lines(first_line, unit);
+        }
+        first = false;
+    }
 }
 
-void UnitFinder::add_statement_line(WorkingLine& line, int code_length, int line_number) {
-    builder_->add_statement_line(line, code_length, line_number);
+void UnitFinder::trim_trailing_blanks() {
+    while (!statement_.empty() && statement_.back() == BLANK) {
+        statement_.pop_back();
+    }
 }
 
-void UnitFinder::finish() {
-    builder_->finish();
+bool UnitFinder::continues_after_ampersand(const fortran::LogicalLine& line,
+                                           std::size_t line_number) {
+    for (const fortran::PhysicalLine& physical : line.lines) {
+        if (physical.number == line_number) {
+            const std::size_t first = physical.text.find_first_not_of(" \t");
+            return first != std::string_view::npos && physical.text[first] == '&';
+        }
+    }
+    return false;
 }
+
+void UnitFinder::finish() {}
 
 bool find_unit_spaces(SourceReader& source, bool fixed_form, bool debug_lines_as_comments,
                       UnitSpaces& spaces, int line_length) {
-    UnitFinder finder(spaces, fixed_form, debug_lines_as_comments, line_length);
-    std::string text;
-    int line_number = 0;
-    for (;;) {
-        const ReadResult read = source.read_source_line(text);
-        if (read == ReadResult::end_of_file) {
-            finder.finish();
-            return true;
-        }
-        if (read == ReadResult::failure) {
-            return false;
-        }
-        finder.add_line(text, ++line_number);
+    std::string storage;
+    std::string_view text;
+    if (!source.read_whole_text(text, storage)) {
+        return false;
     }
+    std::string without_form_feeds;
+    text = without_leading_form_feeds(text, without_form_feeds);
+    UnitFinder finder(spaces, fixed_form ? SourceForm::fixed : SourceForm::free);
+    fortran::SourceReader reader(text,
+                                 reader_settings(fixed_form, debug_lines_as_comments, line_length));
+    fortran::LogicalLine line;
+    while (reader.next(line)) {
+        finder.add(line);
+    }
+    finder.finish();
+    return true;
 }
 
 std::string unit_heading(const ScopingUnit& unit) {

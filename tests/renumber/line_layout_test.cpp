@@ -92,10 +92,18 @@ TEST(StatementConstants, CharacterAndHollerithConstantsAndTheComment) {
         int comment;
     };
     const Case cases[] = {
-        {"CALL F('A''B', 2)", {}, "8-13 ", -1},  {"X = 5HAB!CD ! note", {}, "5-11 ", 13},
-        {"DATA A/2*4HABCD/", {}, "10-15 ", -1},  {"FORMAT(1X,5HHELLO,I5)", {}, "11-17 ", -1},
-        {"X1H = 2.5H0 + Y ! c", {}, "", 17},     {"IF (A .EQ. 2HXY) GO TO 10", {}, "12-15 ", -1},
-        {"AB', 'C'", {'\'', 0}, "0-3 6-8 ", -1}, {"CDE, 1", {0, 3}, "0-3 ", -1},
+        {"CALL F('A''B', 2)", {}, "8-13 ", -1},
+        {"X = 5HAB!CD ! note", {}, "5-11 ", 13},
+        {"DATA A/2*4HABCD/", {}, "10-15 ", -1},
+        {"FORMAT(1X,5HHELLO,I5)", {}, "11-17 ", -1},
+        {"X1H = 2.5H0 + Y ! c", {}, "", 17},
+        {"IF (A .EQ. 2HXY) GO TO 10", {}, "12-15 ", -1},
+        {"AB', 'C'", {'\'', 0}, "0-3 6-8 ", -1},
+        {"CDE, 1", {0, 3}, "0-3 ", -1},
+        // The shared Hollerith rule: no count after a type's "*", blanks
+        // allowed before the H.
+        {"CHARACTER*4HIMOM", {}, "", -1},
+        {"X = 2 HAB", {}, "5-9 ", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,3 +1,4 @@
+#include "renumber/label_references.h"
 #include "renumber/label_table.h"
 #include "renumber/source_line.h"
 
@@ -13,6 +14,9 @@ WorkingLine make_line(const std::string& text) {
     return line;
 }
 
+// Where the rewrite pass takes a fixed-form line's statement text to begin,
+// and whether the line continues one (gfortran: only a digit 1-9 after a
+// TAB marks a continuation; "\t&Z = 1" is "Invalid character in name").
 TEST(FixedFormLine, ContinuationMarkAndTabs) {
     struct Row {
         const char* name;
@@ -26,43 +30,36 @@ TEST(FixedFormLine, ContinuationMarkAndTabs) {
         {"blank column 6", "      X = 2", 7, false},
         {"label then TAB", "10\tX = 1", 4, false},
         {"TAB then digit", "\t2 + Y", 3, true},
-        {"TAB then ampersand", "\t&Z = 1", 3, true},
+        {"TAB then ampersand", "\t&Z = 1", 2, false},
         {"TAB then letter", "\tX = 1", 2, false},
-        {"TAB and nothing after it", "\t   ", 2, false},
+        {"TAB and nothing after it: no statement", "\t   ", 0, false},
     };
+    const fortran::ReaderSettings settings = reader_settings(true, true, FIXED_CODE_END);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const WorkingLine line = make_line(row.text);
-        const LineClass kind =
-            classify_fixed_form_line(line, code_length(line, true, FIXED_CODE_END));
-        EXPECT_EQ(kind.statement_start, row.statement_start);
-        EXPECT_EQ(kind.continuation, row.continuation);
+        const SourceLabels labels = find_source_labels("      X = 1\n" + row.text + "\n", settings);
+        const LineStart start = labels.line_start(2);
+        EXPECT_EQ(start.statement_start, row.statement_start);
+        EXPECT_EQ(start.continuation, row.continuation);
     }
 }
 
+// Which free-form lines the engine's reading takes to go on in the next one.
 TEST(FreeFormLine, AnnouncesContinuation) {
     struct Row {
         const char* text;
-        bool state_before;
-        bool continuation;
         bool announces;
     };
     const Row rows[] = {
-        {"X = A + &", false, false, true},
-        {"X = 'A&B'", false, false, false},
-        {"X = 1 ! comment &", false, false, false},
-        {"X = 'ab&", false, false, true},
-        {"& Y", false, true, false},
-        {"  B + C", true, true, false},
-        {"X = 'it''s' // &", false, false, true},
+        {"X = A + &", true}, {"X = 'A&B'", false},       {"X = 1 ! comment &", false},
+        {"X = 'ab&", true},  {"X = 'it''s' // &", true}, {"& Y", false},
     };
+    const fortran::ReaderSettings settings = reader_settings(false, true, FIXED_CODE_END);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const WorkingLine line = make_line(row.text);
-        bool state = row.state_before;
-        const LineClass kind = classify_free_form_line(line, line.size(), state);
-        EXPECT_EQ(kind.continuation, row.continuation);
-        EXPECT_EQ(state, row.announces);
+        const std::string text = std::string(row.text) + "\n  B + C\n";
+        const std::vector<fortran::LogicalLine> lines = fortran::read_logical_lines(text, settings);
+        EXPECT_EQ(lines.size(), row.announces ? 1U : 2U);
     }
 }
 
@@ -74,67 +71,18 @@ TEST(CodeLength, FixedFormStopsAtColumn72FreeFormNever) {
     EXPECT_EQ(code_length(make_line(""), false, FIXED_CODE_END), 0);
 }
 
-TEST(ReadLabelNumber, Cases) {
-    struct Row {
-        std::string text;
-        int number;
-        int first_digit;
-        int span_end;
-    };
-    const Row rows[] = {
-        {"GO TO 1 0", 10, 7, 9},
-        {"X10", 10, 2, 3},
-        {"123456", 23456, 1, 6},
-        {"\t10", 0, 0, 0},
-        {"10  ,", 10, 1, 3},
-        {"  00 ", 0, 0, 0},
-        {"D  10", 10, 4, 5},
-        {"abc", 0, 0, 0},
-        // Of a longer run the last five digits count, blanks left out, also
-        // past what an int holds; five zeros there make no number.
-        {"98765432109876543210", 43210, 1, 20},
-        {"1 2 3 4 5 6", 23456, 1, 11},
-        {"700000", 0, 0, 0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        const LabelNumber label =
-            read_label_number(make_line(row.text), 1, static_cast<int>(row.text.size()));
-        EXPECT_EQ(label.number, row.number);
-        if (row.number != 0) {
-            EXPECT_EQ(label.first_digit, row.first_digit);
-            EXPECT_EQ(label.span_end, row.span_end);
-        }
-    }
-}
-
-TEST(TextSearches, SkipBlanksAndFindChar) {
+TEST(TextSearches, FindChar) {
     const WorkingLine line = make_line("  A B  5");
-    EXPECT_EQ(skip_blanks(1, line, 1, 8), 3);
-    EXPECT_EQ(skip_blanks(-1, line, 1, 7), 5);
-    EXPECT_EQ(skip_blanks(1, line, 8, 8), -1); // from = to: -1 even on a digit
-    EXPECT_EQ(skip_blanks(1, line, 6, 7), -1);
     EXPECT_EQ(find_char(1, line, 1, 8, 'B'), 5);
     EXPECT_EQ(find_char(0, line, 1, 8, ' '), 7);
     EXPECT_EQ(find_char(1, line, 6, 5, 'B'), -1);
     EXPECT_EQ(find_char(1, line, 1, 4, 'B'), -1);
-    EXPECT_EQ(find_comment_start(make_line("X = 'a!b' // \"!\" ! c"), 1, 20), 18);
-    EXPECT_EQ(find_comment_start(make_line("X = 'it''s!'"), 1, 12), -1);
     // The first of several characters, whichever of them is looked for first.
     EXPECT_EQ(find_first_of_few("A = 'B'; C ! D", "!;'"), 4U);
     EXPECT_EQ(find_first_of_few("A = B; C ! 'D'", "'!;"), 5U);
     EXPECT_EQ(find_first_of_few("A = B", "!;'"), std::string_view::npos);
     EXPECT_EQ(find_first_of_few(std::string_view(), "!"), std::string_view::npos);
     EXPECT_EQ(find_first_of_few("!", ""), std::string_view::npos);
-}
-
-TEST(TextSearches, CopyChars) {
-    const WorkingLine source = make_line("ABCDEF");
-    WorkingLine target = make_line("123");
-    copy_chars(source, 2, 4, target, 5);
-    EXPECT_EQ(target.text(), "123 BCD");
-    copy_chars(source, 4, 3, target, 1);
-    EXPECT_EQ(target.text(), "123 BCD");
 }
 
 } // namespace

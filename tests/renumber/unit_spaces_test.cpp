@@ -105,6 +105,11 @@ TEST(UnitSpaces, UnitsAndTheLinesTheyHold) {
           "     & B", "      END"},
          "2 A@1; 2 B@5; lines 0 0 0 0 1 1 1"},
         {"a source without statements", FIXED_FORM, {"C     nothing"}, "lines 0"},
+        // The preprocessor takes the line after a "\\" into the directive.
+        {"a directive continued by a backslash holds the line after it",
+         FREE_FORM,
+         {"#define T(x) \\", "  call t(x)", "program p", "end program"},
+         "0 p@3; lines 0 0 0 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

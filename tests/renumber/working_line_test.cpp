@@ -124,8 +124,7 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
                 ASSERT_EQ(line.columns(from_c, to_c), plain.columns(from_c, to_c));
                 const char c = "AB1 "[number(0, 3)];
                 ASSERT_EQ(line.find(c, from, to), plain.find(c, from, to));
-                // The run stored in one piece begins the rest of the line,
-                // and a label number reads the same with the gap or without.
+                // The run stored in one piece begins the rest of the line.
                 const int run_from = number(0, size + 2);
                 const std::string_view run = line.stored_run_from(run_from);
                 const std::string rest =
@@ -134,13 +133,6 @@ TEST(WorkingLine, EditsInAnyOrderGiveTheLineOfPlainTextEdits) {
                         : std::string();
                 ASSERT_EQ(run.empty(), rest.empty());
                 ASSERT_EQ(rest.substr(0, run.size()), run);
-                WorkingLine gapless;
-                gapless.assign(plain.text());
-                const LabelNumber label = read_label_number(line, from_c, to_c);
-                const LabelNumber expected = read_label_number(gapless, from_c, to_c);
-                ASSERT_EQ(label.number, expected.number);
-                ASSERT_EQ(label.first_digit, expected.first_digit);
-                ASSERT_EQ(label.span_end, expected.span_end);
                 // The columns as held: the text with the head over its start.
                 const int upto = number(-1, size + 3);
                 const LinePieces pieces = line.first_columns_in_pieces(upto);

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "fortran/reader_settings.h"
+#include "fortran/source_reader.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +46,13 @@ struct ConditionalLine {
     int column = 0; // of the sentinel's first byte
 };
 
+// Where the statement text of a physical line begins (its 1-based column)
+// and whether the line continues a statement, as the reader read it.
+struct LineStart {
+    int statement_start = 0; // 0: no statement line
+    bool continuation = false;
+};
+
 struct SourceLabels {
     std::vector<LabelDefinition> definitions; // in the order of their lines
     // In the order of their lines and columns.  A label whose digits a line
@@ -55,15 +64,34 @@ struct SourceLabels {
     // carries on into the next line (a doubled quote split by the line end
     // too), in order: an edit must not move the end of the line's text.
     std::vector<int> lines_ending_in_constant;
-    // In the order of their lines (with conditional lines read as code).
+    // In the order of their lines.
     std::vector<ConditionalLine> conditional_lines;
+    // Of every physical line, by its number (1-based; none for line 0).
+    std::vector<LineStart> lines;
+
+    // The start of physical line `number`; a line the reader took for no
+    // statement, or past the end, has none.
+    LineStart line_start(int number) const {
+        return number > 0 && static_cast<std::size_t>(number) < lines.size() ? lines[number]
+                                                                             : LineStart{};
+    }
 };
 
-// Reads `text` once; `on_line`, when given, is shown every physical line
-// (its number and text) in order, a conditional line read as code with
-// blanks in place of its sentinel.
+// How the renumbering engine has the reader read a source: OpenMP
+// conditional lines as code, since they are code to every OpenMP build and
+// comments to the rest, so that renumbering them as code is right for both.
+fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_comments,
+                                        int fixed_line_length);
+
+// The text without the form feeds that begin its lines (the engine reads
+// the rest of such a line; the rewrite pass writes them back): `text`
+// itself where it holds no form feed, else `storage`.
+std::string_view without_leading_form_feeds(std::string_view text, std::string& storage);
+
+// Reads `text` once; `on_line`, when given, is shown every logical line
+// (a statement with its lines, or a line of another kind) in order.
 SourceLabels
 find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
-                   const std::function<void(int line_number, std::string_view text)>& on_line = {});
+                   const std::function<void(const fortran::LogicalLine&)>& on_line = {});
 
 } // namespace vornel::renumber

@@ -1,7 +1,7 @@
-// How the renumbering engine sees one line of Fortran source: the lengths of
-// the working line, the fixed- and free-form line classifiers, the
-// label-number reader and the small text searches the other pieces of the
-// engine use.
+// How the rewrite pass sees one line of Fortran source it writes: the
+// lengths of the working line and the small text searches the other pieces
+// of the engine use.  Labels
+// and constants are read by the Fortran reader (label_references.h).
 #pragma once
 
 #include "fortran/characters.h"
@@ -63,35 +63,6 @@ int code_length(const WorkingLine& line, bool fixed_form, int line_length);
 // Whether columns from..to (clipped to the line) hold anything but blanks.
 bool holds_text(const WorkingLine& line, int from, int to);
 
-struct LineClass {
-    int statement_start = 1;
-    bool continuation = false;
-};
-
-LineClass classify_fixed_form_line(const WorkingLine& line, int code_length);
-
-// `continuation_state` says whether the last free-form statement line announced
-// that its statement goes on; it is updated here.
-LineClass classify_free_form_line(const WorkingLine& line, int length, bool& continuation_state);
-
-struct LabelNumber {
-    int number = 0;      // 0: no label number
-    int first_digit = 0; // column of the first digit
-    int span_end = 0;    // last column of the number (one trailing blank included)
-    explicit operator bool() const { return number != 0; }
-};
-
-// Reads a label number from columns from..to: the first digit starts it, a TAB
-// before it means none; blanks inside are ignored; of more than five digits the
-// last five count.
-LabelNumber read_label_number(const WorkingLine& line, int from, int to);
-
-// True when columns 1 to 5 are blanks, as on most lines: a label field
-// that holds no label, known without reading it column by column.
-inline bool label_field_is_blank(const WorkingLine& line) {
-    return line.stored_run_from(1).substr(0, LABEL_FIELD_END) == "     ";
-}
-
 // True when columns 1 to 6 are blanks (so no TAB stands there), as on most
 // statement lines; a line shorter than 6 columns gives false.
 inline bool columns_1_to_6_are_blank(const WorkingLine& line) {
@@ -99,24 +70,13 @@ inline bool columns_1_to_6_are_blank(const WorkingLine& line) {
     return run.size() >= CONTINUATION_COLUMN && std::memcmp(run.data(), "      ", 6) == 0;
 }
 
-// First non-blank column from..to (direction >= 0) or to..from (direction < 0);
-// -1 when all are blank or when to <= from.
-int skip_blanks(int direction, const WorkingLine& line, int from, int to);
-
 // First column from..to (direction >= 1) or to..from (direction < 1) holding c;
 // -1 when none does or from > to.
 int find_char(int direction, const WorkingLine& line, int from, int to, char c);
-
-// Copies columns from..to of `source` into `target` from column `at` on.
-void copy_chars(const WorkingLine& source, int from, int to, WorkingLine& target, int at);
 
 // Position in `text` of the first of a few `characters`, npos when none is
 // there: one memchr for each character, each bounded by the best so far,
 // which on lines of statement text is faster than a loop over the text.
 size_t find_first_of_few(std::string_view text, std::string_view characters);
-
-// Column of the first "!" from `from` to `to` that stands outside character
-// constants (a doubled quote inside a constant is part of it); -1 when none.
-int find_comment_start(const WorkingLine& line, int from, int to);
 
 } // namespace vornel::renumber

@@ -4,6 +4,7 @@
 // leaves open for its continuation line.
 #pragma once
 
+#include "fortran/source_form.h"
 #include "renumber/source_line.h"
 
 #include <vector>
@@ -36,13 +37,14 @@ struct ConstantScan {
 };
 
 // Columns from..to of a statement line, on which `open` was left open by the
-// line before.  A Hollerith constant is a count of digits followed by H or h
-// that does not go on a name or a number (X1H, 2.5H are none); taking a name
+// line before.  Where a Hollerith constant stands is the shared rule of
+// fortran/constants.h (X1H, 2.5H, CHARACTER*4HIMOM hold none); taking a name
 // for one only moves a cut, never changes the text.
-ConstantScan scan_constants(const WorkingLine& line, int from, int to, OpenConstant open = {});
+ConstantScan scan_constants(const WorkingLine& line, int from, int to, OpenConstant open = {},
+                            SourceForm form = SourceForm::fixed);
 
 // The Hollerith constant whose count begins at `column`, its H at or before
 // `to`, if one does: its span from the count to its last character.
-bool hollerith_at(const WorkingLine& line, int column, int to, ConstantSpan& span);
+bool hollerith_at(const WorkingLine& line, int column, int to, SourceForm form, ConstantSpan& span);
 
 } // namespace vornel::renumber

@@ -4,13 +4,14 @@
 // in one (after CONTAINS) or declared in an interface body.
 //
 // Which physical lines are statements, and where a statement continues, is
-// decided by the renumbering engine's own line rules, so that every line the
-// label pass or the rewrite pass takes for a statement belongs to the unit
-// that the statement stands in.  Where a unit begins and ends is decided by
+// what the Fortran reader reads, the reading that finds the labels too.
+// Where a unit begins and ends is decided by
 // the splitting engine's classifiers, with the depth rules of its unit
 // scanner.
 #pragma once
 
+#include "fortran/source_form.h"
+#include "fortran/source_reader.h"
 #include "renumber/source_line.h"
 
 #include <memory>
@@ -52,23 +53,29 @@ private:
     mutable std::size_t cursor_ = 0;
 };
 
-// Finds the units of a source from its lines, given one after another, so
-// that a pass which reads the source for another purpose finds them too.
+// Finds the units of a source from its logical lines as the Fortran reader
+// gives them, one after another, so that a pass which reads the source for
+// another purpose finds them too.
 class UnitFinder {
 public:
-    // `line_length` is the fixed line length of the job (JobOptions).
-    UnitFinder(UnitSpaces& spaces, bool fixed_form, bool debug_lines_as_comments, int line_length);
+    UnitFinder(UnitSpaces& spaces, SourceForm form);
     ~UnitFinder();
-    void add_line(std::string_view text, int line_number);
-    // The same for a line already read into `line` and found to be a
-    // statement line, with its code_length; the line may be changed.
-    void add_statement_line(WorkingLine& line, int code_length, int line_number);
+    UnitFinder(const UnitFinder&) = delete;
+    UnitFinder& operator=(const UnitFinder&) = delete;
+    void add(const fortran::LogicalLine& line);
     // After the last line.
     void finish();
 
 private:
-    class Builder;
-    std::unique_ptr<Builder> builder_;
+    class Tracker;
+    void trim_trailing_blanks();
+    static bool continues_after_ampersand(const fortran::LogicalLine& line,
+                                          std::size_t line_number);
+
+    UnitSpaces& spaces_;
+    std::unique_ptr<Tracker> tracker_;
+    const SourceForm form_;
+    std::string statement_;
 };
 
 // Reads the source from where it stands to its end and finds its units.
