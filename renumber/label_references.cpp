@@ -44,6 +44,35 @@ void add_records(const fortran::LogicalLine& line, const fortran::LabelPlace& pl
     }
 }
 
+// The references on `debug_lines` (in order) when debug lines are read as code.
+std::vector<ReferenceRecord> debug_line_references(std::string_view text,
+                                                   fortran::ReaderSettings settings,
+                                                   const std::vector<int>& debug_lines) {
+    settings.debug_lines_as_code = true;
+    std::vector<ReferenceRecord> records;
+    fortran::SourceReader reader(text, settings);
+    fortran::LogicalLine line;
+    while (reader.next(line)) {
+        if (!line.is_statement) {
+            continue;
+        }
+        const fortran::LabelFindings findings = fortran::find_labels(line, settings.form);
+        for (const fortran::LabelReference& reference : findings.references) {
+            const int number = static_cast<int>(reference.place.first.line);
+            if (reference.place.number != 0 &&
+                std::binary_search(debug_lines.begin(), debug_lines.end(), number)) {
+                ReferenceRecord record;
+                record.line = number;
+                record.first_column = static_cast<int>(reference.place.first.column);
+                record.last_column = static_cast<int>(reference.place.last.column);
+                record.number = reference.place.number;
+                records.push_back(record);
+            }
+        }
+    }
+    return records;
+}
+
 } // namespace
 
 fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_comments,
@@ -82,6 +111,7 @@ SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSett
     fortran::SourceReader reader(text, settings);
     fortran::LogicalLine line;
     int statements = 0;
+    std::vector<int> debug_lines; // read as comments
     while (reader.next(line)) {
         for (const fortran::PhysicalLine& physical : line.lines) {
             labels.lines.resize(physical.number + 1);
@@ -89,6 +119,9 @@ SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSett
                 labels.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
                                                  physical.kind ==
                                                      fortran::PhysicalLineKind::continuation};
+            }
+            if (physical.kind == fortran::PhysicalLineKind::debug) {
+                debug_lines.push_back(static_cast<int>(physical.number));
             }
             const std::size_t sentinel =
                 fortran::conditional_sentinel_column(physical, settings.form);
@@ -141,6 +174,9 @@ SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSett
                   [](const ReferenceRecord& a, const ReferenceRecord& b) {
                       return a.line != b.line ? a.line < b.line : a.first_column < b.first_column;
                   });
+    }
+    if (!debug_lines.empty()) {
+        labels.debug_line_references = debug_line_references(text, settings, debug_lines);
     }
     return labels;
 }

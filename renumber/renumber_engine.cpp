@@ -142,6 +142,17 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     if (result != RENUMBER_OK) {
         return result;
     }
+    // A debug line, a comment here, that names a label being renumbered
+    // keeps the old number: a build that reads debug lines as code needs
+    // the debug lines renumbered too.
+    int warned_line = 0;
+    for (const ReferenceRecord& reference : labels.debug_line_references) {
+        table_.enter_line(reference.line);
+        if (reference.line != warned_line && table_.find_label(reference.number) != 0) {
+            log_.debug_line_reference(reference.line);
+            warned_line = reference.line;
+        }
+    }
     if (!source.rewind()) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }

@@ -159,6 +159,12 @@ void RenumberLog::text_left_aside(std::string_view name, std::string_view scratc
           std::string(scratch_name) + " ***");
 }
 
+void RenumberLog::debug_line_reference(int line_number) {
+    write("*** Warning: Debug Line at Source Line (" + right_aligned(line_number, 5) +
+          ") references a renumbered label: a build reading D lines as code needs "
+          "--debug-lines code ***");
+}
+
 void RenumberLog::comparison_table(const LabelTable& table) {
     if (table.per_unit()) {
         unit_comparison_tables(table);

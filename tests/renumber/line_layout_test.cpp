@@ -36,6 +36,31 @@ TEST(DebugLineField, ALabelBeforeATabGetsNoMoreThanFourColumns) {
     }
 }
 
+TEST(DebugLineField, ADebugLineReadAsACommentThatNamesARenumberedLabelIsWarnedOf) {
+    // Line 2 names label 10 (continued on line 3 as well), line 4 names no
+    // label, line 6 one that is not defined.
+    const std::string text = "      GO TO 10\nD     IF (K .EQ. 1) GO TO\nD    &10\n"
+                             "D     PRINT *, 'X'\n   10 CONTINUE\nD     GO TO 77\n      END\n";
+    const std::string warning = "*** Warning: Debug Line at Source Line (";
+    RenumberOptions options;
+    const RenumberRun comments = renumber_text(text, options);
+    EXPECT_EQ(comments.result, RENUMBER_OK) << comments.log;
+    EXPECT_NE(comments.log.find(warning + "    3) references a renumbered label: a build reading "
+                                          "D lines as code needs --debug-lines code ***"),
+              std::string::npos)
+        << comments.log;
+    size_t warnings = 0;
+    for (size_t at = comments.log.find(warning); at != std::string::npos;
+         at = comments.log.find(warning, at + 1)) {
+        ++warnings;
+    }
+    EXPECT_EQ(warnings, 1U) << comments.log;
+    options.debug_lines_as_comments = false;
+    options.start = 10;
+    const RenumberRun code = renumber_text(text, options);
+    EXPECT_EQ(code.log.find(warning), std::string::npos) << code.log;
+}
+
 TEST(ConditionalLineField, ALabelAfterTheSentinelGetsColumnsThreeToFive) {
     // Fixed form: the sentinel keeps columns 1 and 2, and a line grown past
     // column 72 goes on in a continuation line that carries it too.

@@ -66,6 +66,10 @@ struct SourceLabels {
     std::vector<int> lines_ending_in_constant;
     // In the order of their lines.
     std::vector<ConditionalLine> conditional_lines;
+    // With debug lines read as comments: the references that the debug lines
+    // make when read as code, in the order of their lines.  They stay as they
+    // are.
+    std::vector<ReferenceRecord> debug_line_references;
     // Of every physical line, by its number (1-based; none for line 0).
     std::vector<LineStart> lines;
 

@@ -92,6 +92,8 @@ public:
     void conversion_doubt(int line_number);
     void label_overflow();
     void debug_column_overflow();
+    // A debug line read as a comment that references a label being renumbered.
+    void debug_line_reference(int line_number);
     // A renumbered text that a destination folder receives under the
     // scratch name, not the source's.
     void text_left_aside(std::string_view name, std::string_view scratch_name);
