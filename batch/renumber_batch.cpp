@@ -50,6 +50,7 @@ struct RenumberOptions {
     std::optional<int> increment;
     int start;
     bool per_unit;
+    std::vector<std::string> include_folders;
 };
 
 RenumberOptions ReadOptions(BatchHost& host) {
@@ -57,6 +58,7 @@ RenumberOptions ReadOptions(BatchHost& host) {
     options.debug_as_comment = host.DebugAsComment();
     options.truncate_73_80 = host.Truncate73to80();
     options.fixed_line_length = host.FixedLineLength();
+    options.include_folders = host.IncludeFolders();
     options.increment = host.IncrementValue();
     options.start = LeadingNumber(host.StartText());
     options.per_unit = host.PerUnit();
@@ -272,12 +274,28 @@ std::string TextPastCardText(BatchHost& host, const renumber::ColumnReport& colu
            std::to_string(columns.refused_line) + ": " + host.WayOutOfLongLines(longer);
 }
 
+// An included file is shared by every source that includes it: a label it
+// names cannot be renumbered for one of them.
+std::string IncludedLabelsText(const renumber::IncludedLabels& found) {
+    const std::string what =
+        (found.defined ? "defines label " : "references label ") + std::to_string(found.label);
+    if (found.file.empty())
+        return "the #define on line " + std::to_string(found.source_line) + " " +
+               (found.defined ? "defines" : "references") + " label " +
+               std::to_string(found.label) + ": not renumbered.";
+    return "included text " + what + ": " + found.file + " line " + std::to_string(found.line) +
+           ", included on line " + std::to_string(found.source_line) +
+           ": not renumbered (an included file is shared by the files that include it).";
+}
+
 AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
                            const platform::PathParts& parts, int form, int result,
                            const renumber::ColumnReport& columns) {
     ResultMessage message = MessageForResult(result);
     if (result == RENUMBER_TEXT_PAST_CARD)
         message.text = TextPastCardText(run.host, columns);
+    if (result == RENUMBER_LABELS_IN_INCLUDED_TEXT)
+        message.text = IncludedLabelsText(columns.included);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
         const std::string hint = run.host.PerUnitHint();
         if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
@@ -463,12 +481,12 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
                                                       : staged != nullptr
                                                           ? staged->read_version
                                                           : platform::file_version(path);
-    int result =
-        taken_over ? *taken_over
-                   : run.engines.renumber(path, destination_folder, run.options.start,
-                                          *run.options.increment, form,
-                                          run.options.debug_as_comment, run.options.truncate_73_80,
-                                          run.options.fixed_line_length, &columns);
+    int result = taken_over
+                     ? *taken_over
+                     : run.engines.renumber(
+                           path, destination_folder, run.options.start, *run.options.increment,
+                           form, run.options.debug_as_comment, run.options.truncate_73_80,
+                           run.options.fixed_line_length, run.options.include_folders, &columns);
     // The file's lines are complete unless its verification adds its own;
     // held back until now, they may fail to be written only now.
     if ((result != RENUMBER_OK || !run.verification.enabled) && !end_renumbering_log_section() &&
@@ -564,6 +582,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                                  max_labels,
                                  run.verification};
         settings.fixed_line_length = run.options.fixed_line_length;
+        settings.include_folders = run.options.include_folders;
         ahead = std::make_unique<RenumberingAhead>(
             host, std::move(settings), host.Jobs(),
             [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });

@@ -248,6 +248,12 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, std::ostream& o
         ->option_text("truncate|keep [truncate]");
     AddLineLengthOption(*renumber, renumber_options.fixed_line_length);
     renumber
+        ->add_option("--include-path", renumber_options.include_path,
+                     "Folder where included files (INCLUDE, #include) are looked for after the "
+                     "source's folder, whose labels refuse the source; repeatable")
+        ->option_text("DIR")
+        ->allow_extra_args(false);
+    renumber
         ->add_option("--max-labels", renumber_options.max_labels,
                      "Most statement labels allowed in one file")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()))

@@ -31,6 +31,8 @@ constexpr KnownMessage kRenumberMessages[] = {
     {"over Max. Allowable Number", RENUMBER_TOO_MANY_LABELS, FileResult::refused},
     {"Open Error for Log File.", RENUMBER_LOG_NOT_OPENED, FileResult::error},
     {"text past column", RENUMBER_TEXT_PAST_CARD, FileResult::refused},
+    {"included text", RENUMBER_LABELS_IN_INCLUDED_TEXT, FileResult::refused},
+    {"the #define on line", RENUMBER_LABELS_IN_INCLUDED_TEXT, FileResult::refused},
 };
 constexpr KnownMessage kSplitMessages[] = {
     {"Source file cannot be opened.", -1, FileResult::error},

@@ -133,8 +133,21 @@ SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSett
         if (on_line) {
             on_line(line);
         }
+        std::string name;
+        const int first_line = static_cast<int>(line.lines.front().number);
         if (!line.is_statement) {
+            const fortran::PhysicalLine& physical = line.lines.front();
+            if (physical.kind == fortran::PhysicalLineKind::preprocessor) {
+                if (preprocessor_include_name(physical.text, name)) {
+                    labels.includes.push_back({first_line, name});
+                } else if (define_body(physical.text, name)) {
+                    labels.defines.push_back({first_line, name});
+                }
+            }
             continue;
+        }
+        if (include_statement_name(line.text, name)) {
+            labels.includes.push_back({first_line, name});
         }
         for (const fortran::ConstantSpan& constant : line.constants) {
             const std::size_t first = line.origin[constant.begin].line;

@@ -32,6 +32,7 @@ int RenumberEngine::renumber_source_file(std::string_view source_path,
     request.per_unit = settings.per_unit;
     request.log_in_memory = settings.log_in_memory;
     request.output_path = settings.output_path;
+    request.include_folders = settings.include_folders;
     return run_job(request);
 }
 
@@ -43,6 +44,7 @@ bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceFor
     request.debug_lines_as_comments = debug_lines_as_comments;
     request.fixed_line_length = settings.fixed_line_length;
     request.max_labels = settings.max_labels;
+    request.include_folders = settings.include_folders;
     return per_unit_label_pass(request) == RENUMBER_OK;
 }
 

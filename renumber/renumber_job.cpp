@@ -4,6 +4,7 @@
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "renumber/in_place_paths.h"
+#include "renumber/included_text.h"
 #include "renumber/label_references.h"
 #include "renumber/line_kind.h"
 #include "renumber/result_codes.h"
@@ -182,6 +183,33 @@ int define_labels(const SourceLabels& labels, const ColumnReport& columns, Label
 
 namespace {
 
+// Reads the text the source includes and its #define bodies: RENUMBER_OK,
+// or the code (log line and report) of a label found there.  An included
+// file that is not found is noted in the log.
+int check_included_labels(const JobRequest& request, const SourceLabels& labels,
+                          ColumnReport& columns, RenumberLog* log) {
+    if (labels.includes.empty() && labels.defines.empty()) {
+        return RENUMBER_OK;
+    }
+    const IncludedTextCheck check = check_included_text(
+        request.source_path, labels.includes, labels.defines, request.include_folders,
+        reader_settings(request.fixed_form, request.debug_lines_as_comments,
+                        request.fixed_line_length));
+    if (log != nullptr) {
+        for (const IncludeDirective& missing : check.missing) {
+            log->included_file_not_found(missing.name, missing.line);
+        }
+    }
+    if (check.refusal.source_line == 0) {
+        return RENUMBER_OK;
+    }
+    columns.included = check.refusal;
+    if (log != nullptr) {
+        log->labels_in_included_text(check.refusal);
+    }
+    return RENUMBER_LABELS_IN_INCLUDED_TEXT;
+}
+
 int refuse_text_past_card(const ColumnReport& columns, RenumberLog* log) {
     if (log != nullptr) {
         log->text_past_card(columns.card_end, columns.refused_line);
@@ -197,7 +225,10 @@ int label_pass(SourceReader& source, const JobRequest& request, SourceLabels& la
                      [](const fortran::LogicalLine&) {})) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
-    const int result = define_labels(labels, columns, table, log);
+    int result = check_included_labels(request, labels, columns, log);
+    if (result == RENUMBER_OK) {
+        result = define_labels(labels, columns, table, log);
+    }
     if (result != RENUMBER_OK) {
         return result;
     }
@@ -222,7 +253,8 @@ int unit_and_label_pass(SourceReader& source, const JobRequest& request, SourceL
     // A line's unit is known once its statement is: the labels go into the
     // table after the reading, in file order, as the label pass puts them.
     table.use_units(&spaces);
-    return define_labels(labels, columns, table, log);
+    const int result = check_included_labels(request, labels, columns, log);
+    return result != RENUMBER_OK ? result : define_labels(labels, columns, table, log);
 }
 
 int per_unit_label_pass(const JobRequest& request) {

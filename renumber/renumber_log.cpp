@@ -165,6 +165,24 @@ void RenumberLog::debug_line_reference(int line_number) {
           "--debug-lines code ***");
 }
 
+void RenumberLog::included_file_not_found(std::string_view name, int line_number) {
+    write("*** Note: Included File " + std::string(name) + " of Source Line (" +
+          right_aligned(line_number, 5) + ") not found: its Labels were not checked ***");
+}
+
+void RenumberLog::labels_in_included_text(const IncludedLabels& found) {
+    const std::string what =
+        "Label " + std::to_string(found.label) + (found.defined ? " defined" : " referenced");
+    if (found.file.empty()) {
+        write("*** Aborting::" + what + " in #define at Source Line (" +
+              right_aligned(found.source_line, 5) + ") ***");
+        return;
+    }
+    write("*** Aborting::" + what + " in Included File " + found.file + " at its Line (" +
+          right_aligned(found.line, 5) + "), included at Source Line (" +
+          right_aligned(found.source_line, 5) + ") ***");
+}
+
 void RenumberLog::comparison_table(const LabelTable& table) {
     if (table.per_unit()) {
         unit_comparison_tables(table);

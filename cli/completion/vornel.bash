@@ -40,7 +40,7 @@ _vornel() {
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes -r --recursive --follow-links --include --exclude --report-json --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --diff --color --verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --include-path --max-labels --per-unit --diff --color --verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
 
     case "$prev" in
     --form)
@@ -67,7 +67,7 @@ _vornel() {
         COMPREPLY=($(compgen -W 'simple numbered none' -- "$cur"))
         return
         ;;
-    --dest)
+    --dest | --include-path)
         local IFS=$'\n'
         COMPREPLY=($(compgen -d -- "$cur"))
         return

@@ -35,7 +35,7 @@ int Next(std::string_view source_path) {
 }
 
 int FakeRenumber(std::string_view source_path, std::string_view, int, int, int, bool, bool, int,
-                 renumber::ColumnReport*) {
+                 const std::vector<std::string>&, renumber::ColumnReport*) {
     return Next(source_path);
 }
 

@@ -142,6 +142,36 @@ TEST(ReportJson, RefusedTextIsLeftUnderTheScratchNameInTheDestination) {
     }
 }
 
+// Labels in text the source includes refuse it; the message names the
+// included file, found in an --include-path folder, and both lines.
+TEST(ReportJson, LabelsInIncludedTextAreARefusal) {
+    TempFolder folder;
+    fs::create_directories(folder / "inc");
+    WriteFile(folder / "inc/jump.inc", "      GO TO 99\n");
+    WriteFile(folder / "a.f",
+              "      PROGRAM P\n      INCLUDE 'jump.inc'\n   99 CONTINUE\n      END\n");
+    // Not found without the folder: noted in the log, the file renumbered.
+    fs::create_directories(folder / "out");
+    const VornelResult without =
+        RunVornel({"renumber", "--dest", "out", "--yes", "a.f"}, folder.path().string());
+    EXPECT_EQ(without.exit_code, 0) << without.err;
+    EXPECT_TRUE(Contains(ReadFile(folder / "out/$_ERROR_$.log"),
+                         "*** Note: Included File jump.inc of Source Line (    2) not found"));
+    const VornelResult result =
+        RunVornel({"renumber", "--include-path", "elsewhere", "--include-path", "inc",
+                   "--report-json", "report.json", "a.f"},
+                  folder.path().string());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(ReadFile(folder / "report.json")
+                  .find("\"result\": \"refused\",\n      \"code\": -14,\n      \"message\": "
+                        "\"Error: <<a.f>>\\nincluded text references label 99: jump.inc line 1, "
+                        "included on line 2: not renumbered (an included file is shared by the "
+                        "files that include it).\""),
+              std::string::npos)
+        << ReadFile(folder / "report.json");
+    EXPECT_FALSE(fs::exists(folder / "a.old"));
+}
+
 // With --per-unit each label names its unit; --check and the filter report too.
 TEST(ReportJson, PerUnitCheckAndFilter) {
     TempFolder folder;

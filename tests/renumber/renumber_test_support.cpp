@@ -38,7 +38,7 @@ RenumberRun renumber_text(std::string_view source, const RenumberOptions& option
     run.result = renumber_source_file_with_columns(
         source_path.string(), out.string() + "/", options.start, options.increment, options.form,
         options.debug_lines_as_comments, options.truncate_73_80, options.fixed_line_length,
-        &run.columns);
+        options.include_folders, &run.columns);
     close_renumbering_log();
     // A text the job leaves aside has the scratch name.
     const fs::path output = out / std::string(file_name);

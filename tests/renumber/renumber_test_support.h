@@ -29,6 +29,7 @@ struct RenumberOptions {
     bool truncate_73_80 = true;
     int max_labels = 1000;
     int fixed_line_length = 72; // 0: no limit
+    std::vector<std::string> include_folders;
 };
 
 struct RenumberRun {

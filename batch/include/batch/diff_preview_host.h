@@ -38,6 +38,7 @@ public:
         return front_end_.WayOutOfLongLines(longer);
     }
     int MaxLabels() override { return front_end_.MaxLabels(); }
+    std::vector<std::string> IncludeFolders() override { return front_end_.IncludeFolders(); }
     int Jobs() override { return front_end_.Jobs(); }
     bool KeepsOutputs() override { return false; }
     bool PerUnit() override { return front_end_.PerUnit(); }

@@ -45,6 +45,7 @@ public:
     bool Truncate73to80() override;
     int FixedLineLength() override;
     int MaxLabels() override;
+    std::vector<std::string> IncludeFolders() override { return options_.include_path; }
     int Jobs() override;
     BackupChoice Backup() override;
     bool PerUnit() override;

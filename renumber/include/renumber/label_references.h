@@ -7,6 +7,7 @@
 
 #include "fortran/reader_settings.h"
 #include "fortran/source_reader.h"
+#include "renumber/included_text.h"
 
 #include <functional>
 #include <string>
@@ -70,6 +71,9 @@ struct SourceLabels {
     // make when read as code, in the order of their lines.  They stay as they
     // are.
     std::vector<ReferenceRecord> debug_line_references;
+    // INCLUDE lines and #include lines, and #define lines, in order.
+    std::vector<IncludeDirective> includes;
+    std::vector<DefineDirective> defines;
     // Of every physical line, by its number (1-based; none for line 0).
     std::vector<LineStart> lines;
 

@@ -42,6 +42,9 @@ struct RenumberSettings {
     // the log file by end_log_section, with those, not at the job's end.
     bool log_lines_follow = false;
     std::string output_path;
+    // Where included files (INCLUDE, #include) are looked for after the
+    // including file's folder, in order.
+    std::vector<std::string> include_folders;
 };
 
 class RenumberEngine {

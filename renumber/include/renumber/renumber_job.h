@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel::renumber {
 
@@ -32,6 +33,8 @@ struct JobRequest {
     bool per_unit = false;        // each scoping unit a numbering space of its own
     bool log_in_memory = false;   // the log kept in memory (RenumberSettings)
     std::string_view output_path; // the renumbered file's path when not the usual one
+    // Folders where included files are looked for after the including file's.
+    std::vector<std::string> include_folders;
 };
 
 // Where a job stands: the source line being looked at, for the log line of a

@@ -17,6 +17,7 @@
 namespace vornel::renumber {
 
 class LabelTable;
+struct IncludedLabels;
 
 inline constexpr const char* LOG_FILE_NAME = "$_ERROR_$.log";
 
@@ -92,6 +93,8 @@ public:
     void conversion_doubt(int line_number);
     void label_overflow();
     void debug_column_overflow();
+    void included_file_not_found(std::string_view name, int line_number);
+    void labels_in_included_text(const IncludedLabels& found);
     // A debug line read as a comment that references a label being renumbered.
     void debug_line_reference(int line_number);
     // A renumbered text that a destination folder receives under the

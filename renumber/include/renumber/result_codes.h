@@ -25,6 +25,10 @@ inline constexpr int RENUMBER_NOT_SINGLE_BYTE_TEXT = -12;
 // its card (column 80, or the line length when longer), which would be cut:
 // the source is refused before anything is written.
 inline constexpr int RENUMBER_TEXT_PAST_CARD = -13;
+// Text the source includes (INCLUDE, #include) defines or references a
+// label, or a #define body references one: an included file is shared, so
+// the source is refused before anything is written.
+inline constexpr int RENUMBER_LABELS_IN_INCLUDED_TEXT = -14;
 
 // A job that ends with one of these has written a renumbered text that is
 // not the source's program (a label marked undefined, a statement turned into
