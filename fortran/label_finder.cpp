@@ -3,6 +3,7 @@
 #include "fortran/characters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -91,12 +92,13 @@ private:
     }
 
     std::size_t find(char wanted, std::size_t from, std::size_t to) const {
-        for (std::size_t i = from; i < to; ++i) {
-            if (text_[i] == wanted) {
-                return i;
-            }
+        if (from >= to) {
+            return NO_POSITION;
         }
-        return NO_POSITION;
+        const void* at = std::memchr(text_.data() + from, wanted, to - from);
+        return at == nullptr
+                   ? NO_POSITION
+                   : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
     }
 
     // The ")" that closes the "(" at `open`, or NO_POSITION.

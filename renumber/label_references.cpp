@@ -108,6 +108,8 @@ SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSett
                                 const std::function<void(const fortran::LogicalLine&)>& on_line) {
     SourceLabels labels;
     std::vector<ReferenceRecord>& records = labels.references;
+    // One entry per line: room for them all at once, not doubled as they come.
+    labels.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
     fortran::SourceReader reader(text, settings);
     fortran::LogicalLine line;
     int statements = 0;

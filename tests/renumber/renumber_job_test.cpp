@@ -171,6 +171,10 @@ TEST_F(RenumberJob, LineEndsFollowTheFirstLine) {
     // A lone CR (old Macintosh files) ends a line too, also at the end of the file.
     EXPECT_EQ(run("t.f", "   10 CONTINUE\r      GO TO 10\r", {}), RENUMBER_OK);
     EXPECT_EQ(output("t.f"), "  100 CONTINUE\r      GO TO 100\r");
+    // A CR before a CR LF ends a blank line of its own: the labels are found
+    // and rewritten on the lines the rewrite pass writes, after it as before.
+    EXPECT_EQ(run("t.f", "      GO TO 10\r\r\n      X = 1\r\n   10 CONTINUE\r\n", {}), RENUMBER_OK);
+    EXPECT_EQ(output("t.f"), "      GO TO 100\r\r      X = 1\r  100 CONTINUE\r");
 }
 
 TEST_F(RenumberJob, RenumberingTwiceChangesNothingMore) {
