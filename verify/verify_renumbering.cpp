@@ -212,9 +212,12 @@ struct ComparedFiles {
 // Compiles the source and the renumbered file in folders "1" and "2" of
 // `parent` (made here) and compares their programs: true when they are
 // equal; otherwise `report` says why, `how` (" with -fopenmp") naming the
-// compilation in its summary.
+// compilation in its summary, and `source_failed` whether the source itself
+// did not compile.
 bool compare_programs(const CompileSettings& settings, const std::string& parent,
-                      const ComparedFiles& files, const std::string& how, VerifyReport& report) {
+                      const ComparedFiles& files, const std::string& how, VerifyReport& report,
+                      bool& source_failed) {
+    source_failed = false;
     // Two folders of one name length, so that both copies have paths of the
     // same length and the same file name.
     const std::string source_folder = parent + platform::kPathSeparator + "1";
@@ -243,6 +246,7 @@ bool compare_programs(const CompileSettings& settings, const std::string& parent
     }
     Compilation original = compile(settings, source_folder, source_copy, files.source);
     if (!original.ok) {
+        source_failed = true;
         report.result = VerifyResult::source_not_compilable;
         report.summary = original.timed_out
                              ? "The compiler did not finish on the source" + how + "."
@@ -317,7 +321,8 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
         report.compiler,         std::move(*flags),         include_folder,     form,
         debug_lines_as_comments, options.fixed_line_length, options.time_limit, options.abandon};
     const ComparedFiles files{source, renumbered, renumbered_shown, parts.file_name()};
-    if (!compare_programs(settings, temp.path(), files, "", report)) {
+    bool source_failed = false;
+    if (!compare_programs(settings, temp.path(), files, "", report, source_failed)) {
         return report;
     }
     // An OpenMP build reads the conditional lines ("!$" and the like) as
@@ -329,16 +334,25 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
     reader.fixed_line_length = options.fixed_line_length;
     reader.free_line_length = fortran::NO_LINE_LIMIT;
     reader.debug_lines_as_code = !debug_lines_as_comments;
+    bool openmp_compared = false;
     if (platform::read_whole_file(source, text) && fortran::holds_conditional_lines(text, reader)) {
         CompileSettings openmp = settings;
         openmp.flags.push_back("-fopenmp");
-        if (!compare_programs(openmp, temp.path() + platform::kPathSeparator + "openmp", files,
-                              " with -fopenmp", report)) {
-            return report;
+        VerifyReport with_openmp;
+        if (compare_programs(openmp, temp.path() + platform::kPathSeparator + "openmp", files,
+                             " with -fopenmp", with_openmp, source_failed)) {
+            openmp_compared = true;
+        } else if (!source_failed) {
+            with_openmp.compiler = report.compiler;
+            return with_openmp;
         }
+        // A source that no OpenMP build compiles is compared as it compiles.
     }
     report.result = VerifyResult::equal;
-    report.summary = "The renumbered file compiles to the same program as the source.";
+    report.summary = openmp_compared ? "The renumbered file compiles to the same program as the "
+                                       "source, with -fopenmp too."
+                                     : "The renumbered file compiles to the same program as the "
+                                       "source.";
     return report;
 }
 

@@ -183,6 +183,21 @@ TEST_F(VerifyTest, RefusesARenumberingThatChangedTheProgram) {
     EXPECT_EQ(report3.result, VerifyResult::different);
     EXPECT_NE(report3.summary.find("with -fopenmp"), std::string::npos) << report3.summary;
     EXPECT_FALSE(temp_folders_left());
+    // Renumbered right, it is equal both ways; a source that no OpenMP build
+    // compiles is compared as it compiles.
+    const std::string right_target =
+        std::string(wrong_target)
+            .replace(std::string(wrong_target).find("goto 100"), 8, "goto 110");
+    std::string renumbered4 = write("omp.f90.new", right_target);
+    const VerifyReport report4 = verify_renumbering(source3, renumbered4, FREE_FORM, true, {});
+    EXPECT_EQ(report4.result, VerifyResult::equal) << report4.summary;
+    EXPECT_NE(report4.summary.find("with -fopenmp too"), std::string::npos) << report4.summary;
+    const char* const not_openmp = "program p\n!$ x = = 1\n  goto 10\n10 continue\nend program\n";
+    std::string source5 = write("serial.f90", not_openmp);
+    std::string renumbered5 = write("serial.f90.new", not_openmp);
+    const VerifyReport report5 = verify_renumbering(source5, renumbered5, FREE_FORM, true, {});
+    EXPECT_EQ(report5.result, VerifyResult::equal) << report5.summary;
+    EXPECT_EQ(report5.summary.find("-fopenmp"), std::string::npos) << report5.summary;
 }
 
 TEST_F(VerifyTest, RenumberedFileThatDoesNotCompileIsDifferent) {
