@@ -170,6 +170,14 @@ TEST(ReportJson, LabelsInIncludedTextAreARefusal) {
               std::string::npos)
         << ReadFile(folder / "report.json");
     EXPECT_FALSE(fs::exists(folder / "a.old"));
+
+    // The filter looks where the text's name puts it, not beside its copy.
+    const VornelResult filtered = RunVornelWithInput(
+        {"renumber", "--stdin-name", "inc/b.f", "-"}, folder.path().string(),
+        "      PROGRAM P\n      INCLUDE 'jump.inc'\n   99 CONTINUE\n      END\n");
+    EXPECT_EQ(filtered.exit_code, 1);
+    EXPECT_TRUE(Contains(filtered.err, "included text references label 99: jump.inc line 1"))
+        << filtered.err;
 }
 
 // With --per-unit each label names its unit; --check and the filter report too.
