@@ -53,6 +53,7 @@ struct RenumberOptions {
     std::optional<int> increment;
     int start;
     bool per_unit;
+    std::vector<std::string> include_folders;
 };
 
 RenumberOptions ReadOptions(BatchHost& host) {
@@ -60,6 +61,7 @@ RenumberOptions ReadOptions(BatchHost& host) {
     options.debug_as_comment = host.DebugAsComment();
     options.truncate_73_80 = host.Truncate73to80();
     options.fixed_line_length = host.FixedLineLength();
+    options.include_folders = host.IncludeFolders();
     options.increment = host.IncrementValue();
     options.start = LeadingNumber(host.StartText());
     options.per_unit = host.PerUnit();
@@ -102,6 +104,8 @@ std::string_view DiagnosticId(int result) {
         return "possible-conversion-error";
     case RENUMBER_TEXT_PAST_CARD:
         return "text-past-card";
+    case RENUMBER_LABELS_IN_INCLUDED_TEXT:
+        return "label-in-included-text";
     default:
         return "internal-error";
     }
@@ -192,10 +196,14 @@ InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& re
 
 // Where the engine has written the renumbered text of the current file,
 // whose destination is `output_folder` when it is not renumbered in place.
+// A text the run refuses keeps the scratch name in the destination folder
+// too.
 std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts,
-                           const std::string& output_folder) {
+                           const std::string& output_folder, int result = RENUMBER_OK) {
     if (in_place)
         return in_place_paths(source_path).scratch;
+    if (leaves_text_aside(result))
+        return output_folder + in_place_paths(parts.file_name()).scratch;
     return output_folder + parts.file_name();
 }
 
@@ -426,15 +434,31 @@ std::string LocatedText(RenumberRun& run, const std::string& path, int result,
     return OneLine(shown);
 }
 
-// Where a failed file's diagnostic stands: the label's line and column, or
-// the first column past the card.
+// Where a failed file's diagnostic stands: the label's line and column, the
+// first column past the card, or the line that includes the refusing text.
 std::pair<int, int> LocatedPlace(int result, const renumber::ColumnReport& columns) {
     if (result == RENUMBER_TEXT_PAST_CARD)
         return {columns.refused_line, columns.card_end + 1};
     if (result == RENUMBER_DUPLICATE_LABEL || result == RENUMBER_TOO_MANY_LABELS ||
         result == RENUMBER_UNDEFINED_LABEL || result == RENUMBER_POSSIBLE_CONVERSION_ERROR)
         return {columns.label_place.line, columns.label_place.column};
+    if (result == RENUMBER_LABELS_IN_INCLUDED_TEXT)
+        return {columns.included.source_line, 0}; // the INCLUDE, #include or #define line
     return {0, 0};
+}
+
+// An included file is shared by every source that includes it: a label it
+// names cannot be renumbered for one of them.
+std::string IncludedLabelsText(const renumber::IncludedLabels& found) {
+    const std::string what =
+        (found.defined ? "defines label " : "references label ") + std::to_string(found.label);
+    if (found.file.empty())
+        return "the #define on line " + std::to_string(found.source_line) + " " +
+               (found.defined ? "defines" : "references") + " label " +
+               std::to_string(found.label) + ": not renumbered.";
+    return "included text " + what + ": " + found.file + " line " + std::to_string(found.line) +
+           ", included on line " + std::to_string(found.source_line) +
+           ": not renumbered (an included file is shared by the files that include it).";
 }
 
 AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
@@ -446,6 +470,8 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
     if (result == RENUMBER_SOURCE_NOT_OPENED || result == RENUMBER_OUTPUT_NOT_CREATED ||
         result == RENUMBER_LOG_NOT_OPENED)
         message.text += OpenFailureCause(error_number, path);
+    if (result == RENUMBER_LABELS_IN_INCLUDED_TEXT)
+        message.text = IncludedLabelsText(columns.included);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
         const std::string hint = run.host.PerUnitHint();
         if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
@@ -467,12 +493,18 @@ enum class Placement { placed, to_replace, at_turn };
 // that holds what the job itself would not replace (a folder, a FIFO), or a
 // file that cannot be moved, leaves the file to be renumbered at its turn,
 // which reports it as a run on one job does.
+// A text the run refuses takes the scratch name instead of the source's.
 Placement PlaceStagedOutput(const StagedRenumbering& staged) {
+    const bool aside = leaves_text_aside(staged.result);
+    const std::string name =
+        aside ? in_place_paths(staged.parts.file_name()).scratch : staged.parts.file_name();
+    const std::string output_path =
+        aside ? in_place_paths(staged.output_path).scratch : staged.output_path;
     const platform::FreeNameRename renamed =
         staged.staging_folder != nullptr && staged.output_folder != nullptr
             ? platform::rename_to_free_name(*staged.staging_folder, staged.staged_name,
-                                            *staged.output_folder, staged.parts.file_name())
-            : platform::rename_to_free_name(staged.staged_output, staged.output_path);
+                                            *staged.output_folder, name)
+            : platform::rename_to_free_name(staged.staged_output, output_path);
     switch (renamed) {
     case platform::FreeNameRename::renamed:
         return Placement::placed;
@@ -482,8 +514,14 @@ Placement PlaceStagedOutput(const StagedRenumbering& staged) {
     case platform::FreeNameRename::not_supported:
         break;
     }
-    return platform::may_replace_entry(staged.output_path) ? Placement::to_replace
-                                                           : Placement::at_turn;
+    return platform::may_replace_entry(output_path) ? Placement::to_replace : Placement::at_turn;
+}
+
+// Where the output of a job staged ahead goes at its turn.
+std::string StagedOutputTarget(const StagedRenumbering& staged) {
+    return !staged.in_place && leaves_text_aside(staged.result)
+               ? in_place_paths(staged.output_path).scratch
+               : staged.output_path;
 }
 
 // What a job renumbered ahead did, taken over at its turn: its log lines go
@@ -500,12 +538,12 @@ std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
         // The job would have stopped before writing anything: the name it
         // took was free, and is so again.
         if (writes_output && placement == Placement::placed)
-            platform::remove_file(staged.output_path);
+            platform::remove_file(StagedOutputTarget(staged));
         DiscardStagedRenumbering(staged);
         return RENUMBER_LOG_NOT_OPENED;
     }
     if (placement == Placement::to_replace &&
-        !platform::rename_replacing(staged.staged_output, staged.output_path)) {
+        !platform::rename_replacing(staged.staged_output, StagedOutputTarget(staged))) {
         DiscardStagedRenumbering(staged);
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
@@ -606,12 +644,13 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
             ? verify::record_work_file(RenumberedPath(path, parts, run.output_folder).c_str())
             : -1};
     errno = 0;
-    int result = taken_over
-                     ? *taken_over
-                     : run.engines.renumber(
-                           path, destination_folder, run.options.start, *run.options.increment,
-                           form, run.options.debug_as_comment, run.options.truncate_73_80,
-                           run.options.fixed_line_length, &columns, run.output_folder);
+    int result =
+        taken_over
+            ? *taken_over
+            : run.engines.renumber(path, destination_folder, run.options.start,
+                                   *run.options.increment, form, run.options.debug_as_comment,
+                                   run.options.truncate_73_80, run.options.fixed_line_length,
+                                   run.options.include_folders, &columns, run.output_folder);
     // What a failure to open or create a file was caused by.
     const int error_number = errno;
     // The file's lines are complete unless its verification adds its own;
@@ -645,14 +684,16 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     }
     const std::string renumbered = ahead_in_place && result == RENUMBER_OK
                                        ? staged->staged_output
-                                       : RenumberedPath(path, parts, run.output_folder);
+                                       : RenumberedPath(path, parts, run.output_folder, result);
     if (WroteRenumberedFile(result)) {
         run.outcome.lines_cut += columns.lines_cut;
         run.record.lines_cut = columns.lines_cut;
         for (const renumber::ColumnReport::LabelChange& label : columns.labels)
             run.record.labels.push_back({label.old_label, label.new_label, label.unit});
+        if (leaves_text_aside(result) && platform::entry_exists(renumbered))
+            run.record.left_as = renumbered;
         if (!in_place)
-            run.outputs.claim(output);
+            run.outputs.claim(renumbered);
         run.host.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK && unchanged) {
@@ -733,6 +774,7 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                                  max_labels,
                                  run.verification};
         settings.fixed_line_length = run.options.fixed_line_length;
+        settings.include_folders = run.options.include_folders;
         ahead = std::make_unique<RenumberingAhead>(
             host, std::move(settings), host.Jobs(),
             [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });

@@ -108,7 +108,13 @@ std::string StagedName(int index, const std::string& file_name) {
 void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingWorker& worker,
            int index, int task) {
     StagingFolder* folder = nullptr;
+    std::string source;
     if (AnOutputIsTheSource(job)) {
+        job.at_turn = true;
+    } else if (job.folder_written_before &&
+               (!platform::read_whole_file(job.source_path, source) || MentionsInclude(source))) {
+        // The job reads the files its source includes, which an earlier
+        // file's turn may write: it is renumbered at its turn.
         job.at_turn = true;
     } else if (job.in_place) {
         job.staged_output = job.in_place_output;
@@ -129,6 +135,7 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
     engine.settings.in_place = job.in_place;
     engine.settings.per_unit = settings.per_unit;
     engine.settings.fixed_line_length = settings.fixed_line_length;
+    engine.settings.include_folders = settings.include_folders;
     engine.settings.log_in_memory = true;
     engine.settings.output_path = job.staged_output;
     job.result = engine.renumber_source_file(

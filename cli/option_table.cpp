@@ -87,6 +87,11 @@ const std::vector<OptionSpec>& OptionTable() {
          "(72, 80, 132, ...; 0 or none: no limit); --verify compiles with it",
          [](ConsoleOptions& o, const OptionValue& v) { o.fixed_line_length = static_cast<int>(v.number); },
          "", "none", renumber::MIN_FIXED_LINE_LENGTH},
+        {"include-path", ValueKind::text_list, kForRenumber, true, 0, 0, "", "[]", "DIR",
+         "Folder where included files (INCLUDE, #include) are looked for after the source's "
+         "folder, whose labels refuse the source; repeatable",
+         [](ConsoleOptions& o, const OptionValue& v) {
+             o.include_path.insert(o.include_path.end(), v.texts.begin(), v.texts.end()); }},
         {"max-labels", ValueKind::number, kForRenumber, true, 1, kIntMax, "", "1000", "N",
          "Most statement labels allowed in one file (or, with --per-unit, in one unit)",
          [](ConsoleOptions& o, const OptionValue& v) { o.max_labels = static_cast<int>(v.number); }},

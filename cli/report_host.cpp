@@ -135,6 +135,8 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
             json += ",\n      \"lines_cut\": " + std::to_string(file.lines_cut);
             json += ",\n      \"labels\": ";
             AppendLabels(json, file.labels);
+            if (file.left_as)
+                json += ",\n      \"left_as\": " + JsonString(*file.left_as);
         }
         json += "\n    }";
     }

@@ -154,9 +154,17 @@ bool ReadKeys(const std::string& path, const toml::table& table, unsigned comman
 }
 
 // A relative compiler path with a folder in it is taken from the settings
-// file's folder, as a project names its own tools.
-void PlaceCompilerPath(const std::string& path, std::vector<Setting>& settings) {
+// file's folder, as a project names its own tools; so is a relative folder
+// of include-path, as a project names its own include folders.
+void PlaceProjectPaths(const std::string& path, std::vector<Setting>& settings) {
     for (Setting& setting : settings) {
+        if (setting.option->name == "include-path") {
+            for (std::string& folder : setting.value.texts) {
+                if (fs::path(folder).is_relative())
+                    folder = (fs::path(path).parent_path() / folder).string();
+            }
+            continue;
+        }
         if (setting.option->name != "compiler" || setting.value.texts.empty())
             continue;
         const fs::path compiler = platform::native_path(setting.value.texts.front());
@@ -216,7 +224,7 @@ std::optional<SettingsFile> ReadSettingsFile(const std::string& path, std::strin
                       error))
             return std::nullopt;
     }
-    PlaceCompilerPath(path, file.settings);
+    PlaceProjectPaths(path, file.settings);
     return file;
 }
 

@@ -79,6 +79,11 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     ConsoleOptions run_options = options;
     run_options.files = {source};
     run_options.destination = output_folder;
+    // Included files are looked for where the text's own name puts it (the
+    // current folder without one), not beside the temporary copy.
+    std::string own_folder = std::filesystem::path(options.stdin_name).parent_path().string();
+    run_options.include_path.insert(run_options.include_path.begin(),
+                                    own_folder.empty() ? std::string(".") : own_folder);
     std::ostringstream messages;
     std::istringstream no_answers;
     int status = kExitFailure;

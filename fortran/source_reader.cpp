@@ -272,7 +272,7 @@ void SourceReader::classify(Taken& taken) {
     line.kind = free_continues_ ? PhysicalLineKind::continuation : PhysicalLineKind::initial;
 }
 
-std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
+std::size_t SourceReader::scan(LogicalLine& logical, bool record, bool hold_last_quote) {
     ScanState state = state_;
     const std::string_view text = logical.text;
     std::size_t comment = NO_POSITION;
@@ -291,6 +291,10 @@ std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
             const std::size_t close = text.find(state.quote, i);
             if (close == std::string_view::npos) {
                 i = text.size();
+                break;
+            }
+            if (close + 1 == text.size() && hold_last_quote) {
+                i = close; // the next line's text may double it
                 break;
             }
             i = close + 1;
@@ -359,7 +363,7 @@ std::size_t SourceReader::scan(LogicalLine& logical, bool record) {
 }
 
 std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, std::size_t from,
-                                      std::size_t to) {
+                                      std::size_t to, bool runs_on) {
     const std::size_t start = logical.text.size();
     logical.text.append(line.text.substr(from, to - from));
     // Only a "!" can begin a comment: without one the scan looks for none.
@@ -384,7 +388,10 @@ std::size_t SourceReader::append_code(LogicalLine& logical, PhysicalLine& line, 
     }
     logical.text.resize(start + (end - from));
     logical.origin.append(line.number, from + 1, end - from);
-    scan(logical, true);
+    // In free form a line that a "&" continues runs on after its text.
+    // A "!" comment ends a fixed-form line's text before its last column.
+    scan(logical, true,
+         settings_.form == SourceForm::free ? free_continues_ : runs_on && comment == NO_POSITION);
     line.code_begin = from;
     line.code_end = end;
     return end;
@@ -415,7 +422,11 @@ void SourceReader::append_fixed(LogicalLine& logical, Taken& taken, bool initial
     if (initial) {
         logical.label = read_label(line, 0, label_end, taken.blanked, true);
     }
-    const std::size_t end = append_code(logical, line, statement_begin, statement_end);
+    const bool runs_on = settings_.fixed_line_length <= 0 ||
+                         statement_end - statement_begin ==
+                             static_cast<std::size_t>(std::max(
+                                 settings_.fixed_line_length - FIXED_CONTINUATION_COLUMN, 0));
+    const std::size_t end = append_code(logical, line, statement_begin, statement_end, runs_on);
     if (settings_.fixed_line_length > 0 && (state_.quote != 0 || state_.hollerith_left > 0)) {
         // A constant goes on past the line's end: a compiler reads the line
         // padded with blanks to its last column.
@@ -454,11 +465,14 @@ void SourceReader::append_free(LogicalLine& logical, Taken& taken, bool initial)
     if (first < limit && text[first] == '&' && (!initial || begin == first)) {
         begin = first + 1; // a leading "&" continues the line before
     }
-    append_code(logical, line, begin, limit);
+    append_code(logical, line, begin, limit, false);
 }
 
 void SourceReader::finish(LogicalLine& logical) {
     const std::size_t size = logical.text.size();
+    if (state_.quote != 0 && state_.scanned < size) {
+        scan(logical, true); // a quote held for a continuation that did not come
+    }
     if (state_.quote != 0 || state_.hollerith_left > 0) {
         logical.constants.push_back(
             {state_.open_begin, size,
@@ -583,6 +597,37 @@ std::vector<LogicalLine> read_logical_lines(std::string_view text, const ReaderS
         line = LogicalLine{};
     }
     return lines;
+}
+
+std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form) {
+    if (!line.is_code()) {
+        return 0;
+    }
+    const std::string_view text = line.text;
+    if (form == SourceForm::fixed) {
+        // A code line with one of these in column 1 is a conditional line.
+        return text.size() >= 2 && text[1] == '$' &&
+                       std::string_view("!cC*").find(text[0]) != std::string_view::npos
+                   ? 1
+                   : 0;
+    }
+    // A free-form code line that begins with "!" is a conditional line.
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first != std::string_view::npos && text[first] == '!' ? first + 1 : 0;
+}
+
+bool holds_conditional_lines(std::string_view text, ReaderSettings settings) {
+    settings.conditional_lines_as_code = true;
+    SourceReader reader(text, settings);
+    LogicalLine line;
+    while (reader.next(line)) {
+        for (const PhysicalLine& physical : line.lines) {
+            if (conditional_sentinel_column(physical, settings.form) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace vornel::fortran

@@ -247,7 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path dest = FreshFolder("out");
 
     const int result = Renumber(source_path, dest, options);
-    const std::optional<std::string> renumbered = ReadWholeFile(dest / source_path.filename());
+    // A text the job refuses is left under the scratch name.
+    const std::optional<std::string> renumbered =
+        ReadWholeFile(dest / (leaves_text_aside(result) ? std::string("prog.f$$")
+                                                        : source_path.filename().string()));
     switch (result) {
     case RENUMBER_OK:
     case RENUMBER_LABEL_OVERFLOW:
@@ -277,6 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case RENUMBER_DUPLICATE_LABEL:
     case RENUMBER_TOO_MANY_LABELS:
+    case RENUMBER_LABELS_IN_INCLUDED_TEXT:
         ExpectNothingWritten(result, renumbered);
         return 0;
     default:

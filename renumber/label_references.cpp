@@ -11,12 +11,10 @@ namespace vornel::renumber {
 
 namespace {
 
-constexpr int LABEL_MODULUS = 100000; // a label has at most five digits
-
-// The reference as far as the line of its first digit holds it: all of it,
-// or the digits before a line break that splits it.
-ReferenceRecord record_of(const fortran::LogicalLine& line, const fortran::LabelPlace& place,
-                          int statement) {
+// The reference as far as the line of its first digit holds it, with the
+// whole number; then a tail record for the digits on each later line.
+void add_records(const fortran::LogicalLine& line, const fortran::LabelPlace& place, int statement,
+                 std::vector<ReferenceRecord>& records) {
     ReferenceRecord record;
     record.line = static_cast<int>(place.first.line);
     record.first_column = static_cast<int>(place.first.column);
@@ -24,22 +22,27 @@ ReferenceRecord record_of(const fortran::LogicalLine& line, const fortran::Label
     record.number = place.number;
     record.statement = statement;
     if (place.last.line == place.first.line) {
-        return record;
+        records.push_back(record);
+        return;
     }
-    int number = 0;
+    ReferenceRecord* piece = nullptr;
     for (std::size_t at = place.begin; at < place.end; ++at) {
         const fortran::CharOrigin& origin = line.origin[at];
-        if (origin.line != place.first.line || origin.column == 0) {
-            break;
+        if (origin.column == 0 || !fortran::is_digit(line.text[at])) {
+            continue; // padding or a blank between digits
         }
-        const char c = line.text[at];
-        if (fortran::is_digit(c)) {
-            number = (number * 10 + (c - '0')) % LABEL_MODULUS;
-            record.last_column = static_cast<int>(origin.column);
+        const int line_number = static_cast<int>(origin.line);
+        const int column = static_cast<int>(origin.column);
+        if (piece == nullptr || piece->line != line_number) {
+            ReferenceRecord next = record;
+            next.line = line_number;
+            next.first_column = column;
+            next.tail = piece != nullptr;
+            records.push_back(next);
+            piece = &records.back();
         }
+        piece->last_column = column;
     }
-    record.number = number;
-    return record;
 }
 
 } // namespace
@@ -51,6 +54,7 @@ fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_com
     settings.fixed_line_length = fixed_line_length;
     settings.free_line_length = fortran::NO_LINE_LIMIT; // free form reads whole lines
     settings.debug_lines_as_code = !debug_lines_as_comments;
+    settings.conditional_lines_as_code = true;
     settings.lone_cr_ends_line = true;
     return settings;
 }
@@ -82,12 +86,43 @@ void LabelCollector::add(const fortran::LogicalLine& line,
                                               physical.kind ==
                                                   fortran::PhysicalLineKind::continuation};
         }
+        if (physical.kind == fortran::PhysicalLineKind::debug) {
+            debug_lines_.push_back(static_cast<int>(physical.number));
+        }
+        const std::size_t sentinel = fortran::conditional_sentinel_column(physical, form_);
+        if (sentinel != 0) {
+            labels_.conditional_lines.push_back(
+                {static_cast<int>(physical.number), static_cast<int>(sentinel)});
+        }
     }
     if (on_line) {
         on_line(line);
     }
+    std::string name;
+    const int first_line = static_cast<int>(line.lines.front().number);
     if (!line.is_statement) {
+        const fortran::PhysicalLine& physical = line.lines.front();
+        if (physical.kind == fortran::PhysicalLineKind::preprocessor) {
+            if (preprocessor_include_name(physical.text, name)) {
+                labels_.includes.push_back({first_line, name});
+            } else if (define_body(physical.text, name)) {
+                labels_.defines.push_back({first_line, name});
+            }
+        }
         return;
+    }
+    if (include_statement_name(line.text, name)) {
+        labels_.includes.push_back({first_line, name});
+    }
+    for (const fortran::ConstantSpan& constant : line.constants) {
+        const std::size_t first = line.origin[constant.begin].line;
+        const std::size_t last = line.origin[constant.end - 1].line;
+        for (std::size_t number = first; number < last; ++number) {
+            std::vector<int>& lines = labels_.lines_ending_in_constant;
+            if (lines.empty() || lines.back() < static_cast<int>(number)) {
+                lines.push_back(static_cast<int>(number));
+            }
+        }
     }
     const fortran::LabelFindings findings = fortran::find_labels(line, form_);
     if (findings.definition) {
@@ -99,10 +134,9 @@ void LabelCollector::add(const fortran::LogicalLine& line,
     }
     const std::size_t first = records.size();
     for (const fortran::LabelReference& reference : findings.references) {
-        const ReferenceRecord record =
-            record_of(line, reference.place, statements_ + static_cast<int>(reference.statement));
-        if (record.number != 0) {
-            records.push_back(record);
+        if (reference.place.number != 0) {
+            add_records(line, reference.place, statements_ + static_cast<int>(reference.statement),
+                        records);
         }
     }
     for (const fortran::LabelDoubt& doubt : findings.doubts) {
@@ -120,16 +154,48 @@ void LabelCollector::add(const fortran::LogicalLine& line,
               });
 }
 
+void LabelCollector::add_debug_reading(const fortran::LogicalLine& line) {
+    if (!line.is_statement) {
+        return;
+    }
+    const fortran::LabelFindings findings = fortran::find_labels(line, form_);
+    for (const fortran::LabelReference& reference : findings.references) {
+        const int number = static_cast<int>(reference.place.first.line);
+        if (reference.place.number != 0 &&
+            std::binary_search(debug_lines_.begin(), debug_lines_.end(), number)) {
+            ReferenceRecord record;
+            record.line = number;
+            record.first_column = static_cast<int>(reference.place.first.column);
+            record.last_column = static_cast<int>(reference.place.last.column);
+            record.number = reference.place.number;
+            labels_.debug_line_references.push_back(record);
+        }
+    }
+}
+
+fortran::ReaderSettings debug_reading_settings(fortran::ReaderSettings settings) {
+    settings.debug_lines_as_code = true;
+    return settings;
+}
+
 SourceLabels find_source_labels(std::string_view text, const fortran::ReaderSettings& settings,
                                 const std::function<void(const fortran::LogicalLine&)>& on_line) {
     LabelCollector collector(settings.form);
     // One entry per line: room for them all at once, not doubled as they come.
     collector.expect_lines(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
                            2);
-    fortran::SourceReader reader(text, settings);
     fortran::LogicalLine line;
-    while (reader.next(line)) {
-        collector.add(line, on_line);
+    {
+        fortran::SourceReader reader(text, settings);
+        while (reader.next(line)) {
+            collector.add(line, on_line);
+        }
+    }
+    if (collector.reads_debug_lines_again()) {
+        fortran::SourceReader reader(text, debug_reading_settings(settings));
+        while (reader.next(line)) {
+            collector.add_debug_reading(line);
+        }
     }
     return collector.take();
 }

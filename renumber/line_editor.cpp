@@ -51,8 +51,12 @@ LineEditor::LineEditor(const JobOptions& options, LabelTable& table, OutputFile&
     : options_(options), table_(table), output_(output), log_(log),
       renumber_status_(renumber_status) {}
 
-void LineEditor::begin_line(std::string_view text, int line_number) {
+void LineEditor::begin_line(std::string_view text, int line_number, LineSentinel sentinel) {
     line_.view(text);
+    sentinel_ = sentinel;
+    if (sentinel.any()) {
+        line_.put(sentinel.column, "  ");
+    }
     line_number_ = line_number;
     raw_length_ = line_.size();
     output_length_ = raw_length_;
@@ -61,6 +65,21 @@ void LineEditor::begin_line(std::string_view text, int line_number) {
     sequence_field_.clear();
     sequence_saved_ = false;
     last_rewrite_position_ = 0;
+}
+
+std::string LineEditor::with_sentinel(std::string_view text) const {
+    std::string written(text);
+    const auto at = static_cast<size_t>(sentinel_.column - 1);
+    if (sentinel_.any() && written.size() >= at + 2) {
+        written.replace(at, 2, sentinel_.text, 2);
+    }
+    return written;
+}
+
+void LineEditor::restore_sentinel() {
+    if (sentinel_.any() && line_.size() >= sentinel_.column + 1) {
+        line_.put(sentinel_.column, std::string_view(sentinel_.text, 2));
+    }
 }
 
 void LineEditor::treat_as_comment_line() {
@@ -118,10 +137,16 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
         result.failure = RewriteFailure::debug_column_overflow;
         return result;
     }
+    // A fixed-form conditional line's label field is columns 3 to 5.
+    if (mode == PlacementMode::label_field && sentinel_.any() &&
+        result.value >= CONDITIONAL_LABEL_OVERFLOW_VALUE) {
+        result.failure = RewriteFailure::conditional_column_overflow;
+        return result;
+    }
     if (mode == PlacementMode::label_field && line_.at(span_end + 1) == TAB) {
         // The number goes to the start of the field, so that a longer one
         // does not push the TAB out of columns 1 to 6.
-        int field_start = line_.at(1) == 'D' || line_.at(1) == 'd' ? 2 : 1;
+        int field_start = sentinel_.any() ? sentinel_.column + 2 : debug_line ? 2 : 1;
         while (field_start < first_digit && line_.at(field_start) != BLANK) {
             ++field_start;
         }
@@ -162,7 +187,14 @@ RewriteResult LineEditor::rewrite_label(int first_digit, int span_end, int old_n
     return result;
 }
 
-void LineEditor::cut_long_line(int statement_start, bool continuation) {
+void LineEditor::blank_columns(int first, int last) {
+    save_sequence_field();
+    for (int column = first; column <= last; ++column) {
+        line_.put(column, BLANK);
+    }
+}
+
+void LineEditor::cut_long_line(int statement_start, bool continuation, bool ends_in_constant) {
     const OpenConstant carried = continuation ? constant_left_open() : OpenConstant{};
     open_constant_ = {};
     scan_put_off_ = false;
@@ -197,7 +229,12 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
     }
     const int padded_end = end + std::max(growth, 0);
     const ConstantScan scan = scan_constants(line_, statement_start, padded_end, carried);
-    const bool ends_open = !scan.constants.empty() && scan.constants.back().last > padded_end;
+    // A constant that a shorter text ends before the last column, where the
+    // statement goes on inside it, must end there again.
+    const bool ends_open =
+        !scan.constants.empty() &&
+        (scan.constants.back().last > padded_end ||
+         (ends_in_constant && growth < 0 && scan.constants.back().last >= end + growth));
     if (ends_open && growth != 0) {
         keep_open_constant(scan.constants.back(), growth, end, statement_start);
         open_constant_ = scan_constants(line_, statement_start, end, carried).open_after(end);
@@ -225,6 +262,7 @@ void LineEditor::cut_long_line(int statement_start, bool continuation) {
         const CutPosition cut = cut_position(scan, statement_start, end);
         const int held_from = cut.column;
         held_over_text_ = line_.columns(held_from, code_length_);
+        held_over_sentinel_ = sentinel_;
         held_over_comment_ =
             comment >= 0 ? static_cast<size_t>(comment - held_from) : std::string::npos;
         held_over_constants_.clear();
@@ -286,6 +324,7 @@ void LineEditor::keep_open_constant(const ConstantSpan& open, int growth, int en
         }
     }
     held_over_text_ = line_.columns(from, end + growth);
+    held_over_sentinel_ = sentinel_;
     held_over_comment_ = std::string::npos;
     held_over_constants_.assign(1, {std::max(open.first - from, 0),
                                     static_cast<int>(held_over_text_.size()) - 1, open.quote});
@@ -362,7 +401,12 @@ void LineEditor::write_held_over_lines() {
         } else {
             take = held_over_piece_end(at, take) - at;
         }
-        output_.write_line("     &" + std::string(text.substr(at, take)));
+        std::string piece = "     &" + std::string(text.substr(at, take));
+        if (held_over_sentinel_.any()) {
+            piece.replace(static_cast<size_t>(held_over_sentinel_.column - 1), 2,
+                          held_over_sentinel_.text, 2);
+        }
+        output_.write_line(piece);
         at += take;
     } while (at < text.size());
     held_over_text_.clear();
@@ -397,6 +441,7 @@ int LineEditor::insert_held_over(int p) {
 }
 
 void LineEditor::write_line() {
+    restore_sentinel();
     const int length =
         options_.fixed_form && !options_.truncate_73_80 ? output_length_ : code_length_;
     const LinePieces pieces = line_.first_columns_in_pieces(length);
@@ -409,10 +454,12 @@ void LineEditor::write_line() {
 }
 
 void LineEditor::write_raw_line() {
+    restore_sentinel();
     output_.write_line(line_.text());
 }
 
 void LineEditor::write_failure_line() {
+    restore_sentinel();
     output_.write_line("!!! " + line_.columns(1, output_length_) + " !!!");
 }
 
@@ -445,6 +492,10 @@ void LineEditor::handle_failure(RewriteFailure failure) {
     case RewriteFailure::debug_column_overflow:
         renumber_status_ = RENUMBER_DEBUG_COLUMN_OVERFLOW;
         log_.debug_column_overflow();
+        break;
+    case RewriteFailure::conditional_column_overflow:
+        renumber_status_ = RENUMBER_DEBUG_COLUMN_OVERFLOW;
+        log_.conditional_column_overflow(line_number_);
         break;
     }
     write_failure_line();

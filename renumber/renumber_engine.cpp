@@ -1,6 +1,7 @@
 #include "renumber/renumber_engine.h"
 
 #include "platform/platform_path.h"
+#include "renumber/in_place_paths.h"
 #include "renumber/renumber_job.h"
 #include "renumber/result_codes.h"
 #include "renumber/rewrite_pass.h"
@@ -75,6 +76,8 @@ int RenumberEngine::renumber_source_file(std::string_view source_path,
     request.per_unit = settings.per_unit;
     request.log_in_memory = settings.log_in_memory;
     request.output_path = settings.output_path;
+    request.output_folder = settings.output_folder;
+    request.include_folders = settings.include_folders;
     return run_job(request);
 }
 
@@ -87,6 +90,7 @@ bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceFor
     request.fixed_line_length = settings.fixed_line_length;
     request.window_bytes = settings.window_bytes;
     request.max_labels = settings.max_labels;
+    request.include_folders = settings.include_folders;
     return per_unit_label_pass(request) == RENUMBER_OK;
 }
 
@@ -186,6 +190,17 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     if (result != RENUMBER_OK) {
         return result;
     }
+    // A debug line, a comment here, that names a label being renumbered
+    // keeps the old number: a build that reads debug lines as code needs
+    // the debug lines renumbered too.
+    int warned_line = 0;
+    for (const ReferenceRecord& reference : labels.debug_line_references) {
+        table_.enter_line(reference.line);
+        if (reference.line != warned_line && table_.find_label(reference.number) != 0) {
+            log_.debug_line_reference(reference.line);
+            warned_line = reference.line;
+        }
+    }
     if (!source.rewind()) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
@@ -209,8 +224,12 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
-    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_}, labels,
-                          options, table_, progress, last_columns_);
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_, paths.aside},
+                          labels, options, table_, progress, last_columns_);
+    if (leaves_text_aside(result) && !request.in_place) {
+        const platform::PathParts parts = platform::split_path(request.source_path);
+        log_.text_left_aside(parts.file_name(), in_place_paths(parts.file_name()).scratch);
+    }
     if (result == RENUMBER_OK || result == RENUMBER_UNDEFINED_LABEL) {
         log_.total(table_.label_count);
     }

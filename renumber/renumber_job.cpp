@@ -1,8 +1,10 @@
 #include "renumber/renumber_job.h"
 
+#include "fortran/source_reader.h"
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "renumber/in_place_paths.h"
+#include "renumber/included_text.h"
 #include "renumber/label_references.h"
 #include "renumber/line_kind.h"
 #include "renumber/result_codes.h"
@@ -33,11 +35,15 @@ JobPaths job_paths(const JobRequest& request) {
         paths.log = LOG_FILE_NAME;
     } else {
         const platform::PathParts parts = platform::split_path(request.source_path);
-        paths.output = std::string(request.destination_folder) + parts.file_name();
+        paths.output = std::string(request.output_folder.empty() ? request.destination_folder
+                                                                 : request.output_folder) +
+                       parts.file_name();
         paths.log = std::string(request.destination_folder) + LOG_FILE_NAME;
+        paths.aside = in_place_paths(paths.output).scratch;
     }
     if (!request.output_path.empty()) {
         paths.output = std::string(request.output_path);
+        paths.aside.clear();
     }
     return paths;
 }
@@ -121,6 +127,7 @@ bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& p
         request.fixed_form, request.debug_lines_as_comments, request.fixed_line_length);
     CardEndWatch watch(request);
     LabelCollector collector(settings.form);
+    std::string masked; // a conditional line, blanks in place of its sentinel
     const auto show = [&](const fortran::LogicalLine& logical) {
         for (const fortran::PhysicalLine& line : logical.lines) {
             if (columns.refused_line != 0) {
@@ -128,7 +135,14 @@ bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& p
             }
             const int line_number = static_cast<int>(line.number);
             progress.enter_line(line_number);
-            const int card_end = watch.past_card_end(line.text);
+            std::string_view statement_line = line.text;
+            const std::size_t sentinel = fortran::conditional_sentinel_column(line, settings.form);
+            if (sentinel != 0) {
+                masked.assign(line.text.data(), line.text.size());
+                masked.replace(sentinel - 1, 2, 2, ' ');
+                statement_line = masked;
+            }
+            const int card_end = watch.past_card_end(statement_line);
             if (card_end != 0) {
                 columns.refused_line = line_number;
                 columns.card_end = card_end;
@@ -141,6 +155,12 @@ bool read_labels(SourceReader& source, const JobRequest& request, JobProgress& p
     if (!read_logical_lines(
             source, settings, request.window_bytes,
             [&](const fortran::LogicalLine& logical) { collector.add(logical, shown); })) {
+        return false;
+    }
+    if (collector.reads_debug_lines_again() &&
+        !read_logical_lines(
+            source, debug_reading_settings(settings), request.window_bytes,
+            [&](const fortran::LogicalLine& logical) { collector.add_debug_reading(logical); })) {
         return false;
     }
     labels = collector.take();
@@ -196,6 +216,33 @@ int define_labels(const SourceLabels& labels, ColumnReport& columns, LabelTable&
 
 namespace {
 
+// Reads the text the source includes and its #define bodies: RENUMBER_OK,
+// or the code (log line and report) of a label found there.  An included
+// file that is not found is noted in the log.
+int check_included_labels(const JobRequest& request, const SourceLabels& labels,
+                          ColumnReport& columns, RenumberLog* log) {
+    if (labels.includes.empty() && labels.defines.empty()) {
+        return RENUMBER_OK;
+    }
+    const IncludedTextCheck check = check_included_text(
+        request.source_path, labels.includes, labels.defines, request.include_folders,
+        reader_settings(request.fixed_form, request.debug_lines_as_comments,
+                        request.fixed_line_length));
+    if (log != nullptr) {
+        for (const IncludeDirective& missing : check.missing) {
+            log->included_file_not_found(missing.name, missing.line);
+        }
+    }
+    if (check.refusal.source_line == 0) {
+        return RENUMBER_OK;
+    }
+    columns.included = check.refusal;
+    if (log != nullptr) {
+        log->labels_in_included_text(check.refusal);
+    }
+    return RENUMBER_LABELS_IN_INCLUDED_TEXT;
+}
+
 int refuse_text_past_card(const ColumnReport& columns, RenumberLog* log) {
     if (log != nullptr) {
         log->text_past_card(columns.card_end, columns.refused_line);
@@ -211,7 +258,10 @@ int label_pass(SourceReader& source, const JobRequest& request, SourceLabels& la
                      [](const fortran::LogicalLine&) {})) {
         return RENUMBER_SOURCE_NOT_OPENED;
     }
-    const int result = define_labels(labels, columns, table, log);
+    int result = check_included_labels(request, labels, columns, log);
+    if (result == RENUMBER_OK) {
+        result = define_labels(labels, columns, table, log);
+    }
     if (result != RENUMBER_OK) {
         return result;
     }
@@ -236,7 +286,8 @@ int unit_and_label_pass(SourceReader& source, const JobRequest& request, SourceL
     // A line's unit is known once its statement is: the labels go into the
     // table after the reading, in file order, as the label pass puts them.
     table.use_units(&spaces);
-    return define_labels(labels, columns, table, log);
+    const int result = check_included_labels(request, labels, columns, log);
+    return result != RENUMBER_OK ? result : define_labels(labels, columns, table, log);
 }
 
 int per_unit_label_pass(const JobRequest& request) {

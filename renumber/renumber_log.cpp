@@ -149,6 +149,40 @@ void RenumberLog::debug_column_overflow() {
     write("*** Error by Column Overflow at Debug Line ***");
 }
 
+void RenumberLog::conditional_column_overflow(int line_number) {
+    write("*** Error by Column Overflow at OpenMP Conditional Line (" +
+          right_aligned(line_number, 5) + ") ***");
+}
+
+void RenumberLog::text_left_aside(std::string_view name, std::string_view scratch_name) {
+    write("*** Not written as " + std::string(name) + ": the renumbered text is left as " +
+          std::string(scratch_name) + " ***");
+}
+
+void RenumberLog::debug_line_reference(int line_number) {
+    write("*** Warning: Debug Line at Source Line (" + right_aligned(line_number, 5) +
+          ") references a renumbered label: a build reading D lines as code needs "
+          "--debug-lines code ***");
+}
+
+void RenumberLog::included_file_not_found(std::string_view name, int line_number) {
+    write("*** Note: Included File " + std::string(name) + " of Source Line (" +
+          right_aligned(line_number, 5) + ") not found: its Labels were not checked ***");
+}
+
+void RenumberLog::labels_in_included_text(const IncludedLabels& found) {
+    const std::string what =
+        "Label " + std::to_string(found.label) + (found.defined ? " defined" : " referenced");
+    if (found.file.empty()) {
+        write("*** Aborting::" + what + " in #define at Source Line (" +
+              right_aligned(found.source_line, 5) + ") ***");
+        return;
+    }
+    write("*** Aborting::" + what + " in Included File " + found.file + " at its Line (" +
+          right_aligned(found.line, 5) + "), included at Source Line (" +
+          right_aligned(found.source_line, 5) + ") ***");
+}
+
 void RenumberLog::comparison_table(const LabelTable& table) {
     if (table.per_unit()) {
         unit_comparison_tables(table);

@@ -35,20 +35,21 @@ int renumber_source_file(std::string_view source_path, std::string_view destinat
                          bool truncate_73_80) {
     return renumber_source_file_with_columns(source_path, destination_folder, start, increment,
                                              form, debug_lines_as_comments, truncate_73_80,
-                                             renumber::FIXED_CODE_END, nullptr);
+                                             renumber::FIXED_CODE_END, {}, nullptr);
 }
 
 int renumber_source_file_with_columns(std::string_view source_path,
                                       std::string_view destination_folder, int start, int increment,
                                       int form, bool debug_lines_as_comments, bool truncate_73_80,
-                                      int fixed_line_length, renumber::ColumnReport* columns,
+                                      int fixed_line_length,
+                                      const std::vector<std::string>& include_folders,
+                                      renumber::ColumnReport* columns,
                                       std::string_view output_folder) {
     renumber::RenumberEngine& engine = configured_engine();
     engine.settings.fixed_line_length = fixed_line_length;
+    engine.settings.include_folders = include_folders;
     engine.settings.output_path.clear();
-    if (!in_place && !output_folder.empty())
-        engine.settings.output_path =
-            std::string(output_folder) + platform::split_path(source_path).file_name();
+    engine.settings.output_folder = in_place ? std::string() : std::string(output_folder);
     const int result =
         engine.renumber_source_file(source_path, destination_folder, start, increment,
                                     source_form_of(form), debug_lines_as_comments, truncate_73_80);

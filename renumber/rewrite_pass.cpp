@@ -40,6 +40,10 @@ private:
 
     // The label definition of this line, if it has one.
     const LabelDefinition* definition_here();
+    // Whether this line's statement text runs on inside a constant.
+    bool ends_in_constant();
+    // The sentinel of this line when it is an OpenMP conditional line.
+    LineSentinel sentinel_here(std::string_view text);
 
     // Where the first warning of the job stands: a reference to a label not
     // defined, or one in doubt.
@@ -61,6 +65,8 @@ private:
     LineEditor editor_;
     size_t next_definition_ = 0;
     size_t next_reference_ = 0;
+    size_t next_line_in_constant_ = 0;
+    size_t next_conditional_line_ = 0;
     // A statement whose label was undefined or in doubt: its references on
     // later lines are left as they are.
     int stopped_statement_ = -1;
@@ -96,6 +102,9 @@ int RewritePass::run() {
     if (editor_.has_held_over()) {
         editor_.write_held_over_lines();
     }
+    if (leaves_text_aside(renumber_status_) && !files_.aside_path.empty()) {
+        output_.take_name_instead(files_.aside_path);
+    }
     if (!output_.close() && renumber_status_ != RENUMBER_SOURCE_NOT_OPENED) {
         renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
     }
@@ -116,6 +125,33 @@ const LabelDefinition* RewritePass::definition_here() {
     return nullptr;
 }
 
+bool RewritePass::ends_in_constant() {
+    const std::vector<int>& lines = labels_.lines_ending_in_constant;
+    while (next_line_in_constant_ < lines.size() && lines[next_line_in_constant_] < line_number_) {
+        ++next_line_in_constant_;
+    }
+    return next_line_in_constant_ < lines.size() && lines[next_line_in_constant_] == line_number_;
+}
+
+LineSentinel RewritePass::sentinel_here(std::string_view text) {
+    const std::vector<ConditionalLine>& lines = labels_.conditional_lines;
+    while (next_conditional_line_ < lines.size() &&
+           lines[next_conditional_line_].line < line_number_) {
+        ++next_conditional_line_;
+    }
+    LineSentinel sentinel;
+    if (next_conditional_line_ < lines.size() &&
+        lines[next_conditional_line_].line == line_number_) {
+        const int column = lines[next_conditional_line_].column;
+        if (static_cast<int>(text.size()) >= column + 1) {
+            sentinel.column = column;
+            sentinel.text[0] = text[static_cast<size_t>(column - 1)];
+            sentinel.text[1] = text[static_cast<size_t>(column)];
+        }
+    }
+    return sentinel;
+}
+
 RewriteFailure RewritePass::rewrite_references(int shift) {
     const std::vector<ReferenceRecord>& references = labels_.references;
     const size_t end = references.size();
@@ -126,6 +162,10 @@ RewriteFailure RewritePass::rewrite_references(int shift) {
          ++next_reference_) {
         const ReferenceRecord& reference = references[next_reference_];
         if (reference.statement == stopped_statement_ && reference.line > stopped_line_) {
+            continue;
+        }
+        if (reference.tail) {
+            editor_.blank_columns(reference.first_column + shift, reference.last_column + shift);
             continue;
         }
         if (reference.doubt) {
@@ -172,7 +212,7 @@ void RewritePass::rewrite_line(std::string_view text) {
     table_.enter_line(line_number_);
     const FormFeedSplit split = split_form_feeds(text);
     const std::string_view source_text = split.rest;
-    editor_.begin_line(source_text, line_number_);
+    editor_.begin_line(source_text, line_number_, sentinel_here(source_text));
     const WorkingLine& line = editor_.line();
     const LineKind kind_of_line = line_kind(line, editor_.code_length(),
                                             {options_.fixed_form, options_.debug_lines_as_comments},
@@ -224,7 +264,10 @@ void RewritePass::rewrite_line(std::string_view text) {
     int p = statement_start;
     int shift = 0;
     if (editor_.has_held_over()) {
-        if (kind.continuation && !editor_.held_over_has_comment()) {
+        // Held-over text goes in front of a continuation line of its own
+        // kind: both conditional lines, or neither.
+        if (kind.continuation && !editor_.held_over_has_comment() &&
+            editor_.held_over_sentinel().any() == editor_.sentinel().any()) {
             shift = editor_.insert_held_over(p);
             p += shift;
         } else {
@@ -249,13 +292,13 @@ void RewritePass::rewrite_line(std::string_view text) {
         ++columns_.lines_cut;
     }
     if (options_.fixed_form) {
-        editor_.cut_long_line(statement_start, kind.continuation);
+        editor_.cut_long_line(statement_start, kind.continuation, ends_in_constant());
     } else if (editor_.code_length() > FREE_LINE_LIMIT && code_fits_free_form_line(source_text)) {
         // Grown past what a compiler reads by default: continued with "&".
         // A line that was longer in the source stays whole.
         for (const std::string& piece :
              free_form_pieces(line.first_columns(editor_.code_length()))) {
-            output_.write_line(piece);
+            output_.write_line(editor_.with_sentinel(piece));
         }
         return;
     }
@@ -271,7 +314,9 @@ RewriteFailure RewritePass::rewrite_initial_line(int& shift) {
     const int field_from = definition->first_column;
     const int field_to = definition->last_column;
     PlacementMode mode = PlacementMode::label_field;
-    if (!options_.fixed_form) {
+    if (!options_.fixed_form && editor_.sentinel().any()) {
+        mode = PlacementMode::in_place; // the sentinel stays where it is, a blank after it
+    } else if (!options_.fixed_form) {
         // Label-field mode only when the number stays apart from the statement
         // text: free form needs a blank between a label and its statement.
         // Columns 1 to 5 hold the digit run and blanks only, so that no

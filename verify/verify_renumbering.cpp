@@ -1,5 +1,6 @@
 #include "verify/verify_renumbering.h"
 
+#include "fortran/source_reader.h"
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
@@ -206,6 +207,85 @@ std::string first_difference(std::string_view a, std::string_view b) {
     return {};
 }
 
+// The files that verify() compares, and the file name both are compiled under.
+struct ComparedFiles {
+    const std::string& source;
+    const std::string& renumbered;
+    const std::string& renumbered_shown;
+    std::string file_name;
+};
+
+// Compiles the source and the renumbered file in folders "1" and "2" of
+// `parent` (made here) and compares their programs: true when they are
+// equal; otherwise `report` says why, `how` (" with -fopenmp") naming the
+// compilation in its summary, and `source_failed` whether the source itself
+// did not compile.
+bool compare_programs(const CompileSettings& settings, const std::string& parent,
+                      const ComparedFiles& files, const std::string& how, VerifyReport& report,
+                      bool& source_failed) {
+    source_failed = false;
+    // Two folders of one name length, so that both copies have paths of the
+    // same length and the same file name.
+    const std::string source_folder = parent + platform::kPathSeparator + "1";
+    const std::string renumbered_folder = parent + platform::kPathSeparator + "2";
+    const std::string source_copy = source_folder + platform::kPathSeparator + files.file_name;
+    const std::string renumbered_copy =
+        renumbered_folder + platform::kPathSeparator + files.file_name;
+    std::error_code error;
+    std::filesystem::create_directories(platform::native_path(source_folder), error);
+    if (!error)
+        std::filesystem::create_directory(platform::native_path(renumbered_folder), error);
+    if (!error)
+        std::filesystem::copy_file(platform::native_path(files.source),
+                                   platform::native_path(source_copy), error);
+    if (error) {
+        report.result = VerifyResult::source_not_compilable;
+        report.summary = "The source could not be copied for the compiler: " + error.message();
+        return false;
+    }
+    std::filesystem::copy_file(platform::native_path(files.renumbered),
+                               platform::native_path(renumbered_copy), error);
+    if (error) {
+        report.result = VerifyResult::different;
+        report.summary = "The renumbered file could not be read: " + error.message();
+        return false;
+    }
+    Compilation original = compile(settings, source_folder, source_copy, files.source);
+    if (!original.ok) {
+        source_failed = true;
+        report.result = VerifyResult::source_not_compilable;
+        report.summary = original.timed_out
+                             ? "The compiler did not finish on the source" + how + "."
+                             : "The source does not compile" + how + ".";
+        report.error_line = original.error_line;
+        report.compiler_output = original.output;
+        return false;
+    }
+    Compilation renumbered_build =
+        compile(settings, renumbered_folder, renumbered_copy, files.renumbered_shown);
+    if (renumbered_build.timed_out) {
+        report.result = VerifyResult::source_not_compilable;
+        report.summary = "The compiler did not finish on the renumbered file" + how + ".";
+        report.error_line = renumbered_build.error_line;
+        report.compiler_output = renumbered_build.output;
+        return false;
+    }
+    if (!renumbered_build.ok) {
+        report.result = VerifyResult::different;
+        report.summary = "The renumbered file does not compile" + how + ".";
+        report.error_line = renumbered_build.error_line;
+        report.compiler_output = renumbered_build.output;
+        return false;
+    }
+    if (original.dump != renumbered_build.dump) {
+        report.result = VerifyResult::different;
+        report.summary = "The compiled programs differ" + how + ": " +
+                         first_difference(original.dump, renumbered_build.dump);
+        return false;
+    }
+    return true;
+}
+
 VerifyReport verify(std::string_view source_path, std::string_view renumbered_path, int form,
                     bool debug_lines_as_comments, const VerifyOptions& options) {
     VerifyReport report;
@@ -243,32 +323,6 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
         report.summary = "No temporary folder could be created for the compiler.";
         return report;
     }
-    // Two folders of one name length, so that both copies have paths of the
-    // same length and the same file name.
-    const std::string source_folder = temp.path() + platform::kPathSeparator + "1";
-    const std::string renumbered_folder = temp.path() + platform::kPathSeparator + "2";
-    const std::string file_name = parts.file_name();
-    const std::string source_copy = source_folder + platform::kPathSeparator + file_name;
-    const std::string renumbered_copy = renumbered_folder + platform::kPathSeparator + file_name;
-    std::error_code error;
-    std::filesystem::create_directory(platform::native_path(source_folder), error);
-    if (!error)
-        std::filesystem::create_directory(platform::native_path(renumbered_folder), error);
-    if (!error)
-        std::filesystem::copy_file(platform::native_path(source),
-                                   platform::native_path(source_copy), error);
-    if (error) {
-        report.summary = "The source could not be copied for the compiler: " + error.message();
-        return report;
-    }
-    std::filesystem::copy_file(platform::native_path(renumbered),
-                               platform::native_path(renumbered_copy), error);
-    if (error) {
-        report.result = VerifyResult::different;
-        report.summary = "The renumbered file could not be read: " + error.message();
-        return report;
-    }
-
     const CompileSettings settings{report.compiler,
                                    std::move(*flags),
                                    include_folder,
@@ -278,37 +332,39 @@ VerifyReport verify(std::string_view source_path, std::string_view renumbered_pa
                                    options.time_limit,
                                    options.abandon,
                                    options.set_aside_unjumped_labels};
-    Compilation original = compile(settings, source_folder, source_copy, source);
-    if (!original.ok) {
-        report.summary = original.timed_out ? "The compiler did not finish on the source."
-                                            : "The source does not compile.";
-        report.error_line = original.error_line;
-        report.compiler_output = original.output;
+    const ComparedFiles files{source, renumbered, renumbered_shown, parts.file_name()};
+    bool source_failed = false;
+    if (!compare_programs(settings, temp.path(), files, "", report, source_failed)) {
         return report;
     }
-    Compilation renumbered_build =
-        compile(settings, renumbered_folder, renumbered_copy, renumbered_shown);
-    if (renumbered_build.timed_out) {
-        report.summary = "The compiler did not finish on the renumbered file.";
-        report.error_line = renumbered_build.error_line;
-        report.compiler_output = renumbered_build.output;
-        return report;
-    }
-    if (!renumbered_build.ok) {
-        report.result = VerifyResult::different;
-        report.summary = "The renumbered file does not compile.";
-        report.error_line = renumbered_build.error_line;
-        report.compiler_output = renumbered_build.output;
-        return report;
-    }
-    if (original.dump != renumbered_build.dump) {
-        report.result = VerifyResult::different;
-        report.summary = "The compiled programs differ: " +
-                         first_difference(original.dump, renumbered_build.dump);
-        return report;
+    // An OpenMP build reads the conditional lines ("!$" and the like) as
+    // code, which the compilation above left out: where the source holds
+    // any, both files are compared that way too.
+    std::string text;
+    fortran::ReaderSettings reader;
+    reader.form = form == FIXED_FORM ? SourceForm::fixed : SourceForm::free;
+    reader.fixed_line_length = options.fixed_line_length;
+    reader.free_line_length = fortran::NO_LINE_LIMIT;
+    reader.debug_lines_as_code = !debug_lines_as_comments;
+    bool openmp_compared = false;
+    if (platform::read_whole_file(source, text) && fortran::holds_conditional_lines(text, reader)) {
+        CompileSettings openmp = settings;
+        openmp.flags.push_back("-fopenmp");
+        VerifyReport with_openmp;
+        if (compare_programs(openmp, temp.path() + platform::kPathSeparator + "openmp", files,
+                             " with -fopenmp", with_openmp, source_failed)) {
+            openmp_compared = true;
+        } else if (!source_failed) {
+            with_openmp.compiler = report.compiler;
+            return with_openmp;
+        }
+        // A source that no OpenMP build compiles is compared as it compiles.
     }
     report.result = VerifyResult::equal;
-    report.summary = "The renumbered file compiles to the same program as the source.";
+    report.summary = openmp_compared ? "The renumbered file compiles to the same program as the "
+                                       "source, with -fopenmp too."
+                                     : "The renumbered file compiles to the same program as the "
+                                       "source.";
     return report;
 }
 

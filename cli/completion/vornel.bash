@@ -52,7 +52,7 @@ _vornel() {
     fi
 
     local common='-h --help --form --dest -j --jobs -y --yes --no -q --quiet -v --verbose -r --recursive --follow-links --include --exclude --ignore-case --no-ignore --report-json --config --no-config --'
-    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --max-labels --per-unit --no-per-unit --diff --color --verify --no-verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
+    local renumber_only='--start --increment --debug-lines --columns-73-80 --fixed-line-length --include-path --max-labels --per-unit --no-per-unit --diff --color --verify --no-verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
     local modernize_only='--do-loops --no-do-loops --keep-unused-labels --no-keep-unused-labels --renumber --no-renumber --start --increment --per-unit --no-per-unit --debug-lines --columns-73-80 --fixed-line-length --diff --color --verify --no-verify --compiler --compiler-flags --verify-timeout --backup --check --stdin-name --log'
     [[ $subcommand == config ]] && common='-h --help --show --config --no-config' && renumber_only=''
 
@@ -81,7 +81,7 @@ _vornel() {
         COMPREPLY=($(compgen -W 'simple numbered none' -- "$cur"))
         return
         ;;
-    --dest)
+    --dest | --include-path)
         local IFS=$'\n'
         COMPREPLY=($(compgen -P "$prefix" -d -- "$cur"))
         return

@@ -155,7 +155,8 @@ struct FakeEngineState {
 inline FakeEngineState fake;
 
 inline int FakeRenumber(std::string_view path, std::string_view, int, int, int, bool, bool, int,
-                        renumber::ColumnReport*, std::string_view) {
+                        const std::vector<std::string>&, renumber::ColumnReport*,
+                        std::string_view) {
     fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     fake.max_labels_seen = max_labels;
     if (fake.during_file)

@@ -670,24 +670,34 @@ void TestApp::lineLengthChoice() {
              if_code + "GOTO 100\n" + past_80 + "  100 CONTINUE\n      END\n");
 }
 
-// "GO TO 1" continued by "0" is GO TO 10, which the label scanner misreads:
-// with the check box the compiler shows that the renumbered file
-// is another program, and the source stays in place.
+// A debug line that jumps to label 10 keeps its number when debug lines are
+// read as comments (10 and 20 swap): compiled as a build that reads them as
+// code, the check box shows that the renumbered file is another program,
+// and the source stays in place.
 void TestApp::verifyCheckBox() {
     MessageRecorder messages;
-    const QByteArray source = "      PROGRAM P\n      GO TO 1\n     &0\n"
-                              "    1 PRINT *, 1\n   10 PRINT *, 10\n      END\n";
+    const QByteArray source = "      PROGRAM P\nD     GO TO 10\n"
+                              "   20 PRINT *, 1\n   10 PRINT *, 2\n      END\n";
     WriteFile(Dir() + "/split.f", source);
+    const QByteArray flags = qgetenv("VORNEL_FFLAGS");
+    const bool had_flags = qEnvironmentVariableIsSet("VORNEL_FFLAGS");
+    qputenv("VORNEL_FFLAGS", "-fd-lines-as-code");
     CMainDlg dlg;
     dlg.OnDropFiles({Dir() + "/split.f"});
+    Child<AccelSpinBox>(dlg, "m_spinStart")->setValue(10);
+    Child<AccelSpinBox>(dlg, "m_spinIncrement")->setValue(10);
     Child<QCheckBox>(dlg, "m_chkVerify")->click();
     Child<QPushButton>(dlg, "m_btnRenumber")->click();
+    if (had_flags)
+        qputenv("VORNEL_FFLAGS", flags);
+    else
+        qunsetenv("VORNEL_FFLAGS");
     QCOMPARE(messages.Texts(), (QStringList{"Error: <<split.f>>\nVerification failed: the "
                                             "renumbered program differs from the source.",
                                             "0 Files Completed ! (Error on 1 files)"}));
     QCOMPARE(ReadFile(Dir() + "/split.f"), source);
     QVERIFY(!QFile::exists(Dir() + "/split.old"));
-    QVERIFY(ReadFile(Dir() + "/split.f$$").contains("GO TO 100\n     &0\n"));
+    QVERIFY(ReadFile(Dir() + "/split.f$$").contains("   10 PRINT *, 1\n"));
 }
 
 void TestApp::splitRealFiles() {

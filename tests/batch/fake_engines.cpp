@@ -17,7 +17,8 @@ int ResultFor(const std::string& path) {
 
 int FakeRenumber(std::string_view source_path, std::string_view destination, int start,
                  int increment, int form, bool debug_lines_as_comments, bool truncate_73_80,
-                 int fixed_line_length, renumber::ColumnReport*, std::string_view output_folder) {
+                 int fixed_line_length, const std::vector<std::string>&, renumber::ColumnReport*,
+                 std::string_view output_folder) {
     installed->renumber_calls.push_back({std::string(source_path), std::string(destination), start,
                                          increment, form, debug_lines_as_comments, truncate_73_80,
                                          max_labels, in_place, fixed_line_length,

@@ -35,7 +35,7 @@ int Next(std::string_view source_path) {
 }
 
 int FakeRenumber(std::string_view source_path, std::string_view, int, int, int, bool, bool, int,
-                 renumber::ColumnReport*, std::string_view) {
+                 const std::vector<std::string>&, renumber::ColumnReport*, std::string_view) {
     return Next(source_path);
 }
 

@@ -221,5 +221,26 @@ TEST_F(DestTreeTest, FolderNotMadeAndOutputsThatMeet) {
     }
 }
 
+// A text refused after it was written (an undefined label) never takes its
+// own name in the folder of its tree: it is left there as NAME.f$$, an
+// earlier file of its name stays, and the report says where it was left.
+TEST_F(DestTreeTest, RefusedTextIsLeftUnderTheScratchNameAtItsPlace) {
+    WriteFile(folder / "src/b/util.f", "      GO TO 77\n      END\n");
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(Out());
+        fs::create_directories(Out() / "b");
+        WriteFile((Out() / "b/util.f").string(), "an earlier run's\n");
+        const VornelResult result = Run({"renumber", "--jobs", jobs, "-r", "--dest", "out",
+                                         "--report-json", "report.json", "src"});
+        EXPECT_EQ(result.exit_code, 3) << result.err;
+        EXPECT_EQ(ReadFile((Out() / "b/util.f").string()), "an earlier run's\n");
+        EXPECT_TRUE(Contains(ReadFile((Out() / "b/util.f$$").string()), "GO TO ?????"));
+        EXPECT_TRUE(fs::exists(Out() / "a/util.f"));
+        const std::string report = ReadFile(folder / "report.json");
+        EXPECT_TRUE(Contains(report, "\"left_as\": \"out/b/util.f$$\"")) << report;
+    }
+}
+
 } // namespace
 } // namespace vornel::cli::test

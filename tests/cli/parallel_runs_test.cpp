@@ -260,23 +260,9 @@ TEST(ParallelRuns, TasksOfSeveralFilesActInListOrder) {
 }
 
 // A file that includes a file of its folder, which an earlier file of the
-// list replaces at its turn: its verification compiles against the file as
-// that turn left it.  The compiler refuses main.f while inc.f is as it was.
-TEST(ParallelRuns, AVerificationSeesWhatEarlierTurnsWroteIntoTheFolder) {
-    support::TempFolder compiler_folder("vornel-parallel-fc-");
-    const fs::path compiler = compiler_folder.path() / "fc";
-    support::write_file(compiler, "#!/bin/sh\n"
-                                  "prev=; for last in \"$@\"; do\n"
-                                  "  [ \"$prev\" = -I ] && inc=$last; prev=$last\n"
-                                  "done\n"
-                                  "case \"$last\" in */main.f)\n"
-                                  "  if grep -q '^   10 ' \"$inc/inc.f\"; then\n"
-                                  "    echo 'Error: inc.f is as it was'; exit 1\n"
-                                  "  fi;;\n"
-                                  "esac\n"
-                                  "exec '" +
-                                      support::gfortran_path() + "' \"$@\"\n");
-    fs::permissions(compiler, fs::perms::owner_all);
+// list replaces at its turn: the included text is read as that turn left it,
+// with one job and with several.  (Its labels refuse the file.)
+TEST(ParallelRuns, IncludedTextIsReadAsEarlierTurnsLeftIt) {
     std::map<std::string, std::string> trees[2];
     VornelResult results[2];
     const char* jobs[2] = {"1", "4"};
@@ -291,16 +277,19 @@ TEST(ParallelRuns, AVerificationSeesWhatEarlierTurnsWroteIntoTheFolder) {
                                                               "   20 CALL S\n"
                                                               "      END\n"
                                                               "      INCLUDE 'inc.f'\n");
-        results[k] = RunVornel({"renumber", "--yes", "--verify", "--jobs", jobs[k], "--compiler",
-                                compiler.string(), "--", "src/inc.f", "src/main.f"},
-                               folder.path().string());
+        results[k] =
+            RunVornel({"renumber", "--yes", "--jobs", jobs[k], "--", "src/inc.f", "src/main.f"},
+                      folder.path().string());
         trees[k] = Tree(folder.path());
     }
-    EXPECT_EQ(results[0].exit_code, 0) << results[0].err;
+    EXPECT_EQ(results[0].exit_code, 3) << results[0].err;
+    EXPECT_NE(results[0].err.find("included text defines label 100: inc.f line 2"),
+              std::string::npos)
+        << results[0].err;
     EXPECT_EQ(results[1].exit_code, results[0].exit_code);
     EXPECT_EQ(results[1].err, results[0].err);
     EXPECT_EQ(Differences(trees[0], trees[1]), "");
-    EXPECT_EQ(trees[1].count("src/main.old"), 1u) << "main.f was not replaced";
+    EXPECT_EQ(trees[1].count("src/main.old"), 0u) << "main.f was replaced";
 }
 
 // The files after p5.f verify with a compiler that hangs.

@@ -129,6 +129,83 @@ TEST(ReportJson, LinesCutAreCounted) {
     EXPECT_TRUE(Contains(report, "\"changed\": true,\n      \"lines_cut\": 2,\n")) << report;
 }
 
+// A file refused after its text was written (an undefined label, a label
+// past the largest) never takes its own name in the destination folder: an
+// earlier file of that name stays, the text is left under the scratch name,
+// and the log and the report say so.
+TEST(ReportJson, RefusedTextIsLeftUnderTheScratchNameInTheDestination) {
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(jobs);
+        TempFolder folder;
+        fs::create_directories(folder / "out");
+        WriteFile(folder / "undefined.f", "      GO TO 77\n      END\n");
+        WriteFile(folder / "over.f90",
+                  "program p\n10 continue\n20 continue\n30 continue\nend program\n");
+        WriteFile(folder / "good.f", kGood);
+        WriteFile(folder / "out/undefined.f", "an earlier run's\n");
+        const VornelResult result = RunVornel(
+            {"renumber", "--jobs", jobs, "--start", "90000", "--increment", "9000", "--dest", "out",
+             "--report-json", "report.json", "undefined.f", "over.f90", "good.f"},
+            folder.path().string());
+        EXPECT_EQ(result.exit_code, 3) << result.err;
+        EXPECT_EQ(ReadFile(folder / "out/undefined.f"), "an earlier run's\n");
+        EXPECT_FALSE(fs::exists(folder / "out/over.f90"));
+        EXPECT_TRUE(Contains(ReadFile(folder / "out/undefined.f$$"), "GO TO ?????"));
+        EXPECT_TRUE(Contains(ReadFile(folder / "out/over.f$$"), "!!! ***** continue !!!"));
+        EXPECT_TRUE(fs::exists(folder / "out/good.f"));
+        const std::string log = ReadFile(folder / "out/$_ERROR_$.log");
+        EXPECT_TRUE(Contains(
+            log,
+            "*** Not written as undefined.f: the renumbered text is left as undefined.f$$ ***"))
+            << log;
+        EXPECT_TRUE(Contains(
+            log, "*** Not written as over.f90: the renumbered text is left as over.f$$ ***"))
+            << log;
+        const std::string report = ReadFile(folder / "report.json");
+        EXPECT_TRUE(Contains(report, "\"left_as\": \"out/undefined.f$$\"")) << report;
+        EXPECT_TRUE(Contains(report, "\"left_as\": \"out/over.f$$\"")) << report;
+        EXPECT_EQ(report.find("\"left_as\": \"out/good.f"), std::string::npos) << report;
+    }
+}
+
+// Labels in text the source includes refuse it; the message names the
+// included file, found in an --include-path folder, and both lines.
+TEST(ReportJson, LabelsInIncludedTextAreARefusal) {
+    TempFolder folder;
+    fs::create_directories(folder / "inc");
+    WriteFile(folder / "inc/jump.inc", "      GO TO 99\n");
+    WriteFile(folder / "a.f",
+              "      PROGRAM P\n      INCLUDE 'jump.inc'\n   99 CONTINUE\n      END\n");
+    // Not found without the folder: noted in the log, the file renumbered.
+    fs::create_directories(folder / "out");
+    const VornelResult without =
+        RunVornel({"renumber", "--dest", "out", "--yes", "a.f"}, folder.path().string());
+    EXPECT_EQ(without.exit_code, 0) << without.err;
+    EXPECT_TRUE(Contains(ReadFile(folder / "out/$_ERROR_$.log"),
+                         "*** Note: Included File jump.inc of Source Line (    2) not found"));
+    const VornelResult result =
+        RunVornel({"renumber", "--include-path", "elsewhere", "--include-path", "inc",
+                   "--report-json", "report.json", "a.f"},
+                  folder.path().string());
+    EXPECT_EQ(result.exit_code, 3);
+    EXPECT_NE(ReadFile(folder / "report.json")
+                  .find("\"result\": \"refused\",\n      \"code\": -14,\n      \"message\": "
+                        "\"Error: <<a.f>>\\nincluded text references label 99: jump.inc line 1, "
+                        "included on line 2: not renumbered (an included file is shared by the "
+                        "files that include it).\""),
+              std::string::npos)
+        << ReadFile(folder / "report.json");
+    EXPECT_FALSE(fs::exists(folder / "a.old"));
+
+    // The filter looks where the text's name puts it, not beside its copy.
+    const VornelResult filtered = RunVornelWithInput(
+        {"renumber", "--stdin-name", "inc/b.f", "-"}, folder.path().string(),
+        "      PROGRAM P\n      INCLUDE 'jump.inc'\n   99 CONTINUE\n      END\n");
+    EXPECT_EQ(filtered.exit_code, 3);
+    EXPECT_TRUE(Contains(filtered.err, "included text references label 99: jump.inc line 1"))
+        << filtered.err;
+}
+
 // With --per-unit each label names its unit; --check and the filter report too.
 TEST(ReportJson, PerUnitCheckAndFilter) {
     TempFolder folder;

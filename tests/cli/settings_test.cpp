@@ -110,6 +110,26 @@ TEST_F(SettingsTest, TreesAndTheFilter) {
     EXPECT_TRUE(Contains(filtered.out, " 1000 I = 1\n")) << filtered.out;
 }
 
+// include-path in a settings file: a relative folder is the settings file's
+// own; the folders of the command line are looked in as well.
+TEST_F(SettingsTest, IncludePathIsTheProjectsOwn) {
+    fs::create_directories(folder.path() / "proj/inc");
+    WriteFile(folder / "proj/inc/jump.inc", "      GO TO 20\n");
+    WriteFile(folder / "proj/other/.vornel.toml", "[renumber]\ninclude-path = [\"../inc\"]\n");
+    WriteFile(folder / "proj/other/i.f", "      PROGRAM P\n      INCLUDE 'jump.inc'\n"
+                                         "   20 CONTINUE\n      END\n");
+    const VornelResult found = Run({"renumber", "--dest", "out", "proj/other/i.f"});
+    EXPECT_EQ(found.exit_code, 3) << found.err;
+    EXPECT_TRUE(Contains(found.err, "included text references label 20: jump.inc line 1"))
+        << found.err;
+    const VornelResult not_found =
+        Run({"renumber", "--no-config", "--dest", "out", "proj/other/i.f"});
+    EXPECT_EQ(not_found.exit_code, 0) << not_found.err;
+    const VornelResult by_option = Run({"renumber", "--no-config", "--include-path", "proj/inc",
+                                        "--dest", "out", "proj/other/i.f"});
+    EXPECT_EQ(by_option.exit_code, 3) << by_option.err;
+}
+
 // A flag the settings turn on is turned off again on the command line.
 TEST_F(SettingsTest, FlagTurnedOffOverTheSettings) {
     WriteFile(folder / "proj/other/.vornel.toml", "[renumber]\nper-unit = true\n");

@@ -176,6 +176,49 @@ TEST(SourceReader, ConstantsAreMarkedByOneRuleAcrossLines) {
     EXPECT_TRUE(data2.ends_in_constant);
 }
 
+TEST(SourceReader, AQuoteEndingALineMayBeDoubledByTheNext) {
+    // A quote in the last column and the quote that begins the next line's
+    // text are one doubled quote (the constant goes on); before the last
+    // column the padding closes the constant; a "&" in free form lets the
+    // text run on.
+    const std::string last_column = "      PRINT *, '" + std::string(55, 'A') + "'";
+    ASSERT_EQ(last_column.size(), 72U);
+    struct Case {
+        const char* name;
+        SourceForm form;
+        std::string text;
+        std::vector<std::string> constants;
+    };
+    const Case cases[] = {
+        {"last column",
+         SourceForm::fixed,
+         last_column + "\n     +'B'\n",
+         {"'" + std::string(55, 'A') + "''B'"}},
+        {"before the last column",
+         SourceForm::fixed,
+         "      PRINT *, 'A'\n     +'B'\n",
+         {"'A'", "'B'"}},
+        {"last column, no continuation",
+         SourceForm::fixed,
+         last_column + "\n      END\n",
+         {"'" + std::string(55, 'A') + "'"}},
+        {"free form", SourceForm::free, "print *, 'a'&\n  &'b'\n", {"'a''b'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderSettings settings;
+        settings.form = c.form;
+        const std::vector<LogicalLine> lines = read_logical_lines(c.text, settings);
+        ASSERT_FALSE(lines.empty());
+        std::vector<std::string> constants;
+        for (const ConstantSpan& span : lines[0].constants) {
+            constants.push_back(lines[0].text.substr(span.begin, span.end - span.begin));
+        }
+        EXPECT_EQ(constants, c.constants);
+        EXPECT_FALSE(lines[0].ends_in_constant);
+    }
+}
+
 TEST(SourceReader, FreeFormContinuationsCommentsAndLabels) {
     const std::string text = "10 x = 'a&\n"
                              "  &b' + & ! comment\n"

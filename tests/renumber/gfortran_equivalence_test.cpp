@@ -7,9 +7,8 @@
 #include "support/fortran_compiler.h"
 #include "tests/renumber/renumber_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace vornel::renumber_test {

@@ -36,6 +36,79 @@ TEST(DebugLineField, ALabelBeforeATabGetsNoMoreThanFourColumns) {
     }
 }
 
+TEST(DebugLineField, ADebugLineReadAsACommentThatNamesARenumberedLabelIsWarnedOf) {
+    // Line 2 names label 10 (continued on line 3 as well), line 4 names no
+    // label, line 6 one that is not defined.
+    const std::string text = "      GO TO 10\nD     IF (K .EQ. 1) GO TO\nD    &10\n"
+                             "D     PRINT *, 'X'\n   10 CONTINUE\nD     GO TO 77\n      END\n";
+    const std::string warning = "*** Warning: Debug Line at Source Line (";
+    RenumberOptions options;
+    const RenumberRun comments = renumber_text(text, options);
+    EXPECT_EQ(comments.result, RENUMBER_OK) << comments.log;
+    EXPECT_NE(comments.log.find(warning + "    3) references a renumbered label: a build reading "
+                                          "D lines as code needs --debug-lines code ***"),
+              std::string::npos)
+        << comments.log;
+    size_t warnings = 0;
+    for (size_t at = comments.log.find(warning); at != std::string::npos;
+         at = comments.log.find(warning, at + 1)) {
+        ++warnings;
+    }
+    EXPECT_EQ(warnings, 1U) << comments.log;
+    options.debug_lines_as_comments = false;
+    options.start = 10;
+    const RenumberRun code = renumber_text(text, options);
+    EXPECT_EQ(code.log.find(warning), std::string::npos) << code.log;
+}
+
+TEST(ConditionalLineField, ALabelAfterTheSentinelGetsColumnsThreeToFive) {
+    // Fixed form: the sentinel keeps columns 1 and 2, and a line grown past
+    // column 72 goes on in a continuation line that carries it too.
+    struct Case {
+        int start;
+        int result;
+        std::vector<std::string> lines;
+    };
+    const std::string reference = "!$    IF (K .EQ. 1) GO TO 10";
+    const Case cases[] = {
+        {100, RENUMBER_OK, {"*$100 CONTINUE", "!$    IF (K .EQ. 1) GO TO 100"}},
+        {999, RENUMBER_OK, {"*$999 CONTINUE", "!$    IF (K .EQ. 1) GO TO 999"}},
+        {1000, RENUMBER_DEBUG_COLUMN_OVERFLOW, {"!!! *$ 10 CONTINUE !!!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        RenumberOptions options;
+        options.start = c.start;
+        const RenumberRun run =
+            renumber_text("*$ 10 CONTINUE\n" + reference + "\n      END\n", options);
+        EXPECT_EQ(run.result, c.result) << run.log;
+        const std::vector<std::string> lines = split_lines(run.output);
+        ASSERT_GE(lines.size(), c.lines.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.lines.size()), c.lines);
+        if (c.result != RENUMBER_OK) {
+            EXPECT_NE(
+                run.log.find("*** Error by Column Overflow at OpenMP Conditional Line (    1) ***"),
+                std::string::npos)
+                << run.log;
+        }
+    }
+    RenumberOptions grown;
+    grown.start = 10000;
+    // 71 columns, and three more with the new number.
+    const std::string text =
+        "   10 CONTINUE\n"
+        "!$    IF(K .EQ. 1 .AND. L .EQ. 2 .AND. M .EQ. 3 .AND. N .EQ. 4) GOTO 10\n"
+        "      END\n";
+    const RenumberRun run = renumber_text(text, grown);
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    for (const std::string& line : split_lines(run.output)) {
+        EXPECT_LE(line.size(), 72U) << line;
+        EXPECT_TRUE(line.rfind("!$", 0) == 0 || line.rfind("10000 CONTINUE", 0) == 0 ||
+                    line == "      END")
+            << line;
+    }
+}
+
 TEST(StatementConstants, CharacterAndHollerithConstantsAndTheComment) {
     struct Case {
         const char* text;

@@ -131,9 +131,13 @@ TEST_F(RenumberJob, OverflowLateInTheFile) {
     EXPECT_EQ(
         run("t.f", join_lines({"   10 CONTINUE", "   20 CONTINUE", "   30 CONTINUE"}), options),
         RENUMBER_LABEL_OVERFLOW);
-    EXPECT_EQ(output("t.f"),
+    // A text that is not the program never takes the source's name.
+    EXPECT_FALSE(fs::exists(out_ / "t.f"));
+    EXPECT_EQ(output("t.f$$"),
               join_lines({"90000 CONTINUE", "99000 CONTINUE", "!!! ***** CONTINUE !!!"}));
     EXPECT_NE(log().find("*** Error by Overflow Max. Label No. ***\n"), std::string::npos);
+    EXPECT_NE(log().find("*** Not written as t.f: the renumbered text is left as t.f$$ ***\n"),
+              std::string::npos);
     EXPECT_NE(log().find("           30    108000\n"), std::string::npos);
 }
 
@@ -228,7 +232,7 @@ TEST_F(RenumberJob, NinetyNineThousandLabelsInLinearTime) {
     const std::string last = "99999 GO TO 99999\n";
     const std::string expected =
         source.substr(0, source.size() - last.size()) + "!!! ***** GO TO 99999 !!!\n";
-    EXPECT_TRUE(output("t.f") == expected);
+    EXPECT_TRUE(output("t.f$$") == expected);
     EXPECT_LT(seconds, 30.0);
 }
 

@@ -38,12 +38,15 @@ RenumberRun renumber_text(std::string_view source, const RenumberOptions& option
     run.result = renumber_source_file_with_columns(
         source_path.string(), out.string() + "/", options.start, options.increment, options.form,
         options.debug_lines_as_comments, options.truncate_73_80, options.fixed_line_length,
-        &run.columns);
+        options.include_folders, &run.columns);
     close_renumbering_log();
+    // A text the job leaves aside has the scratch name.
     const fs::path output = out / std::string(file_name);
+    const fs::path aside = out / (fs::path(std::string(file_name)).stem().string() + ".f$$");
     run.output_exists = fs::exists(output);
-    if (run.output_exists) {
-        run.output = read_file(output);
+    run.left_aside = fs::exists(aside);
+    if (run.output_exists || run.left_aside) {
+        run.output = read_file(run.output_exists ? output : aside);
     }
     run.log = read_file(out / "$_ERROR_$.log");
     return run;

@@ -29,12 +29,14 @@ struct RenumberOptions {
     bool truncate_73_80 = true;
     int max_labels = 1000;
     int fixed_line_length = 72; // 0: no limit
+    std::vector<std::string> include_folders = {};
 };
 
 struct RenumberRun {
     int result = 0;
-    std::string output; // the renumbered file; empty when none was written
-    std::string log;    // the log file as it stands after the job
+    std::string output;      // the renumbered file; empty when none was written
+    bool left_aside = false; // written under the scratch name, not the source's
+    std::string log;         // the log file as it stands after the job
     bool output_exists = false;
     renumber::ColumnReport columns;
 };

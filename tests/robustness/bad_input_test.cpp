@@ -290,7 +290,9 @@ TEST_F(BadInput, NinetyNineThousandNineHundredNinetyNineLabels) {
     EXPECT_TRUE(
         Contains(result.err, "New Statement Label exceeds Max. Value in Destination Program."))
         << result.err;
-    const std::vector<std::string> lines = Lines(ReadFile(dest / "many.f90").value_or(""));
+    // Refused, the text is left under the scratch name.
+    EXPECT_FALSE(fs::exists(dest / "many.f90"));
+    const std::vector<std::string> lines = Lines(ReadFile(dest / "many.f$$").value_or(""));
     ASSERT_EQ(lines.size(), 100001u);
     EXPECT_EQ(lines[1], "1 continue");
     EXPECT_EQ(lines[99998], "99998 continue");
@@ -361,7 +363,8 @@ TEST_F(BadInput, StartNinetyThousandWithIncrementNineThousandOverflowsAtTheThird
     EXPECT_EQ(result.exit_status, 3) << result.err;
     EXPECT_TRUE(
         Contains(result.err, "New Statement Label exceeds Max. Value in Destination Program."));
-    const std::vector<std::string> lines = Lines(ReadFile(dest / "over.f90").value_or(""));
+    EXPECT_FALSE(fs::exists(dest / "over.f90"));
+    const std::vector<std::string> lines = Lines(ReadFile(dest / "over.f$$").value_or(""));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "90000 continue");
     EXPECT_EQ(lines[2], "99000 continue");

@@ -141,7 +141,9 @@ TEST_F(SafeInPlaceTest, PreviewShowsWhatARealRunWritesAndChangesNothing) {
         const std::string patch = "patch -s -p1 -d " + Quoted(work().string()) + " -i " +
                                   Quoted((root_ / "preview.diff").string());
         ASSERT_EQ(std::system(patch.c_str()), 0);
-        EXPECT_EQ(ReadFile(work() / "src" / "prog.f"), ReadFile(root_ / "out" / "prog.f"));
+        // A text the run refuses is left under the scratch name.
+        const char* const written = c.status == 0 ? "prog.f" : "prog.f$$";
+        EXPECT_EQ(ReadFile(work() / "src" / "prog.f"), ReadFile(root_ / "out" / written));
         fs::remove(root_ / "preview.diff");
         fs::remove_all(root_ / "out");
         fs::create_directories(root_ / "out");
@@ -193,27 +195,30 @@ TEST_F(SafeInPlaceTest, VerifyAcceptsTheEngineEquivalenceFixtures) {
 }
 
 TEST_F(SafeInPlaceTest, VerifyRefusesARenumberingThatChangedTheProgram) {
-    WriteFile(work() / "split.f", kSplitLabelSource);
-    VornelRun run = Vornel("renumber --verify --yes split.f");
+    // Compiled as the user builds it, with debug lines as code, which the
+    // renumbering read as comments.
+    const std::string options =
+        "renumber --verify --yes --start 10 --increment 10 --compiler-flags -fd-lines-as-code ";
+    WriteFile(work() / "split.f", kDebugJumpSource);
+    VornelRun run = Vornel(options + "split.f");
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Error: <<split.f>>\nVerification failed: the renumbered program "
                            "differs from the source."),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(ReadFile(work() / "split.f"), kSplitLabelSource);
+    EXPECT_EQ(ReadFile(work() / "split.f"), kDebugJumpSource);
     EXPECT_FALSE(fs::exists(work() / "split.old"));
-    EXPECT_NE(ReadFile(work() / "split.f$$").find("GO TO 100\n     &0\n"), std::string::npos);
+    EXPECT_NE(ReadFile(work() / "split.f$$").find("   10 PRINT *, 1\n"), std::string::npos);
     EXPECT_NE(ReadFile(work() / "$_ERROR_$.log").find("*** Verification failed: "),
               std::string::npos);
     EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "temporary folder left behind";
 
     // With a destination folder the file is written there and only reported.
-    VornelRun dest =
-        Vornel("renumber --verify --yes --dest " + Quoted((root_ / "out").string()) + " split.f");
+    VornelRun dest = Vornel(options + "--dest " + Quoted((root_ / "out").string()) + " split.f");
     EXPECT_EQ(dest.status, 3) << dest.err;
     EXPECT_NE(dest.err.find("Verification failed"), std::string::npos) << dest.err;
-    EXPECT_NE(ReadFile(root_ / "out" / "split.f").find("GO TO 100\n"), std::string::npos);
-    EXPECT_EQ(ReadFile(work() / "split.f"), kSplitLabelSource);
+    EXPECT_NE(ReadFile(root_ / "out" / "split.f").find("   10 PRINT *, 1\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(work() / "split.f"), kDebugJumpSource);
 }
 
 TEST_F(SafeInPlaceTest, VerifyLeavesASourceThatDoesNotCompile) {

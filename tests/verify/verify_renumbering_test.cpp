@@ -173,6 +173,36 @@ TEST_F(VerifyTest, RefusesARenumberingThatChangedTheProgram) {
     std::string renumbered2 = write("prog.f$$", changed);
     EXPECT_EQ(verify_renumbering(source2, renumbered2, FIXED_FORM, true, {}).result,
               VerifyResult::different);
+
+    // A conditional line is code to an OpenMP build only: the file that
+    // holds one is compiled with -fopenmp as well.
+    const char* const conditional = "program p\n  integer :: k\n  k = 1\n"
+                                    "!$ if (k == 1) goto 20\n  k = 2\n10 continue\n"
+                                    "20 print *, k\nend program\n";
+    const char* const wrong_target = "program p\n  integer :: k\n  k = 1\n"
+                                     "!$ if (k == 1) goto 100\n  k = 2\n100 continue\n"
+                                     "110 print *, k\nend program\n";
+    std::string source3 = write("omp.f90", conditional);
+    std::string renumbered3 = write("omp.f90$$", wrong_target);
+    VerifyReport report3 = verify_renumbering(source3, renumbered3, FREE_FORM, true, {});
+    EXPECT_EQ(report3.result, VerifyResult::different);
+    EXPECT_NE(report3.summary.find("with -fopenmp"), std::string::npos) << report3.summary;
+    EXPECT_FALSE(temp_folders_left());
+    // Renumbered right, it is equal both ways; a source that no OpenMP build
+    // compiles is compared as it compiles.
+    const std::string right_target =
+        std::string(wrong_target)
+            .replace(std::string(wrong_target).find("goto 100"), 8, "goto 110");
+    std::string renumbered4 = write("omp.f90.new", right_target);
+    const VerifyReport report4 = verify_renumbering(source3, renumbered4, FREE_FORM, true, {});
+    EXPECT_EQ(report4.result, VerifyResult::equal) << report4.summary;
+    EXPECT_NE(report4.summary.find("with -fopenmp too"), std::string::npos) << report4.summary;
+    const char* const not_openmp = "program p\n!$ x = = 1\n  goto 10\n10 continue\nend program\n";
+    std::string source5 = write("serial.f90", not_openmp);
+    std::string renumbered5 = write("serial.f90.new", not_openmp);
+    const VerifyReport report5 = verify_renumbering(source5, renumbered5, FREE_FORM, true, {});
+    EXPECT_EQ(report5.result, VerifyResult::equal) << report5.summary;
+    EXPECT_EQ(report5.summary.find("-fopenmp"), std::string::npos) << report5.summary;
 }
 
 TEST_F(VerifyTest, RenumberedFileThatDoesNotCompileIsDifferent) {

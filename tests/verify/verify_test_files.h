@@ -76,14 +76,14 @@ inline const char* const kDo10iSource = R"(      PROGRAM P
       END
 )";
 
-// "GO TO 1" continued by "0" is GO TO 10; a label scanner that reads each
-// line alone rewrites the 1 and leaves the 0, so that the renumbered file
-// jumps to a label nobody defined.
-inline const char* const kSplitLabelSource = R"(      PROGRAM P
-      GO TO 1
-     &0
-    1 PRINT *, 1
-   10 PRINT *, 10
+// A debug line that jumps to label 10: renumbered with debug lines read as
+// comments (--start 10 --increment 10 swaps 20 and 10) it keeps its number,
+// so that a build reading debug lines as code (-fd-lines-as-code) jumps to
+// the other PRINT.
+inline const char* const kDebugJumpSource = R"(      PROGRAM P
+D     GO TO 10
+   20 PRINT *, 1
+   10 PRINT *, 2
       END
 )";
 

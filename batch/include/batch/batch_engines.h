@@ -14,6 +14,7 @@ namespace vornel {
 using RenumberEngine = int (*)(std::string_view source_path, std::string_view destination_folder,
                                int start, int increment, int form, bool debug_lines_as_comments,
                                bool truncate_73_80, int fixed_line_length,
+                               const std::vector<std::string>& include_folders,
                                renumber::ColumnReport* columns, std::string_view output_folder);
 using SplitEngine = int (*)(std::string_view source_path, std::string_view unit_folder, int form);
 // Whether a file's labels would be accepted with each program unit numbered

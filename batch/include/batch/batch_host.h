@@ -63,6 +63,9 @@ public:
     }
     // The most statement labels one file may hold; read once per renumbering run.
     virtual int MaxLabels() { return kDefaultMaxLabels; }
+    // Folders where included files are looked for after the including
+    // file's, in order; read once per renumbering run.
+    virtual std::vector<std::string> IncludeFolders() { return {}; }
     // State of "Renumber each program unit separately"; false for a host
     // without that choice.
     virtual bool PerUnit() { return false; }

@@ -39,6 +39,7 @@ public:
         return front_end_.WayOutOfLongLines(longer);
     }
     int MaxLabels() override { return front_end_.MaxLabels(); }
+    std::vector<std::string> IncludeFolders() override { return front_end_.IncludeFolders(); }
     int Jobs() override { return front_end_.Jobs(); }
     void Note(std::string_view text) override { front_end_.Note(text); }
     bool KeepsOutputs() override { return false; }

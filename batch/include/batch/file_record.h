@@ -51,6 +51,9 @@ struct FileRecord {
     std::vector<std::string> messages; // the messages shown for the file, as shown
     int lines_cut = 0;                 // renumbering: lines that lost columns 73-80
     bool left_unchanged = false;       // in place: new text equal to the source, not touched
+    // Renumbering refused after the text was written: where the text is
+    // left, under the scratch name (never under the source's name).
+    std::optional<std::string> left_as;
 };
 
 } // namespace vornel

@@ -31,6 +31,7 @@ struct StagingSettings {
     int max_labels = 1000;
     verify::VerifySettings verification;
     int fixed_line_length = 72;
+    std::vector<std::string> include_folders = {}; // where included files are looked for
 };
 
 struct StagedRenumbering {

@@ -31,6 +31,9 @@ struct ConsoleOptions {
     int fixed_line_length = 72; // --fixed-line-length; 0: no limit
     std::string destination;    // as typed; empty: in place (renumber) or beside the source (split)
     int max_labels = 1000;
+    // --include-path: folders where included files are looked for after the
+    // including file's, in order
+    std::vector<std::string> include_path;
     bool per_unit = false;   // each program unit numbered on its own
     bool assume_yes = false; // answer every question with its first choice
     bool assume_no = false;  // answer a file's question with Cancel: the run stops there

@@ -53,6 +53,7 @@ public:
     bool Truncate73to80() override;
     int FixedLineLength() override;
     int MaxLabels() override;
+    std::vector<std::string> IncludeFolders() override { return options_.include_path; }
     int Jobs() override;
     BackupChoice Backup() override;
     void Note(std::string_view text) override;

@@ -24,6 +24,7 @@ public:
     int FixedLineLength() override { return inner_.FixedLineLength(); }
     std::string WayOutOfLongLines(int longer) override { return inner_.WayOutOfLongLines(longer); }
     int MaxLabels() override { return inner_.MaxLabels(); }
+    std::vector<std::string> IncludeFolders() override { return inner_.IncludeFolders(); }
     int Jobs() override { return inner_.Jobs(); }
     BackupChoice Backup() override { return inner_.Backup(); }
     void Note(std::string_view text) override { inner_.Note(text); }

@@ -191,13 +191,17 @@ private:
     void append_fixed(LogicalLine& logical, Taken& taken, bool initial);
     void append_free(LogicalLine& logical, Taken& taken, bool initial);
     // Appends bytes [from, to) of the line, a comment set aside; the end of
-    // the text appended.
+    // the text appended.  `runs_on`: the next line's text may follow right
+    // after the last byte, so that a quote there may be the first of a
+    // doubled quote (the line's text reaches its last column, or has none).
     std::size_t append_code(LogicalLine& logical, PhysicalLine& line, std::size_t from,
-                            std::size_t to);
+                            std::size_t to, bool runs_on);
     // Scans the text from the last scanned character on; with `record`, the
     // state moves on and constants and separators are noted.  The index of a
-    // "!" outside constants, or NO_POSITION.
-    std::size_t scan(LogicalLine& logical, bool record);
+    // "!" outside constants, or NO_POSITION.  With `hold_last_quote`, a quote
+    // that would close a constant as the text's last character is left for
+    // the scan after the next line's text, which may double it.
+    std::size_t scan(LogicalLine& logical, bool record, bool hold_last_quote = false);
     void finish(LogicalLine& logical);
 
     std::string_view source_;
@@ -224,6 +228,14 @@ private:
     };
     ScanState state_;
 };
+
+// The column (1-based) of the sentinel ("!$", "c$", "*$") of an OpenMP
+// conditional line that a reader with conditional_lines_as_code took for
+// code; 0 for any other line.
+std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form);
+
+// Whether the text holds an OpenMP conditional line with code in it.
+bool holds_conditional_lines(std::string_view text, ReaderSettings settings);
 
 // Reads the whole text: every logical line in order.
 std::vector<LogicalLine> read_logical_lines(std::string_view text, const ReaderSettings& settings);

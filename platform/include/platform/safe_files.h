@@ -135,6 +135,8 @@ public:
     // Closes the new file and renames it over the target;
     // false, with the target as it was, when any step failed.
     bool commit();
+    // The file is to take `target` instead, a name in the same folder.
+    void retarget(std::string_view target) { target_ = std::string(target); }
     // Closes and removes the new file; the target stays as it was.
     void discard();
     // Closes the new file, which stays under temporary_path() for the caller

@@ -10,6 +10,16 @@
 
 namespace vornel::renumber {
 
+// A label in the text a source includes (or in a #define body), which
+// refused the source (RENUMBER_LABELS_IN_INCLUDED_TEXT).
+struct IncludedLabels {
+    std::string file;    // the included file as named; empty for a #define body
+    int line = 0;        // its line that names the label (0 for a #define body)
+    int source_line = 0; // the source's INCLUDE, #include or #define line; 0: none
+    int label = 0;
+    bool defined = false; // defined there; else referenced
+};
+
 struct ColumnReport {
     // Statement lines whose columns after the statement field, up to the
     // card's end (73 to 80 for lines of 72), held text that was dropped.
@@ -41,6 +51,9 @@ struct ColumnReport {
         int first_line = 0;
     };
     LabelPlace label_place;
+
+    // The label in included text that refused the job, if one did.
+    IncludedLabels included;
 };
 
 // "12 lines lost columns 73-80": how many lines truncation cut at a fixed

@@ -7,6 +7,7 @@
 
 #include "fortran/reader_settings.h"
 #include "fortran/source_reader.h"
+#include "renumber/included_text.h"
 #include "renumber/source_reader.h"
 
 #include <cstddef>
@@ -35,6 +36,17 @@ struct ReferenceRecord {
     int number = 0;       // the label named; 0 for a doubt
     int statement = 0;    // the statement it belongs to, counted through the text
     bool doubt = false;   // a label is named where none can be read (DO 0 I = 1, N)
+    // Digits of a label that a line break split, on a line after its first
+    // digit's: the new number goes where the first line holds it, and these
+    // become blanks.
+    bool tail = false;
+};
+
+// An OpenMP conditional line read as code: where its sentinel ("!$", "c$",
+// "*$"; two bytes) stands.
+struct ConditionalLine {
+    int line = 0;   // physical line, 1-based
+    int column = 0; // of the sentinel's first byte
 };
 
 // Where the statement text of a physical line begins (its 1-based column)
@@ -47,9 +59,23 @@ struct LineStart {
 struct SourceLabels {
     std::vector<LabelDefinition> definitions; // in the order of their lines
     // In the order of their lines and columns.  A label whose digits a line
-    // break splits is recorded on the line of its first digit, as far as
-    // that line holds it.
+    // break splits is recorded, with its whole number, on the line of its
+    // first digit, as far as that line holds it, and on each later line of
+    // its digits by a tail record.
     std::vector<ReferenceRecord> references;
+    // The lines whose statement text a character or Hollerith constant
+    // carries on into the next line (a doubled quote split by the line end
+    // too), in order: an edit must not move the end of the line's text.
+    std::vector<int> lines_ending_in_constant;
+    // In the order of their lines.
+    std::vector<ConditionalLine> conditional_lines;
+    // With debug lines read as comments: the references that the debug lines
+    // make when read as code, in the order of their lines.  They stay as they
+    // are.
+    std::vector<ReferenceRecord> debug_line_references;
+    // INCLUDE lines and #include lines, and #define lines, in order.
+    std::vector<IncludeDirective> includes;
+    std::vector<DefineDirective> defines;
     // Of every physical line, by its number (1-based; none for line 0).
     std::vector<LineStart> lines;
 
@@ -61,7 +87,9 @@ struct SourceLabels {
     }
 };
 
-// How the renumbering engine has the reader read a source.
+// How the renumbering engine has the reader read a source: OpenMP
+// conditional lines as code, since they are code to every OpenMP build and
+// comments to the rest, so that renumbering them as code is right for both.
 fortran::ReaderSettings reader_settings(bool fixed_form, bool debug_lines_as_comments,
                                         int fixed_line_length);
 
@@ -78,13 +106,23 @@ public:
     // Adds a logical line, shown first to `on_line` when given.
     void add(const fortran::LogicalLine& line,
              const std::function<void(const fortran::LogicalLine&)>& on_line = {});
+    // With debug lines read as comments, whether the lines added held one:
+    // then a second reading of the source, with debug lines read as code
+    // (debug_reading_settings), is to be added by add_debug_reading for the
+    // references those lines make.
+    bool reads_debug_lines_again() const { return !debug_lines_.empty(); }
+    void add_debug_reading(const fortran::LogicalLine& line);
     SourceLabels take() { return std::move(labels_); }
 
 private:
     SourceForm form_;
     SourceLabels labels_;
     int statements_ = 0;
+    std::vector<int> debug_lines_; // read as comments, in order
 };
+
+// `settings` with debug lines read as code.
+fortran::ReaderSettings debug_reading_settings(fortran::ReaderSettings settings);
 
 // Reads the text of a reader just rewound, from its first line, and shows
 // `on_line` each logical line: from the text held whole where the reader

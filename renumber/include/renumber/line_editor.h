@@ -31,7 +31,16 @@ struct JobOptions {
 // debug line); in-place mode writes the number where the old one stood.
 enum class PlacementMode { label_field, in_place };
 
-enum class RewriteFailure { none, overflow, debug_column_overflow };
+enum class RewriteFailure { none, overflow, debug_column_overflow, conditional_column_overflow };
+
+// The sentinel of an OpenMP conditional line ("!$", "c$", "*$") and its
+// column: the line is edited with blanks in its place, and each line written
+// for it gets it back.
+struct LineSentinel {
+    int column = 0; // 0: no sentinel
+    char text[2] = {' ', ' '};
+    bool any() const { return column > 0; }
+};
 
 struct RewriteResult {
     long long value = 0; // the new number; 0 for an undefined label
@@ -47,6 +56,7 @@ inline constexpr int continuation_text_width(int line_length) {
 inline constexpr int HELD_OVER_DOUBT_LENGTH = 54;
 inline constexpr long long LABEL_OVERFLOW_VALUE = 99999;
 inline constexpr long long DEBUG_LABEL_OVERFLOW_VALUE = 9999;
+inline constexpr long long CONDITIONAL_LABEL_OVERFLOW_VALUE = 1000;
 
 // The five-character field text of a new number: "?????" below 1, "*****"
 // from 99999 on, otherwise right-aligned with leading blanks.  Held in place:
@@ -65,7 +75,12 @@ public:
                int& renumber_status);
 
     // Starts a new line: the per-line state is reset here and nowhere else.
-    void begin_line(std::string_view text, int line_number);
+    void begin_line(std::string_view text, int line_number, LineSentinel sentinel = {});
+    const LineSentinel& sentinel() const { return sentinel_; }
+    // The sentinel of the line the held-over text comes from.
+    const LineSentinel& held_over_sentinel() const { return held_over_sentinel_; }
+    // `text` with the line's sentinel put back in its columns.
+    std::string with_sentinel(std::string_view text) const;
 
     // A comment line is written whole (without its trailing blanks), at any
     // line length and with truncation too: the compiler ignores it, and a
@@ -86,13 +101,19 @@ public:
     int last_rewrite_position() const { return last_rewrite_position_; }
 
     RewriteResult rewrite_label(int first_digit, int span_end, int old_number, PlacementMode mode);
+    // Blanks the columns `first` to `last`: the digits of a label whose new
+    // number stands on an earlier line.
+    void blank_columns(int first, int last);
 
     // Fixed form, at the end of a statement line: cuts the code at its last
     // column (72, less on a TAB line) and holds the rest for continuation
     // lines, never inside a character or Hollerith constant that can go whole;
     // puts columns 73 on back after the code.  A line that ends inside a
-    // constant keeps the constant's text as the compiler read it.
-    void cut_long_line(int statement_start, bool continuation);
+    // constant keeps the constant's text as the compiler read it;
+    // `ends_in_constant` says that the statement's constant runs on into the
+    // next line (a quote in the last column that the next line's first quote
+    // doubles), where the line's own columns cannot tell.
+    void cut_long_line(int statement_start, bool continuation, bool ends_in_constant = false);
 
     bool has_held_over() const { return !held_over_text_.empty(); }
     const std::string& held_over_text() const { return held_over_text_; }
@@ -131,6 +152,7 @@ private:
     OpenConstant constant_left_open();
     void restore_sequence_field(int end);
     void grow_code(int delta);
+    void restore_sentinel();
 
     const JobOptions& options_;
     LabelTable& table_;
@@ -146,6 +168,8 @@ private:
     std::string sequence_field_; // columns 73 on, saved before the first edit
     bool sequence_saved_ = false;
     int last_rewrite_position_ = 0;
+    LineSentinel sentinel_;
+    LineSentinel held_over_sentinel_;
 
     int code_length_at_start_ = 0;
     OpenConstant open_constant_; // left open by the last statement line

@@ -49,6 +49,8 @@ public:
     bool close();
     // Closes and removes a file started by create(): a text that is not whole.
     void discard();
+    // A file started by create() takes `path`, in the same folder, on close().
+    void take_name_instead(std::string_view path) { replacing_.retarget(path); }
     bool failed() const { return failed_; }
 
 private:

@@ -43,10 +43,18 @@ struct RenumberSettings {
     // the log file by end_log_section, with those, not at the job's end.
     bool log_lines_follow = false;
     std::string output_path;
+    // Outside in_place, when set (ending with a path separator): the folder
+    // that receives the renumbered file instead of the destination folder,
+    // which keeps the log.  A text the job leaves aside takes its scratch
+    // name there.
+    std::string output_folder;
     // A source is read in pieces of this many bytes, unless its first
     // reading held it whole and it is no longer: memory stays bounded
     // whatever its size.
     std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES;
+    // Where included files (INCLUDE, #include) are looked for after the
+    // including file's folder, in order.
+    std::vector<std::string> include_folders;
 };
 
 class RenumberEngine {

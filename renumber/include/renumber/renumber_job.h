@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel::renumber {
 
@@ -29,10 +30,13 @@ struct JobRequest {
     int fixed_line_length = FIXED_CODE_END; // NO_LINE_LIMIT: none
     int max_labels = 1000;
     bool in_place = false;
-    bool per_unit = false;        // each scoping unit a numbering space of its own
-    bool log_in_memory = false;   // the log kept in memory (RenumberSettings)
-    std::string_view output_path; // the renumbered file's path when not the usual one
+    bool per_unit = false;          // each scoping unit a numbering space of its own
+    bool log_in_memory = false;     // the log kept in memory (RenumberSettings)
+    std::string_view output_path;   // the renumbered file's path when not the usual one
+    std::string_view output_folder; // the renumbered file's folder when not the destination
     std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES; // RenumberSettings
+    // Folders where included files are looked for after the including file's.
+    std::vector<std::string> include_folders;
 };
 
 // Where a job stands: the source line being looked at, for the log line of a
@@ -61,6 +65,11 @@ private:
 struct JobPaths {
     std::string output;
     std::string log;
+    // Where the renumbered text goes instead of `output` when the job leaves
+    // it aside (leaves_text_aside): the scratch name in the destination
+    // folder; empty where `output` is a name of that kind already (in place,
+    // or a path the caller chose).
+    std::string aside;
 };
 
 JobPaths job_paths(const JobRequest& request);

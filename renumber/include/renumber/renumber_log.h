@@ -17,6 +17,7 @@
 namespace vornel::renumber {
 
 class LabelTable;
+struct IncludedLabels;
 
 inline constexpr const char* LOG_FILE_NAME = "$_ERROR_$.log";
 
@@ -92,6 +93,16 @@ public:
     void conversion_doubt(int line_number);
     void label_overflow();
     void debug_column_overflow();
+    void included_file_not_found(std::string_view name, int line_number);
+    void labels_in_included_text(const IncludedLabels& found);
+    // A debug line read as a comment that references a label being renumbered.
+    void debug_line_reference(int line_number);
+    // A renumbered text that a destination folder receives under the
+    // scratch name, not the source's.
+    void text_left_aside(std::string_view name, std::string_view scratch_name);
+    // A new label too long for the label field (columns 3 to 5) of a
+    // fixed-form OpenMP conditional line.
+    void conditional_column_overflow(int line_number);
     void text_past_card(int card_end, int line_number);
     // The lines whose sequence field truncation dropped (lines_cut_text).
     void lines_cut(int lines, int line_length);

@@ -35,14 +35,18 @@ int renumber_source_file(std::string_view source_path, std::string_view destinat
                          bool truncate_73_80);
 
 // The same job at the fixed line length `fixed_line_length` (72, 80, 132,
-// ...; renumber::NO_LINE_LIMIT for none), telling in `columns`, when given,
-// what it found in the columns of its lines.  Outside in_place, a non-empty
-// `output_folder` (ending with a path separator) receives the renumbered
-// file instead of destination_folder, which keeps the log.
+// ...; renumber::NO_LINE_LIMIT for none), looking for included files in
+// `include_folders` after the including file's folder, telling in
+// `columns`, when given, what it found in the columns of its lines.
+// Outside in_place, a non-empty `output_folder` (ending with a path
+// separator) receives the renumbered file instead of destination_folder,
+// which keeps the log.
 int renumber_source_file_with_columns(std::string_view source_path,
                                       std::string_view destination_folder, int start, int increment,
                                       int form, bool debug_lines_as_comments, bool truncate_73_80,
-                                      int fixed_line_length, renumber::ColumnReport* columns,
+                                      int fixed_line_length,
+                                      const std::vector<std::string>& include_folders,
+                                      renumber::ColumnReport* columns,
                                       std::string_view output_folder = {});
 
 // True when the label pass would accept the source with each unit numbered

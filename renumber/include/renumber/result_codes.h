@@ -25,5 +25,18 @@ inline constexpr int RENUMBER_NOT_SINGLE_BYTE_TEXT = -12;
 // its card (column 80, or the line length when longer), which would be cut:
 // the source is refused before anything is written.
 inline constexpr int RENUMBER_TEXT_PAST_CARD = -13;
+// Text the source includes (INCLUDE, #include) defines or references a
+// label, or a #define body references one: an included file is shared, so
+// the source is refused before anything is written.
+inline constexpr int RENUMBER_LABELS_IN_INCLUDED_TEXT = -14;
+
+// A job that ends with one of these has written a renumbered text that is
+// not the source's program (a label marked undefined, a statement turned into
+// a comment): it never takes the source's name, in place or in a destination
+// folder, but stays under the scratch name.
+inline constexpr bool leaves_text_aside(int result) {
+    return result == RENUMBER_LABEL_OVERFLOW || result == RENUMBER_DEBUG_COLUMN_OVERFLOW ||
+           result == RENUMBER_UNDEFINED_LABEL;
+}
 
 } // namespace vornel

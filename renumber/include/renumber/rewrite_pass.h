@@ -24,6 +24,9 @@ struct RewriteFiles {
     std::string_view output_like;   // the file whose mode and owner it gets; empty for none
     std::string_view line_end;      // as the source's first line ends
     RenumberLog& log;
+    // The name the file takes instead when the job leaves it aside; empty:
+    // output_path whatever the result.
+    std::string_view aside_path = {};
 };
 
 // Returns renumber_status: 0, or the code of the last event of the file
