@@ -90,7 +90,7 @@ TEST(IncludedText, LabelsInIncludedTextRefuseTheSource) {
             source.string(), out.string() + "/", 100, 10, form, true, true, 72,
             {(folder.path() / "include").string()}, &report);
         close_renumbering_log();
-        const std::string log = read_file(out / "$_ERROR_$.log");
+        const std::string log = test_support::lf_line_ends(read_file(out / "$_ERROR_$.log"));
         EXPECT_EQ(result, c.result) << log;
         if (!c.log_line.empty()) {
             EXPECT_NE(log.find(c.log_line + "\n"), std::string::npos) << log;
