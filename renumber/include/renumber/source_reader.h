@@ -27,7 +27,10 @@ enum class ReadResult { line, end_of_file, failure };
 // fills them before anything reads them, and zeroing a fresh 64 KiB buffer for
 // every source had cost as much as reading it.
 template <typename T> struct UninitializedAllocator : std::allocator<T> {
-    template <typename U> struct rebind { using other = UninitializedAllocator<U>; };
+    // The names the standard's allocator requirements give.
+    template <typename U> struct rebind {        // NOLINT(readability-identifier-naming)
+        using other = UninitializedAllocator<U>; // NOLINT(readability-identifier-naming)
+    };
     UninitializedAllocator() = default;
     template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
     template <typename U> void construct(U* place) noexcept {
