@@ -24,20 +24,6 @@ namespace vornel::cli {
 
 namespace {
 
-std::string_view OutcomeName(ModernizedOutcome outcome) {
-    switch (outcome) {
-    case ModernizedOutcome::completed:
-        return "completed";
-    case ModernizedOutcome::refused:
-        return "refused";
-    case ModernizedOutcome::error:
-        return "error";
-    case ModernizedOutcome::not_replaced:
-        return "not replaced";
-    }
-    return "";
-}
-
 // Each file's loops left as "PATH:LINE:COLUMN: ..." on the diagnostic
 // stream, the preview's diff, the check's names, and the notes of the report.
 class ConsoleObserver : public ModernizeObserver {
@@ -194,7 +180,7 @@ std::string ModernizeReportJson(const std::vector<ModernizedFile>& files, const 
         const modernize::ModernizeCounts& counts = file.result.counts;
         json += i == 0 ? "\n    {\n" : ",\n    {\n";
         json += "      \"path\": " + JsonString(file.path) + ",\n";
-        json += "      \"result\": " + JsonString(OutcomeName(file.outcome)) + ",\n";
+        json += "      \"result\": " + JsonString(FileResultName(file.outcome)) + ",\n";
         json += "      \"message\": " + JsonString(file.message) + ",\n";
         json +=
             std::string("      \"changed\": ") + (file.result.changed ? "true" : "false") + ",\n";

@@ -11,20 +11,6 @@ namespace vornel::cli {
 
 namespace {
 
-std::string_view ResultName(FileResult result) {
-    switch (result) {
-    case FileResult::completed:
-        return "completed";
-    case FileResult::refused:
-        return "refused";
-    case FileResult::error:
-        return "error";
-    case FileResult::not_replaced:
-        return "not replaced";
-    }
-    return "";
-}
-
 void AppendDiagnostics(std::string& json, const std::vector<Diagnostic>& diagnostics) {
     json += "[";
     for (std::size_t i = 0; i < diagnostics.size(); ++i) {
@@ -56,6 +42,20 @@ void AppendLabels(std::string& json, const std::vector<LabelChange>& labels) {
 }
 
 } // namespace
+
+std::string_view FileResultName(FileResult result) {
+    switch (result) {
+    case FileResult::completed:
+        return "completed";
+    case FileResult::refused:
+        return "refused";
+    case FileResult::error:
+        return "error";
+    case FileResult::not_replaced:
+        return "not replaced";
+    }
+    return "";
+}
 
 std::string_view RunEndName(RunEnd end) {
     switch (end) {
@@ -121,7 +121,7 @@ std::string ReportJson(Command command, const std::vector<FileReport>& files,
         json += "      \"path\": " + JsonString(file.path) + ",\n";
         if (!file.output.empty())
             json += "      \"output\": " + JsonString(file.output) + ",\n";
-        json += "      \"result\": " + JsonString(ResultName(file.result)) + ",\n";
+        json += "      \"result\": " + JsonString(FileResultName(file.result)) + ",\n";
         json += "      \"code\": " + (file.code ? std::to_string(*file.code) : "null") + ",\n";
         std::string message;
         for (const std::string& text : file.messages)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "batch/batch_host.h"
+#include "batch/file_record.h"
 #include "batch/run_state.h"
 #include "modernize/modernize_engine.h"
 
@@ -27,12 +28,8 @@ struct ModernizeRunSettings {
     bool per_unit = false; // each program unit renumbered on its own
 };
 
-enum class ModernizedOutcome {
-    completed,    // the result is where the run puts it (or nothing needed changing)
-    refused,      // the engine declined the text (not single-byte text)
-    error,        // the file could not be read, or its result not written
-    not_replaced, // modernized, but the source kept (not proven the same program)
-};
+// What became of a file: the result every run's records give.
+using ModernizedOutcome = FileResult;
 
 // What became of one file, for the front ends' reports and previews.
 struct ModernizedFile {

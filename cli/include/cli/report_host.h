@@ -17,6 +17,8 @@ namespace vornel::cli {
 
 // How a run ended, as the report's "end" names it ("completed", "cancelled").
 std::string_view RunEndName(RunEnd end);
+// What became of a file, as the report's "result" names it ("not replaced").
+std::string_view FileResultName(FileResult result);
 
 // The report's notes of a file are the batch's record of it.
 using FileReport = FileRecord;
