@@ -170,6 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckLinesKept(source, result.text, settings);
     }
 
+    // Stray bytes that an edit has moved may read as wide text: the shared
+    // encoding rule, not the engine, then refuses the result.
+    if (fortran::detect_source_encoding(std::string_view(result.text).substr(0, 4096)) ==
+        fortran::SourceEncoding::not_single_byte) {
+        return 0;
+    }
     const ModernizeResult again = engine.modernize(result.text);
     if (again.status != ModernizeStatus::completed || again.changed || again.text != result.text) {
         Finding("modernizing the result again changes it: " +

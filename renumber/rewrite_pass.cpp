@@ -18,6 +18,16 @@ namespace vornel::renumber {
 
 namespace {
 
+// A conditional line's text as its code reads: the sentinel ("!$") is no
+// comment there.
+std::string without_sentinel(std::string_view text, const LineSentinel& sentinel) {
+    std::string code(text);
+    const auto at = static_cast<size_t>(sentinel.column - 1);
+    if (sentinel.any() && code.size() >= at + 2)
+        code.replace(at, 2, "  ");
+    return code;
+}
+
 class RewritePass {
 public:
     RewritePass(RewriteFiles files, const SourceLabels& labels, const JobOptions& options,
@@ -293,7 +303,8 @@ void RewritePass::rewrite_line(std::string_view text) {
     }
     if (options_.fixed_form) {
         editor_.cut_long_line(statement_start, kind.continuation, ends_in_constant());
-    } else if (editor_.code_length() > FREE_LINE_LIMIT && code_fits_free_form_line(source_text)) {
+    } else if (editor_.code_length() > FREE_LINE_LIMIT &&
+               code_fits_free_form_line(without_sentinel(source_text, editor_.sentinel()))) {
         // Grown past what a compiler reads by default: continued with "&".
         // A line that was longer in the source stays whole.
         for (const std::string& piece :

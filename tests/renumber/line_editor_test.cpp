@@ -276,6 +276,14 @@ TEST(LineEditor, FreeFormLinesAreNeverCut) {
     EXPECT_EQ(split_lines(run.output),
               (std::vector<std::string>{"if (" + std::string(300, 'a') + " > 0) goto 100",
                                         "100 continue"}));
+    // The same for an OpenMP conditional line already past the limit: its
+    // sentinel is no comment that would leave the line short.
+    const std::string long_conditional = "!$ x = " + std::string(200, 'b');
+    const RenumberRun conditional = renumber_text(
+        join_lines({long_conditional, "10 continue", "goto 10"}), {100, 10, FREE_FORM}, "t.f90");
+    EXPECT_EQ(conditional.result, RENUMBER_OK);
+    EXPECT_EQ(split_lines(conditional.output),
+              (std::vector<std::string>{long_conditional, "100 continue", "goto 100"}));
 }
 
 // Numbers right-aligned in a field: the label field of a new number, and the
