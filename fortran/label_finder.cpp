@@ -363,13 +363,16 @@ private:
         }
     }
 
-    void control_list(std::size_t open) {
+    // Each item of the parenthesised list that opens at `open` (to its
+    // closing parenthesis, or the statement's end when there is none):
+    // visit(from, to, equals), `equals` the item's first "=" outside
+    // parentheses that assigns, or NO_POSITION.
+    template <typename Visit> void for_each_list_item(std::size_t open, Visit visit) {
         std::size_t close = closing(open);
         if (close == NO_POSITION) {
             close = end_;
         }
         int depth = 0;
-        std::size_t item = 0;
         std::size_t item_from = open + 1;
         std::size_t equals = NO_POSITION;
         for (std::size_t i = open + 1; i <= close; ++i) {
@@ -379,14 +382,20 @@ private:
             } else if (c == ')') {
                 --depth;
             } else if (c == ',' && depth == 0) {
-                control_item(item, item_from, equals, i);
-                ++item;
+                visit(item_from, i, equals);
                 item_from = i + 1;
                 equals = NO_POSITION;
             } else if (c == '=' && depth == 0 && equals == NO_POSITION && assigns(i)) {
                 equals = i;
             }
         }
+    }
+
+    void control_list(std::size_t open) {
+        std::size_t item = 0;
+        for_each_list_item(open, [&](std::size_t from, std::size_t to, std::size_t equals) {
+            control_item(item++, from, equals, to);
+        });
     }
 
     // The format of READ (5, 100) and the labels of ERR=, END=, EOR=, FMT=.
@@ -429,23 +438,9 @@ private:
         if (open == NO_POSITION) {
             return;
         }
-        std::size_t close = closing(open);
-        if (close == NO_POSITION) {
-            close = end_;
-        }
-        int depth = 0;
-        std::size_t item_from = open + 1;
-        for (std::size_t i = open + 1; i <= close; ++i) {
-            const char c = i < close ? text_[i] : ',';
-            if (c == '(') {
-                ++depth;
-            } else if (c == ')') {
-                --depth;
-            } else if (c == ',' && depth == 0) {
-                alternate_return(item_from, i);
-                item_from = i + 1;
-            }
-        }
+        for_each_list_item(open, [this](std::size_t from, std::size_t to, std::size_t) {
+            alternate_return(from, to);
+        });
     }
 
     void alternate_return(std::size_t from, std::size_t to) {
