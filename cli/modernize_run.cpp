@@ -166,15 +166,7 @@ int RunFilter(ConsoleOptions options, std::istream& in, std::ostream& out, std::
 
 std::string ModernizeReportJson(const std::vector<ModernizedFile>& files, const RunOutcome& outcome,
                                 int exit_status) {
-    std::string json = "{\n";
-    json += "  \"program\": \"vornel\",\n";
-    json += "  \"version\": " + JsonString(kVornelVersion) + ",\n";
-    json += "  \"command\": \"modernize\",\n";
-    json += "  \"run\": {\"end\": " + JsonString(RunEndName(outcome.end)) +
-            ", \"files\": " + std::to_string(outcome.files_processed) +
-            ", \"errors\": " + std::to_string(outcome.errors) +
-            ", \"exit_status\": " + std::to_string(exit_status) + "},\n";
-    json += "  \"files\": [";
+    std::string json = ReportHead("modernize", outcome, exit_status);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const ModernizedFile& file = files[i];
         const modernize::ModernizeCounts& counts = file.result.counts;

@@ -57,6 +57,19 @@ std::string_view FileResultName(FileResult result) {
     return "";
 }
 
+std::string ReportHead(std::string_view command, const RunOutcome& outcome, int exit_status) {
+    std::string json = "{\n";
+    json += "  \"program\": \"vornel\",\n";
+    json += "  \"version\": " + JsonString(kVornelVersion) + ",\n";
+    json += "  \"command\": " + JsonString(command) + ",\n";
+    json += "  \"run\": {\"end\": " + JsonString(RunEndName(outcome.end)) +
+            ", \"files\": " + std::to_string(outcome.files_processed) +
+            ", \"errors\": " + std::to_string(outcome.errors) +
+            ", \"exit_status\": " + std::to_string(exit_status) + "},\n";
+    json += "  \"files\": [";
+    return json;
+}
+
 std::string_view RunEndName(RunEnd end) {
     switch (end) {
     case RunEnd::not_started:
@@ -106,15 +119,7 @@ void ReportHost::FileDone(const FileRecord& record) {
 std::string ReportJson(Command command, const std::vector<FileReport>& files,
                        const RunOutcome& outcome, int exit_status) {
     const bool renumbering = command == Command::renumber;
-    std::string json = "{\n";
-    json += "  \"program\": \"vornel\",\n";
-    json += "  \"version\": \"" + std::string(kVornelVersion) + "\",\n";
-    json += std::string("  \"command\": \"") + (renumbering ? "renumber" : "split") + "\",\n";
-    json += "  \"run\": {\"end\": " + JsonString(RunEndName(outcome.end)) +
-            ", \"files\": " + std::to_string(outcome.files_processed) +
-            ", \"errors\": " + std::to_string(outcome.errors) +
-            ", \"exit_status\": " + std::to_string(exit_status) + "},\n";
-    json += "  \"files\": [";
+    std::string json = ReportHead(renumbering ? "renumber" : "split", outcome, exit_status);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileReport& file = files[i];
         json += i == 0 ? "\n    {\n" : ",\n    {\n";

@@ -17,6 +17,9 @@ namespace vornel::cli {
 
 // How a run ended, as the report's "end" names it ("completed", "cancelled").
 std::string_view RunEndName(RunEnd end);
+// The opening of a JSON report up to its list of files: the program, its
+// version, the command and how the run ended.
+std::string ReportHead(std::string_view command, const RunOutcome& outcome, int exit_status);
 // What became of a file, as the report's "result" names it ("not replaced").
 std::string_view FileResultName(FileResult result);
 
