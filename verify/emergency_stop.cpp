@@ -50,6 +50,22 @@ struct LinuxDirent {
     char name[1];
 };
 
+// Calls visit(name) for each entry of the folder open as `folder`, with
+// system calls only.
+template <typename Visit> void for_each_entry(int folder, Visit visit) {
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
+            at += entry->length;
+            visit(static_cast<const char*>(entry->name));
+        }
+    }
+}
+
 // Removes what the folder open as `folder` holds, `depth` levels down, with
 // system calls only.
 void remove_contents(int folder, int depth) {
@@ -143,18 +159,10 @@ void end_all_children_now() {
         if (tasks < 0)
             return;
         bool any = false;
-        alignas(8) char buffer[4096];
-        for (;;) {
-            const long got = syscall(SYS_getdents64, tasks, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            for (long at = 0; at < got;) {
-                const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
-                at += entry->length;
-                if (entry->name[0] >= '0' && entry->name[0] <= '9')
-                    any = kill_children_of(entry->name) || any;
-            }
-        }
+        for_each_entry(tasks, [&any](const char* name) {
+            if (name[0] >= '0' && name[0] <= '9')
+                any = kill_children_of(name) || any;
+        });
         close(tasks);
         if (!any)
             return;
@@ -223,23 +231,13 @@ void remove_temporaries_of(const char* path) {
     const int folder = open(folder_path, O_RDONLY | O_DIRECTORY);
     if (folder < 0)
         return;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const long got = syscall(SYS_getdents64, folder, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
-            at += entry->length;
-            const char* entry_name = entry->name;
-            if (entry_name[0] != '.' ||
-                std::strlen(entry_name) != 1 + name_length + kMarkLength + kSuffixLength)
-                continue;
-            if (std::strncmp(entry_name + 1, name, name_length) == 0 &&
-                std::strncmp(entry_name + 1 + name_length, kMark, kMarkLength) == 0)
-                unlinkat(folder, entry_name, 0);
-        }
-    }
+    for_each_entry(folder, [&](const char* entry_name) {
+        if (entry_name[0] == '.' &&
+            std::strlen(entry_name) == 1 + name_length + kMarkLength + kSuffixLength &&
+            std::strncmp(entry_name + 1, name, name_length) == 0 &&
+            std::strncmp(entry_name + 1 + name_length, kMark, kMarkLength) == 0)
+            unlinkat(folder, entry_name, 0);
+    });
     close(folder);
 }
 #elif defined(_WIN32)
@@ -429,21 +427,13 @@ void hold_other_threads_now() {
     if (tasks < 0)
         return;
     int sent = 0;
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const long got = syscall(SYS_getdents64, tasks, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const LinuxDirent*>(buffer + at);
-            at += entry->length;
-            long task = 0;
-            for (const char* c = entry->name; *c >= '0' && *c <= '9'; ++c)
-                task = task * 10 + (*c - '0');
-            if (task > 0 && task != self && syscall(SYS_tgkill, process, task, hold_signal) == 0)
-                ++sent;
-        }
-    }
+    for_each_entry(tasks, [&](const char* name) {
+        long task = 0;
+        for (const char* c = name; *c >= '0' && *c <= '9'; ++c)
+            task = task * 10 + (*c - '0');
+        if (task > 0 && task != self && syscall(SYS_tgkill, process, task, hold_signal) == 0)
+            ++sent;
+    });
     close(tasks);
     for (int wait = 0; wait < 2000 && threads_held.load() < sent; ++wait) {
         const struct timespec pause_time = {0, 1000 * 1000};
