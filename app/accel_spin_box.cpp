@@ -52,6 +52,18 @@ void AccelSpinBox::stepBy(int steps) {
     selectAll();
 }
 
+QValidator::State AccelSpinBox::validate(QString& text, int& position) const {
+    // QSpinBox strips blanks from a text it does not accept; what was typed stays.
+    QString checked = text;
+    int checked_position = position;
+    const QValidator::State state = QSpinBox::validate(checked, checked_position);
+    if (state != QValidator::Acceptable)
+        return QValidator::Intermediate;
+    text = checked;
+    position = checked_position;
+    return state;
+}
+
 QAbstractSpinBox::StepEnabled AccelSpinBox::stepEnabled() const {
     return StepUpEnabled | StepDownEnabled;
 }
@@ -100,9 +112,10 @@ void AccelSpinBox::focusOutEvent(QFocusEvent* event) {
 // text out of range or empty; the text stays, so that the run that reads it
 // refuses it as the user typed it.
 void AccelSpinBox::KeepTypedText(const std::function<void()>& finish) {
-    QString typed = lineEdit()->text();
+    const QString typed = lineEdit()->text();
+    QString checked = typed;
     int position = 0;
-    const bool acceptable = validate(typed, position) == QValidator::Acceptable;
+    const bool acceptable = QSpinBox::validate(checked, position) == QValidator::Acceptable;
     finish();
     if (!acceptable && lineEdit()->text() != typed)
         lineEdit()->setText(typed);

@@ -8,6 +8,7 @@
 #include "app/preview_window.h"
 #include "app/version_dlg.h"
 #include "batch/batch_steps.h"
+#include "batch/leading_number.h"
 #include "batch/modernize_batch.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
@@ -306,6 +307,21 @@ void CMainDlg::CloseMainWindow() {
 
 // --- Commands ----------------------------------------------------------------
 
+// Start No. and Increment as the renumbering run reads them: the leading
+// number of the Start No. text, the Increment text as a whole number, each
+// within its field's range.  Out of range, or not a number, the message of
+// the renumbering run is shown and false returned.
+bool CMainDlg::TypedNumbersValid() {
+    const int start = LeadingNumber(StartText());
+    const std::optional<int> increment = IncrementValue();
+    if (start >= m_spinStart->minimum() && start <= m_spinStart->maximum() && increment &&
+        *increment >= m_spinIncrement->minimum() && *increment <= m_spinIncrement->maximum())
+        return true;
+    ShowMessage("Invalid Start No. or Increment No.!", std::string_view("Error Information"),
+                MessageButtons::Ok, MessageIcon::Error);
+    return false;
+}
+
 void CMainDlg::OnRenumber() {
     if (run_active)
         return;
@@ -340,7 +356,7 @@ public:
 } // namespace
 
 void CMainDlg::OnModernize() {
-    if (run_active)
+    if (run_active || !TypedNumbersValid())
         return;
     run_kind_ = RunKind::modernize;
     ModernizeRunSettings settings;
@@ -352,8 +368,8 @@ void CMainDlg::OnModernize() {
     // run's own.
     settings.engine.truncate_73_80 = m_chkTruncate->isChecked();
     settings.renumber_after = m_chkRenumberAfter->isChecked();
-    settings.start = m_spinStart->value();
-    settings.increment = m_spinIncrement->value();
+    settings.start = LeadingNumber(StartText());
+    settings.increment = IncrementValue().value_or(0);
     settings.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
     const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
@@ -364,7 +380,7 @@ void CMainDlg::OnModernize() {
 }
 
 void CMainDlg::OnPreview() {
-    if (run_active || list_placeholder || m_listSource->count() == 0)
+    if (run_active || list_placeholder || m_listSource->count() == 0 || !TypedNumbersValid())
         return;
     const int selected = m_listSource->SelectedRow();
     run_kind_ = RunKind::preview;

@@ -151,13 +151,17 @@ struct FakeEngineState {
     QStringList files;
     std::function<void()> during_file;
     int max_labels_seen = 0;
+    int start_seen = 0;
+    int increment_seen = 0;
 };
 inline FakeEngineState fake;
 
-inline int FakeRenumber(std::string_view path, std::string_view, int, int, int, bool, bool, int,
-                        const std::vector<std::string>&, renumber::ColumnReport*,
+inline int FakeRenumber(std::string_view path, std::string_view, int start, int increment, int,
+                        bool, bool, int, const std::vector<std::string>&, renumber::ColumnReport*,
                         std::string_view) {
     fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    fake.start_seen = start;
+    fake.increment_seen = increment;
     fake.max_labels_seen = max_labels;
     if (fake.during_file)
         fake.during_file();

@@ -163,6 +163,8 @@ private slots:
     void enterFinishesAFieldOnly();
     void typedStartAndIncrementAreChecked_data();
     void typedStartAndIncrementAreChecked();
+    void typedNumbersReadAsARunReadsThem_data();
+    void typedNumbersReadAsARunReadsThem();
     void helpLinksContentsHistoryAndFind();
     void helpContentsNesting();
     void logDeletedBetweenRunsIsWrittenAgain();
@@ -236,17 +238,21 @@ void TestAppUser::enterFinishesAFieldOnly() {
 void TestAppUser::typedStartAndIncrementAreChecked_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("Start No. 0") << "m_spinStart"
-                                 << "0";
-    QTest::newRow("Start No. cleared") << "m_spinStart"
-                                       << "";
-    QTest::newRow("Increment 0") << "m_spinIncrement"
-                                 << "0";
-    QTest::newRow("Increment cleared") << "m_spinIncrement"
-                                       << "";
+    const std::pair<const char*, const char*> rows[] = {
+        {"m_spinStart", "0"},         {"m_spinStart", ""},        {"m_spinStart", "90001"},
+        {"m_spinStart", "-5"},        {"m_spinStart", "   "},     {"m_spinStart", "abc"},
+        {"m_spinIncrement", "0"},     {"m_spinIncrement", ""},    {"m_spinIncrement", "9001"},
+        {"m_spinIncrement", "-5"},    {"m_spinIncrement", "1e3"}, {"m_spinIncrement", "   "},
+        {"m_spinIncrement", "90000"},
+    };
+    for (const auto& [field, typed] : rows)
+        QTest::addRow("%s '%s'", field, typed)
+            << QString::fromLatin1(field) << QString::fromLatin1(typed);
 }
 
-// What the user typed is what the run checks, not the last valid number.
+// What the user typed is what Vornel, Preview and Modernize check, not the
+// last valid number: out of range or not a number, each refuses and leaves
+// every file as it was.
 void TestAppUser::typedStartAndIncrementAreChecked() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
@@ -256,21 +262,65 @@ void TestAppUser::typedStartAndIncrementAreChecked() {
     QVERIFY(ShowActive(dlg));
     WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
+    const QMap<QString, QByteArray> before = Snapshot(Dir());
     auto* edit =
         Child<QAbstractSpinBox>(dlg, field.toLatin1().constData())->findChild<QLineEdit*>();
     TypeInto(edit, typed);
-    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
-    QVERIFY(fake.files.isEmpty());
-    QCOMPARE(messages.Texts(), QStringList{"Invalid Start No. or Increment No.!"});
-    QCOMPARE(messages.shown[0].caption, QStringLiteral("Error Information"));
-    QCOMPARE(messages.shown[0].icon, QMessageBox::Critical);
-    // The field still shows what was typed.
+    // The field shows every keystroke.
     QCOMPARE(edit->text(), typed);
+    for (const char* button : {"m_btnRenumber", "m_btnPreview", "m_btnModernize"}) {
+        messages.shown.clear();
+        QTest::mouseClick(Child<QPushButton>(dlg, button), Qt::LeftButton);
+        QVERIFY2(fake.files.isEmpty(), button);
+        QCOMPARE(messages.Texts(), QStringList{"Invalid Start No. or Increment No.!"});
+        QCOMPARE(messages.shown[0].caption, QStringLiteral("Error Information"));
+        QCOMPARE(messages.shown[0].icon, QMessageBox::Critical);
+        QVERIFY(dlg.findChild<PreviewWindow*>() == nullptr);
+        QCOMPARE(Snapshot(Dir()), before);
+        // The field still shows what was typed.
+        QCOMPARE(edit->text(), typed);
+    }
 
     // Typed right again, the run goes ahead with the new number.
     TypeInto(edit, "7");
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
     QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
+    QCOMPARE(field == "m_spinStart" ? fake.start_seen : fake.increment_seen, 7);
+}
+
+void TestAppUser::typedNumbersReadAsARunReadsThem_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("increment");
+    QTest::addColumn<int>("start_seen");
+    QTest::addColumn<int>("increment_seen");
+    QTest::newRow("Start No. 1e3 is 1") << "1e3"
+                                        << "10" << 1 << 10;
+    QTest::newRow("leading zeros and blanks") << "  00150xyz"
+                                              << " 25 " << 150 << 25;
+    QTest::newRow("both ends of the ranges") << "90000"
+                                             << "9000" << 90000 << 9000;
+    QTest::newRow("lowest") << "+1"
+                            << "1" << 1 << 1;
+}
+
+// Texts the run accepts reach the engine as the numbers it reads from them.
+void TestAppUser::typedNumbersReadAsARunReadsThem() {
+    QFETCH(QString, start);
+    QFETCH(QString, increment);
+    QFETCH(int, start_seen);
+    QFETCH(int, increment_seen);
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    MessageRecorder messages;
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    WriteFile(Dir() + "/a.f", kFixedProgram);
+    dlg.OnDropFiles({Dir() + "/a.f"});
+    TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), start);
+    TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinIncrement")->findChild<QLineEdit*>(), increment);
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
+    QCOMPARE(fake.start_seen, start_seen);
+    QCOMPARE(fake.increment_seen, increment_seen);
 }
 
 // The help window follows its own links, shows the contents tree of the

@@ -1,6 +1,7 @@
 // A spin box that wraps around at both ends of its range and counts faster
-// the longer an arrow is held, by steps given as (seconds held, amount).  A
-// text out of range or empty stays in the field as typed.
+// the longer an arrow is held, by steps given as (seconds held, amount).  Any
+// text can be typed, and a text out of range, empty or not a number stays in
+// the field as typed, for the run that reads it to refuse it.
 #pragma once
 
 #include <QSpinBox>
@@ -29,6 +30,8 @@ public:
     void SetClock(Clock clock);
 
     void stepBy(int steps) override;
+    // Never Invalid: a keystroke that leaves the range is kept, not dropped.
+    QValidator::State validate(QString& text, int& position) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -98,6 +98,7 @@ protected:
 
 private:
     void BuildMenu();
+    bool TypedNumbersValid();
     void UpdateStartAccel();
     void EnableRunButtons(bool on);
     void ShowProgress(int row);
