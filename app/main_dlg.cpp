@@ -285,11 +285,17 @@ bool CMainDlg::DispatchPendingEvent() {
 }
 
 void CMainDlg::EnableActions(bool on) {
+    // A run begins with the actions disabled and ends with them enabled.
+    if (!on)
+        KeepListAndFocus();
     EnableRunButtons(on);
     m_btnSource->setEnabled(on);
     actionOpen->setEnabled(on);
-    // A run begins with the actions disabled and ends with them enabled.
     if (!on) {
+        // A disabled button hands the focus on down the chain, to Quit; the
+        // list holds it for the run instead.
+        if (focus_before_run_ != nullptr && !focus_before_run_->isEnabled())
+            m_listSource->setFocus(Qt::OtherFocusReason);
         progress_total_ = m_listSource->count();
         last_file_.clear();
         m_progress->setRange(0, qMax(progress_total_, 1));
@@ -298,7 +304,32 @@ void CMainDlg::EnableActions(bool on) {
     } else {
         progress_total_ = 0;
         ClearProgress();
+        RestoreListAndFocus();
     }
+}
+
+void CMainDlg::KeepListAndFocus() {
+    focus_before_run_ = focusWidget();
+    selected_before_run_ = m_listSource->SelectedRow();
+    current_before_run_ = m_listSource->currentRow();
+}
+
+// The run selects each file it takes; afterwards the list shows the
+// selection the user made, so that Preview keeps meaning what it meant, and
+// the control the user worked in has the focus again (the list when that
+// control is gone or disabled), never Quit by accident.
+void CMainDlg::RestoreListAndFocus() {
+    const int count = m_listSource->count();
+    m_listSource->clearSelection();
+    m_listSource->setCurrentRow(current_before_run_ < count ? current_before_run_ : -1,
+                                QItemSelectionModel::NoUpdate);
+    if (selected_before_run_ >= 0 && selected_before_run_ < count)
+        m_listSource->item(selected_before_run_)->setSelected(true);
+    QWidget* focus = focus_before_run_;
+    if (focus == nullptr || !focus->isEnabled() || !focus->isVisibleTo(this))
+        focus = m_listSource;
+    focus->setFocus(Qt::OtherFocusReason);
+    focus_before_run_ = nullptr;
 }
 
 void CMainDlg::CloseMainWindow() {
@@ -545,8 +576,11 @@ bool CMainDlg::HandleListKey(int key) {
 
 // Enter finishes the field it is typed in; a run starts only from its button
 // (a focused button takes Enter and Space itself).
+// Esc does nothing in the idle window, so that a stray key loses neither the
+// list nor the options; during a run it asks the run to stop, as Quit does.
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        (event->key() == Qt::Key_Escape && !run_active)) {
         event->accept();
         return;
     }

@@ -165,6 +165,10 @@ private slots:
     void typedStartAndIncrementAreChecked();
     void typedNumbersReadAsARunReadsThem_data();
     void typedNumbersReadAsARunReadsThem();
+    void escAtIdleKeepsTheWindow();
+    void focusComesBackAfterARun_data();
+    void focusComesBackAfterARun();
+    void runKeepsTheSelection();
     void helpLinksContentsHistoryAndFind();
     void helpContentsNesting();
     void logDeletedBetweenRunsIsWrittenAgain();
@@ -321,6 +325,138 @@ void TestAppUser::typedNumbersReadAsARunReadsThem() {
     QCOMPARE(fake.files, QStringList{Dir() + "/a.f"});
     QCOMPARE(fake.start_seen, start_seen);
     QCOMPARE(fake.increment_seen, increment_seen);
+}
+
+// Esc in any control of the idle window leaves the window open with its list
+// and options; only Quit, Exit and the close box end it.
+void TestAppUser::escAtIdleKeepsTheWindow() {
+    MessageRecorder messages;
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    dlg.OnDropFiles({Dir() + "/a.f", Dir() + "/b.f"});
+    auto* start = Child<QAbstractSpinBox>(dlg, "m_spinStart");
+    TypeInto(start->findChild<QLineEdit*>(), "500");
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    QStringList controls;
+    for (QWidget* control : dlg.findChildren<QWidget*>()) {
+        if (!control->objectName().startsWith("m_") || control->focusPolicy() == Qt::NoFocus ||
+            !control->isVisibleTo(&dlg))
+            continue;
+        control->setFocus(Qt::TabFocusReason);
+        QVERIFY2(QApplication::focusWidget() != nullptr, qPrintable(control->objectName()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY2(dlg.isVisible() && finished.isEmpty(), qPrintable(control->objectName()));
+        controls << control->objectName();
+    }
+    QVERIFY2(controls.size() == 22, qPrintable(controls.join(' ')));
+    QCOMPARE(Child<SourceListWidget>(dlg, "m_listSource")->count(), 2);
+    QCOMPARE(start->text(), QStringLiteral("500"));
+    QVERIFY(messages.shown.empty());
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnQuit"), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestAppUser::focusComesBackAfterARun_data() {
+    QTest::addColumn<QString>("focused"); // the control with the focus when the run starts
+    QTest::addColumn<QString>("button");  // the button that starts it
+    QTest::addColumn<QString>("how");     // "click" or "space"
+    QTest::newRow("Vornel clicked") << "m_btnRenumber"
+                                    << "m_btnRenumber"
+                                    << "click";
+    QTest::newRow("Split by Space") << "m_btnSplit"
+                                    << "m_btnSplit"
+                                    << "space";
+    QTest::newRow("Modernize clicked") << "m_btnModernize"
+                                       << "m_btnModernize"
+                                       << "click";
+}
+
+// After a run, and after the Enter that closes its summary, the focus is
+// where it was; the next Enter does not quit.
+void TestAppUser::focusComesBackAfterARun() {
+    QFETCH(QString, focused);
+    QFETCH(QString, button);
+    QFETCH(QString, how);
+    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    QVERIFY(QDir().mkpath(Dir() + "/out"));
+    WriteFile(Dir() + "/a.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    dlg.OnDropFiles({Dir() + "/a.f"});
+    TypeInto(Child<QLineEdit>(dlg, "m_editDest"), Dir() + "/out");
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    auto* start = Child<QPushButton>(dlg, button.toLatin1().constData());
+    Child<QWidget>(dlg, focused.toLatin1().constData())->setFocus(Qt::TabFocusReason);
+
+    // Every message box of the run is a real one, closed by Enter.
+    int boxes = 0;
+    std::function<void(QMessageBox*)> close_by_enter = [&](QMessageBox* box) {
+        ++boxes;
+        QTest::keyClick(box, Qt::Key_Return);
+        if (run_active || QApplication::activeModalWidget() != nullptr)
+            OnNextModal<QMessageBox>(close_by_enter);
+    };
+    OnNextModal<QMessageBox>(close_by_enter);
+    if (how == "click")
+        QTest::mouseClick(start, Qt::LeftButton);
+    else
+        QTest::keyClick(start, Qt::Key_Space);
+    QVERIFY(boxes >= 1);
+    // The window manager gives the window back its activation.
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+
+    // The next Enters go to that control, not to Quit.
+    MessageRecorder messages;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+}
+
+// A run leaves the selection of the list as it was: with none, Preview
+// afterwards shows every file; with one, that file.  After a preview the
+// focus is back on its button.
+void TestAppUser::runKeepsTheSelection() {
+    MessageRecorder messages;
+    QVERIFY(QDir().mkpath(Dir() + "/out"));
+    WriteFile(Dir() + "/a.f", kFixedProgram);
+    WriteFile(Dir() + "/b.f", kFixedProgram);
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    auto* list = Child<SourceListWidget>(dlg, "m_listSource");
+    QVERIFY(DropOnList(list, {Dir() + "/a.f", Dir() + "/b.f"}));
+    TypeInto(Child<QLineEdit>(dlg, "m_editDest"), Dir() + "/out");
+    auto* preview = Child<QPushButton>(dlg, "m_btnPreview");
+    QVERIFY(list->selectedItems().isEmpty());
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+    QCOMPARE(messages.Texts(), QStringList{"2 Files Completed ! (Error on 0 files)"});
+    QVERIFY(list->selectedItems().isEmpty());
+    QTest::mouseClick(preview, Qt::LeftButton);
+    auto* window = dlg.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("2 Files Completed ! (Error on 0 files)"));
+    QVERIFY(list->selectedItems().isEmpty());
+    // Back from the preview, the focus is on the button that opened it.
+    window->close();
+    QVERIFY(ShowActive(dlg));
+    QCOMPARE(QApplication::focusWidget(), preview);
+
+    // b.f selected by the user stays selected through a split and a preview.
+    QVERIFY(ShowActive(dlg));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnSplit"), Qt::LeftButton);
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+    QTest::mouseClick(preview, Qt::LeftButton);
+    window = dlg.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("1 Files Completed ! (Error on 0 files)"));
+    QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
 }
 
 // The help window follows its own links, shows the contents tree of the

@@ -8,6 +8,7 @@
 #include "ui_main_dlg.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -69,7 +70,7 @@ public:
     void OnAbout();
     void OnExit();
     void WinHelp();
-    // The Quit button, Esc and every close of the window.
+    // The Quit button, Esc during a run and every close of the window.
     void OnCancel();
     // End, Home, Up, Down and Delete on the source list; true when handled.
     bool HandleListKey(int key);
@@ -103,6 +104,8 @@ private:
     void EnableRunButtons(bool on);
     void ShowProgress(int row);
     void ClearProgress();
+    void KeepListAndFocus();
+    void RestoreListAndFocus();
     QString RenumberingLogOfLastFile() const;
 
     enum class RunKind { none, renumber, split, preview, modernize };
@@ -119,6 +122,11 @@ private:
     QString last_file_;      // the file the run took last
     QString log_path_;       // the last renumbering run's log
     QString help_topic;
+    // What the user had before the run: the control with the focus, the
+    // selected and the current entry of the list (-1 for none).
+    QPointer<QWidget> focus_before_run_;
+    int selected_before_run_ = -1;
+    int current_before_run_ = -1;
 };
 
 } // namespace vornel::app
