@@ -18,6 +18,7 @@
 #include "verify/find_compiler.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -27,7 +28,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QShowEvent>
 #include <QUrl>
 
 #ifdef _WIN32
@@ -49,6 +53,17 @@ QString Wide(std::string_view text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A control's text as the user reads it: without the mnemonic marker.
+std::string Plain(const QString& text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain.toStdString();
+}
+
 } // namespace
 
 CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
@@ -59,7 +74,20 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     setWindowIcon(icon);
     m_iconLabel->setPixmap(icon.pixmap(32, 32));
     m_editStart = m_spinStart->findChild<QLineEdit*>();
+    // The "..." buttons have no letter of their own to underline.
+    m_btnSource->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    m_btnDestination->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
     BuildMenu();
+    // A control that takes the focus in a window too small for all of them
+    // (a small screen, a large scale) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && m_content->isAncestorOf(now))
+            m_scrollArea->ensureWidgetVisible(now);
+    });
+    QSettings settings(QString::fromLatin1(kSettingsOrganization),
+                       QString::fromLatin1(kSettingsApplication));
+    geometry_restored_ =
+        restoreGeometry(settings.value(QString::fromLatin1(kGeometryKey)).toByteArray());
 
     LookForHelpFile(HelpSearchFolders());
 
@@ -95,6 +123,41 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
 }
 
 CMainDlg::~CMainDlg() = default;
+
+// Without a size kept from the last session the window first opens at the
+// size that shows every control, as far as the screen allows; beyond that
+// the controls scroll.  The controls' sizes are known once they are polished,
+// just before the window is shown.
+void CMainDlg::showEvent(QShowEvent* event) {
+    if (!geometry_restored_ && !fitted_) {
+        fitted_ = true;
+        FitToScreen();
+    }
+    QDialog::showEvent(event);
+}
+
+void CMainDlg::FitToScreen() {
+    QSize wanted = m_content->sizeHint();
+    wanted.rheight() += m_menuBar->sizeHint().height() + progressRow->sizeHint().height();
+    const QScreen* shown_on = screen();
+    if (shown_on == nullptr) {
+        resize(wanted);
+        return;
+    }
+    // Room for the window's frame and title bar.
+    const QSize room = shown_on->availableGeometry().size() - QSize(16, 48);
+    if (wanted.height() > room.height())
+        wanted.rwidth() += m_scrollArea->verticalScrollBar()->sizeHint().width();
+    resize(wanted.boundedTo(room));
+}
+
+// The window's size and place are kept for the next start.
+void CMainDlg::done(int result) {
+    QSettings settings(QString::fromLatin1(kSettingsOrganization),
+                       QString::fromLatin1(kSettingsApplication));
+    settings.setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+    QDialog::done(result);
+}
 
 void CMainDlg::BuildMenu() {
     m_menuBar = new QMenuBar(this);
@@ -234,8 +297,8 @@ int CMainDlg::FixedLineLength() {
 std::string CMainDlg::WayOutOfLongLines(int longer) {
     const std::string length =
         longer == 0 ? m_comboLineLength->itemText(3).toStdString() : std::to_string(longer);
-    return "choose " + m_staticLineLength->text().toStdString() + " " + length + " or clear \"" +
-           m_chkTruncate->text().toStdString() + "\"";
+    return "choose " + Plain(m_staticLineLength->text()) + " " + length + " or clear \"" +
+           Plain(m_chkTruncate->text()) + "\"";
 }
 
 // The compiler is the one of VORNEL_FC, else gfortran on PATH.
@@ -253,7 +316,7 @@ bool CMainDlg::PerUnit() {
 
 std::string CMainDlg::PerUnitHint() {
     return "Each program unit can be renumbered on its own: check \"" +
-           m_chkPerUnit->text().toStdString() + "\".";
+           Plain(m_chkPerUnit->text()) + "\".";
 }
 
 MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::string_view> caption,

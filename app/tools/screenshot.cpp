@@ -11,14 +11,24 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
+    // The window opens as on a first start, and the user's settings stay
+    // untouched: a home of its own, settings in its test location.
+    QTemporaryDir home(QDir::tempPath() + "/talvix_screenshot_XXXXXX");
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2) {

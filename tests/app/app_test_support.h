@@ -3,6 +3,7 @@
 // platform drives them, and fake engines that record the files they are given.
 #pragma once
 
+#include "app/main_dlg.h"
 #include "app/message_box.h"
 #include "batch/batch_engines.h"
 #include "batch/batch_host.h"
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -188,6 +190,10 @@ public:
         run_active = false;
         interrupt_requested = false;
         fake = FakeEngineState{};
+        // Every test's window opens as on a first start.
+        QSettings(QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication))
+            .remove(QString::fromLatin1(kGeometryKey));
         return temp_->isValid();
     }
     void End() {

@@ -130,9 +130,9 @@ void TestApp::startState() {
     QCOMPARE(dlg.FixedLineLength(), 72);
     QVERIFY(!Child<QCheckBox>(dlg, "m_chkPerUnit")->isChecked());
     QCOMPARE(Child<QCheckBox>(dlg, "m_chkPerUnit")->text(),
-             QStringLiteral("Renumber each program unit separately"));
+             QStringLiteral("Renumber &each program unit separately"));
     QVERIFY(!Child<QCheckBox>(dlg, "m_chkVerify")->isChecked());
-    QCOMPARE(Child<QCheckBox>(dlg, "m_chkVerify")->text(), QStringLiteral("Verify with compiler"));
+    QCOMPARE(Child<QCheckBox>(dlg, "m_chkVerify")->text(), QStringLiteral("Verify &with compiler"));
     QVERIFY(Child<QLineEdit>(dlg, "m_editDest")->text().isEmpty());
     QCOMPARE(dlg.StartText(), std::string("100"));
     QCOMPARE(dlg.IncrementValue(), std::optional<int>(10));

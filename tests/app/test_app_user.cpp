@@ -14,6 +14,7 @@
 #include "batch/run_state.h"
 #include "tests/app/app_test_support.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QLabel>
@@ -22,6 +23,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -169,6 +173,9 @@ private slots:
     void focusComesBackAfterARun_data();
     void focusComesBackAfterARun();
     void runKeepsTheSelection();
+    void everyControlReachableOnASmallScreen();
+    void sizeAndPlaceKept();
+    void mnemonicsUniqueAndAsTheHelpSays();
     void helpLinksContentsHistoryAndFind();
     void helpContentsNesting();
     void logDeletedBetweenRunsIsWrittenAgain();
@@ -457,6 +464,129 @@ void TestAppUser::runKeepsTheSelection() {
     QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
              QStringLiteral("1 Files Completed ! (Error on 0 files)"));
     QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
+}
+
+// The control of the dialog that holds `widget` (a spin box for its field).
+QWidget* ControlOf(QWidget* widget) {
+    while (widget != nullptr && !widget->objectName().startsWith("m_"))
+        widget = widget->parentWidget();
+    return widget;
+}
+
+// On a 1280 x 900 screen at 200 % the window has 640 x 450 logical pixels,
+// less its title bar: it shrinks to that, and every control can be reached
+// and is then shown whole, by Tab as by its mnemonic.
+void TestAppUser::everyControlReachableOnASmallScreen() {
+    CMainDlg dlg;
+    dlg.OnDropFiles({Dir() + "/a.f"});
+    QVERIFY(ShowActive(dlg));
+    const QSize small(640, 420);
+    QVERIFY(dlg.minimumSizeHint().boundedTo(small) == dlg.minimumSizeHint());
+    dlg.resize(small);
+    QTRY_COMPARE(dlg.size(), small);
+    auto* scroll = Child<QScrollArea>(dlg, "m_scrollArea");
+    auto shown_whole = [&](QWidget* control) {
+        const QRect in_view(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        return scroll->viewport()->rect().contains(in_view);
+    };
+    // Tab from the first control to Quit and round again.
+    Child<QWidget>(dlg, "m_btnSource")->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 25; ++i) {
+        QWidget* control = ControlOf(QApplication::focusWidget());
+        QVERIFY(control != nullptr);
+        QVERIFY2(shown_whole(control), qPrintable(control->objectName()));
+        visited << control->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QVERIFY(visited.contains("m_btnSource") && visited.contains("m_btnQuit"));
+    QVERIFY(visited.contains("m_chkRenumberAfter"));
+    // Up from the end: the last check box again, by its mnemonic.
+    QTest::keyClick(&dlg, Qt::Key_G, Qt::AltModifier);
+    QVERIFY(shown_whole(Child<QWidget>(dlg, "m_chkRenumberAfter")));
+    QTest::keyClick(&dlg, Qt::Key_U, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), Child<QWidget>(dlg, "m_listSource"));
+    QVERIFY(shown_whole(Child<QWidget>(dlg, "m_listSource")));
+    // The progress row stays in view below the controls.
+    QVERIFY(Child<QWidget>(dlg, "m_labelProgress")->geometry().bottom() < dlg.height());
+}
+
+// Closed and opened again, the window has the size and the place it had.
+void TestAppUser::sizeAndPlaceKept() {
+    QRect before;
+    {
+        CMainDlg first;
+        QVERIFY(ShowActive(first));
+        first.resize(700, 480);
+        first.move(40, 50);
+        QTRY_COMPARE(first.size(), QSize(700, 480));
+        QTest::qWait(50);
+        before = first.geometry();
+        QTest::mouseClick(Child<QPushButton>(first, "m_btnQuit"), Qt::LeftButton);
+        QVERIFY(!first.isVisible());
+    }
+    CMainDlg second;
+    QVERIFY(ShowActive(second));
+    QTRY_COMPARE(second.geometry(), before);
+}
+
+// Every button, field label and check box has an Alt key of its own, the
+// key the help's table gives it; a check box's key sets it, a label's key
+// puts the focus into its field.
+void TestAppUser::mnemonicsUniqueAndAsTheHelpSays() {
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    QMap<QString, QString> keys; // key -> control, as the window has them
+    auto add = [&](const QKeySequence& key, const QString& control) {
+        QVERIFY2(!key.isEmpty(), qPrintable(control));
+        const QString text = key.toString(QKeySequence::PortableText);
+        QVERIFY2(!keys.contains(text), qPrintable(text + " " + control + " " + keys[text]));
+        QVERIFY2(text != "Alt+F", qPrintable(control)); // the File menu
+        keys[text] = control;
+    };
+    auto plain = [](QString text) { return text.remove(QRegularExpression("&(?!&)")); };
+    for (QAbstractButton* button : dlg.findChildren<QAbstractButton*>()) {
+        if (!button->objectName().startsWith("m_"))
+            continue;
+        const QString name = button->text() == "..."
+                                 ? "... (" +
+                                       plain(ControlOf(button)->objectName() == "m_btnSource"
+                                                 ? Child<QLabel>(dlg, "m_staticSource")->text()
+                                                 : Child<QLabel>(dlg, "m_staticDest")->text()) +
+                                       ")"
+                                 : plain(button->text());
+        add(button->shortcut(), name);
+    }
+    for (const char* label : {"m_staticSource", "m_staticDest", "m_staticStart",
+                              "m_staticIncrement", "m_staticLineLength"}) {
+        auto* field_label = Child<QLabel>(dlg, label);
+        QVERIFY2(field_label->buddy() != nullptr, label);
+        add(QKeySequence::mnemonic(field_label->text()), plain(field_label->text()));
+    }
+    QCOMPARE(keys.size(), 22);
+
+    QFile help(QStringLiteral(TALVIX_SOURCE_DIR "/app/help/Options.htm"));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(help.readAll());
+    QMap<QString, QString> described;
+    const QRegularExpression row("<tr><td><b>(Alt\\+.)</b></td><td>([^<]+)</td></tr>");
+    for (auto it = row.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        described[match.captured(1)] = match.captured(2);
+    }
+    QCOMPARE(described, keys);
+
+    // The keys at work.
+    auto* per_unit = Child<QCheckBox>(dlg, "m_chkPerUnit");
+    // A key presses its button as a click does, after a short animation.
+    QTest::keyClick(&dlg, Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(per_unit->isChecked());
+    QTest::keyClick(&dlg, Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(Child<QRadioButton>(dlg, "m_radioFixed")->isChecked());
+    QTest::keyClick(&dlg, Qt::Key_I, Qt::AltModifier);
+    QCOMPARE(ControlOf(QApplication::focusWidget()), Child<QWidget>(dlg, "m_spinIncrement"));
+    QTest::keyClick(&dlg, Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), Child<QWidget>(dlg, "m_editDest"));
 }
 
 // The help window follows its own links, shows the contents tree of the

@@ -21,6 +21,8 @@ namespace vornel::app {
 inline constexpr char kSettingsOrganization[] = "Zantrel";
 inline constexpr char kSettingsApplication[] = "Vornel";
 inline constexpr char kDestFolderKey[] = "Settings/DestFolder";
+// The window's size and place when it was closed last.
+inline constexpr char kGeometryKey[] = "Window/Geometry";
 inline constexpr char kPlaceholderLine[] = "Drag and Drop of Files is accepted into this area.";
 
 class CMainDlg : public QDialog, public BatchHost, private Ui::CMainDlg {
@@ -88,9 +90,11 @@ public:
     void SetChosenFiles(const QStringList& paths);
 
     void reject() override;
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 #ifdef _WIN32
@@ -99,6 +103,7 @@ protected:
 
 private:
     void BuildMenu();
+    void FitToScreen();
     bool TypedNumbersValid();
     void UpdateStartAccel();
     void EnableRunButtons(bool on);
@@ -127,6 +132,8 @@ private:
     QPointer<QWidget> focus_before_run_;
     int selected_before_run_ = -1;
     int current_before_run_ = -1;
+    bool geometry_restored_ = false; // the size and place of the last session
+    bool fitted_ = false;
 };
 
 } // namespace vornel::app
