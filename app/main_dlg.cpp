@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,6 +34,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QShowEvent>
+#include <QToolTip>
 #include <QUrl>
 
 #ifdef _WIN32
@@ -64,7 +67,62 @@ std::string Plain(const QString& text) {
     return plain.toStdString();
 }
 
+// The tool tips in English, of the same meaning as the Japanese ones of the
+// form, for a machine without a font that draws those.
+struct EnglishToolTip {
+    const char* control;
+    const char* text;
+};
+constexpr EnglishToolTip kEnglishToolTips[] = {
+    {"m_btnSource", "Shows the dialog for choosing source files"},
+    {"m_listSource", "Source files can also be dragged and dropped here"},
+    {"m_btnDestination", "Lets you choose the output folder"},
+    {"m_radioAuto", "Decides automatically from the source file's extension"},
+    {"m_radioFixed", "Always treats the source as fixed form"},
+    {"m_radioFree", "Always treats the source as free form"},
+    {"m_spinStart", "Sets the first new statement number"},
+    {"m_spinIncrement", "Sets the step between new statement numbers"},
+    {"m_chkDebug", "Chooses whether debug lines are active or not"},
+    {"m_chkTruncate", "Chooses whether the sequence numbers are deleted"},
+    {"m_chkPerUnit", "Renumbers the statement labels of each program unit on its own"},
+    {"m_chkVerify", "Checks with the compiler that it is the same program before the source is "
+                    "replaced"},
+    {"m_chkDoLoops", "Rewrites labelled DO loops as DO ... END DO"},
+    {"m_chkKeepLabels", "Keeps the statement labels that nothing refers to"},
+    {"m_chkRenumberAfter", "After modernizing, renumbers the labels with Start No. and Increment"},
+    {"m_btnRenumber", "Press to start renumbering"},
+    {"m_btnPreview", "Shows as a diff the lines that renumbering changes (no file is rewritten)"},
+    {"m_btnSplit", "Press to start splitting the source files"},
+    {"m_btnModernize", "Press to start modernizing the DO loops"},
+    {"m_btnQuit", "Press to interrupt or to quit"},
+};
+
+bool FontHasEvery(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    for (const char32_t character : text.toUcs4()) {
+        if (!metrics.inFontUcs4(character))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool InstalledFontsDraw(const QString& text, const QFont& font) {
+    if (FontHasEvery(font, text))
+        return true;
+    // The font falls back to another one for what it lacks: one of the fonts
+    // made for these scripts must hold every character.
+    for (const QFontDatabase::WritingSystem script :
+         {QFontDatabase::Japanese, QFontDatabase::SimplifiedChinese,
+          QFontDatabase::TraditionalChinese, QFontDatabase::Korean}) {
+        for (const QString& family : QFontDatabase::families(script)) {
+            if (FontHasEvery(QFont(family), text))
+                return true;
+        }
+    }
+    return false;
+}
 
 CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     setupUi(this);
@@ -74,6 +132,11 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     setWindowIcon(icon);
     m_iconLabel->setPixmap(icon.pixmap(32, 32));
     m_editStart = m_spinStart->findChild<QLineEdit*>();
+    for (const EnglishToolTip& tip : kEnglishToolTips) {
+        if (auto* control = findChild<QWidget*>(QString::fromLatin1(tip.control)))
+            tool_tips_.push_back({control, control->toolTip(), QString::fromLatin1(tip.text)});
+    }
+    ApplyToolTips([](const QString& text) { return InstalledFontsDraw(text, QToolTip::font()); });
     // The "..." buttons have no letter of their own to underline.
     m_btnSource->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
     m_btnDestination->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
@@ -179,6 +242,11 @@ void CMainDlg::BuildMenu() {
     connect(actionExit, &QAction::triggered, this, &CMainDlg::OnExit);
     connect(actionAbout, &QAction::triggered, this, &CMainDlg::OnAbout);
     connect(actionUsage, &QAction::triggered, this, &CMainDlg::WinHelp);
+}
+
+void CMainDlg::ApplyToolTips(const std::function<bool(const QString&)>& drawable) {
+    for (const ToolTipTexts& tip : tool_tips_)
+        tip.control->setToolTip(drawable(tip.japanese) ? tip.japanese : tip.english);
 }
 
 // The Start spin counts by 1 at first, by 10·q after two seconds and by 100·q

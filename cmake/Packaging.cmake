@@ -119,6 +119,8 @@ set(CPACK_DEBIAN_DIALOG_PACKAGE_NAME talvix)
 set(CPACK_DEBIAN_DIALOG_PACKAGE_SECTION devel)
 # The platform plugins are loaded at run time, so dpkg-shlibdeps cannot see them.
 set(CPACK_DEBIAN_DIALOG_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The tool tips are Japanese; without a CJK font they fall back to English.
+set(CPACK_DEBIAN_DIALOG_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_COMPONENT_DIALOG_DESCRIPTION
     "desktop dialog for Fortran label renumbering and splitting\n\
 Vornel renumbers the statement labels of Fortran source files, fixed form\n\

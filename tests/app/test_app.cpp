@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <array>
 #include <climits>
@@ -61,6 +62,7 @@ private slots:
     void startState();
     void toolTips_data();
     void toolTips();
+    void toolTipFontCheck();
     void dropFiles();
     void dropIntoMissingFolder();
     void chooseFiles();
@@ -176,34 +178,80 @@ void TestApp::startState() {
 void TestApp::toolTips_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("tip");
-    const std::pair<const char*, const char*> rows[] = {
-        {"m_btnSource", "ソースファイルの選択ダイアログを表示します"},
-        {"m_listSource", "ここにソースファイルをドラッグ＆ドロップこともできます"},
-        {"m_btnDestination", "出力先フォルダを指定することができます"},
-        {"m_radioAuto", "ソースファイルの拡張子で自動的に判断します"},
-        {"m_radioFixed", "強制的に固定型式とみなします"},
-        {"m_radioFree", "強制的に自由型式とみなします"},
-        {"m_spinStart", "新文番号の初期値を設定します"},
-        {"m_spinIncrement", "新文番号の増分値を設定します"},
-        {"m_chkDebug", "デバッグ行の有効/無効を選択します"},
-        {"m_chkTruncate", "行番号を削除する/しないを選択します"},
-        {"m_chkPerUnit", "プログラム単位ごとに文番号を付け直します"},
-        {"m_btnRenumber", "これを押すとRenumberを開始します"},
-        {"m_btnSplit", "これを押すとソースファイルの分割を開始します"},
-        {"m_btnModernize", "これを押すとDOループの近代化を開始します"},
-        {"m_btnQuit", "これを押すと中断または終了します"},
+    QTest::addColumn<QString>("english");
+    const std::tuple<const char*, const char*, const char*> rows[] = {
+        {"m_btnSource", "ソースファイルの選択ダイアログを表示します",
+         "Shows the dialog for choosing source files"},
+        {"m_listSource", "ここにソースファイルをドラッグ＆ドロップこともできます",
+         "Source files can also be dragged and dropped here"},
+        {"m_btnDestination", "出力先フォルダを指定することができます",
+         "Lets you choose the output folder"},
+        {"m_radioAuto", "ソースファイルの拡張子で自動的に判断します",
+         "Decides automatically from the source file's extension"},
+        {"m_radioFixed", "強制的に固定型式とみなします", "Always treats the source as fixed form"},
+        {"m_radioFree", "強制的に自由型式とみなします", "Always treats the source as free form"},
+        {"m_spinStart", "新文番号の初期値を設定します", "Sets the first new statement number"},
+        {"m_spinIncrement", "新文番号の増分値を設定します",
+         "Sets the step between new statement numbers"},
+        {"m_chkDebug", "デバッグ行の有効/無効を選択します",
+         "Chooses whether debug lines are active or not"},
+        {"m_chkTruncate", "行番号を削除する/しないを選択します",
+         "Chooses whether the sequence numbers are deleted"},
+        {"m_chkPerUnit", "プログラム単位ごとに文番号を付け直します",
+         "Renumbers the statement labels of each program unit on its own"},
+        {"m_chkVerify", "ソースを置き換える前にコンパイラで同じプログラムであることを確かめます",
+         "Checks with the compiler that it is the same program before the source is replaced"},
+        {"m_chkDoLoops", "文番号付きDOループをDO ... END DOに書き換えます",
+         "Rewrites labelled DO loops as DO ... END DO"},
+        {"m_chkKeepLabels", "参照されない文番号を残します",
+         "Keeps the statement labels that nothing refers to"},
+        {"m_chkRenumberAfter", "近代化の後、Start No.とIncrementで文番号を付け直します",
+         "After modernizing, renumbers the labels with Start No. and Increment"},
+        {"m_btnRenumber", "これを押すとRenumberを開始します", "Press to start renumbering"},
+        {"m_btnPreview", "Renumberで変わる行を差分で表示します（ファイルは書き換えません）",
+         "Shows as a diff the lines that renumbering changes (no file is rewritten)"},
+        {"m_btnSplit", "これを押すとソースファイルの分割を開始します",
+         "Press to start splitting the source files"},
+        {"m_btnModernize", "これを押すとDOループの近代化を開始します",
+         "Press to start modernizing the DO loops"},
+        {"m_btnQuit", "これを押すと中断または終了します", "Press to interrupt or to quit"},
     };
-    for (const auto& [control, tip] : rows)
-        QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(tip);
+    for (const auto& [control, tip, english] : rows)
+        QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(tip)
+                               << QString::fromLatin1(english);
 }
 
+// The Japanese tool tip where a font draws it, else the English one; the
+// dialog starts with the fonts installed.
 void TestApp::toolTips() {
     QFETCH(QString, control);
     QFETCH(QString, tip);
+    QFETCH(QString, english);
     CMainDlg dlg;
     QWidget* widget = dlg.findChild<QWidget*>(control);
     QVERIFY(widget != nullptr);
+    QCOMPARE(widget->toolTip(), InstalledFontsDraw(tip, QToolTip::font()) ? tip : english);
+    dlg.ApplyToolTips([](const QString&) { return false; });
+    QCOMPARE(widget->toolTip(), english);
+    dlg.ApplyToolTips([](const QString&) { return true; });
     QCOMPARE(widget->toolTip(), tip);
+}
+
+// A text counts as drawable only where an installed font holds every one of
+// its characters, as fontconfig lists them.
+void TestApp::toolTipFontCheck() {
+    const QFont font = QToolTip::font();
+    QVERIFY(InstalledFontsDraw(QStringLiteral("Press to quit"), font));
+    // U+0378 is assigned to no character.
+    QVERIFY(!InstalledFontsDraw(QString(QChar(0x0378)), font));
+    QProcess fc_list;
+    fc_list.start(QStringLiteral("fc-list"),
+                  {QStringLiteral(":lang=ja"), QStringLiteral("family")});
+    if (!fc_list.waitForFinished(10000) || fc_list.exitCode() != 0)
+        QSKIP("fc-list is not available");
+    const bool japanese_font = !fc_list.readAllStandardOutput().trimmed().isEmpty();
+    QCOMPARE(InstalledFontsDraw(QString::fromUtf8("これを押すと中断または終了します"), font),
+             japanese_font);
 }
 
 void TestApp::dropFiles() {

@@ -12,7 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <vector>
 
+class QFont;
 class QLineEdit;
 class QMenuBar;
 
@@ -24,6 +27,10 @@ inline constexpr char kDestFolderKey[] = "Settings/DestFolder";
 // The window's size and place when it was closed last.
 inline constexpr char kGeometryKey[] = "Window/Geometry";
 inline constexpr char kPlaceholderLine[] = "Drag and Drop of Files is accepted into this area.";
+
+// Whether `text` can be drawn with `font`, or else with one of the installed
+// fonts for Chinese, Japanese or Korean that the font falls back to.
+bool InstalledFontsDraw(const QString& text, const QFont& font);
 
 class CMainDlg : public QDialog, public BatchHost, private Ui::CMainDlg {
     Q_OBJECT
@@ -76,6 +83,10 @@ public:
     void OnCancel();
     // End, Home, Up, Down and Delete on the source list; true when handled.
     bool HandleListKey(int key);
+
+    // Gives each control its Japanese tool tip where `drawable` says it can be
+    // drawn, else its English one; the dialog starts with the installed fonts.
+    void ApplyToolTips(const std::function<bool(const QString&)>& drawable);
 
     // Looks for the help file in these folders, in order.
     void LookForHelpFile(const QStringList& folders);
@@ -130,6 +141,12 @@ private:
     // What the user had before the run: the control with the focus, the
     // selected and the current entry of the list (-1 for none).
     QPointer<QWidget> focus_before_run_;
+    struct ToolTipTexts {
+        QWidget* control;
+        QString japanese;
+        QString english;
+    };
+    std::vector<ToolTipTexts> tool_tips_;
     int selected_before_run_ = -1;
     int current_before_run_ = -1;
     bool geometry_restored_ = false; // the size and place of the last session
