@@ -153,6 +153,8 @@ bool HelpWindow::ShowTopic(const QString& chm_path, const QString& topic) {
         FillContents(*archive);
         connect(browser_, &QTextBrowser::anchorClicked, this, &HelpWindow::FollowLink);
         connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& shown) {
+            // What the last search found or missed belongs to the page it searched.
+            find_result_->clear();
             SelectContentsEntry(shown);
             UpdateTitleAndButtons();
         });

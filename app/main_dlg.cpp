@@ -172,6 +172,9 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     m_spinIncrement->SetAccel({{{0, 1}, {2, 5}, {5, 20}}});
     UpdateStartAccel();
     EnableRunButtons(false);
+    QSizePolicy bar_policy = m_progress->sizePolicy();
+    bar_policy.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(bar_policy);
     ClearProgress();
 
 #ifdef _WIN32
@@ -265,10 +268,13 @@ void CMainDlg::EnableRunButtons(bool on) {
     actionPreview->setEnabled(on);
 }
 
+// At idle the bar is hidden, its place kept, so that it is not taken for a
+// field to type in.
 void CMainDlg::ClearProgress() {
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
+    m_progress->hide();
     m_labelProgress->clear();
     m_labelProgress->setToolTip(QString());
 }
@@ -280,6 +286,7 @@ void CMainDlg::ShowProgress(int row) {
         return;
     const QString path = m_listSource->item(row) ? m_listSource->item(row)->text() : QString();
     last_file_ = path;
+    files_taken_ = row + 1;
     m_progress->setMaximum(progress_total_);
     m_progress->setValue(row);
     m_labelProgress->setText(QStringLiteral("File %1 of %2: %3")
@@ -402,7 +409,19 @@ MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::st
             detail = QStringLiteral("Log: ") + log;
         }
     }
-    return ShowMessageBox(this, Wide(text), title, buttons, icon, detail);
+    if (caption || icon != MessageIcon::Information || buttons != MessageButtons::Ok ||
+        run_kind_ == RunKind::none)
+        return ShowMessageBox(this, Wide(text), title, buttons, icon, detail);
+    // Under the summary of a run the bar counts every file it took, n of n
+    // for a whole run.
+    m_progress->setRange(0, qMax(last_run_total_, 1));
+    m_progress->setValue(files_taken_);
+    m_progress->setTextVisible(true);
+    m_progress->show();
+    const MessageAnswer answer = ShowMessageBox(this, Wide(text), title, buttons, icon, detail);
+    if (!run_active)
+        ClearProgress();
+    return answer;
 }
 
 // One pass of the event dispatcher over what is pending now, without waiting:
@@ -428,7 +447,10 @@ void CMainDlg::EnableActions(bool on) {
         if (focus_before_run_ != nullptr && !focus_before_run_->isEnabled())
             m_listSource->setFocus(Qt::OtherFocusReason);
         progress_total_ = m_listSource->count();
+        last_run_total_ = progress_total_;
+        files_taken_ = 0;
         last_file_.clear();
+        m_progress->show();
         m_progress->setRange(0, qMax(progress_total_, 1));
         m_progress->setValue(0);
         m_progress->setTextVisible(true);

@@ -175,12 +175,14 @@ private slots:
     void runKeepsTheSelection();
     void everyControlReachableOnASmallScreen();
     void sizeAndPlaceKept();
+    void spinBoxesKeepTheirWidth();
     void mnemonicsUniqueAndAsTheHelpSays();
     void helpLinksContentsHistoryAndFind();
     void helpContentsNesting();
     void logDeletedBetweenRunsIsWrittenAgain();
     void unreplacedFileCountsAsError();
     void startsInHomeWithoutDocuments();
+    void progressBetweenFiles_data();
     void progressBetweenFiles();
     void logAtHand();
     void previewShowsTheDiffAndWritesNothing();
@@ -530,6 +532,23 @@ void TestAppUser::sizeAndPlaceKept() {
     QTRY_COMPARE(second.geometry(), before);
 }
 
+// A wider window gives the spin boxes no more width: they hold five digits.
+void TestAppUser::spinBoxesKeepTheirWidth() {
+    CMainDlg dlg;
+    QVERIFY(ShowActive(dlg));
+    auto* start = Child<QWidget>(dlg, "m_spinStart");
+    auto* increment = Child<QWidget>(dlg, "m_spinIncrement");
+    dlg.resize(560, dlg.height());
+    QTRY_COMPARE(dlg.width(), 560);
+    const int narrow = start->width();
+    QCOMPARE(increment->width(), narrow);
+    dlg.resize(1200, dlg.height());
+    QTRY_COMPARE(dlg.width(), 1200);
+    QCOMPARE(start->width(), narrow);
+    QCOMPARE(increment->width(), narrow);
+    QVERIFY(narrow >= start->fontMetrics().horizontalAdvance("90000"));
+}
+
 // Every button, field label and check box has an Alt key of its own, the
 // key the help's table gives it; a check box's key sets it, a label's key
 // puts the focus into its field.
@@ -660,9 +679,11 @@ void TestAppUser::helpLinksContentsHistoryAndFind() {
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(Child<QLabel>(*window, "helpFindResult")->text(), QStringLiteral("Not found"));
 
-    // A link to the outside goes to the desktop; the page stays.
+    // A link to the outside goes to the desktop; the page stays.  Another
+    // page clears what the search on the last one found.
     QTest::mouseClick(contents->viewport(), Qt::LeftButton, {},
                       contents->visualItemRect(contents->topLevelItem(0)).center());
+    QVERIFY(Child<QLabel>(*window, "helpFindResult")->text().isEmpty());
     ClickLink(browser, "https://gcc.gnu.org/onlinedocs/gfortran/");
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://gcc.gnu.org/onlinedocs/gfortran/")});
     QCOMPARE(browser->documentTitle(), QStringLiteral("Vornel Help"));
@@ -790,15 +811,25 @@ void TestAppUser::oneCopyPerDisplay() {
     QVERIFY(activated.wait(2000));
 }
 
+void TestAppUser::progressBetweenFiles_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Split") << "m_btnSplit";
+    QTest::newRow("Vornel") << "m_btnRenumber";
+}
+
 // During a run the bar and "File k of n" follow the files, and both are
-// painted before each file is processed.
+// painted before each file is processed; under the summary the bar reads
+// n / n, at idle it is hidden.
 void TestAppUser::progressBetweenFiles() {
+    QFETCH(QString, button);
     SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
+    QVERIFY(QDir().mkpath(Dir() + "/out"));
     MessageRecorder messages;
     CMainDlg dlg;
     QVERIFY(ShowActive(dlg));
     QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"),
                        {Dir() + "/one.f", Dir() + "/two.f", Dir() + "/three.f"}));
+    TypeInto(Child<QLineEdit>(dlg, "m_editDest"), Dir() + "/out");
     auto* label = Child<QLabel>(dlg, "m_labelProgress");
     auto* bar = Child<QProgressBar>(dlg, "m_progress");
     PaintCounter label_paints(label);
@@ -812,13 +843,26 @@ void TestAppUser::progressBetweenFiles() {
             ++painted_files;
         last_label_paints = label_paints.count;
     };
-    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnSplit"), Qt::LeftButton);
+    QString at_summary;
+    messages.on_message = [&](QMessageBox&) {
+        at_summary = QStringLiteral("%1/%2 %3")
+                         .arg(bar->value())
+                         .arg(bar->maximum())
+                         .arg(bar->isVisible() ? "shown" : "hidden");
+    };
+    // At idle the bar is hidden, its place kept.
+    QVERIFY(!bar->isVisible());
+    const QRect place = bar->geometry();
+    QTest::mouseClick(Child<QPushButton>(dlg, button.toLatin1().constData()), Qt::LeftButton);
     // The list is sorted: one, three, two.
     QCOMPARE(seen, (QStringList{"File 1 of 3: one.f 0/3", "File 2 of 3: three.f 1/3",
                                 "File 3 of 3: two.f 2/3"}));
     QCOMPARE(painted_files, 3);
     QCOMPARE(messages.Texts(), QStringList{"3 Files Completed ! (Error on 0 files)"});
+    QCOMPARE(at_summary, QStringLiteral("3/3 shown"));
     QVERIFY(label->text().isEmpty());
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(bar->geometry(), place);
 }
 
 // After a renumbering run the summary's second line names the log, and

@@ -135,6 +135,8 @@ private:
     int max_labels_ = kDefaultMaxLabels;
     RunKind run_kind_ = RunKind::none;
     int progress_total_ = 0; // files of the run in progress; 0 when none runs
+    int last_run_total_ = 0; // files of the run in progress or ended last
+    int files_taken_ = 0;    // files that run has taken so far
     QString last_file_;      // the file the run took last
     QString log_path_;       // the last renumbering run's log
     QString help_topic;
