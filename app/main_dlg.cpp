@@ -2,6 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/file_choosers.h"
+#include "app/font_check.h"
 #include "app/help_file.h"
 #include "app/message_box.h"
 #include "app/preview_run.h"
@@ -24,8 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -97,32 +96,7 @@ constexpr EnglishToolTip kEnglishToolTips[] = {
     {"m_btnQuit", "Press to interrupt or to quit"},
 };
 
-bool FontHasEvery(const QFont& font, const QString& text) {
-    const QFontMetrics metrics(font);
-    for (const char32_t character : text.toUcs4()) {
-        if (!metrics.inFontUcs4(character))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-bool InstalledFontsDraw(const QString& text, const QFont& font) {
-    if (FontHasEvery(font, text))
-        return true;
-    // The font falls back to another one for what it lacks: one of the fonts
-    // made for these scripts must hold every character.
-    for (const QFontDatabase::WritingSystem script :
-         {QFontDatabase::Japanese, QFontDatabase::SimplifiedChinese,
-          QFontDatabase::TraditionalChinese, QFontDatabase::Korean}) {
-        for (const QString& family : QFontDatabase::families(script)) {
-            if (FontHasEvery(QFont(family), text))
-                return true;
-        }
-    }
-    return false;
-}
 
 CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
     setupUi(this);

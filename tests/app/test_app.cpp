@@ -1,6 +1,8 @@
 // Drives the real main dialog, its file dialogs, message boxes, help window
 // and version dialog on the offscreen platform.
 #include "app/accel_spin_box.h"
+#include "app/font_check.h"
+#include "app/font_check.h"
 #include "app/help_file.h"
 #include "app/help_window.h"
 #include "app/main_app.h"
@@ -972,7 +974,10 @@ void TestApp::versionDialog() {
         ok->click();
     });
     dlg.findChild<QAction*>("actionAbout")->trigger();
-    QCOMPARE(title, QString::fromUtf8("Vornelのﾊﾞｰｼﾞｮﾝ情報"));
+    const QString japanese = QString::fromUtf8("Vornelのﾊﾞｰｼﾞｮﾝ情報");
+    QCOMPARE(title, InstalledFontsDraw(japanese, QApplication::font())
+                        ? japanese
+                        : QStringLiteral("Vornel Version Information"));
     QCOMPARE(version_text,
              QStringLiteral("Vornel Version ") + QString::fromUtf8(kVornelVersion.data()));
     QVERIFY(icon_shown);

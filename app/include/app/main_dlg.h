@@ -15,7 +15,6 @@
 #include <functional>
 #include <vector>
 
-class QFont;
 class QLineEdit;
 class QMenuBar;
 
@@ -27,10 +26,6 @@ inline constexpr char kDestFolderKey[] = "Settings/DestFolder";
 // The window's size and place when it was closed last.
 inline constexpr char kGeometryKey[] = "Window/Geometry";
 inline constexpr char kPlaceholderLine[] = "Drag and Drop of Files is accepted into this area.";
-
-// Whether `text` can be drawn with `font`, or else with one of the installed
-// fonts for Chinese, Japanese or Korean that the font falls back to.
-bool InstalledFontsDraw(const QString& text, const QFont& font);
 
 class CMainDlg : public QDialog, public BatchHost, private Ui::CMainDlg {
     Q_OBJECT
