@@ -135,15 +135,16 @@ private:
     QString last_file_;      // the file the run took last
     QString log_path_;       // the last renumbering run's log
     QString help_topic;
-    // What the user had before the run: the control with the focus, the
-    // selected and the current entry of the list (-1 for none).
-    QPointer<QWidget> focus_before_run_;
+    // Each control's tool tip in both languages.
     struct ToolTipTexts {
         QWidget* control;
         QString japanese;
         QString english;
     };
     std::vector<ToolTipTexts> tool_tips_;
+    // What the user had before the run: the control with the focus, the
+    // selected and the current entry of the list (-1 for none).
+    QPointer<QWidget> focus_before_run_;
     int selected_before_run_ = -1;
     int current_before_run_ = -1;
     bool geometry_restored_ = false; // the size and place of the last session
