@@ -101,12 +101,12 @@ ClaimFileRecords::~ClaimFileRecords() {
 void ClaimFileRecords::note(const std::string& folder, const platform::NameClaims& claims) {
     Record& record = records_[folder];
     const int descriptor = claims.descriptor_in(folder);
-    if (record.place >= 0 && (record.with_descriptor || descriptor < 0))
+    if (record.place >= 0 && (descriptor < 0 || descriptor == record.descriptor))
         return;
     const int earlier = record.place;
     record.place = verify::record_work_claims(
         (folder + std::string(platform::NameClaims::kFileName)).c_str(), descriptor);
-    record.with_descriptor = descriptor >= 0;
+    record.descriptor = descriptor;
     verify::forget_work_path(earlier);
 }
 
@@ -134,6 +134,8 @@ std::optional<InPlaceRefusalReason> InPlaceRefusal(InPlaceRun& run, const std::s
                                         " longer than a file name may be: not " + done +
                                         " (use a destination folder)."};
     run.claim_files.note(parts.folder(), run.claims);
+    if (run.claims.open_in(parts.folder()) >= 0)
+        run.claim_files.note(parts.folder(), run.claims);
     switch (run.claims.claim(parts.folder(), parts.base_name)) {
     case platform::NameClaims::Result::held_elsewhere:
         return InPlaceRefusalReason{"in-place-names-in-use", "In-place names " + shown +

@@ -83,14 +83,17 @@ public:
     ClaimFileRecords(const ClaimFileRecords&) = delete;
     ClaimFileRecords& operator=(const ClaimFileRecords&) = delete;
     ~ClaimFileRecords();
-    // Before a claim in `folder` and after it: the file is recorded before
-    // it may be made, its descriptor once there is one.
+    // Before a claim file in `folder` is made, once it is open and after a
+    // claim: the file is recorded before it may be made, and again with each
+    // descriptor it is open under, before a lock is held through it (a stop
+    // that knew the file only by its name would take this run's own lock for
+    // another run's and leave the file).
     void note(const std::string& folder, const platform::NameClaims& claims);
 
 private:
     struct Record {
         int place = -1;
-        bool with_descriptor = false;
+        int descriptor = -1;
     };
     std::unordered_map<std::string, Record> records_;
 };

@@ -242,6 +242,11 @@ public:
     // `folder` is empty or ends with a separator.
     Result claim(std::string_view folder, std::string_view name);
     void release(std::string_view folder, std::string_view name);
+    // Opens the claim file of `folder`, making it when missing, and claims
+    // nothing yet: so that a stop after a signal can know the file by its
+    // descriptor before this object holds a lock in it.  -1 when it cannot
+    // be opened.
+    int open_in(std::string_view folder) { return descriptor_for(std::string(folder), false); }
     // The open claim file of `folder` as spelled in claim; -1 when none.
     int descriptor_in(std::string_view folder) const;
 
