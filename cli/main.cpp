@@ -322,7 +322,7 @@ int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::use_utf8_console();
+    cli::UseUtf8ConsoleForTheRun();
     const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
     std::vector<const char*> argument_texts;
     for (const std::string& argument : arguments)
