@@ -64,6 +64,7 @@ TEST_F(WindowsWildcardsTest, APatternThatMatchesNothingIsNamedAndFailsTheRun) {
 
     // Nothing left to run: no run, no log.
     const VornelRun nothing = run_vornel({"renumber", "none?.f", "folder.*"}, root_.path());
+    ASSERT_EQ(nothing.error, "");
     EXPECT_EQ(nothing.exit_code, 3) << nothing.output;
     EXPECT_EQ(lf_line_ends(nothing.output),
               "vornel: no file matches none?.f\nvornel: no file matches folder.*\n");
@@ -79,6 +80,7 @@ TEST_F(WindowsWildcardsTest, RecursiveTakesMatchingFoldersAndKeepsItsGlobs) {
     EXPECT_EQ(progress_paths(run.output), (std::vector<std::string>{"sub/x.f"})) << run.output;
 
     const VornelRun unmatched = run_vornel({"split", "-r", "zz*"}, root_.path());
+    ASSERT_EQ(unmatched.error, "");
     EXPECT_EQ(unmatched.exit_code, 3) << unmatched.output;
     EXPECT_EQ(lf_line_ends(unmatched.output), "vornel: no file or folder matches zz*\n");
 }
