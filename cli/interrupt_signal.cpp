@@ -1,5 +1,6 @@
 #include "cli/interrupt_signal.h"
 
+#include "platform/program_text.h"
 #include "verify/emergency_stop.h"
 
 #include <atomic>
@@ -42,6 +43,25 @@ void WriteNote(const char* text, std::size_t length) {
 #endif
 }
 
+#ifdef _WIN32
+// The console's code pages before the run switched it to UTF-8; 0 when the
+// process has no console.  The console belongs to the window the user typed
+// into, so what the run changed in it is put back at every end.
+volatile UINT saved_input_page = 0;
+volatile UINT saved_output_page = 0;
+
+void RestoreConsoleCodePages() {
+    if (saved_output_page != 0)
+        SetConsoleOutputCP(saved_output_page);
+    if (saved_input_page != 0)
+        SetConsoleCP(saved_input_page);
+}
+
+extern "C" void RestoreConsoleCodePagesAtExit() {
+    RestoreConsoleCodePages();
+}
+#endif
+
 bool Exists(const char* path) {
 #ifdef _WIN32
     return _access(path, 0) == 0;
@@ -74,6 +94,7 @@ extern "C" void OnInterrupt(int signal_number) {
     CompleteHalfDoneSwap();
     verify::stop_programs_and_remove_temp_folders_now();
 #ifdef _WIN32
+    RestoreConsoleCodePages(); // _Exit runs no atexit handler
     (void)signal_number;
     std::_Exit(130);
 #else
@@ -94,7 +115,9 @@ extern "C" void OnTermination(int signal_number) {
     CompleteHalfDoneSwap();
     verify::stop_programs_and_remove_temp_folders_now();
     std::signal(signal_number, SIG_DFL);
-#ifndef _WIN32
+#ifdef _WIN32
+    RestoreConsoleCodePages(); // the default action ends without atexit handlers
+#else
     sigset_t unblocked;
     sigemptyset(&unblocked);
     sigaddset(&unblocked, signal_number);
@@ -114,11 +137,33 @@ BOOL WINAPI OnConsoleEnd(DWORD event) {
         return FALSE;
     CompleteHalfDoneSwap();
     verify::stop_programs_and_remove_temp_folders_now();
+    RestoreConsoleCodePages();
+    return FALSE;
+}
+
+// Registered before the run's own handlers, so called after them: until
+// those are installed (while the command line is read) any console event
+// ends the process with the code pages put back; later it sees the events
+// that nothing before it took.
+BOOL WINAPI RestoreOnConsoleEvent(DWORD) {
+    RestoreConsoleCodePages();
     return FALSE;
 }
 #endif
 
 } // namespace
+
+void UseUtf8ConsoleForTheRun() {
+#ifdef _WIN32
+    saved_input_page = GetConsoleCP();
+    saved_output_page = GetConsoleOutputCP();
+    if (saved_input_page != 0 || saved_output_page != 0) {
+        std::atexit(RestoreConsoleCodePagesAtExit);
+        SetConsoleCtrlHandler(RestoreOnConsoleEvent, TRUE);
+    }
+#endif
+    platform::use_utf8_console();
+}
 
 void InstallInterruptHandler() {
 #ifdef _WIN32

@@ -15,6 +15,7 @@
 #include "cli/settings_file.h"
 #include "cli/source_tree.h"
 #include "cli/stdin_filter.h"
+#include "cli/wildcard_arguments.h"
 #include "platform/path_text.h"
 #include "platform/program_text.h"
 #include "platform/read_whole_file.h"
@@ -249,14 +250,27 @@ int ShowConfig(const cli::CommandLine& line, cli::SettingsFinder& finder) {
 }
 
 // vornel modernize: the files of each settings file as one group of the run.
-// The run's files: those named, with -r the files below the folders among
-// them and each one's folder below its root.  False, with the reason said,
-// when a settings file is wrong or the report or the log would replace a
-// source: a usage error.
+// The run's files: those named, wildcards expanded where the shell leaves
+// that to the program (Windows), with -r the files below the folders among
+// them and each one's folder below its root.  A pattern that matches nothing
+// is said and makes the run fail; when nothing is left `nothing_named` is
+// set and there is no run.  False, with the reason said, when a settings
+// file is wrong or the report or the log would replace a source: a usage
+// error.
 bool ListRunFiles(const cli::CommandLine& line, cli::SettingsFinder& finder,
                   std::vector<std::string>& files, std::vector<std::string>& subfolders,
-                  bool& tree_problem) {
-    files = line.options.files;
+                  bool& tree_problem, bool& nothing_named) {
+    const cli::ExpandedArguments named =
+        cli::ExpandFileArguments(line.options.files, line.options.recursive);
+    for (const std::string& pattern : named.unmatched) {
+        std::cerr << "vornel: " << (line.options.recursive ? "no file or folder" : "no file")
+                  << " matches " << pattern << '\n';
+        tree_problem = true;
+    }
+    files = named.files;
+    nothing_named = files.empty();
+    if (nothing_named)
+        return true;
     if (line.options.recursive) {
         std::vector<FileGroup> roots;
         if (!GroupBySettings(line, line.command, files, true, finder, roots))
@@ -288,8 +302,11 @@ int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
     bool tree_problem = false;
     std::vector<std::string> files;
     std::vector<std::string> subfolders; // modernize writes --dest flat
-    if (!ListRunFiles(line, finder, files, subfolders, tree_problem))
+    bool nothing_named = false;
+    if (!ListRunFiles(line, finder, files, subfolders, tree_problem, nothing_named))
         return cli::kExitUsage;
+    if (nothing_named)
+        return cli::kExitFailure;
     if (!GroupBySettings(line, line.command, files, false, finder, groups))
         return cli::kExitUsage;
     if (groups.empty()) {
@@ -305,7 +322,7 @@ int Modernize(const cli::CommandLine& line, cli::SettingsFinder& finder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::use_utf8_console();
+    cli::UseUtf8ConsoleForTheRun();
     const std::vector<std::string> arguments = platform::program_arguments(argc, argv);
     std::vector<const char*> argument_texts;
     for (const std::string& argument : arguments)
@@ -349,8 +366,11 @@ int main(int argc, char** argv) {
     // With a destination folder a file found below a folder keeps its
     // place in that tree there.
     std::vector<std::string> subfolders;
-    if (!ListRunFiles(line, finder, files, subfolders, tree_problem))
+    bool nothing_named = false;
+    if (!ListRunFiles(line, finder, files, subfolders, tree_problem, nothing_named))
         return cli::kExitUsage;
+    if (nothing_named)
+        return cli::kExitFailure;
     std::vector<FileGroup> groups;
     if (!GroupBySettings(line, line.command, files, false, finder, groups, subfolders))
         return cli::kExitUsage;

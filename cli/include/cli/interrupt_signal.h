@@ -7,6 +7,13 @@
 
 namespace vornel::cli {
 
+// Switches the console, where there is one, to UTF-8 for the run, and puts
+// its input and output code pages back as they were whenever the process
+// ends: a return from main or exit(), a second Ctrl-C, Ctrl-Break, Ctrl-C
+// before the handlers below are installed, the console closed.  Called once,
+// first thing in main.
+void UseUtf8ConsoleForTheRun();
+
 // Installs the SIGINT handler (async-signal-safe: it sets a flag, writes a
 // note to stderr and, on the second press, ends the process), and the
 // SIGTERM and SIGHUP handlers, which end it at once.  Whatever ends the
