@@ -359,10 +359,15 @@ FILE* wrap(int fd, const char* mode) {
     if (stream == nullptr) {
         return nullptr;
     }
+    // The threads of a run open and close streams at once: a slot is taken
+    // by one compare-and-swap, so that no two streams share it (a lost one
+    // would give fileno() -1 and fail the run's write).  Its descriptor is
+    // set before the stream is handed out, so readers see it.
     for (int i = 0; i < kMaxStreams; ++i) {
-        if (cookie_streams[i] == nullptr) {
-            cookie_streams[i] = stream;
-            cookie_fds[i] = fd;
+        FILE* expected = nullptr;
+        if (__atomic_compare_exchange_n(&cookie_streams[i], &expected, stream, false,
+                                        __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
+            __atomic_store_n(&cookie_fds[i], fd, __ATOMIC_RELEASE);
             break;
         }
     }
@@ -371,8 +376,8 @@ FILE* wrap(int fd, const char* mode) {
 
 int cookie_fd(FILE* stream) {
     for (int i = 0; i < kMaxStreams; ++i) {
-        if (cookie_streams[i] == stream && stream != nullptr) {
-            return cookie_fds[i];
+        if (stream != nullptr && __atomic_load_n(&cookie_streams[i], __ATOMIC_ACQUIRE) == stream) {
+            return __atomic_load_n(&cookie_fds[i], __ATOMIC_ACQUIRE);
         }
     }
     return -1;
@@ -380,9 +385,9 @@ int cookie_fd(FILE* stream) {
 
 void unwrap(FILE* stream) {
     for (int i = 0; i < kMaxStreams; ++i) {
-        if (cookie_streams[i] == stream) {
-            cookie_streams[i] = nullptr;
-        }
+        FILE* expected = stream;
+        __atomic_compare_exchange_n(&cookie_streams[i], &expected, nullptr, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_RELAXED);
     }
 }
 
