@@ -1,0 +1,157 @@
+#include "app/preview_lines.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <algorithm>
+#include <utility>
+
+namespace vornel::app {
+namespace {
+
+bool IsHeader(const QString& line) {
+    return line.startsWith(QLatin1String("--- ")) || line.startsWith(QLatin1String("+++ "));
+}
+
+} // namespace
+
+// --- DiffLineBuffer ----------------------------------------------------------
+
+DiffLineBuffer::DiffLineBuffer(Sink sink, std::size_t piece_bytes)
+    : sink_(std::move(sink)), piece_bytes_(std::max<std::size_t>(piece_bytes, 1)) {}
+
+DiffLineBuffer::int_type DiffLineBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+}
+
+std::streamsize DiffLineBuffer::xsputn(const char* s, std::streamsize n) {
+    pending_.append(s, static_cast<std::size_t>(n));
+    written_ += static_cast<std::size_t>(n);
+    if (pending_.size() >= piece_bytes_)
+        HandOn(false);
+    return n;
+}
+
+int DiffLineBuffer::sync() {
+    HandOn(false);
+    return 0;
+}
+
+void DiffLineBuffer::Finish() {
+    HandOn(true);
+}
+
+void DiffLineBuffer::HandOn(bool all) {
+    const std::size_t last_feed = pending_.rfind('\n');
+    std::size_t end = last_feed == std::string::npos ? 0 : last_feed + 1;
+    if (all)
+        end = pending_.size();
+    if (end == 0)
+        return;
+    const QString text = QString::fromLocal8Bit(pending_.data(), static_cast<qsizetype>(end));
+    pending_.erase(0, end);
+    DiffLines piece;
+    piece.lines = text.split(QLatin1Char('\n'));
+    // The line feed that ends the last line starts no line of its own.
+    if (text.endsWith(QLatin1Char('\n')))
+        piece.lines.removeLast();
+    for (const QString& line : piece.lines)
+        piece.widest_columns = std::max(piece.widest_columns, LineColumns(line));
+    sink_(std::move(piece));
+}
+
+int LineColumns(const QString& line) {
+    int columns = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('\t'))
+            columns += 10;
+        else if (c.unicode() >= 0x1100)
+            columns += 2;
+        else
+            ++columns;
+    }
+    return columns;
+}
+
+// --- DiffLineModel -----------------------------------------------------------
+
+int DiffLineModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant DiffLineModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return {};
+    const QString& line = Line(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return line;
+    case Qt::BackgroundRole:
+        if (IsHeader(line))
+            return {};
+        if (line.startsWith(QLatin1Char('+')))
+            return QBrush(QColor(0xd8, 0xf5, 0xd8));
+        if (line.startsWith(QLatin1Char('-')))
+            return QBrush(QColor(0xfa, 0xdc, 0xdc));
+        return {};
+    case Qt::ForegroundRole:
+        if (IsHeader(line))
+            return {};
+        if (line.startsWith(QLatin1Char('+')))
+            return QBrush(QColor(0x0b, 0x5d, 0x0b));
+        if (line.startsWith(QLatin1Char('-')))
+            return QBrush(QColor(0x8b, 0x10, 0x10));
+        if (line.startsWith(QLatin1String("@@")))
+            return QBrush(QColor(0x1f, 0x4e, 0x9c));
+        return {};
+    case Qt::FontRole:
+        if (IsHeader(line)) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+void DiffLineModel::Clear() {
+    beginResetModel();
+    lines_.clear();
+    lines_.shrink_to_fit();
+    widest_columns_ = 0;
+    endResetModel();
+}
+
+void DiffLineModel::Append(DiffLines lines) {
+    if (lines.lines.isEmpty())
+        return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.lines.size()) - 1);
+    for (QString& line : lines.lines)
+        lines_.push_back(std::move(line));
+    widest_columns_ = std::max(widest_columns_, lines.widest_columns);
+    endInsertRows();
+}
+
+QString DiffLineModel::Text(int first, int last) const {
+    if (last < 0 || last >= rowCount())
+        last = rowCount() - 1;
+    qsizetype size = 0;
+    for (int row = first; row <= last; ++row)
+        size += Line(row).size() + 1;
+    QString text;
+    text.reserve(size);
+    for (int row = first; row <= last; ++row) {
+        text += Line(row);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace vornel::app
