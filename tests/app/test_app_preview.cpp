@@ -1,0 +1,440 @@
+// The preview and the jobs of the dialog as a user meets them: a long diff
+// shown while it is made, Quit, the close box and Stop during it, its text
+// byte for byte, and runs on several jobs that say and write what one job
+// does.
+#include "app/jobs_setting.h"
+#include "app/main_dlg.h"
+#include "app/preview_lines.h"
+#include "app/preview_window.h"
+#include "app/source_list.h"
+#include "batch/batch_engines.h"
+#include "batch/diff_preview_host.h"
+#include "batch/job_pool.h"
+#include "batch/renumber_batch.h"
+#include "batch/run_state.h"
+#include "renumber/renumber_source_file.h"
+#include "tests/app/app_test_support.h"
+#include "verify/temp_folder.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+
+using namespace app_test;
+
+namespace {
+
+// Holds the renumbering of one file of a run until the test lets it go, so
+// that the user's actions fall while the run is at work; let go at the end
+// whatever happens, so that no run is left waiting.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held_file = -1; // the file (from 0) that waits; -1: none
+    int files = 0;
+    bool reached = false;
+    bool open = false;
+
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    ~Gate() { Open(); }
+};
+Gate* gate = nullptr;
+
+int HeldRenumber(std::string_view source, std::string_view destination, int start, int increment,
+                 int form, bool debug, bool truncate, int length,
+                 const std::vector<std::string>& include_folders, renumber::ColumnReport* columns,
+                 std::string_view output_folder) {
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        if (gate->files++ == gate->held_file) {
+            gate->reached = true;
+            gate->changed.wait(lock, [] { return gate->open; });
+        }
+    }
+    return renumber_source_file_with_columns(source, destination, start, increment, form, debug,
+                                             truncate, length, include_folders, columns,
+                                             output_folder);
+}
+
+bool GateReached() {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    return gate->reached;
+}
+
+// The list and options of a run, as the console gives them: what the
+// dialog's preview is compared with.
+class ListHost : public BatchHost {
+public:
+    explicit ListHost(QStringList files) : files_(std::move(files)) {}
+    int ItemCount() override { return static_cast<int>(files_.size()); }
+    std::optional<std::string> ItemText(int i) override {
+        if (i < 0 || i >= files_.size())
+            return std::nullopt;
+        return QFile::encodeName(files_[i]).toStdString();
+    }
+    void SelectItem(int) override {}
+    std::string DestinationText() override { return {}; }
+    std::string StartText() override { return "500"; }
+    std::optional<int> IncrementValue() override { return 10; }
+    FormOption FormChoice() override { return FormOption::Auto; }
+    bool DebugAsComment() override { return false; }
+    bool Truncate73to80() override { return false; }
+    MessageAnswer ShowMessage(std::string_view, std::optional<std::string_view>, MessageButtons,
+                              MessageIcon) override {
+        return MessageAnswer::Ok;
+    }
+    bool DispatchPendingEvent() override { return false; }
+    void EnableActions(bool) override {}
+    void CloseMainWindow() override {}
+
+private:
+    QStringList files_;
+};
+
+// The diff that the console's preview writes for these files.
+QString ConsoleDiff(const QStringList& files) {
+    ListHost list(files);
+    verify::TempFolder folder("talvix-test-preview-");
+    std::ostringstream out;
+    DiffPreviewHost host(list, {folder.path(), DiffColor::never}, out);
+    RunRenumberBatch(host);
+    close_renumbering_log();
+    return QString::fromLocal8Bit(out.str().c_str());
+}
+
+// A fixed-form file whose every GO TO changes: 2 × `jumps` diff lines, with
+// a comment in UTF-8 and one with a tab among them.
+QByteArray LongProgram(int jumps) {
+    QByteArray text = "C     Gr\xc3\xbc\xc3\x9f"
+                      "e \xe6\xbc\xa2\xe5\xad\x97\n"
+                      "C\tthe jumps\n";
+    for (int i = 0; i < jumps; ++i)
+        text += "      GO TO 10\n";
+    text += "   10 CONTINUE\n      END\n";
+    return text;
+}
+
+// Clicks into a field and replaces its text by typing.
+void TypeInto(QWidget* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+QMap<QString, QByteArray> Snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path] = ReadFile(path);
+    }
+    return files;
+}
+
+} // namespace
+
+class TestAppPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QVERIFY(state_.Begin("talvix_preview_XXXXXX"));
+        QSettings().clear();
+        QSettings(QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication))
+            .remove(QString::fromLatin1(kJobsKey));
+    }
+    void cleanup() { state_.End(); }
+
+    void lineBufferHandsOnWholeLines_data();
+    void lineBufferHandsOnWholeLines();
+    void longPreviewAsksAndStops_data();
+    void longPreviewAsksAndStops();
+    void jobsSetting();
+    void severalJobsSayAndWriteWhatOneJobDoes_data();
+    void severalJobsSayAndWriteWhatOneJobDoes();
+
+private:
+    QString Dir() const { return state_.Dir(); }
+    DialogTestState state_;
+};
+
+// Whatever the sizes of the writes and of the pieces, the lines handed on
+// are the text's lines, each whole, with every byte of the text.
+void TestAppPreview::lineBufferHandsOnWholeLines_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("widest");
+    QTest::newRow("nothing") << QByteArray() << QStringList{} << 0;
+    QTest::newRow("one empty line") << QByteArray("\n") << QStringList{""} << 0;
+    QTest::newRow("two lines") << QByteArray("-a\n+bb\n") << QStringList{"-a", "+bb"} << 3;
+    QTest::newRow("last line without a line feed")
+        << QByteArray("@@ x\n\\ No newline") << QStringList{"@@ x", "\\ No newline"} << 12;
+    QTest::newRow("CR LF kept") << QByteArray("-a\r\n+b\r\n") << QStringList{"-a\r", "+b\r"} << 3;
+    QTest::newRow("UTF-8 split by the writes")
+        << QByteArray("+\xc3\xa9\n \xe6\xbc\xa2\xe5\xad\x97\n")
+        << QStringList{QString::fromUtf8("+\xc3\xa9"),
+                       QString::fromUtf8(" \xe6\xbc\xa2\xe5\xad\x97")}
+        << 5;
+    QTest::newRow("tab at its widest") << QByteArray(" \tx\n") << QStringList{" \tx"} << 12;
+}
+
+void TestAppPreview::lineBufferHandsOnWholeLines() {
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, lines);
+    QFETCH(int, widest);
+    for (const std::size_t piece_bytes : {std::size_t{1}, std::size_t{4}, std::size_t{1} << 20}) {
+        for (const int write_size : {1, 3, 1 << 20}) {
+            QStringList got;
+            int got_widest = 0;
+            int pieces = 0;
+            DiffLineBuffer buffer(
+                [&](DiffLines piece) {
+                    ++pieces;
+                    got += piece.lines;
+                    got_widest = std::max(got_widest, piece.widest_columns);
+                },
+                piece_bytes);
+            std::ostream out(&buffer);
+            for (qsizetype at = 0; at < text.size(); at += write_size)
+                out.write(text.constData() + at, std::min<qsizetype>(write_size, text.size() - at));
+            out.flush();
+            buffer.Finish();
+            const QString where =
+                QStringLiteral("piece %1, write %2").arg(piece_bytes).arg(write_size);
+            QCOMPARE(got, lines);
+            QCOMPARE(got_widest, widest);
+            QCOMPARE(buffer.Written(), static_cast<std::size_t>(text.size()));
+            // Small pieces come one line at a time, as soon as each is whole.
+            if (piece_bytes == 1 && write_size == 1)
+                QVERIFY2(pieces >= lines.size(), qPrintable(where));
+        }
+    }
+}
+
+// A preview of 6 files, 60,000 diff lines, shows the lines of the files done
+// while the next is at work.  Quit and the close box ask the run's question
+// and, answered No, leave the window and the preview as they were; the
+// preview stops at the Stop button, or at Yes, with the diffs made so far;
+// a preview to its end shows the console's diff byte for byte.
+void TestAppPreview::longPreviewAsksAndStops_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop button") << "stop";
+    QTest::newRow("Quit, Yes") << "quit";
+    QTest::newRow("close box, Yes") << "close";
+}
+
+void TestAppPreview::longPreviewAsksAndStops() {
+    QFETCH(QString, how);
+    QStringList files;
+    for (const char* name : {"a.f", "b.f", "c.f", "d.f", "e.f", "f.f"}) {
+        files << Dir() + "/" + name;
+        WriteFile(files.back(), LongProgram(5000));
+    }
+    QDir::setCurrent(Dir());
+    const QString full = ConsoleDiff(files);
+    // Each file's diff has the same number of lines.
+    const int per_file = static_cast<int>(full.count('\n')) / 6;
+    QVERIFY(per_file * 6 >= 60000);
+
+    Gate held;
+    held.held_file = 2;
+    gate = &held;
+    SetBatchEnginesForTesting({&HeldRenumber, &FakeSplit});
+    MessageRecorder messages;
+    messages.answers = {MessageAnswer::No, MessageAnswer::No};
+    CMainDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.OnDropFiles(files);
+    TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), "500");
+    const QMap<QString, QByteArray> before = Snapshot(Dir());
+    QSignalSpy closed(&dlg, &QDialog::finished);
+
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnPreview"), Qt::LeftButton);
+    auto* window = dlg.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    // The first two files are shown while the third is held.
+    QTRY_VERIFY(GateReached());
+    QTRY_COMPARE(window->Lines()->rowCount(), 2 * per_file);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->Running());
+    QTRY_COMPARE(Child<QLabel>(*window, "previewStatus")->text(),
+                 QStringLiteral("File 3 of 6: c.f"));
+    QVERIFY(!Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+
+    // Quit and the close box ask; No leaves everything as it was.
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnQuit"), Qt::LeftButton);
+    QVERIFY(!dlg.close());
+    QCOMPARE(messages.shown.size(), std::size_t{2});
+    for (const ShownMessage& question : messages.shown) {
+        QCOMPARE(question.text, QStringLiteral("Interrupted by User.\nAre you sure to abort ?"));
+        QCOMPARE(question.caption, QStringLiteral("BREAK"));
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    }
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(window->Running());
+
+    if (how == "stop") {
+        QTest::mouseClick(Child<QPushButton>(*window, "previewStop"), Qt::LeftButton);
+    } else {
+        messages.answers = {MessageAnswer::Yes};
+        if (how == "quit")
+            QTest::mouseClick(Child<QPushButton>(dlg, "m_btnQuit"), Qt::LeftButton);
+        else
+            QVERIFY(!dlg.close());
+        QCOMPARE(messages.shown.size(), std::size_t{3});
+    }
+    held.Open();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 30000);
+    // The file at work when the stop came is finished; no file after it.
+    const QString shown = window->Lines()->Text();
+    QCOMPARE(window->Lines()->rowCount(), 3 * per_file);
+    QVERIFY(full.startsWith(shown));
+    QVERIFY(Child<QLabel>(*window, "previewStatus")->text().startsWith("Stopped"));
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("3 Files Completed ! (Error on 0 files)"));
+    QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(messages.shown.size(), how == "stop" ? std::size_t{2} : std::size_t{3});
+
+    // To its end, the preview shows the console's diff byte for byte.
+    dlg.OnPreview();
+    QVERIFY(window->Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 30000);
+    QCOMPARE(window->Lines()->Text(), full);
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("6 Files Completed ! (Error on 0 files)"));
+    QCOMPARE(Snapshot(Dir()), before);
+    // Now Quit closes the program as at any other idle time.
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnQuit"), Qt::LeftButton);
+    QCOMPARE(closed.count(), 1);
+    gate = nullptr;
+}
+
+// The setting: one job per processor until the user chooses a number from
+// the File menu; the choice is kept with the dialog's other settings.
+void TestAppPreview::jobsSetting() {
+    CMainDlg dlg;
+    QCOMPARE(dlg.Jobs(), OnlineProcessors());
+    for (const int chosen : {3, 0, 1}) {
+        OnNextModal<JobsDlg>([chosen](JobsDlg* jobs) {
+            QSpinBox* spin = jobs->SpinBox();
+            spin->selectAll();
+            QTest::keyClicks(spin, QString::number(chosen));
+            QTest::keyClick(spin, Qt::Key_Return);
+        });
+        dlg.findChild<QAction*>("actionJobs")->trigger();
+        QCOMPARE(ChosenJobs(), chosen);
+        QCOMPARE(QSettings(QString::fromLatin1(kSettingsOrganization),
+                           QString::fromLatin1(kSettingsApplication))
+                     .value(QString::fromLatin1(kJobsKey))
+                     .toInt(),
+                 chosen);
+        QCOMPARE(dlg.Jobs(), chosen == 0 ? OnlineProcessors() : chosen);
+    }
+    // Cancel keeps the number as it was.
+    OnNextModal<JobsDlg>([](JobsDlg* jobs) {
+        QTest::keyClicks(jobs->SpinBox(), "7");
+        QTest::keyClick(jobs->SpinBox(), Qt::Key_Escape);
+    });
+    dlg.findChild<QAction*>("actionJobs")->trigger();
+    QCOMPARE(dlg.Jobs(), 1);
+    // A number edited by hand out of range counts as no choice.
+    QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication))
+        .setValue(QString::fromLatin1(kJobsKey), -4);
+    QCOMPARE(dlg.Jobs(), OnlineProcessors());
+}
+
+// Renumbering files with problems of every kind on 3 jobs shows the same
+// messages in the same order, and writes the same log and files, as on one.
+void TestAppPreview::severalJobsSayAndWriteWhatOneJobDoes_data() {
+    QTest::addColumn<bool>("in_place");
+    QTest::newRow("into a folder") << false;
+    QTest::newRow("in place") << true;
+}
+
+void TestAppPreview::severalJobsSayAndWriteWhatOneJobDoes() {
+    QFETCH(bool, in_place);
+    const QByteArray duplicate = "   10 CONTINUE\n   10 CONTINUE\n      END\n";
+    const QByteArray undefined = "      GO TO 20\n      END\n";
+    const QByteArray warned = "      ASSIGN 10 TO K\n   10 CONTINUE\n      END\n";
+    const std::vector<std::pair<const char*, QByteArray>> sources = {
+        {"a.f", kFixedProgram}, {"b.f", duplicate},       {"c.f", kFixedProgram},
+        {"d.f", undefined},     {"e.f", LongProgram(50)}, {"f.f", warned},
+        {"g.f", kFixedProgram}, {"h.f", duplicate},       {"i.f", LongProgram(3)}};
+    struct Outcome {
+        QStringList messages;
+        QMap<QString, QByteArray> files;
+    };
+    auto run = [&](int jobs, Outcome& outcome) {
+        const QString work = Dir() + "/" + QString::number(jobs);
+        const QString src = work + "/src";
+        const QString dest = work + "/dest";
+        QVERIFY(QDir().mkpath(src));
+        QVERIFY(QDir().mkpath(dest));
+        QStringList files;
+        for (const auto& [name, text] : sources) {
+            files << src + "/" + name;
+            WriteFile(files.back(), text);
+        }
+        SetChosenJobs(jobs);
+        MessageRecorder messages;
+        CMainDlg dlg;
+        dlg.show();
+        dlg.OnDropFiles(files);
+        QDir::setCurrent(work);
+        if (!in_place)
+            Child<QLineEdit>(dlg, "m_editDest")->setText(NativePath(dest));
+        TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), "100");
+        QCOMPARE(dlg.Jobs(), jobs);
+        QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+        outcome.messages = messages.Texts();
+        // The same names below each run's own folder.
+        for (auto [path, text] : Snapshot(work).toStdMap())
+            outcome.files[path.mid(work.size())] = text.replace(work.toUtf8(), "WORK");
+    };
+    Outcome one;
+    Outcome three;
+    run(1, one);
+    run(3, three);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(one.messages.size() >= 4, qPrintable(one.messages.join("|")));
+    QCOMPARE(three.messages, one.messages);
+    QCOMPARE(three.files.keys(), one.files.keys());
+    for (const QString& name : one.files.keys())
+        QVERIFY2(three.files[name] == one.files[name], qPrintable(name));
+    QVERIFY(one.files.contains(in_place ? "/$_ERROR_$.log" : "/dest/$_ERROR_$.log"));
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home(QDir::tempPath() + "/talvix_home_XXXXXX");
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication application(argc, argv);
+    TestAppPreview tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_app_preview.moc"
