@@ -23,11 +23,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QThread>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -37,8 +39,7 @@ using namespace app_test;
 namespace {
 
 // Holds the renumbering of one file of a run until the test lets it go, so
-// that the user's actions fall while the run is at work; let go at the end
-// whatever happens, so that no run is left waiting.
+// that the user's actions fall while the run is at work.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
@@ -47,24 +48,36 @@ struct Gate {
     bool reached = false;
     bool open = false;
 
+    void Hold(int file) {
+        std::lock_guard<std::mutex> lock(mutex);
+        held_file = file;
+        files = 0;
+        reached = false;
+        open = false;
+    }
     void Open() {
         std::lock_guard<std::mutex> lock(mutex);
         open = true;
         changed.notify_all();
     }
-    ~Gate() { Open(); }
 };
-Gate* gate = nullptr;
+Gate gate;
+
+// Lets the run go at the end of a test whatever happens, before the dialog
+// waits for it.
+struct OpenAtEnd {
+    ~OpenAtEnd() { gate.Open(); }
+};
 
 int HeldRenumber(std::string_view source, std::string_view destination, int start, int increment,
                  int form, bool debug, bool truncate, int length,
                  const std::vector<std::string>& include_folders, renumber::ColumnReport* columns,
                  std::string_view output_folder) {
     {
-        std::unique_lock<std::mutex> lock(gate->mutex);
-        if (gate->files++ == gate->held_file) {
-            gate->reached = true;
-            gate->changed.wait(lock, [] { return gate->open; });
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        if (gate.files++ == gate.held_file) {
+            gate.reached = true;
+            gate.changed.wait(lock, [] { return gate.open; });
         }
     }
     return renumber_source_file_with_columns(source, destination, start, increment, form, debug,
@@ -73,8 +86,8 @@ int HeldRenumber(std::string_view source, std::string_view destination, int star
 }
 
 bool GateReached() {
-    std::lock_guard<std::mutex> lock(gate->mutex);
-    return gate->reached;
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    return gate.reached;
 }
 
 // The list and options of a run, as the console gives them: what the
@@ -165,6 +178,8 @@ private slots:
     void lineBufferHandsOnWholeLines();
     void longPreviewAsksAndStops_data();
     void longPreviewAsksAndStops();
+    void previewMessagesOnTheWindowsThread_data();
+    void previewMessagesOnTheWindowsThread();
     void jobsSetting();
     void severalJobsSayAndWriteWhatOneJobDoes_data();
     void severalJobsSayAndWriteWhatOneJobDoes();
@@ -237,6 +252,7 @@ void TestAppPreview::longPreviewAsksAndStops_data() {
     QTest::newRow("Stop button") << "stop";
     QTest::newRow("Quit, Yes") << "quit";
     QTest::newRow("close box, Yes") << "close";
+    QTest::newRow("preview window closed") << "window";
 }
 
 void TestAppPreview::longPreviewAsksAndStops() {
@@ -252,15 +268,14 @@ void TestAppPreview::longPreviewAsksAndStops() {
     const int per_file = static_cast<int>(full.count('\n')) / 6;
     QVERIFY(per_file * 6 >= 60000);
 
-    Gate held;
-    held.held_file = 2;
-    gate = &held;
+    gate.Hold(2);
     SetBatchEnginesForTesting({&HeldRenumber, &FakeSplit});
     MessageRecorder messages;
     messages.answers = {MessageAnswer::No, MessageAnswer::No};
     CMainDlg dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    OpenAtEnd open_at_end;
     dlg.OnDropFiles(files);
     TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), "500");
     const QMap<QString, QByteArray> before = Snapshot(Dir());
@@ -293,6 +308,16 @@ void TestAppPreview::longPreviewAsksAndStops() {
 
     if (how == "stop") {
         QTest::mouseClick(Child<QPushButton>(*window, "previewStop"), Qt::LeftButton);
+    } else if (how == "window") {
+        // The window goes at once; it is deleted when the preview has ended.
+        QVERIFY(window->close() || !window->isVisible());
+        QVERIFY(!window->isVisible());
+        QPointer<PreviewWindow> closing(window);
+        gate.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 30000);
+        QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
+        QCOMPARE(messages.shown.size(), std::size_t{2});
+        return;
     } else {
         messages.answers = {MessageAnswer::Yes};
         if (how == "quit")
@@ -301,7 +326,7 @@ void TestAppPreview::longPreviewAsksAndStops() {
             QVERIFY(!dlg.close());
         QCOMPARE(messages.shown.size(), std::size_t{3});
     }
-    held.Open();
+    gate.Open();
     QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 30000);
     // The file at work when the stop came is finished; no file after it.
     const QString shown = window->Lines()->Text();
@@ -326,7 +351,60 @@ void TestAppPreview::longPreviewAsksAndStops() {
     // Now Quit closes the program as at any other idle time.
     QTest::mouseClick(Child<QPushButton>(dlg, "m_btnQuit"), Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
-    gate = nullptr;
+}
+
+// The messages of a preview's files are shown by the window's thread and
+// answered there: OK goes on with the next file, Cancel ends the preview
+// with the diffs made so far; options refused show their message and no
+// window.
+void TestAppPreview::previewMessagesOnTheWindowsThread_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("OK") << "500" << int(MessageAnswer::Ok) << QStringList{"a.f", "c.f"};
+    QTest::newRow("Cancel") << "500" << int(MessageAnswer::Cancel) << QStringList{"a.f"};
+    QTest::newRow("start refused") << "0" << int(MessageAnswer::Ok) << QStringList{};
+}
+
+void TestAppPreview::previewMessagesOnTheWindowsThread() {
+    QFETCH(QString, start);
+    QFETCH(int, answer);
+    QFETCH(QStringList, shown);
+    WriteFile(Dir() + "/a.f", kFixedProgram);
+    WriteFile(Dir() + "/b.f", "   10 CONTINUE\n   10 CONTINUE\n      END\n");
+    WriteFile(Dir() + "/c.f", kFixedProgram);
+    MessageRecorder messages;
+    messages.answers = {static_cast<MessageAnswer>(answer)};
+    bool on_windows_thread = true;
+    messages.on_message = [&](QMessageBox&) {
+        on_windows_thread = on_windows_thread && QThread::currentThread() == qApp->thread();
+    };
+    CMainDlg dlg;
+    dlg.show();
+    dlg.OnDropFiles({Dir() + "/a.f", Dir() + "/b.f", Dir() + "/c.f"});
+    QDir::setCurrent(Dir());
+    TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), start);
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnPreview"), Qt::LeftButton);
+    auto* window = dlg.findChild<PreviewWindow*>();
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY(!window->Running());
+    QCOMPARE(messages.shown.size(), std::size_t{1});
+    QVERIFY(on_windows_thread);
+    QVERIFY(Child<QPushButton>(dlg, "m_btnPreview")->isEnabled());
+    if (shown.isEmpty()) {
+        QCOMPARE(messages.shown[0].text, QStringLiteral("Invalid Start No. or Increment No.!"));
+        QVERIFY(!window->isVisible());
+        return;
+    }
+    QCOMPARE(messages.shown[0].text,
+             QStringLiteral("Error: <<b.f>>\nAbort due to Duplicate Definition of Statement Label "
+                            "in Source Program."));
+    QCOMPARE(messages.shown[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QVERIFY(window->isVisible());
+    QString expected;
+    for (const QString& name : shown)
+        expected += ConsoleDiff({Dir() + "/" + name});
+    QCOMPARE(window->Lines()->Text(), expected);
 }
 
 // The setting: one job per processor until the user chooses a number from
