@@ -379,7 +379,7 @@ void CMainDlg::OnPreview() {
     if (window == nullptr) {
         window = new PreviewWindow(this);
         connect(window, &PreviewWindow::fileStarted, this, &CMainDlg::ShowProgress);
-        connect(window, &PreviewWindow::finished, this, &CMainDlg::OnPreviewDone);
+        connect(window, &PreviewWindow::previewEnded, this, &CMainDlg::OnPreviewDone);
     }
     run_kind_ = RunKind::preview;
     EnableActions(false);

@@ -301,7 +301,7 @@ void PreviewRun::Work() {
             thread_.join();
         result_ = result;
         running_ = false;
-        emit finished();
+        emit runEnded();
     });
 }
 

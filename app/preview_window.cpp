@@ -116,7 +116,7 @@ void PreviewWindow::Start(BatchHost& front_end, std::optional<int> only_row) {
     run_ = std::make_unique<PreviewRun>(front_end, only_row);
     connect(run_.get(), &PreviewRun::linesArrived, this, &PreviewWindow::OnLines);
     connect(run_.get(), &PreviewRun::fileStarted, this, &PreviewWindow::OnFileStarted);
-    connect(run_.get(), &PreviewRun::finished, this, &PreviewWindow::OnFinished);
+    connect(run_.get(), &PreviewRun::runEnded, this, &PreviewWindow::OnFinished);
     lines_->Clear();
     summary_->clear();
     status_->clear();
@@ -194,7 +194,7 @@ void PreviewWindow::OnFinished() {
     }
     if (result.close_asked && parentWidget() != nullptr)
         QMetaObject::invokeMethod(parentWidget(), "close", Qt::QueuedConnection);
-    emit finished();
+    emit previewEnded();
     if (close_when_finished_)
         deleteLater();
 }

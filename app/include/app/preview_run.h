@@ -46,16 +46,16 @@ public:
     // Stops the run after the file at work, without a question; the diffs
     // made so far stay.
     void Stop();
-    // From Start until finished is emitted.
+    // From Start until runEnded is emitted.
     bool Running() const { return running_; }
-    // Valid once finished has been emitted.
+    // Valid once runEnded has been emitted.
     const PreviewResult& Result() const { return result_; }
 
 signals:
     void linesArrived(const vornel::app::DiffLines& lines);
     // File `index` of `count` (from 0), entry `row` of the list, is at work.
     void fileStarted(int index, int count, int row, const QString& path);
-    void finished();
+    void runEnded();
 
 private:
     class UiThreadHost;

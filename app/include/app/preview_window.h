@@ -44,7 +44,7 @@ signals:
     // The file `row` of the list is at work.
     void fileStarted(int row);
     // The preview has ended, completed or stopped.
-    void finished();
+    void previewEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
