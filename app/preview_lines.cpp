@@ -109,12 +109,7 @@ QVariant DiffLineModel::data(const QModelIndex& index, int role) const {
             return QBrush(QColor(0x1f, 0x4e, 0x9c));
         return {};
     case Qt::FontRole:
-        if (IsHeader(line)) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        return {};
+        return IsHeader(line) ? QVariant(header_font_) : QVariant();
     default:
         return {};
     }

@@ -85,6 +85,9 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QDialog(owner, Qt::Window) {
     layout->addWidget(summary_);
     lines_ = new DiffLineModel(this);
     view_ = new DiffLinesView(this);
+    QFont bold = view_->font();
+    bold.setBold(true);
+    lines_->SetHeaderFont(bold);
     view_->setModel(lines_);
     layout->addWidget(view_, 1);
     auto* status_row = new QHBoxLayout;
@@ -228,8 +231,12 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
 // that a line's colour runs across the window.
 void PreviewWindow::FitColumn() {
     const int columns = lines_->WidestColumns();
-    const int text = columns * view_->fontMetrics().horizontalAdvance(QLatin1Char('M')) +
-                     2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    QFont bold = view_->font();
+    bold.setBold(true);
+    const int advance = std::max(view_->fontMetrics().horizontalAdvance(QLatin1Char('M')),
+                                 QFontMetrics(bold).horizontalAdvance(QLatin1Char('M')));
+    const int text =
+        columns * advance + 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
     const int width = std::max(text, view_->viewport()->width());
     if (view_->horizontalHeader()->count() > 0 &&
         view_->horizontalHeader()->sectionSize(0) != width)

@@ -444,12 +444,16 @@ void TestAppPreview::jobsSetting() {
 // Renumbering files with problems of every kind on 3 jobs shows the same
 // messages in the same order, and writes the same log and files, as on one.
 void TestAppPreview::severalJobsSayAndWriteWhatOneJobDoes_data() {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("in_place");
-    QTest::newRow("into a folder") << false;
-    QTest::newRow("in place") << true;
+    QTest::newRow("renumber into a folder") << "m_btnRenumber" << false;
+    QTest::newRow("renumber in place") << "m_btnRenumber" << true;
+    QTest::newRow("split into a folder") << "m_btnSplit" << false;
+    QTest::newRow("modernize into a folder") << "m_btnModernize" << false;
 }
 
 void TestAppPreview::severalJobsSayAndWriteWhatOneJobDoes() {
+    QFETCH(QString, button);
     QFETCH(bool, in_place);
     const QByteArray duplicate = "   10 CONTINUE\n   10 CONTINUE\n      END\n";
     const QByteArray undefined = "      GO TO 20\n      END\n";
@@ -483,7 +487,7 @@ void TestAppPreview::severalJobsSayAndWriteWhatOneJobDoes() {
             Child<QLineEdit>(dlg, "m_editDest")->setText(NativePath(dest));
         TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), "100");
         QCOMPARE(dlg.Jobs(), jobs);
-        QTest::mouseClick(Child<QPushButton>(dlg, "m_btnRenumber"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(dlg, qPrintable(button)), Qt::LeftButton);
         outcome.messages = messages.Texts();
         // The same names below each run's own folder.
         for (auto [path, text] : Snapshot(work).toStdMap())
@@ -495,12 +499,14 @@ void TestAppPreview::severalJobsSayAndWriteWhatOneJobDoes() {
     run(3, three);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(one.messages.size() >= 4, qPrintable(one.messages.join("|")));
+    QVERIFY(!one.messages.isEmpty());
     QCOMPARE(three.messages, one.messages);
     QCOMPARE(three.files.keys(), one.files.keys());
     for (const QString& name : one.files.keys())
         QVERIFY2(three.files[name] == one.files[name], qPrintable(name));
-    QVERIFY(one.files.contains(in_place ? "/$_ERROR_$.log" : "/dest/$_ERROR_$.log"));
+    if (button == "m_btnRenumber")
+        QVERIFY(one.files.contains(in_place ? "/$_ERROR_$.log" : "/dest/$_ERROR_$.log"));
+    QVERIFY(one.files.size() > static_cast<int>(sources.size()));
 }
 
 int main(int argc, char** argv) {

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -586,6 +587,11 @@ void TestAppUser::previewShowsTheDiffAndWritesNothing() {
         const QString line = lines->Line(row);
         const QColor background =
             lines->data(lines->index(row), Qt::BackgroundRole).value<QBrush>().color();
+        if (line.startsWith("--- ") || line.startsWith("+++ ")) {
+            const QFont font = lines->data(lines->index(row), Qt::FontRole).value<QFont>();
+            QVERIFY(font.bold());
+            QCOMPARE(font.family(), window->View()->font().family());
+        }
         if (line.startsWith("+") && !line.startsWith("+++"))
             QVERIFY2(background.green() > background.red(), qPrintable(line));
         else if (line.startsWith("-") && !line.startsWith("---"))

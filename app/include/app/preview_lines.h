@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -64,6 +65,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The font of the file headers: the view's, in bold.
+    void SetHeaderFont(const QFont& font) { header_font_ = font; }
     void Clear();
     void Append(DiffLines lines);
     const QString& Line(int row) const { return lines_[static_cast<std::size_t>(row)]; }
@@ -74,6 +77,7 @@ public:
 private:
     std::vector<QString> lines_;
     int widest_columns_ = 0;
+    QFont header_font_;
 };
 
 } // namespace vornel::app
