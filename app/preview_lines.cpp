@@ -3,7 +3,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QStringDecoder>
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace vornel::app {
@@ -11,6 +13,44 @@ namespace {
 
 bool IsHeader(const QString& line) {
     return line.startsWith(QLatin1String("--- ")) || line.startsWith(QLatin1String("+++ "));
+}
+
+QString Decoded(QStringDecoder& decoder, std::string_view bytes, bool& valid) {
+    QString text =
+        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    valid = !decoder.hasError();
+    decoder.resetState();
+    return text;
+}
+
+// The lines of `bytes`, which end with a whole line, in the local 8-bit text.
+// A line that is not such text (a comment in another code page) is read
+// byte for byte as Latin-1, so that no byte becomes a replacement mark.
+QStringList DecodedLines(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::System, QStringConverter::Flag::Stateless);
+    bool valid = false;
+    QString text = Decoded(decoder, bytes, valid);
+    QStringList lines;
+    if (valid) {
+        lines = text.split(QLatin1Char('\n'));
+    } else {
+        std::size_t begin = 0;
+        while (begin <= bytes.size()) {
+            std::size_t end = bytes.find('\n', begin);
+            if (end == std::string_view::npos)
+                end = bytes.size();
+            const std::string_view line = bytes.substr(begin, end - begin);
+            QString decoded = Decoded(decoder, line, valid);
+            lines << (valid
+                          ? decoded
+                          : QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+            begin = end + 1;
+        }
+    }
+    // The line feed that ends the last line starts no line of its own.
+    if (!bytes.empty() && bytes.back() == '\n')
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace
@@ -52,13 +92,10 @@ void DiffLineBuffer::HandOn(bool all) {
         end = pending_.size();
     if (end == 0)
         return;
-    const QString text = QString::fromLocal8Bit(pending_.data(), static_cast<qsizetype>(end));
-    pending_.erase(0, end);
+    const std::string_view bytes(pending_.data(), end);
     DiffLines piece;
-    piece.lines = text.split(QLatin1Char('\n'));
-    // The line feed that ends the last line starts no line of its own.
-    if (text.endsWith(QLatin1Char('\n')))
-        piece.lines.removeLast();
+    piece.lines = DecodedLines(bytes);
+    pending_.erase(0, end);
     for (const QString& line : piece.lines)
         piece.widest_columns = std::max(piece.widest_columns, LineColumns(line));
     sink_(std::move(piece));

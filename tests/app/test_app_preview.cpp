@@ -206,6 +206,9 @@ void TestAppPreview::lineBufferHandsOnWholeLines_data() {
         << QStringList{QString::fromUtf8("+\xc3\xa9"),
                        QString::fromUtf8(" \xe6\xbc\xa2\xe5\xad\x97")}
         << 5;
+    QTest::newRow("a line in another code page, byte for byte")
+        << QByteArray(" caf\xe9\n+\xc3\xa9\n")
+        << QStringList{QString::fromLatin1(" caf\xe9"), QString::fromUtf8("+\xc3\xa9")} << 5;
     QTest::newRow("tab at its widest") << QByteArray(" \tx\n") << QStringList{" \tx"} << 12;
 }
 

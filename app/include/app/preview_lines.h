@@ -25,8 +25,9 @@ struct DiffLines {
 
 // Collects what is written into it and hands on each run of whole lines once
 // it holds at least `piece_bytes` of them, at each flush, and at Finish.
-// The bytes are read as the local 8-bit text, as the dialog reads paths; a
-// line is never split between two pieces, so neither is a character.
+// The bytes are read as the local 8-bit text, as the dialog reads paths, a
+// line that is not such text as Latin-1, byte for byte; a line is never
+// split between two pieces, so neither is a character.
 class DiffLineBuffer : public std::streambuf {
 public:
     using Sink = std::function<void(DiffLines lines)>;
