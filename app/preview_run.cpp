@@ -60,72 +60,83 @@ void PreviewRun::PostToUi(std::function<void()> call) {
         QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
-// The front end as the run's thread sees it: each question goes to the user
-// interface's thread and waits for its answer there.  Events are the user
-// interface's own business; a stop asked for there is turned into the run's
-// interrupt, whose question the user has answered already.
+// What the front end says of the list and of the options when the preview
+// starts: taken on the user interface's thread, read by the run's.  The list
+// cannot change while the preview runs, and the run reads its options once.
+struct PreviewRun::Snapshot {
+    explicit Snapshot(BatchHost& ui)
+        : item_count(ui.ItemCount()), destination(ui.DestinationText()), start(ui.StartText()),
+          increment(ui.IncrementValue()), debug_as_comment(ui.DebugAsComment()),
+          truncate_73_80(ui.Truncate73to80()), fixed_line_length(ui.FixedLineLength()),
+          max_labels(ui.MaxLabels()), include_folders(ui.IncludeFolders()), per_unit(ui.PerUnit()),
+          per_unit_hint(ui.PerUnitHint()), verification(ui.VerifyChoice()), jobs(ui.Jobs()),
+          backup(ui.Backup()) {
+        for (int i = 0; i < item_count; ++i) {
+            items.push_back(ui.ItemText(i));
+            subfolders.push_back(ui.ItemSubfolder(i));
+        }
+    }
+
+    int item_count;
+    std::vector<std::optional<std::string>> items;
+    std::vector<std::string> subfolders;
+    std::string destination;
+    std::string start;
+    std::optional<int> increment;
+    bool debug_as_comment;
+    bool truncate_73_80;
+    int fixed_line_length;
+    int max_labels;
+    std::vector<std::string> include_folders;
+    bool per_unit;
+    std::string per_unit_hint;
+    verify::VerifySettings verification;
+    int jobs;
+    BackupChoice backup;
+};
+
+// The front end as the run's thread sees it: the list and the options as they
+// were at the start; the form, which a run follows as it is changed, and
+// each message are asked for on the user interface's thread, the run waiting
+// for the answer.  Events are the user interface's own business; a stop
+// asked for there is turned into the run's interrupt, whose question the
+// user has answered already.
 class PreviewRun::UiThreadHost : public BatchHost {
 public:
-    explicit UiThreadHost(PreviewRun& run) : run_(run), ui_(run.front_end_) {}
+    UiThreadHost(PreviewRun& run, const Snapshot& values)
+        : run_(run), ui_(run.front_end_), values_(values) {}
 
-    int ItemCount() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.ItemCount(); }, 0);
-    }
+    int ItemCount() override { return values_.item_count; }
     std::optional<std::string> ItemText(int i) override {
-        return run_.CallOnUi([&ui = ui_, i] { return ui.ItemText(i); },
-                             std::optional<std::string>());
+        return i >= 0 && i < values_.item_count ? values_.items[static_cast<std::size_t>(i)]
+                                                : std::nullopt;
+    }
+    std::string ItemSubfolder(int i) override {
+        return i >= 0 && i < values_.item_count ? values_.subfolders[static_cast<std::size_t>(i)]
+                                                : std::string();
     }
     // The preview shows its own progress; the list's selection stays.
     void SelectItem(int) override {}
-    std::string DestinationText() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.DestinationText(); }, std::string());
-    }
-    std::string ItemSubfolder(int i) override {
-        return run_.CallOnUi([&ui = ui_, i] { return ui.ItemSubfolder(i); }, std::string());
-    }
-    std::string StartText() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.StartText(); }, std::string());
-    }
-    std::optional<int> IncrementValue() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.IncrementValue(); }, std::optional<int>());
-    }
+    std::string DestinationText() override { return values_.destination; }
+    std::string StartText() override { return values_.start; }
+    std::optional<int> IncrementValue() override { return values_.increment; }
+    bool DebugAsComment() override { return values_.debug_as_comment; }
+    bool Truncate73to80() override { return values_.truncate_73_80; }
+    int FixedLineLength() override { return values_.fixed_line_length; }
+    int MaxLabels() override { return values_.max_labels; }
+    std::vector<std::string> IncludeFolders() override { return values_.include_folders; }
+    bool PerUnit() override { return values_.per_unit; }
+    std::string PerUnitHint() override { return values_.per_unit_hint; }
+    verify::VerifySettings VerifyChoice() override { return values_.verification; }
+    int Jobs() override { return values_.jobs; }
+    BackupChoice Backup() override { return values_.backup; }
+
     FormOption FormChoice() override {
         return run_.CallOnUi([&ui = ui_] { return ui.FormChoice(); }, FormOption::Auto);
-    }
-    bool DebugAsComment() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.DebugAsComment(); }, false);
-    }
-    bool Truncate73to80() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.Truncate73to80(); }, false);
-    }
-    int FixedLineLength() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.FixedLineLength(); }, kDefaultFixedLineLength);
     }
     std::string WayOutOfLongLines(int longer) override {
         return run_.CallOnUi([&ui = ui_, longer] { return ui.WayOutOfLongLines(longer); },
                              std::string());
-    }
-    int MaxLabels() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.MaxLabels(); }, kDefaultMaxLabels);
-    }
-    std::vector<std::string> IncludeFolders() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.IncludeFolders(); },
-                             std::vector<std::string>());
-    }
-    bool PerUnit() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.PerUnit(); }, false);
-    }
-    std::string PerUnitHint() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.PerUnitHint(); }, std::string());
-    }
-    verify::VerifySettings VerifyChoice() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.VerifyChoice(); }, verify::VerifySettings{});
-    }
-    int Jobs() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.Jobs(); }, 1);
-    }
-    BackupChoice Backup() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.Backup(); }, BackupChoice::simple);
     }
     void Note(std::string_view text) override {
         run_.PostToUi([&ui = ui_, text = std::string(text)] { ui.Note(text); });
@@ -170,6 +181,7 @@ public:
 private:
     PreviewRun& run_;
     BatchHost& ui_;
+    const Snapshot& values_;
     bool interrupted_ = false;
 };
 
@@ -243,6 +255,7 @@ void PreviewRun::Start() {
         return;
     running_ = true;
     result_ = PreviewResult{};
+    snapshot_ = std::make_unique<Snapshot>(front_end_);
     thread_ = std::thread([this] { Work(); });
 }
 
@@ -259,7 +272,7 @@ void PreviewRun::Work() {
             PostToUi([this, lines = std::move(lines)] { emit linesArrived(lines); });
         });
         std::ostream diff(&buffer);
-        UiThreadHost ui(*this);
+        UiThreadHost ui(*this, *snapshot_);
         // Progress is told as it stands when the user interface gets to it:
         // a run of small files does not queue a paint per file.
         struct Latest {

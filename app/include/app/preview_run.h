@@ -2,9 +2,9 @@
 // host, over the selected file or every file of the list, that writes
 // nothing beside the sources and collects the unified diff of each file.
 // It runs on a thread of its own, so that the window stays responsive; the
-// options, the list and the messages are taken from the front end on the
-// user interface's thread, and the diff's lines come back there in large
-// pieces as they are made.
+// list and the options are taken from the front end when it starts, the
+// messages are shown by the user interface's thread, and the diff's lines
+// come back there in large pieces as they are made.
 #pragma once
 
 #include "app/preview_lines.h"
@@ -60,6 +60,7 @@ signals:
 private:
     class UiThreadHost;
     struct Channel;
+    struct Snapshot;
 
     void Work();
     // Runs `call` on this object's thread and waits for its value; `fallback`
@@ -75,6 +76,7 @@ private:
     std::atomic<bool> stop_{false};
     bool running_ = false;
     PreviewResult result_;
+    std::unique_ptr<Snapshot> snapshot_; // read by the run's thread
     std::thread thread_;
 };
 
