@@ -8,6 +8,7 @@
 #include "verify/temp_folder.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -34,22 +35,29 @@ template <typename R, typename F> R PreviewRun::CallOnUi(F call, R fallback) {
     if (channel->abandoned)
         return fallback;
     // The call owns copies of what it uses: a run that stopped waiting has
-    // moved on by the time a late call would be made.
-    QMetaObject::invokeMethod(
-        this,
-        [channel, answer, call = std::move(call)]() mutable {
-            {
-                std::lock_guard<std::mutex> guard(channel->mutex);
-                if (channel->abandoned)
-                    return;
-            }
-            R value = call();
+    // moved on by the time a late call would be made.  While the window asks
+    // the user whether to stop, the call waits for the answer.
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [this, channel, answer, call = std::move(call),
+                weak = std::weak_ptr(attempt)]() mutable {
+        {
             std::lock_guard<std::mutex> guard(channel->mutex);
-            answer->value = std::move(value);
-            answer->given = true;
-            channel->answered.notify_all();
-        },
-        Qt::QueuedConnection);
+            if (channel->abandoned)
+                return;
+        }
+        if (questions_held_) {
+            if (std::shared_ptr<std::function<void()>> again = weak.lock())
+                QTimer::singleShot(20, this, [again] { (*again)(); });
+            return;
+        }
+        R value = call();
+        std::lock_guard<std::mutex> guard(channel->mutex);
+        answer->value = std::move(value);
+        answer->given = true;
+        channel->answered.notify_all();
+    };
+    QMetaObject::invokeMethod(
+        this, [attempt] { (*attempt)(); }, Qt::QueuedConnection);
     channel->answered.wait(lock, [&] { return answer->given || channel->abandoned; });
     return answer->given ? std::move(*answer->value) : fallback;
 }

@@ -138,10 +138,16 @@ void PreviewWindow::Stop() {
     status_->setText(QStringLiteral("Stopping after the file at work..."));
 }
 
+// The file at work goes on meanwhile; a message about it waits until the
+// question is answered, so that the two do not meet.
 void PreviewWindow::AskToStop(QWidget* parent) {
+    if (!run_)
+        return;
+    run_->HoldQuestions(true);
     const MessageAnswer answer =
         ShowMessageBox(parent, Wide(kInterruptQuestion), Wide(kInterruptCaption),
                        MessageButtons::YesNo, MessageIcon::Warning);
+    run_->HoldQuestions(false);
     if (answer == MessageAnswer::Yes)
         Stop();
 }

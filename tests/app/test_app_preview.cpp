@@ -180,6 +180,7 @@ private slots:
     void longPreviewAsksAndStops();
     void previewMessagesOnTheWindowsThread_data();
     void previewMessagesOnTheWindowsThread();
+    void fileMessageWaitsForTheQuestion();
     void jobsSetting();
     void severalJobsSayAndWriteWhatOneJobDoes_data();
     void severalJobsSayAndWriteWhatOneJobDoes();
@@ -408,6 +409,43 @@ void TestAppPreview::previewMessagesOnTheWindowsThread() {
     for (const QString& name : shown)
         expected += ConsoleDiff({Dir() + "/" + name});
     QCOMPARE(window->Lines()->Text(), expected);
+}
+
+// A message about the file at work that comes while Quit's question is open
+// waits for its answer instead of opening over it.
+void TestAppPreview::fileMessageWaitsForTheQuestion() {
+    WriteFile(Dir() + "/a.f", kFixedProgram);
+    WriteFile(Dir() + "/b.f", "   10 CONTINUE\n   10 CONTINUE\n      END\n");
+    gate.Hold(1);
+    SetBatchEnginesForTesting({&HeldRenumber, &FakeSplit});
+    MessageRecorder messages;
+    std::size_t shown_during_question = 0;
+    messages.on_message = [&](QMessageBox& box) {
+        if (box.windowTitle() != QStringLiteral("BREAK"))
+            return;
+        // The file at work ends, with its message, while the question is open.
+        gate.Open();
+        QTest::qWait(300);
+        shown_during_question = messages.shown.size();
+    };
+    messages.answers = {MessageAnswer::No};
+    CMainDlg dlg;
+    dlg.show();
+    OpenAtEnd open_at_end;
+    dlg.OnDropFiles({Dir() + "/a.f", Dir() + "/b.f"});
+    QDir::setCurrent(Dir());
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnPreview"), Qt::LeftButton);
+    QTRY_VERIFY(GateReached());
+    QTest::mouseClick(Child<QPushButton>(dlg, "m_btnQuit"), Qt::LeftButton);
+    QCOMPARE(shown_during_question, std::size_t{1});
+    auto* window = dlg.findChild<PreviewWindow*>();
+    QTRY_VERIFY(!window->Running());
+    QCOMPARE(messages.Texts(),
+             (QStringList{"Interrupted by User.\nAre you sure to abort ?",
+                          "Error: <<b.f>>\nAbort due to Duplicate Definition of Statement Label "
+                          "in Source Program."}));
+    QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
+             QStringLiteral("1 Files Completed ! (Error on 1 files)"));
 }
 
 // The setting: one job per processor until the user chooses a number from

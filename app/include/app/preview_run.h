@@ -48,6 +48,9 @@ public:
     void Stop();
     // From Start until runEnded is emitted.
     bool Running() const { return running_; }
+    // While on, the run's messages wait: the window is asking the user
+    // something of its own.
+    void HoldQuestions(bool on) { questions_held_ = on; }
     // Valid once runEnded has been emitted.
     const PreviewResult& Result() const { return result_; }
 
@@ -75,6 +78,7 @@ private:
     std::shared_ptr<Channel> channel_;
     std::atomic<bool> stop_{false};
     bool running_ = false;
+    bool questions_held_ = false; // the user interface's thread only
     PreviewResult result_;
     std::unique_ptr<Snapshot> snapshot_; // read by the run's thread
     std::thread thread_;
