@@ -17,6 +17,7 @@
 #include "verify/temp_folder.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QThread>
 #include <condition_variable>
 #include <mutex>
@@ -409,6 +411,17 @@ void TestAppPreview::previewMessagesOnTheWindowsThread() {
     for (const QString& name : shown)
         expected += ConsoleDiff({Dir() + "/" + name});
     QCOMPARE(window->Lines()->Text(), expected);
+
+    // Ctrl+C copies the lines selected, Ctrl+A selects them all.
+    QTableView* view = window->View();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(1, 0)).center());
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), window->Lines()->Text(1, 2));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
 }
 
 // A message about the file at work that comes while Quit's question is open
