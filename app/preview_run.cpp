@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <ostream>
 #include <utility>
@@ -308,15 +309,21 @@ void PreviewRun::Work() {
             });
         };
         DialogPreviewHost host(ui, {folder.path(), DiffColor::never}, diff, only_row_, progress);
-        RunRenumberBatch(host);
+        try {
+            const RunOutcome outcome = RunRenumberBatch(host);
+            result.stopped = outcome.end == RunEnd::interrupted;
+        } catch (const std::exception& error) {
+            // Nothing may leave the thread; the user is told, the window
+            // keeps what it has shown.
+            result.failure = error.what();
+        }
         // The log of the preview lies in the folder removed now.
         close_renumbering_log();
         buffer.Finish();
         result.summary = host.summary;
-        result.complete = !host.read_failed() && !host.output_failed();
+        result.complete = !host.read_failed() && !host.output_failed() && result.failure.empty();
         result.close_asked = ui.close_asked;
     }
-    result.stopped = stop_.load();
     PostToUi([this, result] {
         if (thread_.joinable())
             thread_.join();

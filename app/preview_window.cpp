@@ -185,6 +185,11 @@ void PreviewWindow::OnFinished() {
         ShowMessageBox(parentWidget(),
                        QStringLiteral("No temporary folder for the preview can be created."),
                        QStringLiteral("Preview Error"), MessageButtons::Ok, MessageIcon::Error);
+    } else if (!result.failure.empty()) {
+        status_->setText(QStringLiteral("Ended early: %1 lines.").arg(shown_lines));
+        ShowMessageBox(parentWidget(),
+                       QStringLiteral("The preview ended early: %1").arg(Wide(result.failure)),
+                       QStringLiteral("Preview Error"), MessageButtons::Ok, MessageIcon::Error);
     } else if (result.summary.empty()) {
         // Refused before any file: its message has been shown.
         hide();

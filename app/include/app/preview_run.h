@@ -26,6 +26,7 @@ struct PreviewResult {
     std::string summary;      // the run's closing line, empty when it ended early
     bool complete = false;    // every diff was read and kept
     bool stopped = false;     // the user stopped the run before its end
+    std::string failure;      // what ended the run early, when not the user
     bool close_asked = false; // the run asked for the main window to close
 };
 
