@@ -68,10 +68,15 @@ DiffLineBuffer::int_type DiffLineBuffer::overflow(int_type c) {
     return c;
 }
 
+// Only the bytes added are looked through for a line feed, so that a line
+// longer than a piece costs no more than a short one.
 std::streamsize DiffLineBuffer::xsputn(const char* s, std::streamsize n) {
-    pending_.append(s, static_cast<std::size_t>(n));
-    written_ += static_cast<std::size_t>(n);
-    if (pending_.size() >= piece_bytes_)
+    const std::string_view added(s, static_cast<std::size_t>(n));
+    if (const std::size_t feed = added.rfind('\n'); feed != std::string_view::npos)
+        last_feed_ = pending_.size() + feed;
+    pending_.append(added);
+    written_ += added.size();
+    if (last_feed_ != std::string::npos && last_feed_ + 1 >= piece_bytes_)
         HandOn(false);
     return n;
 }
@@ -86,16 +91,16 @@ void DiffLineBuffer::Finish() {
 }
 
 void DiffLineBuffer::HandOn(bool all) {
-    const std::size_t last_feed = pending_.rfind('\n');
-    std::size_t end = last_feed == std::string::npos ? 0 : last_feed + 1;
-    if (all)
-        end = pending_.size();
+    const std::size_t end =
+        all ? pending_.size() : (last_feed_ == std::string::npos ? 0 : last_feed_ + 1);
     if (end == 0)
         return;
     const std::string_view bytes(pending_.data(), end);
     DiffLines piece;
     piece.lines = DecodedLines(bytes);
+    // What stays holds no line feed: the last one ended the piece.
     pending_.erase(0, end);
+    last_feed_ = std::string::npos;
     for (const QString& line : piece.lines)
         piece.widest_columns = std::max(piece.widest_columns, LineColumns(line));
     sink_(std::move(piece));

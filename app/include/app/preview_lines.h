@@ -49,6 +49,7 @@ private:
     Sink sink_;
     std::size_t piece_bytes_;
     std::string pending_;
+    std::size_t last_feed_ = std::string::npos; // in pending_
     std::size_t written_ = 0;
 };
 
