@@ -4,6 +4,7 @@
 #include "app/file_choosers.h"
 #include "app/font_check.h"
 #include "app/help_file.h"
+#include "app/jobs_setting.h"
 #include "app/message_box.h"
 #include "app/preview_run.h"
 #include "app/preview_window.h"
@@ -130,7 +131,7 @@ CMainDlg::CMainDlg(QWidget* parent) : QDialog(parent) {
 
     m_listSource->addItem(QString::fromLatin1(kPlaceholderLine));
     m_listSource->installEventFilter(this);
-    m_listSource->SetDropAllowed([] { return !run_active; });
+    m_listSource->SetDropAllowed([this] { return !Busy(); });
 
     connect(m_btnSource, &QPushButton::clicked, this, &CMainDlg::OnSelectSourceFiles);
     connect(m_btnDestination, &QPushButton::clicked, this, &CMainDlg::OnBrowseDestination);
@@ -205,6 +206,9 @@ void CMainDlg::BuildMenu() {
     file_menu->addAction(actionOpen);
     file_menu->addAction(actionPreview);
     file_menu->addAction(actionOpenLog);
+    QAction* jobs = file_menu->addAction(QStringLiteral("Jobs (&J)..."));
+    jobs->setObjectName(QStringLiteral("actionJobs"));
+    connect(jobs, &QAction::triggered, this, &CMainDlg::OnJobs);
     file_menu->addAction(actionExit);
     QMenu* help_menu = m_menuBar->addMenu(QStringLiteral("Help"));
     help_menu->addAction(actionAbout);
@@ -359,6 +363,10 @@ verify::VerifySettings CMainDlg::VerifyChoice() {
     return settings;
 }
 
+int CMainDlg::Jobs() {
+    return DialogJobs();
+}
+
 bool CMainDlg::PerUnit() {
     return m_chkPerUnit->isChecked();
 }
@@ -481,7 +489,7 @@ bool CMainDlg::TypedNumbersValid() {
 }
 
 void CMainDlg::OnRenumber() {
-    if (run_active)
+    if (Busy())
         return;
     run_kind_ = RunKind::renumber;
     RunRenumberBatch(*this);
@@ -489,7 +497,7 @@ void CMainDlg::OnRenumber() {
 }
 
 void CMainDlg::OnSplit() {
-    if (run_active)
+    if (Busy())
         return;
     run_kind_ = RunKind::split;
     RunSplitBatch(*this);
@@ -514,7 +522,7 @@ public:
 } // namespace
 
 void CMainDlg::OnModernize() {
-    if (run_active || !TypedNumbersValid())
+    if (Busy() || !TypedNumbersValid())
         return;
     run_kind_ = RunKind::modernize;
     ModernizeRunSettings settings;
@@ -538,32 +546,44 @@ void CMainDlg::OnModernize() {
 }
 
 void CMainDlg::OnPreview() {
-    if (run_active || list_placeholder || m_listSource->count() == 0 || !TypedNumbersValid())
+    if (Busy() || list_placeholder || m_listSource->count() == 0 || !TypedNumbersValid())
         return;
     const int selected = m_listSource->SelectedRow();
-    run_kind_ = RunKind::preview;
-    const PreviewResult result =
-        RunPreview(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt);
-    run_kind_ = RunKind::none;
-    if (!result.started) {
-        ShowMessageBox(this, QStringLiteral("No temporary folder for the preview can be created."),
-                       QStringLiteral("Preview Error"), MessageButtons::Ok, MessageIcon::Error);
-        return;
-    }
-    if (result.summary.empty())
-        return; // refused before any file: its message has been shown
     auto* window = findChild<PreviewWindow*>();
-    if (window == nullptr)
+    if (window == nullptr) {
         window = new PreviewWindow(this);
-    window->ShowDiff(Wide(result.diff), Wide(result.summary));
-    window->show();
-    window->raise();
-    window->activateWindow();
+        connect(window, &PreviewWindow::fileStarted, this, &CMainDlg::ShowProgress);
+        connect(window, &PreviewWindow::previewEnded, this, &CMainDlg::OnPreviewDone);
+    }
+    run_kind_ = RunKind::preview;
+    EnableActions(false);
+    window->Start(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt);
+}
+
+void CMainDlg::OnPreviewDone() {
+    run_kind_ = RunKind::none;
+    EnableActions(true);
+}
+
+PreviewWindow* CMainDlg::RunningPreview() const {
+    auto* window = findChild<PreviewWindow*>();
+    return window != nullptr && window->Running() ? window : nullptr;
+}
+
+bool CMainDlg::Busy() const {
+    return RunningPreview() != nullptr || run_active;
 }
 
 void CMainDlg::OnOpenLog() {
     if (!log_path_.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(log_path_));
+}
+
+void CMainDlg::OnJobs() {
+    if (Busy())
+        return;
+    JobsDlg jobs(this);
+    jobs.Choose();
 }
 
 void CMainDlg::OnAbout() {
@@ -576,6 +596,10 @@ void CMainDlg::OnExit() {
 }
 
 void CMainDlg::OnCancel() {
+    if (PreviewWindow* preview = RunningPreview()) {
+        preview->AskToStop(this);
+        return;
+    }
     if (run_active) {
         interrupt_requested = true;
         return;
@@ -589,6 +613,11 @@ void CMainDlg::reject() {
 
 // OnClose: the close box, Alt+F4 and "Exit (&X)" go the way of Quit.
 void CMainDlg::closeEvent(QCloseEvent* event) {
+    if (PreviewWindow* preview = RunningPreview()) {
+        event->ignore();
+        preview->AskToStop(this);
+        return;
+    }
     if (run_active) {
         interrupt_requested = true;
         event->ignore();
@@ -618,10 +647,10 @@ void CMainDlg::WinHelp() {
 
 void CMainDlg::OnSelectSourceFiles() {
     // The list stays as it is under a running batch.
-    if (run_active)
+    if (Busy())
         return;
     const QStringList chosen = ChooseSourceFiles(nullptr);
-    if (chosen.isEmpty() || run_active)
+    if (chosen.isEmpty() || Busy())
         return;
     SetChosenFiles(chosen);
 }
@@ -640,7 +669,7 @@ void CMainDlg::SetChosenFiles(const QStringList& paths) {
 }
 
 void CMainDlg::OnDropFiles(const QStringList& paths) {
-    if (run_active)
+    if (Busy())
         return;
     if (list_placeholder)
         m_listSource->clear();
@@ -715,7 +744,7 @@ void CMainDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_listSource && event->type() == QEvent::KeyPress && !run_active) {
+    if (watched == m_listSource && event->type() == QEvent::KeyPress && !Busy()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)
             return HandleListKey(key->key());

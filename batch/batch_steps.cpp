@@ -85,9 +85,8 @@ bool PumpBetweenFiles(BatchHost& host) {
     // it outside any event (the console's Ctrl-C), and the question must follow.
     do {
         if (interrupt_requested) {
-            MessageAnswer answer =
-                host.ShowMessage("Interrupted by User.\nAre you sure to abort ?", "BREAK",
-                                 MessageButtons::YesNo, MessageIcon::Warning);
+            MessageAnswer answer = host.ShowMessage(kInterruptQuestion, kInterruptCaption,
+                                                    MessageButtons::YesNo, MessageIcon::Warning);
             if (answer == MessageAnswer::Yes)
                 return true;
             interrupt_requested = false;

@@ -155,7 +155,8 @@ void TestApp::startState() {
             menu_texts << "  " + item->text();
     }
     QCOMPARE(menu_texts, (QStringList{"File (&F)", "  Open (&O)", "  Preview...", "  Open Log",
-                                      "  Exit (&X)", "Help", "  About (&A)", "  Usage (&U)"}));
+                                      "  Jobs (&J)...", "  Exit (&X)", "Help", "  About (&A)",
+                                      "  Usage (&U)"}));
 
     // Tab runs through the controls in the form's order.
     dlg.show();

@@ -7,6 +7,7 @@
 #include "app/help_window.h"
 #include "app/main_app.h"
 #include "app/main_dlg.h"
+#include "app/preview_lines.h"
 #include "app/preview_window.h"
 #include "app/single_instance.h"
 #include "app/source_list.h"
@@ -28,6 +29,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -446,6 +448,7 @@ void TestAppUser::runKeepsTheSelection() {
     QTest::mouseClick(preview, Qt::LeftButton);
     auto* window = dlg.findChild<PreviewWindow*>();
     QVERIFY(window != nullptr);
+    QTRY_VERIFY(!window->Running());
     QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
              QStringLiteral("2 Files Completed ! (Error on 0 files)"));
     QVERIFY(list->selectedItems().isEmpty());
@@ -463,6 +466,7 @@ void TestAppUser::runKeepsTheSelection() {
     QTest::mouseClick(preview, Qt::LeftButton);
     window = dlg.findChild<PreviewWindow*>();
     QVERIFY(window != nullptr);
+    QTRY_VERIFY(!window->Running());
     QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),
              QStringLiteral("1 Files Completed ! (Error on 0 files)"));
     QCOMPARE(list->selectedItems(), QList<QListWidgetItem*>{list->item(1)});
@@ -924,8 +928,9 @@ void TestAppUser::previewShowsTheDiffAndWritesNothing() {
     QTest::mouseClick(preview, Qt::LeftButton);
     auto* window = dlg.findChild<PreviewWindow*>();
     QVERIFY(window != nullptr);
+    QTRY_VERIFY(!window->Running());
     QVERIFY(window->isVisible());
-    const QString all = window->Text()->toPlainText();
+    const QString all = window->Lines()->Text();
     const QString a = NativePath(Dir() + "/src/a.f");
     const QString b = NativePath(Dir() + "/src/b.f");
     QVERIFY2(all.contains("--- a/" + a + "\n+++ b/" + a + "\n@@ "), qPrintable(all));
@@ -939,21 +944,31 @@ void TestAppUser::previewShowsTheDiffAndWritesNothing() {
     QCOMPARE(Snapshot(Dir()), before);
 
     // Added lines green, removed lines red, over the whole line.
-    for (QTextBlock block = window->Text()->document()->begin(); block.isValid();
-         block = block.next()) {
-        const QString line = block.text();
-        const QColor background = block.blockFormat().background().color();
+    const DiffLineModel* lines = window->Lines();
+    for (int row = 0; row < lines->rowCount(); ++row) {
+        const QString line = lines->Line(row);
+        const QColor background =
+            lines->data(lines->index(row), Qt::BackgroundRole).value<QBrush>().color();
+        if (line.startsWith("--- ") || line.startsWith("+++ ")) {
+            const QFont font = lines->data(lines->index(row), Qt::FontRole).value<QFont>();
+            QVERIFY(font.bold());
+            QCOMPARE(font.family(), window->View()->font().family());
+        }
         if (line.startsWith("+") && !line.startsWith("+++"))
             QVERIFY2(background.green() > background.red(), qPrintable(line));
         else if (line.startsWith("-") && !line.startsWith("---"))
             QVERIFY2(background.red() > background.green(), qPrintable(line));
     }
 
-    // With b.f selected, only b.f; from the File menu this time.
+    // With b.f selected, only b.f; from the File menu of the main window,
+    // brought to the front again, this time.
+    dlg.activateWindow();
+    QTRY_VERIFY(dlg.isActiveWindow());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
     ClickMenuItem(dlg, Qt::Key_F, dlg.findChild<QAction*>("actionPreview"));
-    const QString one = window->Text()->toPlainText();
+    QTRY_VERIFY(!window->Running());
+    const QString one = window->Lines()->Text();
     QVERIFY(one.startsWith("--- a/" + b));
     QVERIFY(!one.contains(a));
     QCOMPARE(Child<QLabel>(*window, "previewSummary")->text(),

@@ -20,6 +20,8 @@ class QMenuBar;
 
 namespace vornel::app {
 
+class PreviewWindow;
+
 inline constexpr char kSettingsOrganization[] = "Zantrel";
 inline constexpr char kSettingsApplication[] = "Vornel";
 inline constexpr char kDestFolderKey[] = "Settings/DestFolder";
@@ -49,6 +51,8 @@ public:
     bool PerUnit() override;
     std::string PerUnitHint() override;
     verify::VerifySettings VerifyChoice() override;
+    // The jobs setting: one job per processor unless the user chose a number.
+    int Jobs() override;
     MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
                               MessageButtons buttons, MessageIcon icon) override;
     bool DispatchPendingEvent() override;
@@ -69,6 +73,8 @@ public:
     void OnPreview();
     // Opens the last renumbering run's log on the desktop.
     void OnOpenLog();
+    // Lets the user choose how many files a run works on at once.
+    void OnJobs();
     // The log of the last renumbering run; empty before one wrote a log.
     QString LogPath() const { return log_path_; }
     void OnAbout();
@@ -117,6 +123,11 @@ private:
     void ClearProgress();
     void KeepListAndFocus();
     void RestoreListAndFocus();
+    // A run or a preview is in progress.  The preview's flag is looked at
+    // first: the batch's state belongs to the preview's thread meanwhile.
+    bool Busy() const;
+    PreviewWindow* RunningPreview() const;
+    void OnPreviewDone();
     QString RenumberingLogOfLastFile() const;
 
     enum class RunKind { none, renumber, split, preview, modernize };

@@ -1,26 +1,88 @@
 // The dialog's "Preview...": a renumbering run through the shared preview
 // host, over the selected file or every file of the list, that writes
 // nothing beside the sources and collects the unified diff of each file.
+// It runs on a thread of its own, so that the window stays responsive; the
+// list and the options are taken from the front end when it starts, the
+// messages are shown by the user interface's thread, and the diff's lines
+// come back there in large pieces as they are made.
 #pragma once
 
-#include "batch/diff_preview_host.h"
+#include "app/preview_lines.h"
+#include "batch/batch_host.h"
 
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <thread>
 
 namespace vornel::app {
 
 struct PreviewResult {
-    bool started = false;  // false when no private folder could be made
-    std::string diff;      // the unified diffs of all files, in list order
-    std::string summary;   // the run's closing line, empty when it ended early
-    bool complete = false; // every diff was read and kept
+    bool started = false;     // false when no private folder could be made
+    std::string summary;      // the run's closing line, empty when it ended early
+    bool complete = false;    // every diff was read and kept
+    bool stopped = false;     // the user stopped the run before its end
+    std::string failure;      // what ended the run early, when not the user
+    bool close_asked = false; // the run asked for the main window to close
 };
 
-// Runs the preview with the dialog as front end.  `only_row` limits it to one
-// entry of the list.  Messages about files go to the front end; the summary
-// goes into the result instead of a message box.
-PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row);
+class PreviewRun : public QObject {
+    Q_OBJECT
+public:
+    // `front_end` lives on this object's thread and outlives the run.
+    // `only_row` limits the run to one entry of the list.  Messages about
+    // files go to the front end; the summary goes into the result.
+    PreviewRun(BatchHost& front_end, std::optional<int> only_row, QObject* parent = nullptr);
+    // A run still going is stopped after the file at work and waited for;
+    // from then on it asks the front end nothing and tells it nothing.
+    ~PreviewRun() override;
+    PreviewRun(const PreviewRun&) = delete;
+    PreviewRun& operator=(const PreviewRun&) = delete;
+
+    void Start();
+    // Stops the run after the file at work, without a question; the diffs
+    // made so far stay.
+    void Stop();
+    // From Start until runEnded is emitted.
+    bool Running() const { return running_; }
+    // While on, the run's messages wait: the window is asking the user
+    // something of its own.
+    void HoldQuestions(bool on) { questions_held_ = on; }
+    // Valid once runEnded has been emitted.
+    const PreviewResult& Result() const { return result_; }
+
+signals:
+    void linesArrived(const vornel::app::DiffLines& lines);
+    // File `index` of `count` (from 0), entry `row` of the list, is at work.
+    void fileStarted(int index, int count, int row, const QString& path);
+    void runEnded();
+
+private:
+    class UiThreadHost;
+    struct Channel;
+    struct Snapshot;
+
+    void Work();
+    // Runs `call` on this object's thread and waits for its value; `fallback`
+    // once the object is going away.
+    template <typename R, typename F> R CallOnUi(F call, R fallback);
+    // Runs `call` on this object's thread later, in the order posted;
+    // nothing once the object is going away.
+    void PostToUi(std::function<void()> call);
+
+    BatchHost& front_end_;
+    std::optional<int> only_row_;
+    std::shared_ptr<Channel> channel_;
+    std::atomic<bool> stop_{false};
+    bool running_ = false;
+    bool questions_held_ = false; // the user interface's thread only
+    PreviewResult result_;
+    std::unique_ptr<Snapshot> snapshot_; // read by the run's thread
+    std::thread thread_;
+};
 
 } // namespace vornel::app

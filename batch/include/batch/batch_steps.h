@@ -22,6 +22,12 @@ bool PrepareDestinationFolder(BatchHost& host, std::string_view caption);
 // free form otherwise.
 int FormForFile(std::string_view extension);
 
+// The question a run asks when the user wants it to stop, and its caption;
+// Yes stops the run.  A front end that asks it itself uses these.
+inline constexpr std::string_view kInterruptQuestion =
+    "Interrupted by User.\nAre you sure to abort ?";
+inline constexpr std::string_view kInterruptCaption = "BREAK";
+
 // Handles pending events between two files; returns true when the user
 // confirmed an interrupt.
 bool PumpBetweenFiles(BatchHost& host);
