@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -166,30 +167,45 @@ struct NewDescriptor {
 
 // Creates the file `path` exclusively, never through an existing name or
 // link; -1 when it cannot, with `exists` set when something stands there.
-int create_descriptor(const std::string& path, unsigned mode, bool readable, bool& exists) {
+// A `scratch` file is open for reading and writing and goes when it is
+// closed (or the process ends): on Windows it is marked to be deleted on
+// close, elsewhere its name is removed at once.
+int create_descriptor(const std::string& path, unsigned mode, bool readable, bool& exists,
+                      bool scratch = false) {
     exists = false;
 #ifdef _WIN32
     // Shared for deletion, so that the file can take its name by a rename
-    // while it is still open, as on POSIX systems.
-    const HANDLE handle = CreateFileW(to_wide(path).c_str(),
-                                      GENERIC_WRITE | WRITE_DAC | (readable ? GENERIC_READ : 0),
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // while it is still open, as on POSIX systems.  A scratch file is
+    // shared with no one.
+    const HANDLE handle =
+        scratch
+            ? CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
+            : CreateFileW(to_wide(path).c_str(),
+                          GENERIC_WRITE | WRITE_DAC | (readable ? GENERIC_READ : 0),
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         exists = GetLastError() == ERROR_FILE_EXISTS;
         return -1;
     }
-    const int descriptor =
-        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                           (scratch ? _O_RDWR : _O_WRONLY) | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(handle);
-        remove_file(path);
+        if (!scratch)
+            remove_file(path);
     }
     (void)mode;
     return descriptor;
 #else
-    const int descriptor = open_new(path, mode, readable);
+    const int descriptor = open_new(path, mode, readable || scratch);
     exists = descriptor < 0 && errno == EEXIST;
+    if (descriptor >= 0 && scratch && ::unlink(path.c_str()) != 0) {
+        ::close(descriptor);
+        (void)::unlink(path.c_str());
+        return -1;
+    }
     return descriptor;
 #endif
 }
@@ -207,7 +223,7 @@ std::string_view hidden_name_part(std::string_view name) {
 }
 
 NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view name,
-                                       unsigned mode, bool readable) {
+                                       unsigned mode, bool readable, bool scratch = false) {
     NewDescriptor created;
     name = hidden_name_part(name);
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
@@ -217,7 +233,7 @@ NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view
         path += ".vornel-";
         path += random_suffix();
         bool exists = false;
-        const int descriptor = create_descriptor(path, mode, readable, exists);
+        const int descriptor = create_descriptor(path, mode, readable, exists, scratch);
         if (descriptor < 0) {
             if (exists)
                 continue;
@@ -240,38 +256,50 @@ int close_descriptor(int descriptor) {
 
 } // namespace
 
-std::FILE* open_scratch_file() {
+std::string folder_for_temporaries() {
 #ifdef _WIN32
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
-        return nullptr;
-    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        const std::wstring path = std::wstring(folder, length) + L"vornel-" +
-                                  to_wide(random_suffix() + random_suffix()) + L".tmp";
-        const HANDLE handle =
-            CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            return nullptr;
-        }
-        const int descriptor =
-            _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-        if (descriptor < 0) {
-            CloseHandle(handle);
-            return nullptr;
-        }
-        std::FILE* file = _fdopen(descriptor, "w+b");
-        if (file == nullptr)
-            _close(descriptor);
-        return file;
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    DWORD length = GetTempPathW(DWORD(folder.size()), folder.data());
+    if (length > folder.size()) { // the size it needs, its final NUL included
+        folder.resize(length);
+        length = GetTempPathW(DWORD(folder.size()), folder.data());
     }
-    return nullptr;
+    if (length == 0 || length >= folder.size())
+        return {};
+    folder.resize(length);
+    return to_utf8(folder);
 #else
-    return std::tmpfile();
+    const char* named = std::getenv("TMPDIR");
+    std::string folder = named != nullptr && *named != '\0' ? named : "/tmp";
+    if (!ends_with_separator(folder))
+        folder += kPathSeparator;
+    return folder;
 #endif
+}
+
+namespace {
+
+std::FILE* open_scratch_file_in(std::string_view folder) {
+    const NewDescriptor made = create_unique_descriptor(folder, "vornel-scratch", 0600,
+                                                        /*readable=*/true, /*scratch=*/true);
+    if (made.descriptor < 0)
+        return nullptr;
+#ifdef _WIN32
+    std::FILE* file = _fdopen(made.descriptor, "w+b");
+#else
+    std::FILE* file = fdopen(made.descriptor, "w+b");
+#endif
+    if (file == nullptr)
+        close_descriptor(made.descriptor);
+    return file;
+}
+
+} // namespace
+
+std::FILE* open_scratch_file(std::string_view fallback_folder) {
+    const std::string temporaries = folder_for_temporaries();
+    std::FILE* file = temporaries.empty() ? nullptr : open_scratch_file_in(temporaries);
+    return file != nullptr ? file : open_scratch_file_in(fallback_folder);
 }
 
 NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,

@@ -45,13 +45,17 @@ using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 // With `identity`, the identity of the file opened is put there.
 FilePointer open_source_file(std::string_view path, FileIdentity* identity = nullptr);
 
-// A scratch file open for reading and writing in binary mode, removed when
-// it is closed (or the process ends); nullptr when none can be made.  It is
-// std::tmpfile except on Windows, whose C library makes it in the root of
-// the drive (where users may not write, and under names that other processes
-// may take at the same moment): there it is a file of a fresh name in the
-// user's folder for temporary files, deleted on close.
-std::FILE* open_scratch_file();
+// The user's folder for temporary files, ending with a separator: the one
+// GetTempPathW names on Windows, elsewhere $TMPDIR, else /tmp.  Empty when
+// the system names none.
+std::string folder_for_temporaries();
+
+// A scratch file open for reading and writing in binary mode, gone when it
+// is closed or the process ends; nullptr when none can be made.  It is
+// created exclusively under a fresh name in folder_for_temporaries(), or in
+// `fallback_folder` (empty or ending with a separator; the job's own
+// folder) where that folder cannot take it.
+std::FILE* open_scratch_file(std::string_view fallback_folder);
 
 // A file made by this process: created exclusively under a fresh name in the
 // folder (never through an existing name or link), open for writing.
