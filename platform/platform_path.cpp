@@ -222,9 +222,61 @@ bool link_no_replace(std::string_view from, std::string_view to) {
 
 bool rename_replacing(std::string_view from, std::string_view to) {
 #ifdef _WIN32
-    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // Windows replaces no read-only file; wine would, so it is refused here
+    // for every host alike.
+    const std::wstring target = to_wide(to);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return MoveFileExW(to_wide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+#endif
+}
+
+bool is_read_only(std::string_view path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+
+bool set_read_only(const std::string& path, bool read_only) {
+    const std::wstring name = to_wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD wanted = read_only ? attributes | FILE_ATTRIBUTE_READONLY
+                                   : attributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+    return wanted == attributes ||
+           SetFileAttributesW(name.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
+}
+
+} // namespace
+#endif
+
+ReadOnlyLifted::ReadOnlyLifted(std::string_view path) : path_(path) {
+#ifdef _WIN32
+    lifted_ = is_read_only(path_) && set_read_only(path_, false);
+#endif
+}
+
+ReadOnlyLifted::~ReadOnlyLifted() {
+#ifdef _WIN32
+    if (!lifted_)
+        return;
+    set_read_only(path_, true);
+    for (const std::string& other : others_)
+        set_read_only(other, true);
 #endif
 }
 

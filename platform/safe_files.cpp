@@ -476,6 +476,23 @@ std::optional<FileVersion> file_version(std::string_view path) {
 #endif
 }
 
+bool name_may_move(std::string_view path) {
+#ifdef _WIN32
+    // Opening for deletion is refused while another handle does not share
+    // deletion; ours shares everything and goes at once.
+    const HANDLE handle = CreateFileW(
+        to_wide(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_SHARING_VIOLATION;
+    CloseHandle(handle);
+    return true;
+#else
+    (void)path;
+    return true;
+#endif
+}
+
 bool exchange_names(std::string_view a, std::string_view b) {
 #if defined(__linux__) && defined(SYS_renameat2)
     constexpr unsigned kRenameExchange = 2; // RENAME_EXCHANGE

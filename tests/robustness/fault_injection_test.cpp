@@ -247,6 +247,8 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
             EXPECT_TRUE(replaced) << "no failure reported, file not renumbered\n" << result.err;
         } else {
             EXPECT_EQ(result.exit_status, 3) << result.err;
+            EXPECT_TRUE(Contains(result.err, ".\nInput/output error")) << "no reason given\n"
+                                                                       << result.err;
         }
     }
 }

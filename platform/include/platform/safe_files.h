@@ -95,6 +95,14 @@ struct FileVersion {
 };
 std::optional<FileVersion> file_version(std::string_view path);
 
+// Whether the file's name may be taken from it or given to another file
+// now.  False on Windows, with the system's reason for last_failure(), when
+// another program holds the file open without letting it be deleted or
+// renamed: then no rename of it, nor the removal of a second name of it,
+// would succeed.  True elsewhere, and when the file cannot be looked at (the
+// rename reports that).
+bool name_may_move(std::string_view path);
+
 // Exchanges the two names in one step, so that each keeps naming a complete
 // file throughout; false when the host or the file system cannot.
 bool exchange_names(std::string_view a, std::string_view b);
