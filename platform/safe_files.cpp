@@ -62,8 +62,7 @@ EntryKind entry_kind(std::string_view path) {
     if (path.empty())
         return EntryKind::none;
     std::error_code ec;
-    const std::filesystem::file_status status =
-        std::filesystem::symlink_status(native_path(path), ec);
+    const std::filesystem::file_status status = entry_status(path, /*follow_links=*/false, ec);
     if (ec || !std::filesystem::exists(status))
         return EntryKind::none;
     switch (status.type()) {
@@ -80,7 +79,8 @@ EntryKind entry_kind(std::string_view path) {
 
 bool is_regular_file(std::string_view path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(native_path(path), ec);
+    return !path.empty() &&
+           std::filesystem::is_regular_file(entry_status(path, /*follow_links=*/true, ec));
 }
 
 EntryFacts entry_facts(std::string_view path, bool follow_links) {
@@ -91,7 +91,7 @@ EntryFacts entry_facts(std::string_view path, bool follow_links) {
     facts.kind = entry_kind(path);
     if (follow_links && facts.kind == EntryKind::link) {
         std::error_code ec;
-        const std::filesystem::file_status status = std::filesystem::status(native_path(path), ec);
+        const std::filesystem::file_status status = entry_status(path, /*follow_links=*/true, ec);
         facts.kind = ec || !std::filesystem::exists(status)     ? EntryKind::none
                      : std::filesystem::is_regular_file(status) ? EntryKind::regular
                      : std::filesystem::is_directory(status)    ? EntryKind::directory
@@ -178,13 +178,13 @@ int create_descriptor(const std::string& path, unsigned mode, bool readable, boo
     // while it is still open, as on POSIX systems.  A scratch file is
     // shared with no one.
     const HANDLE handle =
-        scratch
-            ? CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
-            : CreateFileW(to_wide(path).c_str(),
-                          GENERIC_WRITE | WRITE_DAC | (readable ? GENERIC_READ : 0),
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        scratch ? CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                              nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
+                : CreateFileW(wide_path(path).c_str(),
+                              GENERIC_WRITE | WRITE_DAC | (readable ? GENERIC_READ : 0),
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         exists = GetLastError() == ERROR_FILE_EXISTS;
         return -1;
@@ -395,7 +395,7 @@ bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
         return false;
     PACL access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(to_wide(like).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+    if (GetNamedSecurityInfoW(wide_path(like).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS)
         return is_regular_file(like);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -455,17 +455,23 @@ std::optional<FileVersion> file_version(std::string_view path) {
     if (path.empty())
         return std::nullopt;
 #ifdef _WIN32
-    std::error_code ec;
-    const std::optional<FileIdentity> identity = file_identity(path);
-    const std::filesystem::path native = native_path(path);
-    const auto size = std::filesystem::file_size(native, ec);
-    if (!identity || ec)
+    const HANDLE handle = CreateFileW(wide_path(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    const auto written = std::filesystem::last_write_time(native, ec);
-    if (ec)
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known)
         return std::nullopt;
-    return FileVersion{*identity, std::uint64_t(size),
-                       std::int64_t(written.time_since_epoch().count())};
+    // The time of last writing in 100 ns steps.
+    const std::int64_t written = (std::int64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                 info.ftLastWriteTime.dwLowDateTime;
+    return FileVersion{
+        FileIdentity{info.dwVolumeSerialNumber,
+                     (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+        (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow, written * 100};
 #else
     struct stat status;
     if (lstat(std::string(path).c_str(), &status) != 0)
@@ -481,7 +487,7 @@ bool name_may_move(std::string_view path) {
     // Opening for deletion is refused while another handle does not share
     // deletion; ours shares everything and goes at once.
     const HANDLE handle = CreateFileW(
-        to_wide(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        wide_path(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return GetLastError() != ERROR_SHARING_VIOLATION;
@@ -767,7 +773,7 @@ std::optional<FileIdentity> descriptor_identity(int descriptor) {
 // cannot be opened.
 int open_lockable(const std::string& path, DWORD creation) {
     const HANDLE handle =
-        CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, creation,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -879,7 +885,7 @@ int NameClaims::descriptor_for(const std::string& folder, bool fresh) {
     }
     if (descriptor >= 0) {
         identities_[folder] = *opened;
-        (void)SetFileAttributesW(to_wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
+        (void)SetFileAttributesW(wide_path(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
     }
     descriptors_[folder] = descriptor;
     return descriptor;
@@ -969,7 +975,7 @@ FileLock::Result FileLock::lock(std::string_view path) {
     const int descriptor = open_lockable(claims_path_, OPEN_ALWAYS);
     if (descriptor < 0)
         return Result::failed;
-    (void)SetFileAttributesW(to_wide(claims_path_).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    (void)SetFileAttributesW(wide_path(claims_path_).c_str(), FILE_ATTRIBUTE_HIDDEN);
     if (!set_range_lock(descriptor, true, std::uint64_t(claim_offset(key)), 1)) {
         const bool held = lock_held_elsewhere();
         remove_claims_unless_held(claims_path_, descriptor);
