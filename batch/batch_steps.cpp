@@ -106,7 +106,7 @@ std::string OpenFailureCause(int error_number, const std::string& source) {
     if (error_number == EMFILE || error_number == ENFILE)
         return kTooMany;
 #ifdef _WIN32
-    const int descriptor = _wopen(platform::to_wide(source).c_str(), _O_RDONLY | _O_BINARY);
+    const int descriptor = _wopen(platform::wide_path(source).c_str(), _O_RDONLY | _O_BINARY);
     if (descriptor >= 0) {
         _close(descriptor);
         return {};

@@ -1,5 +1,6 @@
 #include "batch/in_place_step.h"
 
+#include "platform/failure_reason.h"
 #include "platform/path_text.h"
 #include "platform/read_whole_file.h"
 #include "renumber/in_place_paths.h"
@@ -156,7 +157,8 @@ std::optional<InPlaceRefusalReason> InPlaceRefusal(InPlaceRun& run, const std::s
 }
 
 std::string RenameFailureText(const RenameFailure& failure) {
-    return "Error : Can't rename from " + failure.from + " to " + failure.to + ".";
+    return "Error : Can't rename from " + failure.from + " to " + failure.to + "." +
+           (failure.reason.empty() ? "" : "\n" + failure.reason);
 }
 
 std::string SwapOutcomeText(SwapOutcome outcome, const InPlaceSwap& swap,
@@ -200,12 +202,28 @@ SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
     };
     if (backup == BackupChoice::none && !Unchanged(swap.source, read))
         return changed();
+    // A source that another program holds open so that it cannot be renamed
+    // is left before a backup is made: a backup that is a second name of it
+    // could not be taken away again.
+    if (!platform::name_may_move(swap.source)) {
+        const std::string reason = platform::last_failure();
+        if (backup != BackupChoice::none)
+            result.failures.push_back({swap.source, swap.old_copy, reason});
+        result.failures.push_back({swap.renumbered, swap.source, reason});
+        return result;
+    }
+    // Windows replaces no read-only file and removes no second name of one:
+    // the attribute is off for the swap, and given back at the end to the
+    // file under the source's name and to its backup.
+    platform::ReadOnlyLifted read_only(swap.source);
     std::string made_backup;
+    std::string backup_failure;
     switch (backup) {
     case BackupChoice::simple:
         if (MakeBackup(swap.source, swap.old_copy)) {
             made_backup = swap.old_copy;
-        } else if (platform::entry_exists(swap.old_copy)) {
+        } else if (backup_failure = platform::last_failure();
+                   platform::entry_exists(swap.old_copy)) {
             // Taken since the file was let in: as when it was there before,
             // nothing of the run's stays.
             platform::remove_file(swap.renumbered);
@@ -216,10 +234,11 @@ SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
     case BackupChoice::numbered:
         for (int number = 1; number <= kMostNumberedBackups && made_backup.empty(); ++number) {
             std::string name = NumberedBackup(swap.old_copy, number);
-            if (MakeBackup(swap.source, name))
+            if (MakeBackup(swap.source, name)) {
                 made_backup = std::move(name);
-            else if (!platform::entry_exists(name))
+            } else if (backup_failure = platform::last_failure(); !platform::entry_exists(name)) {
                 break;
+            }
         }
         break;
     case BackupChoice::none:
@@ -227,10 +246,11 @@ SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
     }
     if (backup != BackupChoice::none) {
         if (made_backup.empty()) {
-            result.failures.push_back({swap.source, swap.old_copy});
-            result.failures.push_back({swap.renumbered, swap.source});
+            result.failures.push_back({swap.source, swap.old_copy, backup_failure});
+            result.failures.push_back({swap.renumbered, swap.source, backup_failure});
             return result;
         }
+        read_only.also(made_backup);
         // The backup is a second name of what the source's name led to at
         // that moment: it must be the file that was read, as it was read.
         // A copy (where links are refused) is of another identity: then the
@@ -244,10 +264,11 @@ SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
         }
     }
     if (!platform::rename_replacing(swap.renumbered, swap.source)) {
+        const std::string reason = platform::last_failure();
         // Back to where we started: the source under its own name only.
         if (!made_backup.empty())
             platform::remove_file(made_backup);
-        result.failures.push_back({swap.renumbered, swap.source});
+        result.failures.push_back({swap.renumbered, swap.source, reason});
         return result;
     }
     result.outcome = SwapOutcome::replaced;

@@ -242,12 +242,13 @@ MessageAnswer Tell(RenumberRun& run, const std::string& text, MessageButtons but
     return run.host.ShowMessage(text, kCaption, buttons, icon);
 }
 
-void ReportRenameFailure(RenumberRun& run, const std::string& from, const std::string& to) {
-    Tell(run, "Error : Can't rename from " + from + " to " + to + ".", MessageButtons::Ok,
-         MessageIcon::Error);
-    const std::string reason = platform::writing_failure(to);
+void ReportRenameFailure(RenumberRun& run, const RenameFailure& failure) {
+    Tell(run, RenameFailureText(failure), MessageButtons::Ok, MessageIcon::Error);
+    const std::string reason =
+        failure.reason.empty() ? platform::writing_failure(failure.to) : failure.reason;
     Note(run, "rename-failed",
-         "cannot rename " + from + " to " + to + (reason.empty() ? "" : ": " + reason));
+         "cannot rename " + failure.from + " to " + failure.to +
+             (reason.empty() ? "" : ": " + reason));
 }
 
 // After an in-place renumbering the renumbered file takes the source's name
@@ -260,7 +261,7 @@ bool PutRenumberedFileInPlace(RenumberRun& run, const InPlaceSwap& swap, BackupC
     const SwapResult result = SwapInPlace(swap, backup, read);
     run.host.AfterInPlaceSwap();
     for (const RenameFailure& failure : result.failures)
-        ReportRenameFailure(run, failure.from, failure.to);
+        ReportRenameFailure(run, failure);
     const platform::PathParts parts = platform::split_path(swap.source);
     switch (result.outcome) {
     case SwapOutcome::replaced:

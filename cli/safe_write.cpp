@@ -140,7 +140,7 @@ bool WriteReportTarget(const std::string& path, std::string_view text, std::stri
     // A device (NUL, CON, COM1) or a pipe (\\.\pipe\NAME) is written as it
     // is, as a FIFO or a character device is elsewhere; only a disk file is
     // replaced.
-    const std::wstring wide = platform::to_wide(path);
+    const std::wstring wide = platform::wide_path(path);
     const bool device_namespace = wide.rfind(L"\\\\.\\", 0) == 0;
     const HANDLE target =
         CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -35,7 +38,14 @@ std::string status_failure(const fs::path& path, fs::file_type& type) {
 
 bool may_write(const fs::path& path) {
 #ifdef _WIN32
-    (void)path;
+    // Only the read-only attribute is looked at: the access list is for the
+    // system to weigh when the file is opened.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = EACCES;
+        return false;
+    }
     return true;
 #else
     errno = 0;
@@ -68,6 +78,26 @@ std::string reading_failure(std::string_view path) {
         return system_text(errno != 0 ? errno : EACCES);
     std::fclose(file);
     return {};
+}
+
+std::string last_failure() {
+#ifdef _WIN32
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS)
+        return {};
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length > 0 ? to_utf8(std::wstring_view(text, length)) : std::string();
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.'))
+        reason.pop_back();
+    return reason.empty() ? "system error " + std::to_string(error) : reason;
+#else
+    return errno == 0 ? std::string() : system_text(errno);
+#endif
 }
 
 std::string writing_failure(std::string_view path) {

@@ -61,7 +61,7 @@ bool entry_exists(std::string_view path) {
     if (path.empty())
         return false;
     std::error_code ec;
-    fs::file_status status = fs::symlink_status(native_path(path), ec);
+    const fs::file_status status = entry_status(path, /*follow_links=*/false, ec);
     return !ec && fs::exists(status);
 }
 
@@ -84,7 +84,7 @@ std::optional<FileIdentity> file_identity(std::string_view path) {
     if (path.empty())
         return std::nullopt;
 #ifdef _WIN32
-    HANDLE handle = CreateFileW(to_wide(path).c_str(), 0,
+    HANDLE handle = CreateFileW(wide_path(path).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -132,8 +132,7 @@ std::optional<FileIdentity> directory_identity(std::string_view path) {
     if (path.empty())
         return std::nullopt;
 #ifdef _WIN32
-    std::error_code ec;
-    if (!fs::is_directory(native_path(path), ec))
+    if (!is_directory(path))
         return std::nullopt;
     return file_identity(path);
 #else
@@ -147,10 +146,7 @@ std::optional<FileIdentity> directory_identity(std::string_view path) {
 bool same_directory(std::string_view a, std::string_view b) {
     if (a.empty() || b.empty())
         return a.empty() && b.empty();
-    std::error_code ec_a, ec_b;
-    bool dir_a = fs::is_directory(native_path(a), ec_a);
-    bool dir_b = fs::is_directory(native_path(b), ec_b);
-    if (dir_a && dir_b)
+    if (is_directory(a) && is_directory(b))
         return same_file(a, b);
     return same_spelling(a, b);
 }
@@ -158,7 +154,7 @@ bool same_directory(std::string_view a, std::string_view b) {
 FreeNameRename rename_to_free_name(std::string_view from, std::string_view to) {
 #ifdef _WIN32
     // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
-    if (MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), 0) != 0)
+    if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), 0) != 0)
         return FreeNameRename::renamed;
     const DWORD error = GetLastError();
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? FreeNameRename::name_taken
@@ -214,7 +210,7 @@ bool rename_no_replace(std::string_view from, std::string_view to) {
 
 bool link_no_replace(std::string_view from, std::string_view to) {
 #ifdef _WIN32
-    return CreateHardLinkW(to_wide(to).c_str(), to_wide(from).c_str(), nullptr) != 0;
+    return CreateHardLinkW(wide_path(to).c_str(), wide_path(from).c_str(), nullptr) != 0;
 #else
     return link(std::string(from).c_str(), std::string(to).c_str()) == 0;
 #endif
@@ -222,15 +218,67 @@ bool link_no_replace(std::string_view from, std::string_view to) {
 
 bool rename_replacing(std::string_view from, std::string_view to) {
 #ifdef _WIN32
-    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // Windows replaces no read-only file; wine would, so it is refused here
+    // for every host alike.
+    const std::wstring target = wide_path(to);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return MoveFileExW(wide_path(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
     return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
 #endif
 }
 
+bool is_read_only(std::string_view path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+
+bool set_read_only(const std::string& path, bool read_only) {
+    const std::wstring name = wide_path(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD wanted = read_only ? attributes | FILE_ATTRIBUTE_READONLY
+                                   : attributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+    return wanted == attributes ||
+           SetFileAttributesW(name.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
+}
+
+} // namespace
+#endif
+
+ReadOnlyLifted::ReadOnlyLifted(std::string_view path) : path_(path) {
+#ifdef _WIN32
+    lifted_ = is_read_only(path_) && set_read_only(path_, false);
+#endif
+}
+
+ReadOnlyLifted::~ReadOnlyLifted() {
+#ifdef _WIN32
+    if (!lifted_)
+        return;
+    set_read_only(path_, true);
+    for (const std::string& other : others_)
+        set_read_only(other, true);
+#endif
+}
+
 bool remove_file(std::string_view path) {
 #ifdef _WIN32
-    return DeleteFileW(to_wide(path).c_str()) != 0;
+    return DeleteFileW(wide_path(path).c_str()) != 0;
 #else
     return std::remove(std::string(path).c_str()) == 0;
 #endif
@@ -239,7 +287,7 @@ bool remove_file(std::string_view path) {
 MakeDirectoryResult make_directory(std::string_view path) {
     const std::string_view folder = without_trailing_separators(path);
 #ifdef _WIN32
-    if (CreateDirectoryW(to_wide(folder).c_str(), nullptr))
+    if (CreateDirectoryW(wide_path(folder).c_str(), nullptr))
         return MakeDirectoryResult::created;
     switch (GetLastError()) {
     case ERROR_ALREADY_EXISTS:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -61,8 +62,7 @@ EntryKind entry_kind(std::string_view path) {
     if (path.empty())
         return EntryKind::none;
     std::error_code ec;
-    const std::filesystem::file_status status =
-        std::filesystem::symlink_status(native_path(path), ec);
+    const std::filesystem::file_status status = entry_status(path, /*follow_links=*/false, ec);
     if (ec || !std::filesystem::exists(status))
         return EntryKind::none;
     switch (status.type()) {
@@ -79,7 +79,8 @@ EntryKind entry_kind(std::string_view path) {
 
 bool is_regular_file(std::string_view path) {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(native_path(path), ec);
+    return !path.empty() &&
+           std::filesystem::is_regular_file(entry_status(path, /*follow_links=*/true, ec));
 }
 
 EntryFacts entry_facts(std::string_view path, bool follow_links) {
@@ -90,7 +91,7 @@ EntryFacts entry_facts(std::string_view path, bool follow_links) {
     facts.kind = entry_kind(path);
     if (follow_links && facts.kind == EntryKind::link) {
         std::error_code ec;
-        const std::filesystem::file_status status = std::filesystem::status(native_path(path), ec);
+        const std::filesystem::file_status status = entry_status(path, /*follow_links=*/true, ec);
         facts.kind = ec || !std::filesystem::exists(status)     ? EntryKind::none
                      : std::filesystem::is_regular_file(status) ? EntryKind::regular
                      : std::filesystem::is_directory(status)    ? EntryKind::directory
@@ -166,30 +167,45 @@ struct NewDescriptor {
 
 // Creates the file `path` exclusively, never through an existing name or
 // link; -1 when it cannot, with `exists` set when something stands there.
-int create_descriptor(const std::string& path, unsigned mode, bool readable, bool& exists) {
+// A `scratch` file is open for reading and writing and goes when it is
+// closed (or the process ends): on Windows it is marked to be deleted on
+// close, elsewhere its name is removed at once.
+int create_descriptor(const std::string& path, unsigned mode, bool readable, bool& exists,
+                      bool scratch = false) {
     exists = false;
 #ifdef _WIN32
     // Shared for deletion, so that the file can take its name by a rename
-    // while it is still open, as on POSIX systems.
-    const HANDLE handle = CreateFileW(to_wide(path).c_str(),
-                                      GENERIC_WRITE | WRITE_DAC | (readable ? GENERIC_READ : 0),
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // while it is still open, as on POSIX systems.  A scratch file is
+    // shared with no one.
+    const HANDLE handle =
+        scratch ? CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                              nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr)
+                : CreateFileW(wide_path(path).c_str(),
+                              GENERIC_WRITE | WRITE_DAC | (readable ? GENERIC_READ : 0),
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         exists = GetLastError() == ERROR_FILE_EXISTS;
         return -1;
     }
-    const int descriptor =
-        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                           (scratch ? _O_RDWR : _O_WRONLY) | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(handle);
-        remove_file(path);
+        if (!scratch)
+            remove_file(path);
     }
     (void)mode;
     return descriptor;
 #else
-    const int descriptor = open_new(path, mode, readable);
+    const int descriptor = open_new(path, mode, readable || scratch);
     exists = descriptor < 0 && errno == EEXIST;
+    if (descriptor >= 0 && scratch && ::unlink(path.c_str()) != 0) {
+        ::close(descriptor);
+        (void)::unlink(path.c_str());
+        return -1;
+    }
     return descriptor;
 #endif
 }
@@ -207,7 +223,7 @@ std::string_view hidden_name_part(std::string_view name) {
 }
 
 NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view name,
-                                       unsigned mode, bool readable) {
+                                       unsigned mode, bool readable, bool scratch = false) {
     NewDescriptor created;
     name = hidden_name_part(name);
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
@@ -217,7 +233,7 @@ NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view
         path += ".vornel-";
         path += random_suffix();
         bool exists = false;
-        const int descriptor = create_descriptor(path, mode, readable, exists);
+        const int descriptor = create_descriptor(path, mode, readable, exists, scratch);
         if (descriptor < 0) {
             if (exists)
                 continue;
@@ -240,38 +256,50 @@ int close_descriptor(int descriptor) {
 
 } // namespace
 
-std::FILE* open_scratch_file() {
+std::string folder_for_temporaries() {
 #ifdef _WIN32
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
-        return nullptr;
-    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        const std::wstring path = std::wstring(folder, length) + L"vornel-" +
-                                  to_wide(random_suffix() + random_suffix()) + L".tmp";
-        const HANDLE handle =
-            CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            return nullptr;
-        }
-        const int descriptor =
-            _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-        if (descriptor < 0) {
-            CloseHandle(handle);
-            return nullptr;
-        }
-        std::FILE* file = _fdopen(descriptor, "w+b");
-        if (file == nullptr)
-            _close(descriptor);
-        return file;
+    std::wstring folder(MAX_PATH + 1, L'\0');
+    DWORD length = GetTempPathW(DWORD(folder.size()), folder.data());
+    if (length > folder.size()) { // the size it needs, its final NUL included
+        folder.resize(length);
+        length = GetTempPathW(DWORD(folder.size()), folder.data());
     }
-    return nullptr;
+    if (length == 0 || length >= folder.size())
+        return {};
+    folder.resize(length);
+    return to_utf8(folder);
 #else
-    return std::tmpfile();
+    const char* named = std::getenv("TMPDIR");
+    std::string folder = named != nullptr && *named != '\0' ? named : "/tmp";
+    if (!ends_with_separator(folder))
+        folder += kPathSeparator;
+    return folder;
 #endif
+}
+
+namespace {
+
+std::FILE* open_scratch_file_in(std::string_view folder) {
+    const NewDescriptor made = create_unique_descriptor(folder, "vornel-scratch", 0600,
+                                                        /*readable=*/true, /*scratch=*/true);
+    if (made.descriptor < 0)
+        return nullptr;
+#ifdef _WIN32
+    std::FILE* file = _fdopen(made.descriptor, "w+b");
+#else
+    std::FILE* file = fdopen(made.descriptor, "w+b");
+#endif
+    if (file == nullptr)
+        close_descriptor(made.descriptor);
+    return file;
+}
+
+} // namespace
+
+std::FILE* open_scratch_file(std::string_view fallback_folder) {
+    const std::string temporaries = folder_for_temporaries();
+    std::FILE* file = temporaries.empty() ? nullptr : open_scratch_file_in(temporaries);
+    return file != nullptr ? file : open_scratch_file_in(fallback_folder);
 }
 
 NewFile create_unique_file(std::string_view folder, std::string_view name, unsigned mode,
@@ -367,7 +395,7 @@ bool copy_mode_and_owner(std::FILE* file, std::string_view like) {
         return false;
     PACL access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(to_wide(like).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+    if (GetNamedSecurityInfoW(wide_path(like).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, &access, nullptr, &descriptor) != ERROR_SUCCESS)
         return is_regular_file(like);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -427,17 +455,23 @@ std::optional<FileVersion> file_version(std::string_view path) {
     if (path.empty())
         return std::nullopt;
 #ifdef _WIN32
-    std::error_code ec;
-    const std::optional<FileIdentity> identity = file_identity(path);
-    const std::filesystem::path native = native_path(path);
-    const auto size = std::filesystem::file_size(native, ec);
-    if (!identity || ec)
+    const HANDLE handle = CreateFileW(wide_path(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    const auto written = std::filesystem::last_write_time(native, ec);
-    if (ec)
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known)
         return std::nullopt;
-    return FileVersion{*identity, std::uint64_t(size),
-                       std::int64_t(written.time_since_epoch().count())};
+    // The time of last writing in 100 ns steps.
+    const std::int64_t written = (std::int64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                 info.ftLastWriteTime.dwLowDateTime;
+    return FileVersion{
+        FileIdentity{info.dwVolumeSerialNumber,
+                     (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+        (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow, written * 100};
 #else
     struct stat status;
     if (lstat(std::string(path).c_str(), &status) != 0)
@@ -445,6 +479,23 @@ std::optional<FileVersion> file_version(std::string_view path) {
     return FileVersion{FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)},
                        std::uint64_t(status.st_size),
                        std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+#endif
+}
+
+bool name_may_move(std::string_view path) {
+#ifdef _WIN32
+    // Opening for deletion is refused while another handle does not share
+    // deletion; ours shares everything and goes at once.
+    const HANDLE handle = CreateFileW(
+        wide_path(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() != ERROR_SHARING_VIOLATION;
+    CloseHandle(handle);
+    return true;
+#else
+    (void)path;
+    return true;
 #endif
 }
 
@@ -722,7 +773,7 @@ std::optional<FileIdentity> descriptor_identity(int descriptor) {
 // cannot be opened.
 int open_lockable(const std::string& path, DWORD creation) {
     const HANDLE handle =
-        CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, creation,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -834,7 +885,7 @@ int NameClaims::descriptor_for(const std::string& folder, bool fresh) {
     }
     if (descriptor >= 0) {
         identities_[folder] = *opened;
-        (void)SetFileAttributesW(to_wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
+        (void)SetFileAttributesW(wide_path(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
     }
     descriptors_[folder] = descriptor;
     return descriptor;
@@ -924,7 +975,7 @@ FileLock::Result FileLock::lock(std::string_view path) {
     const int descriptor = open_lockable(claims_path_, OPEN_ALWAYS);
     if (descriptor < 0)
         return Result::failed;
-    (void)SetFileAttributesW(to_wide(claims_path_).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    (void)SetFileAttributesW(wide_path(claims_path_).c_str(), FILE_ATTRIBUTE_HIDDEN);
     if (!set_range_lock(descriptor, true, std::uint64_t(claim_offset(key)), 1)) {
         const bool held = lock_held_elsewhere();
         remove_claims_unless_held(claims_path_, descriptor);

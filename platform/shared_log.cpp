@@ -77,7 +77,7 @@ enum class Existing { opened, missing, not_ours, failed };
 // The regular file under the name, open for appending; a link is not followed.
 Existing open_existing(const std::string& path, FilePointer& opened) {
     const HANDLE handle =
-        CreateFileW(to_wide(path).c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
+        CreateFileW(wide_path(path).c_str(), GENERIC_READ | FILE_APPEND_DATA | SYNCHRONIZE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

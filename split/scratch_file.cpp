@@ -6,8 +6,8 @@
 
 namespace vornel::split {
 
-bool ScratchFile::create() {
-    file_.reset(platform::open_scratch_file());
+bool ScratchFile::create(std::string_view fallback_folder) {
+    file_.reset(platform::open_scratch_file(fallback_folder));
     clear();
     return file_ != nullptr;
 }

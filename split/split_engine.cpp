@@ -65,6 +65,11 @@ private:
     bool write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFile* tail,
                     std::vector<std::string> closers);
     int write_lines_of_no_unit(UnitFileNames& names, UnitFileLayout& layout, int tab_mode);
+    // The folder the job writes its files to: the unit folder, or the
+    // staging folder of a job done ahead.
+    const std::string& folder_written(const std::string& unit_folder) const {
+        return staging_prefix_.empty() ? unit_folder : staging_prefix_;
+    }
     // Messages given before the job's log is open.
     void report_unlogged(const std::string& message);
     // Notes a file written under the staging prefix.
@@ -111,7 +116,7 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
         report_unlogged("*** Source file (" + source_path_ + ") is not found ***");
         return SPLIT_SOURCE_NOT_OPENED;
     }
-    if (!scratch_.create()) {
+    if (!scratch_.create(folder_written(unit_folder))) {
         report_unlogged("*** Unable to open scratch file ***");
         return SPLIT_SCRATCH_NOT_CREATED;
     }
@@ -248,7 +253,7 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
 int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
                           const platform::PathParts& parts, const std::string& log_path,
                           bool folder_absent) {
-    if (!finished_.create()) {
+    if (!finished_.create(folder_written(unit_folder))) {
         log_.write("*** Unable to open scratch file ***");
         return SPLIT_SCRATCH_NOT_CREATED;
     }

@@ -668,9 +668,13 @@ TEST_F(InPlaceRenameTest, HooksEncloseEverySwapAndNothingElse) {
     };
     outcome = RunRenumberBatch(host);
     std::vector<std::string> swaps;
+    std::string reason; // the system's, on the line after the message's own
     for (const std::string& step : host.trace) {
-        if (step.rfind("swap", 0) == 0 || step.rfind("message Error :", 0) == 0)
-            swaps.push_back(step);
+        if (step.rfind("swap", 0) == 0 || step.rfind("message Error :", 0) == 0) {
+            swaps.push_back(step.substr(0, step.find('\n')));
+            if (step.find('\n') != std::string::npos)
+                reason = step.substr(step.find('\n') + 1);
+        }
     }
     const std::string source = src + "prog.f";
     EXPECT_EQ(swaps, (std::vector<std::string>{
@@ -680,6 +684,7 @@ TEST_F(InPlaceRenameTest, HooksEncloseEverySwapAndNothingElse) {
                          "swapped",
                          "message Error : Can't rename from " + src + "prog.f$$ to " + source + ".",
                      }));
+    EXPECT_FALSE(reason.empty()) << "the system's reason";
 }
 
 // What happens to the source between its reading and its swap: an edit

@@ -6,6 +6,7 @@
 #include "support/files.h"
 #include "support/temp_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -70,6 +71,81 @@ TEST_F(SafeFiles, UniqueFilesAreNewFilesOfOurOwn) {
     EXPECT_EQ(fs::path(a.path).parent_path(), root_);
     EXPECT_EQ(fs::path(a.path).filename().string().rfind(".prog.f.vornel-", 0), 0u);
     EXPECT_EQ(mode_of(a.path), 0600u);
+}
+
+// Sets an environment variable for one test and puts it back afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        const char* was = std::getenv(name);
+        had_ = was != nullptr;
+        if (had_)
+            was_ = was;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (had_)
+            setenv(name_, was_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string was_;
+};
+
+TEST_F(SafeFiles, FolderForTemporariesIsTmpdirElseTmp) {
+    const struct {
+        const char* tmpdir;
+        const char* folder;
+    } cases[] = {{nullptr, "/tmp/"}, {"", "/tmp/"}, {"/var/x", "/var/x/"}, {"/var/x/", "/var/x/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir == nullptr ? "unset" : c.tmpdir);
+        const ScopedVariable tmpdir("TMPDIR", c.tmpdir);
+        EXPECT_EQ(folder_for_temporaries(), c.folder);
+    }
+}
+
+// A scratch file is made in TMPDIR, or in the fallback folder where TMPDIR
+// cannot take it, and has no name left in either: nothing stays behind even
+// when the process is killed.
+TEST_F(SafeFiles, ScratchFileInTheFolderForTemporariesElseTheFallbackAndNamedNowhere) {
+    const fs::path temporaries = root_ / "tmp";
+    const fs::path fallback = root_ / "units";
+    fs::create_directory(temporaries);
+    fs::create_directory(fallback);
+    const struct {
+        fs::path tmpdir;
+        fs::path expected;
+    } cases[] = {{temporaries, temporaries}, {root_ / "missing", fallback}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir.string());
+        const ScopedVariable tmpdir("TMPDIR", c.tmpdir.c_str());
+        const FilePointer file(open_scratch_file(fallback.string() + "/"));
+        ASSERT_TRUE(file);
+        char target[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fileno(file.get()));
+        ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+        const std::string opened(target);
+        EXPECT_EQ(opened.rfind((c.expected / ".vornel-scratch.vornel-").string(), 0), 0u) << opened;
+        EXPECT_NE(opened.find(" (deleted)"), std::string::npos) << opened;
+        EXPECT_TRUE(fs::is_empty(temporaries));
+        EXPECT_TRUE(fs::is_empty(fallback));
+        ASSERT_GE(std::fputs("line\n", file.get()), 0);
+        std::rewind(file.get());
+        char text[8] = {};
+        ASSERT_NE(std::fgets(text, sizeof text, file.get()), nullptr);
+        EXPECT_STREQ(text, "line\n");
+    }
+    const ScopedVariable tmpdir("TMPDIR", (root_ / "missing").c_str());
+    EXPECT_FALSE(FilePointer(open_scratch_file((root_ / "gone/").string())));
 }
 
 TEST_F(SafeFiles, ReplacingFileReplacesLinksInsteadOfWritingThroughThem) {

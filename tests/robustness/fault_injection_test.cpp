@@ -247,6 +247,8 @@ TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
             EXPECT_TRUE(replaced) << "no failure reported, file not renumbered\n" << result.err;
         } else {
             EXPECT_EQ(result.exit_status, 3) << result.err;
+            EXPECT_TRUE(Contains(result.err, ".\nInput/output error")) << "no reason given\n"
+                                                                       << result.err;
         }
     }
 }
@@ -263,17 +265,20 @@ TEST_F(FaultInjection, SplitReportsEveryFailedStepAndKeepsTheSource) {
     for (const TracedCall& call : calls) {
         Expectation expected;
         const bool in_unit_folder = call.path.rfind(unit_folder + "/", 0) == 0;
+        const bool scratch =
+            fs::path(call.path).filename().string().rfind(".vornel-scratch.vornel-", 0) == 0;
         if (call.path == source.string() && call.kind == "open") {
             expected.message = "Source file cannot be opened.";
         } else if (call.path == source.string() && call.kind == "read") {
             expected.message = "Source file cannot be opened.";
             expected.log_lines = {" Problem reading input"};
-        } else if (call.path == "<tmpfile>" && call.kind == "open") {
-            expected.message = "Temporary file cannot be created.";
-        } else if (call.path == "<tmpfile>" && call.kind == "write") {
+        } else if (scratch && call.kind == "open") {
+            // The scratch file is made in the unit folder instead.
+            expected.message = "";
+        } else if (scratch && call.kind == "write") {
             expected.message = "Unable to write Destination file.";
             expected.log_lines = {" Problem writing scratch file"};
-        } else if (call.path == "<tmpfile>" && call.kind == "read") {
+        } else if (scratch && call.kind == "read") {
             expected.message = "Unable to write Destination file.";
         } else if (IsVersionOf(call.path, log_path) &&
                    (call.kind == "open" || call.kind == "rename")) {

@@ -108,7 +108,6 @@ using writev_fn = ssize_t (*)(int, const struct iovec*, int);
 using close_fn = int (*)(int);
 using fclose_fn = int (*)(FILE*);
 using fopen_fn = FILE* (*)(const char*, const char*);
-using tmpfile_fn = FILE* (*)();
 using fileno_fn = int (*)(FILE*);
 using fdopen_fn = FILE* (*)(int, const char*);
 using rename_fn = int (*)(const char*, const char*);
@@ -433,31 +432,6 @@ FILE* checked_fopen(const char* path, const char* mode) {
     return stream;
 }
 
-FILE* checked_tmpfile() {
-    Step step = before(kOpen, "<tmpfile>");
-    if (fails(step)) {
-        errno = EACCES;
-        return nullptr;
-    }
-    const char* dir = getenv("TMPDIR");
-    int fd =
-        real<open_fn>("open")(dir && *dir ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        char name[] = "/tmp/vornel-shim-XXXXXX";
-        fd = mkstemp(name);
-        if (fd >= 0) {
-            unlink(name);
-        }
-    }
-    FILE* stream = nullptr;
-    if (fd >= 0) {
-        remember(fd, "<tmpfile>");
-        stream = wrap(fd, "w+");
-    }
-    after(step);
-    return stream;
-}
-
 int checked_rename(const char* from, const char* to, int flags, bool use_flags) {
     Step step = before(kRename, from, to);
     if (fails(step)) {
@@ -528,12 +502,6 @@ FILE* fopen(const char* path, const char* mode) {
 }
 FILE* fopen64(const char* path, const char* mode) {
     return checked_fopen(path, mode);
-}
-FILE* tmpfile() {
-    return checked_tmpfile();
-}
-FILE* tmpfile64() {
-    return checked_tmpfile();
 }
 
 // A stream over a descriptor opened here is a cookie stream too.

@@ -30,7 +30,7 @@ inline std::vector<std::string> lines_copied(split::SourceLines& source) {
     split::ScratchFile scratch;
     split::SplitLog log;
     std::vector<std::string> lines;
-    if (!scratch.create()) {
+    if (!scratch.create("")) {
         return lines;
     }
     split::StatementReader reader(source, scratch, log, SourceForm::free);

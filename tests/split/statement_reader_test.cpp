@@ -34,7 +34,7 @@ ReaderRun read_all(const TempFolder& folder, const std::string& source_text, Sou
     SourceLines source;
     EXPECT_TRUE(source.open(source_path.string()));
     ScratchFile scratch;
-    EXPECT_TRUE(scratch.create());
+    EXPECT_TRUE(scratch.create(""));
     SplitLog log;
     EXPECT_TRUE(log.create((folder.path() / "source.log").string()));
     StatementReader reader(source, scratch, log, form, nullptr, window_bytes);

@@ -27,7 +27,7 @@ std::vector<ScannedUnit> scan_all(const std::string& text, std::string* log_text
     SourceLines source;
     EXPECT_TRUE(source.open(source_path.string()));
     ScratchFile scratch;
-    EXPECT_TRUE(scratch.create());
+    EXPECT_TRUE(scratch.create(""));
     SplitLog log;
     EXPECT_TRUE(log.create((folder.path() / "source.log").string()));
     StatementReader reader(source, scratch, log, vornel::SourceForm::free);

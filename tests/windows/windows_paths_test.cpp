@@ -1,9 +1,11 @@
 // Windows paths: drive letters, backslashes, mixed separators and UNC names
-// cut into their parts, and "the same folder" under other spellings and
-// letter cases, on disk and by spelling alone.
+// cut into their parts, "the same folder" under other spellings and letter
+// cases, on disk and by spelling alone, and paths past MAX_PATH.
 #include "platform/platform_path.h"
+#include "platform/safe_files.h"
 #include "tests/windows/windows_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -112,6 +114,88 @@ TEST(WindowsPaths, RenumberAndSplitThroughAUncName) {
               (std::vector<std::string>{"main0001.f", "prog.log"}));
     std::error_code error;
     fs::remove_all(path_of(folder), error);
+}
+
+// Past a folder path's limit a path reaches the wide API absolute and in the
+// "\\?\" form, which takes it whole; shorter ones as they are.
+TEST(WindowsPaths, LongPathsTakeTheLongFormForTheWideApi) {
+    TempFolder current("vornel-paths-");
+    const CurrentFolder here(current.path());
+    const std::wstring folder = fs::current_path().wstring();
+    const std::wstring part(100, L'a');
+    const std::wstring tail = part + L"\\" + part + L"\\" + part + L"\\prog.f"; // 309
+    std::wstring slashed = tail;
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    const std::wstring at_limit = L"C:\\" + std::wstring(244, L'b'); // 247: still short
+    const struct {
+        std::wstring path;
+        std::wstring wide;
+    } cases[] = {
+        {L"C:\\src\\prog.f", L"C:\\src\\prog.f"},
+        {L"src/prog.f", L"src/prog.f"},
+        {at_limit, at_limit},
+        {at_limit + L"b", L"\\\\?\\" + at_limit + L"b"},
+        {L"C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {L"C:/" + slashed, L"\\\\?\\C:\\" + tail},
+        {L"C:\\x\\..\\.\\" + tail, L"\\\\?\\C:\\" + tail},
+        {tail, L"\\\\?\\" + folder + L"\\" + tail},
+        {L".\\" + slashed, L"\\\\?\\" + folder + L"\\" + tail},
+        {L"\\\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + tail},
+        {L"//server/share/" + slashed, L"\\\\?\\UNC\\server\\share\\" + tail},
+        {L"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + tail},
+        {L"\\\\?\\UNC\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.path));
+        EXPECT_EQ(utf8(platform::long_path_form(c.path)), utf8(c.wide));
+        EXPECT_EQ(utf8(platform::wide_path(utf8(c.path))), utf8(c.wide));
+    }
+}
+
+// A source whose path is over 300 characters, named absolute and relative:
+// renumbered in place, into a destination as long, and split beside itself.
+TEST(WindowsPaths, RenumberAndSplitASourceOfAPathOver300Characters) {
+    TempFolder root("vornel-long-");
+    const std::string part(100, 'p');
+    const std::string relative_folder = part + "\\" + part + "\\" + part;
+    const std::string folder = utf8(root.path()) + "\\" + relative_folder;
+    const std::string dest = utf8(root.path()) + "\\" + part + "\\" + part + "\\dest-" + part;
+    for (const std::string& level :
+         {part, part + "\\" + part, relative_folder, part + "\\" + part + "\\dest-" + part}) {
+        ASSERT_EQ(platform::make_directory(utf8(root.path()) + "\\" + level),
+                  platform::MakeDirectoryResult::created)
+            << level;
+    }
+    const std::string source = folder + "\\prog.f";
+    const std::string relative = relative_folder + "\\prog.f";
+    ASSERT_GT(relative.size(), 300u);
+    const std::string text = "      GO TO 10\n   10 CONTINUE\n      END\n";
+    const std::string renumbered = "      GO TO 100\n  100 CONTINUE\n      END\n";
+    ASSERT_TRUE(write_file(path_of(source), text));
+
+    const VornelRun absolute = run_vornel({"renumber", "--yes", source}, root.path());
+    EXPECT_EQ(absolute.exit_code, 0) << absolute.output << absolute.error;
+    EXPECT_EQ(read_file(path_of(source)), renumbered);
+    EXPECT_EQ(read_file(path_of(folder + "\\prog.old")), text);
+
+    ASSERT_TRUE(write_file(path_of(source), text));
+    const VornelRun in_place =
+        run_vornel({"renumber", "--yes", "--backup", "none", relative}, root.path());
+    EXPECT_EQ(in_place.exit_code, 0) << in_place.output << in_place.error;
+    EXPECT_EQ(read_file(path_of(source)), renumbered);
+
+    ASSERT_TRUE(write_file(path_of(source), text));
+    const VornelRun into_dest =
+        run_vornel({"renumber", "--yes", "--dest", dest, relative}, root.path());
+    EXPECT_EQ(into_dest.exit_code, 0) << into_dest.output << into_dest.error;
+    EXPECT_EQ(read_file(path_of(dest + "\\prog.f")), renumbered);
+
+    const VornelRun split = run_vornel({"split", "--yes", relative}, root.path());
+    EXPECT_EQ(split.exit_code, 0) << split.output << split.error;
+    // (std::filesystem lists no folder of such a path under this C runtime.)
+    EXPECT_EQ(read_file(path_of(folder + "\\prog\\main0001.f")), text);
+    EXPECT_TRUE(platform::is_regular_file(folder + "\\prog\\prog.log"));
+    EXPECT_FALSE(platform::entry_exists(folder + "\\prog.f$$"));
 }
 
 } // namespace

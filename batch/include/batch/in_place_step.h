@@ -124,6 +124,7 @@ std::optional<InPlaceRefusalReason> InPlaceRefusal(InPlaceRun& run, const std::s
 struct RenameFailure {
     std::string from;
     std::string to;
+    std::string reason; // the system's; empty when it gave none
 };
 
 enum class SwapOutcome {
@@ -143,11 +144,13 @@ struct SwapResult {
 // when it could not be looked at) is still what its name leads to.  The
 // source's name holds the old or the complete new text at every moment.  The
 // renumbered file is removed when the source changed or its backup's name
-// was taken meanwhile; after a failed rename it stays, as the engine left it.
+// was taken meanwhile; after a failed rename it stays, as the engine left it,
+// and a backup made for the swap is taken away again.
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
                        const std::optional<platform::FileVersion>& read);
 
-// "Error : Can't rename from A to B."
+// "Error : Can't rename from A to B.", then the system's reason on a line of
+// its own when there is one.
 std::string RenameFailureText(const RenameFailure& failure);
 
 // Why a swap that did not fail a rename left the source (changed, backup

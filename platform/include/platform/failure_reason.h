@@ -16,4 +16,9 @@ std::string reading_failure(std::string_view path);
 // its folder; empty when nothing stands in the way now.
 std::string writing_failure(std::string_view path);
 
+// The system's text for the error of the call that failed last in this
+// thread (errno; on Windows GetLastError), to be taken at once, before
+// another call sets it; empty when none is recorded.
+std::string last_failure();
+
 } // namespace vornel::platform

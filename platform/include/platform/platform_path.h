@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel::platform {
 
@@ -107,8 +108,39 @@ FreeNameRename rename_to_free_name(std::string_view from, std::string_view to);
 bool link_no_replace(std::string_view from, std::string_view to);
 
 // Renames `from` to `to` in one step, replacing `to` when it exists, so that
-// the name `to` never goes missing on the way.
+// the name `to` never goes missing on the way.  On Windows a read-only `to`
+// is refused (ERROR_ACCESS_DENIED), as Windows itself refuses it.
 bool rename_replacing(std::string_view from, std::string_view to);
+
+// True when the name leads to a file with the read-only attribute (Windows;
+// elsewhere the mode says who may write, and this is false).
+bool is_read_only(std::string_view path);
+
+// The read-only attribute of a file taken off for the object's life, so that
+// the file can be replaced or a second name of it removed (Windows refuses
+// both for a read-only file), and given back at the end to whatever file the
+// name leads to then (the file that replaced it, or itself) and to the other
+// names noted with also().  Does nothing elsewhere, where the new file is
+// given the mode of the old one.
+class ReadOnlyLifted {
+public:
+    explicit ReadOnlyLifted(std::string_view path);
+    ~ReadOnlyLifted();
+    ReadOnlyLifted(const ReadOnlyLifted&) = delete;
+    ReadOnlyLifted& operator=(const ReadOnlyLifted&) = delete;
+
+    // A further name (a backup) made read-only again at the end, if it is
+    // still there.
+    void also(std::string path) {
+        if (lifted_)
+            others_.push_back(std::move(path));
+    }
+
+private:
+    std::string path_;
+    bool lifted_ = false;
+    std::vector<std::string> others_;
+};
 
 // Removes one file name; true when it is gone.
 bool remove_file(std::string_view path);

@@ -45,13 +45,17 @@ using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 // With `identity`, the identity of the file opened is put there.
 FilePointer open_source_file(std::string_view path, FileIdentity* identity = nullptr);
 
-// A scratch file open for reading and writing in binary mode, removed when
-// it is closed (or the process ends); nullptr when none can be made.  It is
-// std::tmpfile except on Windows, whose C library makes it in the root of
-// the drive (where users may not write, and under names that other processes
-// may take at the same moment): there it is a file of a fresh name in the
-// user's folder for temporary files, deleted on close.
-std::FILE* open_scratch_file();
+// The user's folder for temporary files, ending with a separator: the one
+// GetTempPathW names on Windows, elsewhere $TMPDIR, else /tmp.  Empty when
+// the system names none.
+std::string folder_for_temporaries();
+
+// A scratch file open for reading and writing in binary mode, gone when it
+// is closed or the process ends; nullptr when none can be made.  It is
+// created exclusively under a fresh name in folder_for_temporaries(), or in
+// `fallback_folder` (empty or ending with a separator; the job's own
+// folder) where that folder cannot take it.
+std::FILE* open_scratch_file(std::string_view fallback_folder);
 
 // A file made by this process: created exclusively under a fresh name in the
 // folder (never through an existing name or link), open for writing.
@@ -90,6 +94,14 @@ struct FileVersion {
     bool operator!=(const FileVersion& other) const { return !(*this == other); }
 };
 std::optional<FileVersion> file_version(std::string_view path);
+
+// Whether the file's name may be taken from it or given to another file
+// now.  False on Windows, with the system's reason for last_failure(), when
+// another program holds the file open without letting it be deleted or
+// renamed: then no rename of it, nor the removal of a second name of it,
+// would succeed.  True elsewhere, and when the file cannot be looked at (the
+// rename reports that).
+bool name_may_move(std::string_view path);
 
 // Exchanges the two names in one step, so that each keeps naming a complete
 // file throughout; false when the host or the file system cannot.

@@ -19,8 +19,10 @@ inline constexpr std::size_t SCRATCH_MEMORY_LIMIT = 1 << 16;
 class ScratchFile {
 public:
     // Makes the temporary file at the job's start, so that a job that could
-    // not hold a long unit stops before it writes anything.
-    bool create();
+    // not hold a long unit stops before it writes anything: in the user's
+    // folder for temporary files, else in `fallback_folder` (empty or ending
+    // with a separator).
+    bool create(std::string_view fallback_folder);
     bool is_open() const { return file_ != nullptr; }
 
     // Appends one line; `may_hold_tab` false says it holds no TAB, and it is
