@@ -162,11 +162,11 @@ void CMainDlg::ShowProgress(int row) {
 // Where the renumbering log of the file renumbered last lies: in the current
 // directory when the file was renumbered in place, else in the destination.
 QString CMainDlg::RenumberingLogOfLastFile() const {
-    if (last_file_.isEmpty())
+    if (last_file_.isEmpty() || !run_destination_)
         return {};
     const platform::PathParts parts = platform::split_path(Narrow(last_file_));
-    const QString folder =
-        WritesBesideSource(parts) ? QDir::currentPath() : Wide(destination_folder);
+    const QString folder = WritesBesideSource(parts, *run_destination_) ? QDir::currentPath()
+                                                                        : Wide(*run_destination_);
     const QString log = QDir(folder).absoluteFilePath(QString::fromLatin1(renumber::LOG_FILE_NAME));
     return QFileInfo(log).isFile() ? QDir::toNativeSeparators(log) : QString();
 }
@@ -310,7 +310,8 @@ void CMainDlg::OnRenumber() {
     if (run_active)
         return;
     run_kind_ = RunKind::renumber;
-    RunRenumberBatch(*this);
+    run_destination_ = DestinationFolderOf(DestinationText());
+    RunRenumberBatch(*this, session_);
     run_kind_ = RunKind::none;
 }
 
@@ -318,7 +319,8 @@ void CMainDlg::OnSplit() {
     if (run_active)
         return;
     run_kind_ = RunKind::split;
-    RunSplitBatch(*this);
+    run_destination_ = DestinationFolderOf(DestinationText());
+    RunSplitBatch(*this, session_);
     run_kind_ = RunKind::none;
 }
 
@@ -356,6 +358,7 @@ void CMainDlg::OnModernize() {
     settings.increment = m_spinIncrement->value();
     settings.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
+    run_destination_ = DestinationFolderOf(DestinationText());
     const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
     run_kind_ = RunKind::none;
     if (outcome.files_processed > 0)
@@ -368,8 +371,9 @@ void CMainDlg::OnPreview() {
         return;
     const int selected = m_listSource->SelectedRow();
     run_kind_ = RunKind::preview;
+    run_destination_.reset();
     const PreviewResult result =
-        RunPreview(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt);
+        RunPreview(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt, session_);
     run_kind_ = RunKind::none;
     if (!result.started) {
         ShowMessageBox(this, QStringLiteral("No temporary folder for the preview can be created."),

@@ -1,7 +1,6 @@
 #include "app/preview_run.h"
 
 #include "batch/renumber_batch.h"
-#include "renumber/renumber_source_file.h"
 #include "verify/temp_folder.h"
 
 namespace vornel::app {
@@ -38,7 +37,7 @@ private:
 
 } // namespace
 
-PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row) {
+PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row, BatchSession& session) {
     PreviewResult result;
     verify::TempFolder folder("talvix-preview-");
     if (!folder.ok())
@@ -46,9 +45,9 @@ PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row) {
     result.started = true;
     std::ostringstream diff;
     DialogPreviewHost host(front_end, {folder.path(), DiffColor::never}, diff, only_row);
-    RunRenumberBatch(host);
+    RunRenumberBatch(host, session);
     // The log of the preview lies in the folder removed now.
-    close_renumbering_log();
+    session.renumbering_log.close();
     result.diff = diff.str();
     result.summary = host.summary;
     result.complete = !host.read_failed() && !host.output_failed();

@@ -98,7 +98,7 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
     // for them as the system gives.
     for (int k = 0; k < jobs; ++k) {
         try {
-            workers_.push_back(std::make_unique<RenumberingWorker>());
+            workers_.push_back(std::make_unique<RenumberingWorker>(settings_.renumbering));
         } catch (const std::bad_alloc&) {
             if (workers_.empty())
                 throw;
@@ -217,7 +217,7 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
     job->parts = platform::split_path(job->source_path);
     const platform::PathParts& parts = job->parts;
     // Below the destination folder where the source keeps its place in a tree.
-    const std::string output_folder = DestinationFor(host_, i);
+    const std::string output_folder = DestinationFor(host_, settings_.destination_folder, i);
     job->in_place = WritesBesideSource(parts, output_folder, &folders_);
     job->form = form_for_(parts.extension);
     const std::string file_name = parts.file_name();

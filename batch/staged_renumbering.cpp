@@ -54,9 +54,9 @@ void VerifyAhead(StagedRenumbering& job, const StagingSettings& settings) {
     if (job.result != RENUMBER_OK || !settings.verification.enabled || !SameAtTurn(job))
         return;
     if (verifications_ahead.fetch_add(1) < kVerificationsAhead)
-        job.verified =
-            verify::VerifyRenumberedFile(settings.verification, job.source_path, job.staged_output,
-                                         job.form, settings.debug_as_comment, job.output_path);
+        job.verified = verify::VerifyRenumberedFile(
+            settings.verification, job.source_path, job.staged_output, job.form,
+            settings.renumbering.debug_lines_as_comments, job.output_path);
     verifications_ahead.fetch_sub(1);
 }
 
@@ -131,16 +131,13 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
         job.read_version = platform::file_version(job.source_path);
     renumber::RenumberEngine& engine = worker.engine;
     engine.take_log_text(); // nothing of an earlier job stays
-    engine.settings.max_labels = settings.max_labels;
-    engine.settings.in_place = job.in_place;
-    engine.settings.per_unit = settings.per_unit;
-    engine.settings.fixed_line_length = settings.fixed_line_length;
-    engine.settings.include_folders = settings.include_folders;
-    engine.settings.log_in_memory = true;
-    engine.settings.output_path = job.staged_output;
-    job.result = engine.renumber_source_file(
-        job.source_path, settings.destination_folder, settings.start, settings.increment,
-        source_form_of(job.form), settings.debug_as_comment, settings.truncate_73_80);
+    renumber::RenumberJob renumbering;
+    renumbering.source_path = job.source_path;
+    renumbering.destination_folder = settings.destination_folder;
+    renumbering.form = source_form_of(job.form);
+    renumbering.in_place = job.in_place;
+    renumbering.output_path = job.staged_output;
+    job.result = engine.renumber(renumbering);
     job.columns = engine.last_columns();
     job.log_text = engine.take_log_text();
     job.log_written = !job.log_text.empty();
@@ -154,6 +151,19 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
 }
 
 } // namespace
+
+namespace {
+
+renumber::RenumberSettings WorkerSettings(renumber::RenumberSettings settings) {
+    settings.log_in_memory = true;
+    settings.log_lines_follow = false;
+    return settings;
+}
+
+} // namespace
+
+RenumberingWorker::RenumberingWorker(const renumber::RenumberSettings& settings)
+    : engine(WorkerSettings(settings)) {}
 
 void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
                       RenumberingWorker& worker, int index, int task) {

@@ -5,7 +5,6 @@
 #include "cli/json_text.h"
 #include "platform/read_whole_file.h"
 #include "platform/version.h"
-#include "renumber/renumber_source_file.h"
 
 namespace vornel::cli {
 

@@ -9,7 +9,6 @@
 #include "platform/path_text.h"
 #include "platform/read_whole_file.h"
 #include "renumber/renumber_log.h"
-#include "renumber/renumber_source_file.h"
 #include "verify/temp_folder.h"
 
 #include <filesystem>
@@ -93,9 +92,10 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
         console.ShowPathAs(source, options.stdin_name.empty() ? "-" : options.stdin_name);
         ReportHost report(console, Command::renumber, options.per_unit);
-        outcome = RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console)
-                                                               : report);
-        const bool log_complete = close_renumbering_log();
+        BatchSession session;
+        outcome = RunRenumberBatch(
+            options.report_json.empty() ? static_cast<BatchHost&>(console) : report, session);
+        const bool log_complete = session.renumbering_log.close();
         status = ExitStatusFor(outcome, console.problem_reported());
         if (!log_complete) {
             messages << "vornel: the renumbering log could not be written whole\n";

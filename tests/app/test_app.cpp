@@ -451,10 +451,10 @@ void TestApp::incrementText() {
 }
 
 void TestApp::summaryOfRunWithFakeEngines() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     QVERIFY(QDir().mkpath(Dir() + "/out"));
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     dlg.OnDropFiles({Dir() + "/b.f", Dir() + "/a.f"});
     Child<QLineEdit>(dlg, "m_editDest")->setText(Dir() + "/out");
     Child<QPushButton>(dlg, "m_btnRenumber")->click();
@@ -491,9 +491,9 @@ void TestApp::interruptDuringRun_data() {
 
 void TestApp::interruptDuringRun() {
     QFETCH(QString, how);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.OnDropFiles({Dir() + "/1.f", Dir() + "/2.f", Dir() + "/3.f", Dir() + "/4.f"});
@@ -535,9 +535,9 @@ void TestApp::interruptDuringRun() {
 }
 
 void TestApp::filesRefusedDuringRun() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* list = Child<SourceListWidget>(dlg, "m_listSource");
@@ -985,13 +985,13 @@ void TestApp::workingFolder() {
 }
 
 void TestApp::startUpPassesArgument() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainApp app;
     app.SetInstanceName(
         QStringLiteral("TalvixStartTest-%1").arg(QCoreApplication::applicationPid()));
     bool shown = false;
     app.SetShownHook([&](CMainDlg& dlg) {
+        dlg.SetBatchEngines(kFakeEngines);
         shown = dlg.isVisible() && dlg.windowTitle() == "Talvix";
         WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
         dlg.OnDropFiles({Dir() + "/a.f"});
@@ -1071,7 +1071,6 @@ void TestApp::startArguments() {
 // `talvix prog.f other.f` starts with the files in the list, the folder of
 // the last one current, and the default label limit.
 void TestApp::startUpWithFiles() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     QVERIFY(QDir().mkpath(Dir() + "/src"));
     WriteFile(Dir() + "/src/prog.f", kFixedProgram);
@@ -1084,6 +1083,7 @@ void TestApp::startUpWithFiles() {
     QString current;
     QStringList handed_over;
     app.SetShownHook([&](CMainDlg& dlg) {
+        dlg.SetBatchEngines(kFakeEngines);
         auto* list = Child<SourceListWidget>(dlg, "m_listSource");
         listed = ListTexts(list);
         current = QDir::currentPath();

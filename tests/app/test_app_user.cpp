@@ -203,9 +203,9 @@ void TestAppUser::enterFinishesAFieldOnly_data() {
 void TestAppUser::enterFinishesAFieldOnly() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
@@ -250,9 +250,9 @@ void TestAppUser::typedStartAndIncrementAreChecked_data() {
 void TestAppUser::typedStartAndIncrementAreChecked() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
@@ -477,9 +477,9 @@ void TestAppUser::oneCopyPerDisplay() {
 // During a run the bar and "File k of n" follow the files, and both are
 // painted before each file is processed.
 void TestAppUser::progressBetweenFiles() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"),
                        {Dir() + "/one.f", Dir() + "/two.f", Dir() + "/three.f"}));

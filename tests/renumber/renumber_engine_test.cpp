@@ -1,6 +1,7 @@
 // The engine as an object: engines side by side on different files, the log
 // that a job finds deleted, faults told apart, the in-place names, and the
 // batch's lines appended to the open log.
+#include "renumber/in_place_paths.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/source_reader.h"
 #include "tests/renumber/renumber_test_support.h"
@@ -38,11 +39,22 @@ struct EngineRun {
     std::string log;
 };
 
-EngineRun run_engine(RenumberEngine& engine, const fs::path& source, const fs::path& out, int start,
-                     int increment) {
+// The job of `source` into `out`.
+struct FileJob {
+    FileJob(const fs::path& source, const fs::path& out, SourceForm form = SourceForm::fixed)
+        : source_path(source.string()), destination(out.string() + "/") {
+        job.source_path = source_path;
+        job.destination_folder = destination;
+        job.form = form;
+    }
+    std::string source_path;
+    std::string destination;
+    renumber::RenumberJob job;
+};
+
+EngineRun run_engine(RenumberEngine& engine, const fs::path& source, const fs::path& out) {
     EngineRun run;
-    run.result = engine.renumber_source_file(source.string(), out.string() + "/", start, increment,
-                                             SourceForm::fixed, true, true);
+    run.result = engine.renumber(FileJob(source, out).job);
     engine.close_log();
     run.output = read_file(out / source.filename());
     run.log = read_file(out / LOG_NAME);
@@ -72,12 +84,12 @@ TEST(RenumberEngine, TinyWindowsRenumberAsWholeReading) {
                 const fs::path out = folder.path() / ("w" + std::to_string(window));
                 fs::remove_all(out);
                 fs::create_directory(out);
-                RenumberEngine engine;
-                engine.settings.per_unit = per_unit;
-                engine.settings.window_bytes = window;
+                renumber::RenumberSettings settings;
+                settings.per_unit = per_unit;
+                settings.window_bytes = window;
+                RenumberEngine engine(settings);
                 EngineRun run;
-                run.result = engine.renumber_source_file(source.string(), out.string() + "/", 100,
-                                                         10, form, true, true);
+                run.result = engine.renumber(FileJob(source, out, form).job);
                 engine.close_log();
                 run.output = read_file(out / source.filename());
                 run.log = read_file(out / LOG_NAME);
@@ -108,12 +120,14 @@ TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {
     for (const char* out : {"seq1", "seq2", "par1", "par2"}) {
         fs::create_directory(folder.path() / out);
     }
-    RenumberEngine engine_a;
-    RenumberEngine engine_b;
-    engine_a.settings.max_labels = 5000;
-    engine_b.settings.max_labels = 5000;
-    const EngineRun alone_a = run_engine(engine_a, first, folder.path() / "seq1", 100, 10);
-    const EngineRun alone_b = run_engine(engine_b, second, folder.path() / "seq2", 7, 3);
+    renumber::RenumberSettings settings_a = numbered_from(100, 10);
+    renumber::RenumberSettings settings_b = numbered_from(7, 3);
+    settings_a.max_labels = 5000;
+    settings_b.max_labels = 5000;
+    RenumberEngine engine_a(settings_a);
+    RenumberEngine engine_b(settings_b);
+    const EngineRun alone_a = run_engine(engine_a, first, folder.path() / "seq1");
+    const EngineRun alone_b = run_engine(engine_b, second, folder.path() / "seq2");
     ASSERT_EQ(alone_a.result, RENUMBER_OK);
     ASSERT_EQ(alone_b.result, RENUMBER_OK);
 
@@ -121,9 +135,9 @@ TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {
         EngineRun together_a;
         EngineRun together_b;
         std::thread thread_a(
-            [&] { together_a = run_engine(engine_a, first, folder.path() / "par1", 100, 10); });
+            [&] { together_a = run_engine(engine_a, first, folder.path() / "par1"); });
         std::thread thread_b(
-            [&] { together_b = run_engine(engine_b, second, folder.path() / "par2", 7, 3); });
+            [&] { together_b = run_engine(engine_b, second, folder.path() / "par2"); });
         thread_a.join();
         thread_b.join();
         EXPECT_EQ(together_a.result, RENUMBER_OK);
@@ -145,8 +159,7 @@ protected:
     void TearDown() override { engine_.close_log(); }
     fs::path out() const { return folder_.path() / "out"; }
     int job(const char* name) {
-        return engine_.renumber_source_file((folder_.path() / name).string(), out().string() + "/",
-                                            100, 10, SourceForm::fixed, true, true);
+        return engine_.renumber(FileJob(folder_.path() / name, out()).job);
     }
     std::string log() const { return test_support::lf_line_ends(read_file(out() / LOG_NAME)); }
 

@@ -3,6 +3,7 @@
 // nothing beside the sources and collects the unified diff of each file.
 #pragma once
 
+#include "batch/batch_engines.h"
 #include "batch/diff_preview_host.h"
 
 #include <optional>
@@ -21,6 +22,6 @@ struct PreviewResult {
 // Runs the preview with the dialog as front end.  `only_row` limits it to one
 // entry of the list.  Messages about files go to the front end; the summary
 // goes into the result instead of a message box.
-PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row);
+PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row, BatchSession& session);
 
 } // namespace vornel::app

@@ -23,15 +23,8 @@ namespace vornel {
 // What is the same for every job of a run.
 struct StagingSettings {
     std::string destination_folder; // empty or ending with a separator
-    int start = 100;
-    int increment = 10;
-    bool debug_as_comment = true;
-    bool truncate_73_80 = true;
-    bool per_unit = false;
-    int max_labels = 1000;
+    renumber::RenumberSettings renumbering;
     verify::VerifySettings verification;
-    int fixed_line_length = 72;
-    std::vector<std::string> include_folders = {}; // where included files are looked for
 };
 
 struct StagedRenumbering {
@@ -109,6 +102,8 @@ struct StagingFolder {
 // costs the run's end about a millisecond.
 struct RenumberingWorker {
     static constexpr int kStagingFolders = 2;
+    // The run's settings, its log kept in memory for the file's turn.
+    explicit RenumberingWorker(const renumber::RenumberSettings& settings);
     renumber::RenumberEngine engine;
     StagingFolder staging[kStagingFolders];
     int current_folder = 0;
