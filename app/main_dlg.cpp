@@ -354,9 +354,9 @@ void CMainDlg::OnModernize() {
     // run's own.
     settings.engine.truncate_73_80 = m_chkTruncate->isChecked();
     settings.renumber_after = m_chkRenumberAfter->isChecked();
-    settings.start = m_spinStart->value();
-    settings.increment = m_spinIncrement->value();
-    settings.per_unit = m_chkPerUnit->isChecked();
+    settings.renumbering.start = m_spinStart->value();
+    settings.renumbering.increment = m_spinIncrement->value();
+    settings.renumbering.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
     run_destination_ = DestinationFolderOf(DestinationText());
     const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);

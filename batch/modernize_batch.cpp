@@ -104,10 +104,7 @@ void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
         job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
         return;
     }
-    renumber::RenumberSettings renumbering;
-    renumbering.start = settings.start;
-    renumbering.increment = settings.increment;
-    renumbering.per_unit = settings.per_unit;
+    renumber::RenumberSettings renumbering = settings.renumbering;
     renumbering.debug_lines_as_comments = settings.engine.debug_lines_as_comments;
     renumbering.truncate_73_80 = settings.engine.truncate_73_80;
     renumbering.fixed_line_length = settings.engine.fixed_line_length;

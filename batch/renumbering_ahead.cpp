@@ -94,6 +94,7 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
       window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
       run_token_(RunToken()), destination_(settings_.destination_folder) {
     settings_.verification.abandon = &abandoned_;
+    settings_.verifications_ahead = &verifications_ahead_;
     // As many workers as memory allows, at least one, and as many threads
     // for them as the system gives.
     for (int k = 0; k < jobs; ++k) {

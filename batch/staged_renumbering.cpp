@@ -27,7 +27,6 @@ namespace {
 // Compilers run ahead at once, across all workers: one place of the
 // emergency stop stays for the compiler of the file at its turn.
 constexpr int kVerificationsAhead = verify::kProgramSlots - 1;
-std::atomic<int> verifications_ahead{0};
 
 // Whether the text names "include" in any case: an INCLUDE line or a
 // preprocessor #include may bring in a file of the source's folder.
@@ -51,8 +50,10 @@ bool SameAtTurn(const StagedRenumbering& job) {
 }
 
 void VerifyAhead(StagedRenumbering& job, const StagingSettings& settings) {
-    if (job.result != RENUMBER_OK || !settings.verification.enabled || !SameAtTurn(job))
+    if (job.result != RENUMBER_OK || !settings.verification.enabled || !SameAtTurn(job) ||
+        settings.verifications_ahead == nullptr)
         return;
+    std::atomic<int>& verifications_ahead = *settings.verifications_ahead;
     if (verifications_ahead.fetch_add(1) < kVerificationsAhead)
         job.verified = verify::VerifyRenumberedFile(
             settings.verification, job.source_path, job.staged_output, job.form,

@@ -187,7 +187,7 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         std::ostream no_output(nullptr);
         DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
                                 options.diff ? std::cout : no_output);
-        cli::ReportHost report(preview, command, options.per_unit);
+        cli::ReportHost report(preview, command, options.renumbering.per_unit);
         report.NameOutputsOfPreview(preview_folder.path(), options.destination);
         BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
         cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
@@ -214,7 +214,7 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
                 ? std::string(renumber::LOG_FILE_NAME)
                 : platform::path_text(platform::native_path(destination) / renumber::LOG_FILE_NAME);
         const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
-        cli::ReportHost report(host, command, options.per_unit);
+        cli::ReportHost report(host, command, options.renumbering.per_unit);
         outcome =
             RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering, session);
         // The log of a run that came as far as its files lies in its destination.

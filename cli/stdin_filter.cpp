@@ -81,8 +81,9 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     // Included files are looked for where the text's own name puts it (the
     // current folder without one), not beside the temporary copy.
     std::string own_folder = std::filesystem::path(options.stdin_name).parent_path().string();
-    run_options.include_path.insert(run_options.include_path.begin(),
-                                    own_folder.empty() ? std::string(".") : own_folder);
+    run_options.renumbering.include_folders.insert(run_options.renumbering.include_folders.begin(),
+                                                   own_folder.empty() ? std::string(".")
+                                                                      : own_folder);
     std::ostringstream messages;
     std::istringstream no_answers;
     int status = kExitFailure;
@@ -91,7 +92,7 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     {
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
         console.ShowPathAs(source, options.stdin_name.empty() ? "-" : options.stdin_name);
-        ReportHost report(console, Command::renumber, options.per_unit);
+        ReportHost report(console, Command::renumber, options.renumbering.per_unit);
         BatchSession session;
         outcome = RunRenumberBatch(
             options.report_json.empty() ? static_cast<BatchHost&>(console) : report, session);

@@ -25,6 +25,9 @@ struct StagingSettings {
     std::string destination_folder; // empty or ending with a separator
     renumber::RenumberSettings renumbering;
     verify::VerifySettings verification;
+    // The compilers that the run's workers have running ahead at once; none:
+    // no file is verified ahead.
+    std::atomic<int>* verifications_ahead = nullptr;
 };
 
 struct StagedRenumbering {
