@@ -219,6 +219,8 @@ struct RenumberRun {
     FileRecord record;                  // the file at its turn
     std::string output_folder;          // the destination of the file at its turn (DestinationFor)
     bool file_in_place = false;         // the file at its turn is renumbered in place
+    // The text of a run over a text in memory (RunRenumberText).
+    const renumber::RenumberText* text = nullptr;
 
     const renumber::RenumberSettings& settings() const { return engine->settings(); }
     // The batch's own lines after the job's lines in the renumbering log,
@@ -476,9 +478,11 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
     if (result == RENUMBER_LABELS_IN_INCLUDED_TEXT)
         message.text = IncludedLabelsText(columns.included);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.settings().per_unit &&
-        run.engines.fits_per_unit) {
+        (run.engines.fits_per_unit || run.text != nullptr)) {
         const std::string hint = run.host.PerUnitHint();
-        if (!hint.empty() && run.engines.fits_per_unit(*run.engine, path, source_form_of(form)))
+        if (!hint.empty() && (run.text != nullptr ? run.engine->labels_fit_per_unit(*run.text)
+                                                  : run.engines.fits_per_unit(
+                                                        *run.engine, path, source_form_of(form))))
             message.text += "\n" + hint;
     }
     if (message.counts_as_error)
@@ -732,7 +736,88 @@ AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRe
     }
 }
 
+// The text of a run over a text in memory: the engine's job, and what its
+// result asks for, as for a file renumbered into a destination folder.
+AfterFile RenumberTextAtItsTurn(RenumberRun& run, const RenumberTextItem& item,
+                                std::string& renumbered) {
+    const platform::PathParts parts = platform::split_path(item.file_name);
+    const std::string path(item.path);
+    const int form = run.form.ForFile(run.host, parts.extension);
+    const std::string folder(item.folder);
+    const renumber::RenumberText text{item.path, item.text, source_form_of(form), folder};
+    run.text = &text;
+    int result = run.engine->renumber_text(text, renumbered);
+    const renumber::ColumnReport columns = run.engine->last_columns();
+    if (!run.EndLogSection() &&
+        (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
+        result = RENUMBER_LOG_NOT_OPENED;
+    run.record.code = result;
+    run.record.result = RecordResult(result, true);
+    if (result == RENUMBER_NO_MEMORY)
+        return ReportNoMemory(run, parts);
+    if (WroteRenumberedFile(result)) {
+        run.outcome.lines_cut += columns.lines_cut;
+        run.record.lines_cut = columns.lines_cut;
+        for (const renumber::ColumnReport::LabelChange& label : columns.labels)
+            run.record.labels.push_back({label.old_label, label.new_label, label.unit});
+        run.record.changed = renumbered != item.text;
+    }
+    if (result == RENUMBER_OK)
+        return AfterFile::go_on;
+    return ReportFailedFile(run, path, parts, form, result, columns, 0);
+}
+
 } // namespace
+
+TextRunOutcome RunRenumberText(BatchHost& host, const RenumberTextItem& item) {
+    run_active = true;
+    host.EnableActions(false);
+
+    TextRunOutcome ran;
+    BatchSession session;
+    RenumberRun run(host, session.engines);
+    std::optional<renumber::RenumberSettings> settings = ReadSettings(host);
+    if (!settings) {
+        host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
+                         MessageButtons::Ok, MessageIcon::Error);
+        ran.outcome = FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
+        return ran;
+    }
+    settings->max_labels = host.MaxLabels();
+    run.outcome.fixed_line_length = settings->fixed_line_length;
+    run.engine.emplace(*settings);
+
+    host.SelectItem(0);
+    ++run.outcome.files_processed;
+    run.record.path = std::string(item.path);
+    AfterFile after = AfterFile::go_on;
+    try {
+        after = RenumberTextAtItsTurn(run, item, ran.renumbered);
+    } catch (const std::bad_alloc&) {
+        after = ReportNoMemory(run, platform::split_path(item.file_name));
+    } catch (const std::exception&) {
+        run.EndLogSection();
+        ++run.outcome.errors;
+        run.record.result = FileResult::error;
+        Note(run, "internal-error", "internal error while renumbering this file");
+        after = AskToGoOn(run,
+                          "Error: <<" + platform::split_path(item.file_name).file_name() + ">>\n" +
+                              std::string(kInternalErrorText),
+                          MessageIcon::Error);
+    }
+    run.EndLogSection();
+    ran.log = run.engine->take_log_text();
+    host.FileDone(run.record);
+    if (after == AfterFile::cancel) {
+        run.outcome.end = RunEnd::cancelled;
+    } else if (PumpBetweenFiles(host)) {
+        run.outcome.end = RunEnd::interrupted;
+    } else {
+        run.outcome.end = RunEnd::completed;
+    }
+    ran.outcome = FinishRun(host, RunKind::renumber, run.outcome);
+    return ran;
+}
 
 RunOutcome RunRenumberBatch(BatchHost& host) {
     BatchSession session;

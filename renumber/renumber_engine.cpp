@@ -89,6 +89,29 @@ int RenumberEngine::renumber(const RenumberJob& job) {
     return run_job(request);
 }
 
+int RenumberEngine::renumber_text(const RenumberText& source, std::string& renumbered) {
+    renumbered.clear();
+    JobRequest request = request_for(settings_, source.name, source.form);
+    request.text = &source.text;
+    request.text_folder = source.folder;
+    request.output_text = &renumbered;
+    request.log_in_memory = true;
+    const int result = run_job(request);
+    if (!leaves_text_aside(result) && result != RENUMBER_OK &&
+        result != RENUMBER_POSSIBLE_CONVERSION_ERROR) {
+        renumbered.clear(); // no renumbered text was made whole
+    }
+    return result;
+}
+
+bool RenumberEngine::labels_fit_per_unit(const RenumberText& source) {
+    JobRequest request = request_for(settings_, source.name, source.form);
+    request.text = &source.text;
+    request.text_folder = source.folder;
+    request.log_in_memory = false;
+    return per_unit_label_pass(request) == RENUMBER_OK;
+}
+
 bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceForm form) {
     JobRequest request = request_for(settings_, source_path, form);
     request.log_in_memory = false;
@@ -161,8 +184,10 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     if (request.destination_folder.find('\0') != std::string_view::npos) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
+    const bool in_memory = request.text != nullptr;
     const std::optional<platform::FileIdentity> source_id = source.identity();
-    const std::optional<platform::FileIdentity> output_id = platform::file_identity(paths.output);
+    const std::optional<platform::FileIdentity> output_id =
+        in_memory ? std::nullopt : platform::file_identity(paths.output);
     if (output_id && output_id == source_id) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
@@ -208,9 +233,9 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The output would be the log: the same file before the log was opened,
     // the open log, or, where neither name held anything, what the output's
     // name holds now.
-    const bool output_is_log = output_id
-                                   ? output_id == log_id || log_.holds(paths.output, output_id)
-                                   : !log_id && log_.is_open_log(paths.output);
+    const bool output_is_log =
+        !in_memory && (output_id ? output_id == log_id || log_.holds(paths.output, output_id)
+                                 : !log_id && log_.is_open_log(paths.output));
     if (output_is_log) {
         log_.comparison_table(table_);
         return RENUMBER_OUTPUT_NOT_CREATED;
@@ -225,7 +250,8 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
-    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_, paths.aside},
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_, paths.aside,
+                           request.output_text},
                           labels, options, table_, progress, last_columns_);
     if (leaves_text_aside(result) && !request.in_place) {
         const platform::PathParts parts = platform::split_path(request.source_path);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -109,6 +110,85 @@ TEST(RenumberEngine, TinyWindowsRenumberAsWholeReading) {
             }
         }
     }
+}
+
+// A text in memory is renumbered into the text, log and result that the
+// same bytes give as a file, with and without truncation, plain and per
+// unit; and so are the texts each result code stands for.  Nothing is
+// written for it.
+TEST(RenumberEngine, TextInMemoryRenumbersAsTheFile) {
+    TempFolder folder;
+    std::vector<std::pair<std::string, std::string>> sources; // name, text
+    for (const auto& entry : fs::directory_iterator(VORNEL_RENUMBER_FIXTURES)) {
+        sources.emplace_back(entry.path().filename().string(), read_file(entry.path()));
+    }
+    std::sort(sources.begin(), sources.end());
+    sources.insert(
+        sources.end(),
+        {
+            {"duplicate.f", "   10 CONTINUE\n   10 CONTINUE\n"},
+            {"undefined.f", "      GO TO 20\n   10 CONTINUE\n"},
+            {"overflow.f", "   10 CONTINUE\n   20 CONTINUE\n   30 GO TO 10\n"},
+            {"past_card.f", "   10 CONTINUE\n" + std::string(6, ' ') + std::string(80, 'X') + "\n"},
+            {"wide.f", std::string("\xFF\xFE \0 \0E\0N\0D\0\n\0", 14)},
+            {"includes.f", "      INCLUDE 'inc.f'\n   10 CONTINUE\n"},
+            {"empty.f", ""},
+        });
+    fs::create_directory(folder.path() / "src");
+    write_file(folder.path() / "src" / "inc.f", "   77 CONTINUE\n");
+    std::set<int> results;
+    for (const auto& [name, text] : sources) {
+        const fs::path source = folder.path() / "src" / name;
+        write_file(source, text);
+        const SourceForm form =
+            fs::path(name).extension() == ".f90" ? SourceForm::free : SourceForm::fixed;
+        for (const bool per_unit : {false, true}) {
+            for (const bool truncate : {true, false}) {
+                SCOPED_TRACE(name + (per_unit ? " per unit" : "") +
+                             (truncate ? "" : ", columns kept"));
+                renumber::RenumberSettings settings = numbered_from(90000, 3, true, truncate);
+                if (name == "overflow.f") {
+                    settings = numbered_from(99990, 5, true, truncate);
+                }
+                settings.per_unit = per_unit;
+                const fs::path out = folder.path() / "out";
+                fs::remove_all(out);
+                fs::create_directory(out);
+                EngineRun file;
+                {
+                    RenumberEngine engine(settings);
+                    file.result = engine.renumber(FileJob(source, out, form).job);
+                }
+                file.log = read_file(out / LOG_NAME);
+                for (const char* written : {"", ".f$$"}) {
+                    const fs::path path =
+                        out / (written[0] == '\0' ? name : source.stem().string() + written);
+                    if (fs::exists(path)) {
+                        file.output = read_file(path);
+                    }
+                }
+
+                RenumberEngine engine(settings);
+                const std::string source_text = source.string();
+                const std::string source_folder = (folder.path() / "src").string() + "/";
+                EngineRun memory;
+                memory.result =
+                    engine.renumber_text({source_text, text, form, source_folder}, memory.output);
+                memory.log = engine.take_log_text();
+                EXPECT_EQ(memory.result, file.result);
+                results.insert(memory.result);
+                EXPECT_EQ(memory.output, file.output);
+                EXPECT_EQ(memory.log, file.log);
+                EXPECT_EQ(engine.labels_fit_per_unit({source_text, text, form, source_folder}),
+                          RenumberEngine(settings).labels_fit_per_unit(source_text, form));
+            }
+        }
+    }
+    EXPECT_EQ(results,
+              (std::set<int>{RENUMBER_OK, RENUMBER_DUPLICATE_LABEL, RENUMBER_LABEL_OVERFLOW,
+                             RENUMBER_UNDEFINED_LABEL, RENUMBER_NOT_SINGLE_BYTE_TEXT,
+                             RENUMBER_TEXT_PAST_CARD, RENUMBER_LABELS_IN_INCLUDED_TEXT}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
 TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {

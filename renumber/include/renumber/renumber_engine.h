@@ -73,6 +73,18 @@ struct RenumberJob {
     std::string_view output_path;
 };
 
+// A text in memory to renumber: nothing is read or written for it but the
+// files it includes.
+struct RenumberText {
+    std::string_view name; // what the text is known by: the log names it so
+    std::string_view text;
+    SourceForm form = SourceForm::fixed;
+    // Where its included files are looked for first, as a file's own folder
+    // (empty: the current directory; else ending with a separator); then in
+    // the include folders of the settings.
+    std::string_view folder;
+};
+
 // An engine renumbers one file at a time with the settings it was made with.
 // It writes the lines of its jobs into the log it is given, which its caller
 // may keep from run to run (a log is continued while jobs use the same log
@@ -90,10 +102,17 @@ public:
     // One job; returns its result code.  Never throws.
     int renumber(const RenumberJob& job);
 
+    // One job on a text in memory: the renumbered text goes into
+    // `renumbered` (empty when none was made), the log lines stay in memory
+    // (take_log_text), as a job into a destination folder writes them.
+    // Returns its result code.  Never throws.
+    int renumber_text(const RenumberText& source, std::string& renumbered);
+
     // True when the label pass would accept the source with each unit
     // numbered on its own, within max_labels per unit.  Reads the source
     // only; writes neither file nor log.  Never throws.
     bool labels_fit_per_unit(std::string_view source_path, SourceForm form);
+    bool labels_fit_per_unit(const RenumberText& source);
 
     // Appends lines to the open renumbering log and hands them to the system.
     // False when no log is open or writing failed.
