@@ -221,6 +221,11 @@ struct RenumberRun {
     bool file_in_place = false;         // the file at its turn is renumbered in place
     // The text of a run over a text in memory (RunRenumberText).
     const renumber::RenumberText* text = nullptr;
+    // A preview's run, whose host keeps the renumbered texts in memory
+    // (KeepsTextsInMemory): the text of the file at its turn.
+    bool in_memory = false;
+    std::string renumbered_text;
+    std::string staged_log; // the log lines of the file at its turn, renumbered ahead
 
     const renumber::RenumberSettings& settings() const { return engine->settings(); }
     // The batch's own lines after the job's lines in the renumbering log,
@@ -537,6 +542,13 @@ std::string StagedOutputTarget(const StagedRenumbering& staged) {
 // the job would have put it.  Nothing when the file is to be renumbered at
 // its turn after all.
 std::optional<int> TakeOverStagedJob(RenumberRun& run, StagedRenumbering& staged) {
+    if (run.in_memory) {
+        // Nothing was written: the text and the log lines are the run's now.
+        staged.taken_over = true;
+        run.staged_log += staged.log_text;
+        run.renumbered_text = std::move(staged.staged_text);
+        return staged.result;
+    }
     const bool writes_output = !staged.in_place && WroteRenumberedFile(staged.result);
     const Placement placement = writes_output ? PlaceStagedOutput(staged) : Placement::placed;
     if (placement == Placement::at_turn)
@@ -592,9 +604,10 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     platform::PathParts own_parts;
     const platform::PathParts& parts =
         staged != nullptr ? staged->parts : (own_parts = platform::split_path(path));
-    run.file_in_place = staged != nullptr
-                            ? staged->in_place
-                            : WritesBesideSource(parts, run.output_folder, &run.folders);
+    run.file_in_place =
+        staged != nullptr
+            ? staged->in_place
+            : !run.in_memory && WritesBesideSource(parts, run.output_folder, &run.folders);
     const bool in_place = run.file_in_place;
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
@@ -620,7 +633,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     // The folders of the source's place in its tree, below the destination
     // folder, are made as the first file in each needs them.
     std::string folder_failure;
-    if (!in_place && run.output_folder != run.destination_folder &&
+    if (!in_place && !run.in_memory && run.output_folder != run.destination_folder &&
         !MakeDestinationSubfolder(run.output_folder, folder_failure))
         return ReportRefusedFile(run, parts,
                                  {"folder-not-made", "Destination folder " + run.output_folder +
@@ -657,6 +670,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     job.form = source_form_of(form);
     job.in_place = in_place;
     job.output_folder = run.output_folder;
+    job.output_text = run.in_memory ? &run.renumbered_text : nullptr;
     errno = 0;
     int result = taken_over ? *taken_over : run.engines.renumber(*run.engine, job, columns);
     // What a failure to open or create a file was caused by.
@@ -697,11 +711,14 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         run.record.lines_cut = columns.lines_cut;
         for (const renumber::ColumnReport::LabelChange& label : columns.labels)
             run.record.labels.push_back({label.old_label, label.new_label, label.unit});
-        if (leaves_text_aside(result) && platform::entry_exists(renumbered))
+        if (leaves_text_aside(result) && (run.in_memory || platform::entry_exists(renumbered)))
             run.record.left_as = renumbered;
         if (!in_place)
             run.outputs.claim(renumbered);
-        run.host.FileRenumbered(path, renumbered, result);
+        if (run.in_memory)
+            run.host.TextRenumbered(path, run.renumbered_text, result);
+        else
+            run.host.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK && unchanged) {
         platform::remove_file(renumbered);
@@ -835,24 +852,33 @@ RunOutcome RunRenumberBatch(BatchHost& host, BatchSession& session) {
                          MessageButtons::Ok, MessageIcon::Error);
         return FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
     }
-    const std::optional<std::string> destination = PrepareDestinationFolder(host, kCaption);
+    // A preview that keeps its texts in memory writes nothing: its
+    // destination need not exist.
+    run.in_memory = host.KeepsTextsInMemory();
+    const std::optional<std::string> destination = run.in_memory
+                                                       ? DestinationFolderOf(host.DestinationText())
+                                                       : PrepareDestinationFolder(host, kCaption);
     if (!destination)
         return FinishRun(host, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
     run.destination_folder = *destination;
     settings->max_labels = host.MaxLabels();
     run.outcome.fixed_line_length = settings->fixed_line_length;
     run.verification = host.VerifyChoice();
+    run.verification.enabled = run.verification.enabled && !run.in_memory; // compilers read files
     run.verification.fixed_line_length = settings->fixed_line_length;
     run.in_place.backup = host.Backup();
     settings->log_lines_follow = run.verification.enabled;
-    run.engine.emplace(*settings, &session.renumbering_log);
+    settings->log_in_memory = run.in_memory;
+    run.engine.emplace(*settings, run.in_memory ? nullptr : &session.renumbering_log);
 
     // With several jobs, the files after the current one are renumbered
     // ahead, each by an engine of its own; the real engines only.
     std::unique_ptr<RenumberingAhead> ahead;
     if (host.Jobs() > 1 && host.ItemCount() > 1 && run.engines.real) {
+        StagingSettings staging{run.destination_folder, *settings, run.verification};
+        staging.in_memory = run.in_memory;
         ahead = std::make_unique<RenumberingAhead>(
-            host, StagingSettings{run.destination_folder, *settings, run.verification}, host.Jobs(),
+            host, std::move(staging), host.Jobs(),
             [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });
     }
 
@@ -870,6 +896,11 @@ RunOutcome RunRenumberBatch(BatchHost& host, BatchSession& session) {
         run.output_folder = DestinationFor(host, run.destination_folder, i);
         const AfterFile after = RenumberFileSafely(run, *path, staged);
         run.EndLogSection();
+        if (run.in_memory) {
+            session.log_text += run.staged_log;
+            session.log_text += run.engine->take_log_text();
+            run.staged_log.clear();
+        }
         host.FileDone(run.record);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);

@@ -109,13 +109,14 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
             workers_.back()->staging[f].path = settings_.destination_folder + "." + run_token_ +
                                                "-" + std::to_string(k) + "-" + std::to_string(f) +
                                                platform::kPathSeparator;
-        for (const StagingFolder& folder : workers_.back()->staging)
-            folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
+        if (!settings_.in_memory)
+            for (const StagingFolder& folder : workers_.back()->staging)
+                folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
     }
     pool_ = std::make_unique<JobPool>(static_cast<int>(workers_.size()));
     if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
         host_.Note(note);
-    if (!settings_.destination_folder.empty())
+    if (!settings_.destination_folder.empty() && !settings_.in_memory)
         names_at_start_ = NamesIn(settings_.destination_folder);
 }
 
@@ -219,7 +220,7 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
     const platform::PathParts& parts = job->parts;
     // Below the destination folder where the source keeps its place in a tree.
     const std::string output_folder = DestinationFor(host_, settings_.destination_folder, i);
-    job->in_place = WritesBesideSource(parts, output_folder, &folders_);
+    job->in_place = !settings_.in_memory && WritesBesideSource(parts, output_folder, &folders_);
     job->form = form_for_(parts.extension);
     const std::string file_name = parts.file_name();
     if (job->in_place) {

@@ -110,7 +110,9 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
            int index, int task) {
     StagingFolder* folder = nullptr;
     std::string source;
-    if (AnOutputIsTheSource(job)) {
+    if (settings.in_memory) {
+        // Nothing is written: no output or log can be the source.
+    } else if (AnOutputIsTheSource(job)) {
         job.at_turn = true;
     } else if (job.folder_written_before &&
                (!platform::read_whole_file(job.source_path, source) || MentionsInclude(source))) {
@@ -138,6 +140,7 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
     renumbering.form = source_form_of(job.form);
     renumbering.in_place = job.in_place;
     renumbering.output_path = job.staged_output;
+    renumbering.output_text = settings.in_memory ? &job.staged_text : nullptr;
     job.result = engine.renumber(renumbering);
     job.columns = engine.last_columns();
     job.log_text = engine.take_log_text();

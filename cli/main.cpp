@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -178,26 +179,37 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
     const bool reporting = !options.report_json.empty();
     RunOutcome outcome;
     if (renumbering && (options.diff || options.check)) {
-        verify::TempFolder preview_folder("vornel-preview-");
-        if (!preview_folder.ok()) {
-            std::cerr << "vornel: no temporary folder for the preview could be created\n";
-            totals.output_failed = true;
-            return;
+        // The preview keeps the renumbered texts and its log in memory; with
+        // --verify they go into a private folder, as the compiler reads files.
+        const bool in_memory = !options.verify;
+        std::optional<verify::TempFolder> preview_folder;
+        if (!in_memory) {
+            preview_folder.emplace("vornel-preview-");
+            if (!preview_folder->ok()) {
+                std::cerr << "vornel: no temporary folder for the preview could be created\n";
+                totals.output_failed = true;
+                return;
+            }
         }
+        // In memory, the name the outputs are given (never made).
+        const std::string preview_path =
+            in_memory ? std::string("<vornel-preview>") : preview_folder->path();
         std::ostream no_output(nullptr);
-        DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
+        DiffPreviewHost preview(host, {preview_path, cli::DiffColorFor(options.color), in_memory},
                                 options.diff ? std::cout : no_output);
         cli::ReportHost report(preview, command, options.renumbering.per_unit);
-        report.NameOutputsOfPreview(preview_folder.path(), options.destination);
+        report.NameOutputsOfPreview(preview_path, options.destination);
         BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
         cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
         outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true, session);
-        // The preview's log lies in the private folder: it is read for --log
-        // before the folder goes.
+        // The preview's log, for --log: in memory, or in the private folder,
+        // read before the folder goes.
         session.renumbering_log.close();
+        totals.log_text += session.log_text;
+        session.log_text.clear();
         std::string log_text;
-        if (platform::read_whole_file(preview_folder.path() + "/" + renumber::LOG_FILE_NAME,
-                                      log_text))
+        if (preview_folder &&
+            platform::read_whole_file(preview_path + "/" + renumber::LOG_FILE_NAME, log_text))
             totals.log_text += log_text;
         std::cout.flush();
         if (options.diff && (preview.output_failed() || !std::cout))

@@ -86,6 +86,10 @@ int RenumberEngine::renumber(const RenumberJob& job) {
     request.in_place = job.in_place;
     request.output_path = job.output_path;
     request.output_folder = job.in_place ? std::string_view() : job.output_folder;
+    request.output_text = job.output_text;
+    if (job.output_text != nullptr) {
+        job.output_text->clear();
+    }
     return run_job(request);
 }
 
@@ -184,7 +188,7 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     if (request.destination_folder.find('\0') != std::string_view::npos) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
-    const bool in_memory = request.text != nullptr;
+    const bool in_memory = request.output_text != nullptr;
     const std::optional<platform::FileIdentity> source_id = source.identity();
     const std::optional<platform::FileIdentity> output_id =
         in_memory ? std::nullopt : platform::file_identity(paths.output);
@@ -250,7 +254,8 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
-    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_, paths.aside,
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_,
+                           in_memory ? std::string_view() : std::string_view(paths.aside),
                            request.output_text},
                           labels, options, table_, progress, last_columns_);
     if (leaves_text_aside(result) && !request.in_place) {

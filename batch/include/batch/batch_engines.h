@@ -8,6 +8,7 @@
 #include "renumber/renumber_log.h"
 #include "split/split_engine.h"
 
+#include <string>
 #include <string_view>
 
 namespace vornel {
@@ -42,6 +43,9 @@ BatchEngines RealBatchEngines();
 struct BatchSession {
     renumber::RenumberLog renumbering_log;
     BatchEngines engines = RealBatchEngines();
+    // The log of the runs whose host keeps the texts in memory, each file's
+    // section after the last.
+    std::string log_text;
 };
 
 } // namespace vornel

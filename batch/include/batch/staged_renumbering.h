@@ -28,6 +28,10 @@ struct StagingSettings {
     // The compilers that the run's workers have running ahead at once; none:
     // no file is verified ahead.
     std::atomic<int>* verifications_ahead = nullptr;
+    // A preview's run, which keeps the renumbered texts in memory: no file
+    // is renumbered in place, no folder is made, each text goes into
+    // staged_text (and the run does not verify).
+    bool in_memory = false;
 };
 
 struct StagedRenumbering {
@@ -49,8 +53,10 @@ struct StagedRenumbering {
     // has claimed the in-place names, the file replaces the source from
     // there, or takes the scratch name where it is to stay beside it.
     std::string in_place_output;
-    // Set by the worker: where it writes the renumbered file instead.
+    // Set by the worker: where it writes the renumbered file instead, or, in
+    // memory, the renumbered text.
     std::string staged_output;
+    std::string staged_text;
     // Set by the worker: what the source was just before it was read.
     std::optional<platform::FileVersion> read_version;
     // Outside the source's folder: the worker's folder held open, and the

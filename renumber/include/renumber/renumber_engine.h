@@ -71,6 +71,9 @@ struct RenumberJob {
     // When set: the renumbered file's path instead of the usual one (a batch
     // that sees to the cases where it would be the source itself).
     std::string_view output_path;
+    // When given, the renumbered text is kept here instead of being written
+    // (a preview); set the settings' log_in_memory too.
+    std::string* output_text = nullptr;
 };
 
 // A text in memory to renumber: nothing is read or written for it but the
