@@ -3,6 +3,9 @@
 #include "batch/renumber_batch.h"
 #include "verify/temp_folder.h"
 
+#include <optional>
+#include <string>
+
 namespace vornel::app {
 namespace {
 
@@ -39,15 +42,27 @@ private:
 
 PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row, BatchSession& session) {
     PreviewResult result;
-    verify::TempFolder folder("talvix-preview-");
-    if (!folder.ok())
-        return result;
+    // The preview keeps the renumbered texts in memory; with verification
+    // they go into a private folder, as the compiler reads files.
+    const bool in_memory = !front_end.VerifyChoice().enabled;
+    std::optional<verify::TempFolder> folder;
+    if (!in_memory) {
+        folder.emplace("talvix-preview-");
+        if (!folder->ok())
+            return result;
+    }
     result.started = true;
     std::ostringstream diff;
-    DialogPreviewHost host(front_end, {folder.path(), DiffColor::never}, diff, only_row);
+    // In memory, the name the outputs are given (never made).
+    DialogPreviewHost host(
+        front_end,
+        {in_memory ? std::string("<talvix-preview>") : folder->path(), DiffColor::never, in_memory},
+        diff, only_row);
     RunRenumberBatch(host, session);
-    // The log of the preview lies in the folder removed now.
+    // The dialog's log is closed as after a run into another folder; the
+    // preview's own log lies in memory or in the folder removed now.
     session.renumbering_log.close();
+    session.log_text.clear();
     result.diff = diff.str();
     result.summary = host.summary;
     result.complete = !host.read_failed() && !host.output_failed();
