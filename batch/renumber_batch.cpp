@@ -209,7 +209,8 @@ struct RenumberRun {
     RunForm form;
     verify::VerifySettings verification;
     const BatchEngines& engines;
-    // Made once the run's settings are known; its log is the session's.
+    // Made once the run's settings are known; its log is the session's, or, for
+    // texts kept in memory, its own in memory.
     std::optional<renumber::RenumberEngine> engine;
     std::string destination_folder; // empty or ending with a separator
     RunOutcome outcome;
