@@ -93,36 +93,21 @@ bool WriteText(const std::string& target, const std::string& like, std::string_v
     return file.commit();
 }
 
-// The modernized text through an engine of the job's own, from a private
-// folder: the renumbered text replaces it, the log lines are kept.
+// The modernized text through an engine of the job's own, in memory: the
+// renumbered text replaces it, the log lines, which name the source, are
+// kept.  Its included files are looked for beside the source, as for the
+// source renumbered on its own.
 void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
-    verify::TempFolder folder("vornel-renumber-");
-    const std::string name = platform::split_path(job.path).file_name();
-    const std::string input = folder.path() + platform::kPathSeparator + name;
-    const std::string output = folder.path() + platform::kPathSeparator + "renumbered";
-    if (!folder.ok() || !WriteText(input, {}, job.result.text)) {
-        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
-        return;
-    }
     renumber::RenumberSettings renumbering = settings.renumbering;
     renumbering.debug_lines_as_comments = settings.engine.debug_lines_as_comments;
     renumbering.truncate_73_80 = settings.engine.truncate_73_80;
     renumbering.fixed_line_length = settings.engine.fixed_line_length;
-    renumbering.log_in_memory = true;
     renumber::RenumberEngine engine(std::move(renumbering));
-    renumber::RenumberJob renumber_job;
-    renumber_job.source_path = input;
-    renumber_job.form = source_form_of(job.form);
-    renumber_job.output_path = output;
-    job.renumbered = engine.renumber(renumber_job);
-    // The log names the source, not the private copy.
-    job.renumbering_log = engine.take_log_text();
-    for (std::size_t at = job.renumbering_log.find(input); at != std::string::npos;
-         at = job.renumbering_log.find(input, at + job.path.size()))
-        job.renumbering_log.replace(at, input.size(), job.path);
+    const std::string folder = platform::split_path(job.path).folder();
     std::string text;
-    if (job.renumbered == RENUMBER_OK && !platform::read_whole_file(output, text))
-        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
+    job.renumbered =
+        engine.renumber_text({job.path, job.result.text, source_form_of(job.form), folder}, text);
+    job.renumbering_log = engine.take_log_text();
     if (job.renumbered != RENUMBER_OK)
         return;
     job.result.text = std::move(text);
