@@ -279,11 +279,11 @@ void CMainDlg::ShowProgress(int row) {
 // Where the renumbering log of the file renumbered last lies: in the current
 // directory when the file was renumbered in place, else in the destination.
 QString CMainDlg::RenumberingLogOfLastFile() const {
-    if (last_file_.isEmpty())
+    if (last_file_.isEmpty() || !run_destination_)
         return {};
     const platform::PathParts parts = platform::split_path(Narrow(last_file_));
-    const QString folder =
-        WritesBesideSource(parts) ? QDir::currentPath() : Wide(destination_folder);
+    const QString folder = WritesBesideSource(parts, *run_destination_) ? QDir::currentPath()
+                                                                        : Wide(*run_destination_);
     const QString log = QDir(folder).absoluteFilePath(QString::fromLatin1(renumber::LOG_FILE_NAME));
     return QFileInfo(log).isFile() ? QDir::toNativeSeparators(log) : QString();
 }
@@ -492,7 +492,8 @@ void CMainDlg::OnRenumber() {
     if (Busy())
         return;
     run_kind_ = RunKind::renumber;
-    RunRenumberBatch(*this);
+    run_destination_ = DestinationFolderOf(DestinationText());
+    RunRenumberBatch(*this, session_);
     run_kind_ = RunKind::none;
 }
 
@@ -500,7 +501,8 @@ void CMainDlg::OnSplit() {
     if (Busy())
         return;
     run_kind_ = RunKind::split;
-    RunSplitBatch(*this);
+    run_destination_ = DestinationFolderOf(DestinationText());
+    RunSplitBatch(*this, session_);
     run_kind_ = RunKind::none;
 }
 
@@ -534,10 +536,11 @@ void CMainDlg::OnModernize() {
     // run's own.
     settings.engine.truncate_73_80 = m_chkTruncate->isChecked();
     settings.renumber_after = m_chkRenumberAfter->isChecked();
-    settings.start = LeadingNumber(StartText());
-    settings.increment = IncrementValue().value_or(0);
-    settings.per_unit = m_chkPerUnit->isChecked();
+    settings.renumbering.start = LeadingNumber(StartText());
+    settings.renumbering.increment = IncrementValue().value_or(0);
+    settings.renumbering.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
+    run_destination_ = DestinationFolderOf(DestinationText());
     const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
     run_kind_ = RunKind::none;
     if (outcome.files_processed > 0)
@@ -556,8 +559,14 @@ void CMainDlg::OnPreview() {
         connect(window, &PreviewWindow::previewEnded, this, &CMainDlg::OnPreviewDone);
     }
     run_kind_ = RunKind::preview;
+    run_destination_.reset();
+    // The dialog's log is closed as after a run into another folder; the
+    // preview keeps a log of its own.
+    session_.renumbering_log.close();
+    session_.log_text.clear();
     EnableActions(false);
-    window->Start(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt);
+    window->Start(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt,
+                  session_.engines);
 }
 
 void CMainDlg::OnPreviewDone() {

@@ -4,7 +4,6 @@
 #include "batch/diff_preview_host.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
-#include "renumber/renumber_source_file.h"
 #include "verify/temp_folder.h"
 
 #include <QMetaObject>
@@ -12,7 +11,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 
 namespace vornel::app {
@@ -244,9 +245,12 @@ QString Wide(const std::string& text) {
 
 } // namespace
 
-PreviewRun::PreviewRun(BatchHost& front_end, std::optional<int> only_row, QObject* parent)
+PreviewRun::PreviewRun(BatchHost& front_end, std::optional<int> only_row,
+                       const BatchEngines& engines, QObject* parent)
     : QObject(parent), front_end_(front_end), only_row_(only_row),
-      channel_(std::make_shared<Channel>()) {}
+      channel_(std::make_shared<Channel>()) {
+    session_.engines = engines;
+}
 
 PreviewRun::~PreviewRun() {
     stop_.store(true);
@@ -274,8 +278,13 @@ void PreviewRun::Stop() {
 
 void PreviewRun::Work() {
     PreviewResult result;
-    verify::TempFolder folder("talvix-preview-");
-    if (folder.ok()) {
+    // The preview keeps the renumbered texts in memory; with verification
+    // they go into a private folder, as the compiler reads files.
+    const bool in_memory = !snapshot_->verification.enabled;
+    std::optional<verify::TempFolder> folder;
+    if (!in_memory)
+        folder.emplace("talvix-preview-");
+    if (in_memory || folder->ok()) {
         result.started = true;
         DiffLineBuffer buffer([this](DiffLines lines) {
             PostToUi([this, lines = std::move(lines)] { emit linesArrived(lines); });
@@ -308,17 +317,21 @@ void PreviewRun::Work() {
                 emit fileStarted(index, count, row, path);
             });
         };
-        DialogPreviewHost host(ui, {folder.path(), DiffColor::never}, diff, only_row_, progress);
+        // In memory, the name the outputs are given (never made).
+        DialogPreviewHost host(ui,
+                               {in_memory ? std::string("<talvix-preview>") : folder->path(),
+                                DiffColor::never, in_memory},
+                               diff, only_row_, progress);
         try {
-            const RunOutcome outcome = RunRenumberBatch(host);
+            const RunOutcome outcome = RunRenumberBatch(host, session_);
             result.stopped = outcome.end == RunEnd::interrupted;
         } catch (const std::exception& error) {
             // Nothing may leave the thread; the user is told, the window
             // keeps what it has shown.
             result.failure = error.what();
         }
-        // The log of the preview lies in the folder removed now.
-        close_renumbering_log();
+        // The preview's own log lies in memory or in the folder removed now.
+        session_.renumbering_log.close();
         buffer.Finish();
         result.summary = host.summary;
         result.complete = !host.read_failed() && !host.output_failed() && result.failure.empty();

@@ -112,10 +112,11 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QDialog(owner, Qt::Window) {
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::Start(BatchHost& front_end, std::optional<int> only_row) {
+void PreviewWindow::Start(BatchHost& front_end, std::optional<int> only_row,
+                          const BatchEngines& engines) {
     if (Running())
         return;
-    run_ = std::make_unique<PreviewRun>(front_end, only_row);
+    run_ = std::make_unique<PreviewRun>(front_end, only_row, engines);
     connect(run_.get(), &PreviewRun::linesArrived, this, &PreviewWindow::OnLines);
     connect(run_.get(), &PreviewRun::fileStarted, this, &PreviewWindow::OnFileStarted);
     connect(run_.get(), &PreviewRun::runEnded, this, &PreviewWindow::OnFinished);

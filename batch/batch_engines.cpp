@@ -1,31 +1,29 @@
 #include "batch/batch_engines.h"
 
-#include "split/split_source_file.h"
-
 namespace vornel {
 
 namespace {
 
-constexpr BatchEngines kRealEngines{renumber_source_file_with_columns, split_source_file,
-                                    labels_fit_per_unit};
+int Renumber(renumber::RenumberEngine& engine, const renumber::RenumberJob& job,
+             renumber::ColumnReport& columns) {
+    const int result = engine.renumber(job);
+    columns = engine.last_columns();
+    return result;
+}
 
-BatchEngines& engines_in_force() {
-    static BatchEngines engines = kRealEngines;
-    return engines;
+int Split(split::SplitEngine& engine, std::string_view source_path, std::string_view unit_folder,
+          SourceForm form) {
+    return engine.split_source_file(source_path, unit_folder, form);
+}
+
+bool FitsPerUnit(renumber::RenumberEngine& engine, std::string_view source_path, SourceForm form) {
+    return engine.labels_fit_per_unit(source_path, form);
 }
 
 } // namespace
 
-const BatchEngines& CurrentBatchEngines() {
-    return engines_in_force();
-}
-
-void SetBatchEnginesForTesting(const BatchEngines& engines) {
-    engines_in_force() = engines;
-}
-
-void ResetBatchEngines() {
-    engines_in_force() = kRealEngines;
+BatchEngines RealBatchEngines() {
+    return {Renumber, Split, FitsPerUnit, true};
 }
 
 } // namespace vornel

@@ -1,6 +1,7 @@
 #include "batch/batch_steps.h"
 
 #include "batch/run_state.h"
+#include "fortran/source_form.h"
 #include "platform/path_text.h"
 #include "renumber/column_report.h"
 
@@ -55,20 +56,22 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 } // namespace
 
-bool PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
-    const std::string text = host.DestinationText();
-    destination_folder = std::string(trimmed(text));
-    if (destination_folder.empty())
-        return true;
-    if (!platform::ends_with_separator(destination_folder))
-        destination_folder += platform::kPathSeparator;
+std::string DestinationFolderOf(std::string_view typed) {
+    std::string folder(trimmed(typed));
+    if (!folder.empty() && !platform::ends_with_separator(folder))
+        folder += platform::kPathSeparator;
+    return folder;
+}
+
+std::optional<std::string> PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
+    const std::string folder = DestinationFolderOf(host.DestinationText());
     // The name as typed is looked up: an existing entry of any kind passes, and
     // the engine reports what it cannot write there.
-    if (platform::entry_exists(without_trailing_separators(destination_folder)))
-        return true;
-    host.ShowMessage("Destination Folder (" + destination_folder + ") does not exist !", caption,
+    if (folder.empty() || platform::entry_exists(without_trailing_separators(folder)))
+        return folder;
+    host.ShowMessage("Destination Folder (" + folder + ") does not exist !", caption,
                      MessageButtons::Ok, MessageIcon::None);
-    return false;
+    return std::nullopt;
 }
 
 int FormForFile(std::string_view extension) {
@@ -179,11 +182,7 @@ bool WritesBesideSource(const platform::PathParts& source, const std::string& de
                               : platform::same_directory(folder, destination);
 }
 
-bool WritesBesideSource(const platform::PathParts& source, platform::FolderIdentities* folders) {
-    return WritesBesideSource(source, destination_folder, folders);
-}
-
-std::string DestinationFor(BatchHost& host, int i) {
+std::string DestinationFor(BatchHost& host, const std::string& destination_folder, int i) {
     if (destination_folder.empty())
         return {};
     std::string below = host.ItemSubfolder(i);

@@ -72,16 +72,39 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
     std::string after;
     const bool source_read = ReadWholeFile(source_path, before);
     if (!source_read || !ReadWholeFile(renumbered_path, after)) {
-        // Without both texts there is no diff; saying nothing would pass the
-        // file off as unchanged.
-        read_failed_ = true;
-        const platform::PathParts parts = platform::split_path(source_path);
-        front_end_.ShowMessage("Error: <<" + parts.file_name() + ">>\n" +
-                                   (source_read ? "The renumbered text cannot be read."
-                                                : "Source file cannot be read."),
-                               "Preview Error", MessageButtons::Ok, MessageIcon::Error);
+        SourceNotRead(source_path, source_read);
         return;
     }
+    WriteDiff(source_path, before, after);
+}
+
+bool DiffPreviewHost::KeepsTextsInMemory() {
+    return settings_.in_memory && DestinationText() == settings_.preview_folder;
+}
+
+void DiffPreviewHost::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                                     int) {
+    std::string before;
+    if (!ReadWholeFile(source_path, before)) {
+        SourceNotRead(source_path, false);
+        return;
+    }
+    WriteDiff(source_path, before, renumbered_text);
+}
+
+void DiffPreviewHost::SourceNotRead(std::string_view source_path, bool source_read) {
+    // Without both texts there is no diff; saying nothing would pass the
+    // file off as unchanged.
+    read_failed_ = true;
+    const platform::PathParts parts = platform::split_path(source_path);
+    front_end_.ShowMessage(
+        "Error: <<" + parts.file_name() + ">>\n" +
+            (source_read ? "The renumbered text cannot be read." : "Source file cannot be read."),
+        "Preview Error", MessageButtons::Ok, MessageIcon::Error);
+}
+
+void DiffPreviewHost::WriteDiff(std::string_view source_path, const std::string& before,
+                                std::string_view after) {
     if (output_failed_)
         return;
     WriteUnifiedDiff(out_, before, after, DiffLabel(source_path), settings_.color);

@@ -93,33 +93,21 @@ bool WriteText(const std::string& target, const std::string& like, std::string_v
     return file.commit();
 }
 
-// The modernized text through an engine of the job's own, from a private
-// folder: the renumbered text replaces it, the log lines are kept.
+// The modernized text through an engine of the job's own, in memory: the
+// renumbered text replaces it, the log lines, which name the source, are
+// kept.  Its included files are looked for beside the source, as for the
+// source renumbered on its own.
 void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
-    verify::TempFolder folder("vornel-renumber-");
-    const std::string name = platform::split_path(job.path).file_name();
-    const std::string input = folder.path() + platform::kPathSeparator + name;
-    const std::string output = folder.path() + platform::kPathSeparator + "renumbered";
-    if (!folder.ok() || !WriteText(input, {}, job.result.text)) {
-        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
-        return;
-    }
-    renumber::RenumberEngine engine;
-    engine.settings.log_in_memory = true;
-    engine.settings.per_unit = settings.per_unit;
-    engine.settings.fixed_line_length = settings.engine.fixed_line_length;
-    engine.settings.output_path = output;
-    job.renumbered = engine.renumber_source_file(
-        input, "", settings.start, settings.increment, source_form_of(job.form),
-        settings.engine.debug_lines_as_comments, settings.engine.truncate_73_80);
-    // The log names the source, not the private copy.
-    job.renumbering_log = engine.take_log_text();
-    for (std::size_t at = job.renumbering_log.find(input); at != std::string::npos;
-         at = job.renumbering_log.find(input, at + job.path.size()))
-        job.renumbering_log.replace(at, input.size(), job.path);
+    renumber::RenumberSettings renumbering = settings.renumbering;
+    renumbering.debug_lines_as_comments = settings.engine.debug_lines_as_comments;
+    renumbering.truncate_73_80 = settings.engine.truncate_73_80;
+    renumbering.fixed_line_length = settings.engine.fixed_line_length;
+    renumber::RenumberEngine engine(std::move(renumbering));
+    const std::string folder = platform::split_path(job.path).folder();
     std::string text;
-    if (job.renumbered == RENUMBER_OK && !platform::read_whole_file(output, text))
-        job.renumbered = RENUMBER_OUTPUT_NOT_CREATED;
+    job.renumbered =
+        engine.renumber_text({job.path, job.result.text, source_form_of(job.form), folder}, text);
+    job.renumbering_log = engine.take_log_text();
     if (job.renumbered != RENUMBER_OK)
         return;
     job.result.text = std::move(text);
@@ -292,8 +280,10 @@ public:
     RunOutcome Go() {
         run_active = true;
         host_.EnableActions(false);
-        if (!PrepareDestinationFolder(host_, kCaption))
+        const std::optional<std::string> destination = PrepareDestinationFolder(host_, kCaption);
+        if (!destination)
             return FinishRun(host_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+        destination_folder_ = *destination;
         // The line length is the host's, as for renumbering; the compiler
         // is given it too.
         settings_.engine.fixed_line_length = host_.FixedLineLength();
@@ -308,10 +298,10 @@ public:
             pool_ = std::make_unique<JobPool>(workers_);
         // A verification takes far longer than the rest: one file a task then.
         group_size_ = verify_.enabled ? 1 : FilesPerTask(count, workers_);
-        if (pool_ != nullptr && settings_.write && !destination_folder.empty()) {
+        if (pool_ != nullptr && settings_.write && !destination_folder_.empty()) {
             const std::string token = RunToken();
             for (int k = 0; k < workers_; ++k)
-                staging_.push_back(MakeStagingFolder(destination_folder + "." + token + "-" +
+                staging_.push_back(MakeStagingFolder(destination_folder_ + "." + token + "-" +
                                                      std::to_string(k) + platform::kPathSeparator));
         }
 
@@ -361,8 +351,8 @@ private:
         const platform::PathParts parts = platform::split_path(*path);
         job->form = form_.ForFile(host_, parts.extension);
         if (settings_.write) {
-            job->in_place = WritesBesideSource(parts, &folders_);
-            job->target = job->in_place ? *path : destination_folder + parts.file_name();
+            job->in_place = WritesBesideSource(parts, destination_folder_, &folders_);
+            job->target = job->in_place ? *path : destination_folder_ + parts.file_name();
         }
         jobs_[static_cast<std::size_t>(i)] = std::move(job);
         return jobs_[static_cast<std::size_t>(i)].get();
@@ -509,7 +499,7 @@ private:
 
     void Log(const ModernizedFile& file) {
         if (!log_.is_open() && !log_failed_) {
-            const std::string path = destination_folder + std::string(kLogFileName);
+            const std::string path = destination_folder_ + std::string(kLogFileName);
             log_failed_ = log_.open(path) == platform::SharedLog::Opened::failed;
         }
         if (log_.is_open()) {
@@ -522,6 +512,7 @@ private:
     ModernizeRunSettings settings_;
     ModernizeObserver* observer_;
     RunForm form_;
+    std::string destination_folder_; // empty or ending with a separator
     verify::VerifySettings verify_;
     std::vector<std::unique_ptr<FileJob>> jobs_;
     std::atomic<bool> abandon_{false};

@@ -12,8 +12,9 @@
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
 #include "renumber/in_place_paths.h"
+#include "renumber/renumber_engine.h"
 #include "renumber/renumber_log.h"
-#include "renumber/renumber_source_file.h"
+#include "renumber/result_codes.h"
 #include "verify/emergency_stop.h"
 #include "verify/verify_step.h"
 
@@ -46,31 +47,22 @@ constexpr std::string_view kNoChangeText = "No change: file left as it was.";
 // A fault of the batch itself, not of the file.
 constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
-struct RenumberOptions {
-    bool debug_as_comment;
-    bool truncate_73_80;
-    int fixed_line_length;
-    std::optional<int> increment;
-    int start;
-    bool per_unit;
-    std::vector<std::string> include_folders;
-};
-
-RenumberOptions ReadOptions(BatchHost& host) {
-    RenumberOptions options;
-    options.debug_as_comment = host.DebugAsComment();
-    options.truncate_73_80 = host.Truncate73to80();
-    options.fixed_line_length = host.FixedLineLength();
-    options.include_folders = host.IncludeFolders();
-    options.increment = host.IncrementValue();
-    options.start = LeadingNumber(host.StartText());
-    options.per_unit = host.PerUnit();
-    return options;
-}
-
-bool OptionsValid(const RenumberOptions& options) {
-    return options.start >= kMinStart && options.start <= kMaxStart && options.increment &&
-           *options.increment >= kMinIncrement && *options.increment <= kMaxIncrement;
+// The run's settings as the host gives them; nothing when the start or the
+// increment is out of range.  The label limit is read later.
+std::optional<renumber::RenumberSettings> ReadSettings(BatchHost& host) {
+    renumber::RenumberSettings settings;
+    settings.debug_lines_as_comments = host.DebugAsComment();
+    settings.truncate_73_80 = host.Truncate73to80();
+    settings.fixed_line_length = host.FixedLineLength();
+    settings.include_folders = host.IncludeFolders();
+    const std::optional<int> increment = host.IncrementValue();
+    settings.start = LeadingNumber(host.StartText());
+    settings.per_unit = host.PerUnit();
+    if (settings.start < kMinStart || settings.start > kMaxStart || !increment ||
+        *increment < kMinIncrement || *increment > kMaxIncrement)
+        return std::nullopt;
+    settings.increment = *increment;
+    return settings;
 }
 
 struct ResultMessage {
@@ -148,7 +140,7 @@ std::string OneLine(std::string_view text) {
 }
 
 // The message for a failed file; result 0 and -10 have none of this kind.
-ResultMessage MessageForResult(int result) {
+ResultMessage MessageForResult(int result, int max_labels) {
     switch (result) {
     case RENUMBER_SOURCE_NOT_OPENED:
         return {"Source file cannot be opened.", MessageIcon::Error, true};
@@ -198,8 +190,9 @@ InPlaceSwap InPlaceSwapFor(const std::string& source_path, const std::string& re
 // whose destination is `output_folder` when it is not renumbered in place.
 // A text the run refuses keeps the scratch name in the destination folder
 // too.
-std::string RenumberedPath(const std::string& source_path, const platform::PathParts& parts,
-                           const std::string& output_folder, int result = RENUMBER_OK) {
+std::string RenumberedPath(bool in_place, const std::string& source_path,
+                           const platform::PathParts& parts, const std::string& output_folder,
+                           int result = RENUMBER_OK) {
     if (in_place)
         return in_place_paths(source_path).scratch;
     if (leaves_text_aside(result))
@@ -207,25 +200,44 @@ std::string RenumberedPath(const std::string& source_path, const platform::PathP
     return output_folder + parts.file_name();
 }
 
-// The batch's own lines after the job's lines in the renumbering log, which
-// is still open; nothing when no log is open.
-void AppendToRenumberingLog(const std::vector<std::string>& lines) {
-    append_to_renumbering_log(lines);
-}
-
 // What a run holds from its start to its end.
 struct RenumberRun {
+    RenumberRun(BatchHost& run_host, const BatchEngines& run_engines)
+        : host(run_host), form(run_host), engines(run_engines) {}
+
     BatchHost& host;
-    RenumberOptions options;
     RunForm form;
     verify::VerifySettings verification;
-    BatchEngines engines;
+    const BatchEngines& engines;
+    // Made once the run's settings are known; its log is the session's, or, for
+    // texts kept in memory, its own in memory.
+    std::optional<renumber::RenumberEngine> engine;
+    std::string destination_folder; // empty or ending with a separator
     RunOutcome outcome;
     platform::OutputRegistry outputs;   // the renumbered files written into folders
     platform::FolderIdentities folders; // the folders of the sources and the destination
     InPlaceRun in_place;                // the backup, and which names the run's sources use
     FileRecord record;                  // the file at its turn
     std::string output_folder;          // the destination of the file at its turn (DestinationFor)
+    bool file_in_place = false;         // the file at its turn is renumbered in place
+    // The text of a run over a text in memory (RunRenumberText).
+    const renumber::RenumberText* text = nullptr;
+    // A preview's run, whose host keeps the renumbered texts in memory
+    // (KeepsTextsInMemory): the text of the file at its turn.
+    bool in_memory = false;
+    std::string renumbered_text;
+    std::string staged_log; // the log lines of the file at its turn, renumbered ahead
+
+    const renumber::RenumberSettings& settings() const { return engine->settings(); }
+    // The batch's own lines after the job's lines in the renumbering log,
+    // which is still open; nothing when no log is open.
+    void AppendToLog(const std::vector<std::string>& lines) { engine->append_to_log(lines); }
+    bool EndLogSection() { return engine->end_log_section(); }
+    // Where the engine has written the renumbered text of `path`.
+    std::string RenumberedPath(const std::string& path, const platform::PathParts& parts,
+                               int result = RENUMBER_OK) const {
+        return vornel::RenumberedPath(file_in_place, path, parts, output_folder, result);
+    }
 };
 
 // Notes a diagnostic about the file at its turn.
@@ -295,7 +307,7 @@ AfterFile AskToGoOn(RenumberRun& run, const std::string& text, MessageIcon icon)
 
 // Lack of memory fails the file: the next one, perhaps smaller, follows.
 AfterFile ReportNoMemory(RenumberRun& run, const platform::PathParts& parts) {
-    end_renumbering_log_section();
+    run.EndLogSection();
     ++run.outcome.errors;
     Note(run, "no-memory", "no memory for the renumbering work area");
     run.record.result = FileResult::error;
@@ -318,8 +330,8 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
                                const verify::VerifyStepOutcome* verified_ahead,
                                const std::optional<platform::FileVersion>& read,
                                const std::string& renumbered) {
-    bool replace = in_place;
-    const std::string usual = RenumberedPath(path, parts, run.output_folder);
+    bool replace = run.file_in_place;
+    const std::string usual = run.RenumberedPath(path, parts);
     // What does not take the source's name stays under the scratch name, as
     // a job at its turn leaves it.
     struct UsualNameAtEnd {
@@ -337,11 +349,11 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
             verified_ahead != nullptr
                 ? *verified_ahead
                 : verify::VerifyRenumberedFile(run.verification, path, renumbered, form,
-                                               run.options.debug_as_comment, usual);
-        AppendToRenumberingLog(checked.log_lines);
+                                               run.settings().debug_lines_as_comments, usual);
+        run.AppendToLog(checked.log_lines);
         // The file's lines and the verification's, written as one section:
         // a file whose account is lost is not done.
-        const bool logged = end_renumbering_log_section();
+        const bool logged = run.EndLogSection();
         replace = replace && checked.may_replace && logged;
         if (checked.counts_as_error || !logged)
             ++run.outcome.errors;
@@ -392,14 +404,13 @@ std::string LocatedText(RenumberRun& run, const std::string& path, int result,
         return "cannot open the source" + (reason.empty() ? "" : ": " + reason);
     }
     case RENUMBER_OUTPUT_NOT_CREATED: {
-        const std::string output =
-            RenumberedPath(path, platform::split_path(path), run.output_folder);
+        const std::string output = run.RenumberedPath(path, platform::split_path(path));
         const std::string reason = platform::writing_failure(output);
         return "cannot create " + output + (reason.empty() ? "" : ": " + reason);
     }
     case RENUMBER_LOG_NOT_OPENED: {
-        const std::string log =
-            (in_place ? std::string() : destination_folder) + std::string(renumber::LOG_FILE_NAME);
+        const std::string log = (run.file_in_place ? std::string() : run.destination_folder) +
+                                std::string(renumber::LOG_FILE_NAME);
         const std::string reason = platform::writing_failure(log);
         return "cannot write the log " + log + (reason.empty() ? "" : ": " + reason);
     }
@@ -412,8 +423,8 @@ std::string LocatedText(RenumberRun& run, const std::string& path, int result,
     case RENUMBER_TOO_MANY_LABELS:
         if (place.line == 0)
             break;
-        return label + ": more statement labels than the " + std::to_string(max_labels) +
-               " allowed";
+        return label + ": more statement labels than the " +
+               std::to_string(run.settings().max_labels) + " allowed";
     case RENUMBER_UNDEFINED_LABEL:
         if (place.line == 0)
             break;
@@ -465,7 +476,7 @@ std::string IncludedLabelsText(const renumber::IncludedLabels& found) {
 AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
                            const platform::PathParts& parts, int form, int result,
                            const renumber::ColumnReport& columns, int error_number) {
-    ResultMessage message = MessageForResult(result);
+    ResultMessage message = MessageForResult(result, run.settings().max_labels);
     if (result == RENUMBER_TEXT_PAST_CARD)
         message.text = TextPastCardText(run.host, columns);
     if (result == RENUMBER_SOURCE_NOT_OPENED || result == RENUMBER_OUTPUT_NOT_CREATED ||
@@ -473,9 +484,12 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
         message.text += OpenFailureCause(error_number, path);
     if (result == RENUMBER_LABELS_IN_INCLUDED_TEXT)
         message.text = IncludedLabelsText(columns.included);
-    if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
+    if (result == RENUMBER_DUPLICATE_LABEL && !run.settings().per_unit &&
+        (run.engines.fits_per_unit || run.text != nullptr)) {
         const std::string hint = run.host.PerUnitHint();
-        if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
+        if (!hint.empty() && (run.text != nullptr ? run.engine->labels_fit_per_unit(*run.text)
+                                                  : run.engines.fits_per_unit(
+                                                        *run.engine, path, source_form_of(form))))
             message.text += "\n" + hint;
     }
     if (message.counts_as_error)
@@ -529,13 +543,20 @@ std::string StagedOutputTarget(const StagedRenumbering& staged) {
 // into the log as the job would have written them, its renumbered file where
 // the job would have put it.  Nothing when the file is to be renumbered at
 // its turn after all.
-std::optional<int> TakeOverStagedJob(StagedRenumbering& staged) {
+std::optional<int> TakeOverStagedJob(RenumberRun& run, StagedRenumbering& staged) {
+    if (run.in_memory) {
+        // Nothing was written: the text and the log lines are the run's now.
+        staged.taken_over = true;
+        run.staged_log += staged.log_text;
+        run.renumbered_text = std::move(staged.staged_text);
+        return staged.result;
+    }
     const bool writes_output = !staged.in_place && WroteRenumberedFile(staged.result);
     const Placement placement = writes_output ? PlaceStagedOutput(staged) : Placement::placed;
     if (placement == Placement::at_turn)
         return std::nullopt;
     staged.taken_over = true;
-    if (staged.log_written && !continue_renumbering_log(staged.log_path, staged.log_text)) {
+    if (staged.log_written && !run.engine->continue_log(staged.log_path, staged.log_text)) {
         // The job would have stopped before writing anything: the name it
         // took was free, and is so again.
         if (writes_output && placement == Placement::placed)
@@ -585,8 +606,11 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     platform::PathParts own_parts;
     const platform::PathParts& parts =
         staged != nullptr ? staged->parts : (own_parts = platform::split_path(path));
-    in_place = staged != nullptr ? staged->in_place
-                                 : WritesBesideSource(parts, run.output_folder, &run.folders);
+    run.file_in_place =
+        staged != nullptr
+            ? staged->in_place
+            : !run.in_memory && WritesBesideSource(parts, run.output_folder, &run.folders);
+    const bool in_place = run.file_in_place;
     const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
 
     platform::FileLock lock;
@@ -611,17 +635,16 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     // The folders of the source's place in its tree, below the destination
     // folder, are made as the first file in each needs them.
     std::string folder_failure;
-    if (!in_place && run.output_folder != destination_folder &&
+    if (!in_place && !run.in_memory && run.output_folder != run.destination_folder &&
         !MakeDestinationSubfolder(run.output_folder, folder_failure))
         return ReportRefusedFile(run, parts,
                                  {"folder-not-made", "Destination folder " + run.output_folder +
                                                          " cannot be made: " + folder_failure +
                                                          "."});
 
-    per_unit = run.options.per_unit;
     std::optional<int> taken_over;
     if (staged != nullptr && !staged->at_turn)
-        taken_over = TakeOverStagedJob(*staged);
+        taken_over = TakeOverStagedJob(run, *staged);
     if (!taken_over)
         staged = nullptr;
     renumber::ColumnReport columns;
@@ -641,17 +664,17 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         ~ScratchRecord() { verify::forget_work_path(place); }
     };
     const ScratchRecord scratch{
-        in_place && !taken_over
-            ? verify::record_work_file(RenumberedPath(path, parts, run.output_folder).c_str())
-            : -1};
+        in_place && !taken_over ? verify::record_work_file(run.RenumberedPath(path, parts).c_str())
+                                : -1};
+    renumber::RenumberJob job;
+    job.source_path = path;
+    job.destination_folder = run.destination_folder;
+    job.form = source_form_of(form);
+    job.in_place = in_place;
+    job.output_folder = run.output_folder;
+    job.output_text = run.in_memory ? &run.renumbered_text : nullptr;
     errno = 0;
-    int result =
-        taken_over
-            ? *taken_over
-            : run.engines.renumber(path, destination_folder, run.options.start,
-                                   *run.options.increment, form, run.options.debug_as_comment,
-                                   run.options.truncate_73_80, run.options.fixed_line_length,
-                                   run.options.include_folders, &columns, run.output_folder);
+    int result = taken_over ? *taken_over : run.engines.renumber(*run.engine, job, columns);
     // What a failure to open or create a file was caused by.
     const int error_number = errno;
     // The file's lines are complete unless its verification adds its own;
@@ -661,12 +684,11 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     const std::string& written =
         staged != nullptr && staged->in_place && staged->result == RENUMBER_OK
             ? staged->staged_output
-            : RenumberedPath(path, parts, run.output_folder);
+            : run.RenumberedPath(path, parts);
     const bool unchanged = in_place && result == RENUMBER_OK && SameText(path, written);
     if (unchanged)
-        AppendToRenumberingLog({std::string(kNoChangeText)});
-    if ((result != RENUMBER_OK || !run.verification.enabled || unchanged) &&
-        !end_renumbering_log_section() &&
+        run.AppendToLog({std::string(kNoChangeText)});
+    if ((result != RENUMBER_OK || !run.verification.enabled || unchanged) && !run.EndLogSection() &&
         (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
         result = RENUMBER_LOG_NOT_OPENED;
     run.record.code = result;
@@ -678,24 +700,27 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     if (ahead_in_place && result != RENUMBER_OK) {
         // Its log failed after all: the text stays under the scratch name,
         // as at the file's turn.
-        const std::string scratch = RenumberedPath(path, parts, run.output_folder);
+        const std::string scratch = run.RenumberedPath(path, parts);
         if (!platform::may_replace_entry(scratch) ||
             !platform::rename_replacing(staged->staged_output, scratch))
             platform::remove_file(staged->staged_output);
     }
     const std::string renumbered = ahead_in_place && result == RENUMBER_OK
                                        ? staged->staged_output
-                                       : RenumberedPath(path, parts, run.output_folder, result);
+                                       : run.RenumberedPath(path, parts, result);
     if (WroteRenumberedFile(result)) {
         run.outcome.lines_cut += columns.lines_cut;
         run.record.lines_cut = columns.lines_cut;
         for (const renumber::ColumnReport::LabelChange& label : columns.labels)
             run.record.labels.push_back({label.old_label, label.new_label, label.unit});
-        if (leaves_text_aside(result) && platform::entry_exists(renumbered))
+        if (leaves_text_aside(result) && (run.in_memory || platform::entry_exists(renumbered)))
             run.record.left_as = renumbered;
         if (!in_place)
             run.outputs.claim(renumbered);
-        run.host.FileRenumbered(path, renumbered, result);
+        if (run.in_memory)
+            run.host.TextRenumbered(path, run.renumbered_text, result);
+        else
+            run.host.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK && unchanged) {
         platform::remove_file(renumbered);
@@ -719,7 +744,7 @@ AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRe
     } catch (const std::bad_alloc&) {
         return ReportNoMemory(run, platform::split_path(path));
     } catch (const std::exception&) {
-        end_renumbering_log_section();
+        run.EndLogSection();
         ++run.outcome.errors;
         run.record.result = FileResult::error;
         Note(run, "internal-error", "internal error while renumbering this file");
@@ -730,54 +755,132 @@ AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRe
     }
 }
 
+// The text of a run over a text in memory: the engine's job, and what its
+// result asks for, as for a file renumbered into a destination folder.
+AfterFile RenumberTextAtItsTurn(RenumberRun& run, const RenumberTextItem& item,
+                                std::string& renumbered) {
+    const platform::PathParts parts = platform::split_path(item.file_name);
+    const std::string path(item.path);
+    const int form = run.form.ForFile(run.host, parts.extension);
+    const std::string folder(item.folder);
+    const renumber::RenumberText text{item.path, item.text, source_form_of(form), folder};
+    run.text = &text;
+    int result = run.engine->renumber_text(text, renumbered);
+    const renumber::ColumnReport columns = run.engine->last_columns();
+    if (!run.EndLogSection() &&
+        (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
+        result = RENUMBER_LOG_NOT_OPENED;
+    run.record.code = result;
+    run.record.result = RecordResult(result, true);
+    if (result == RENUMBER_NO_MEMORY)
+        return ReportNoMemory(run, parts);
+    if (WroteRenumberedFile(result)) {
+        run.outcome.lines_cut += columns.lines_cut;
+        run.record.lines_cut = columns.lines_cut;
+        for (const renumber::ColumnReport::LabelChange& label : columns.labels)
+            run.record.labels.push_back({label.old_label, label.new_label, label.unit});
+        run.record.changed = renumbered != item.text;
+    }
+    if (result == RENUMBER_OK)
+        return AfterFile::go_on;
+    return ReportFailedFile(run, path, parts, form, result, columns, 0);
+}
+
 } // namespace
 
-RunOutcome RunRenumberBatch(BatchHost& host) {
+TextRunOutcome RunRenumberText(BatchHost& host, const RenumberTextItem& item) {
     run_active = true;
     host.EnableActions(false);
 
-    RenumberRun run{host,
-                    ReadOptions(host),
-                    RunForm(host),
-                    verify::VerifySettings{},
-                    CurrentBatchEngines(),
-                    {},
-                    {},
-                    {},
-                    {},
-                    {},
-                    {}};
-    if (!OptionsValid(run.options)) {
+    TextRunOutcome ran;
+    BatchSession session;
+    RenumberRun run(host, session.engines);
+    std::optional<renumber::RenumberSettings> settings = ReadSettings(host);
+    if (!settings) {
+        host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
+                         MessageButtons::Ok, MessageIcon::Error);
+        ran.outcome = FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
+        return ran;
+    }
+    settings->max_labels = host.MaxLabels();
+    run.outcome.fixed_line_length = settings->fixed_line_length;
+    run.engine.emplace(*settings);
+
+    host.SelectItem(0);
+    ++run.outcome.files_processed;
+    run.record.path = std::string(item.path);
+    AfterFile after = AfterFile::go_on;
+    try {
+        after = RenumberTextAtItsTurn(run, item, ran.renumbered);
+    } catch (const std::bad_alloc&) {
+        after = ReportNoMemory(run, platform::split_path(item.file_name));
+    } catch (const std::exception&) {
+        run.EndLogSection();
+        ++run.outcome.errors;
+        run.record.result = FileResult::error;
+        Note(run, "internal-error", "internal error while renumbering this file");
+        after = AskToGoOn(run,
+                          "Error: <<" + platform::split_path(item.file_name).file_name() + ">>\n" +
+                              std::string(kInternalErrorText),
+                          MessageIcon::Error);
+    }
+    run.EndLogSection();
+    ran.log = run.engine->take_log_text();
+    host.FileDone(run.record);
+    if (after == AfterFile::cancel) {
+        run.outcome.end = RunEnd::cancelled;
+    } else if (PumpBetweenFiles(host)) {
+        run.outcome.end = RunEnd::interrupted;
+    } else {
+        run.outcome.end = RunEnd::completed;
+    }
+    ran.outcome = FinishRun(host, RunKind::renumber, run.outcome);
+    return ran;
+}
+
+RunOutcome RunRenumberBatch(BatchHost& host) {
+    BatchSession session;
+    return RunRenumberBatch(host, session);
+}
+
+RunOutcome RunRenumberBatch(BatchHost& host, BatchSession& session) {
+    run_active = true;
+    host.EnableActions(false);
+
+    RenumberRun run(host, session.engines);
+    std::optional<renumber::RenumberSettings> settings = ReadSettings(host);
+    if (!settings) {
         host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
                          MessageButtons::Ok, MessageIcon::Error);
         return FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
     }
-    if (!PrepareDestinationFolder(host, kCaption))
+    // A preview that keeps its texts in memory writes nothing: its
+    // destination need not exist.
+    run.in_memory = host.KeepsTextsInMemory();
+    const std::optional<std::string> destination = run.in_memory
+                                                       ? DestinationFolderOf(host.DestinationText())
+                                                       : PrepareDestinationFolder(host, kCaption);
+    if (!destination)
         return FinishRun(host, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
-    max_labels = host.MaxLabels();
-    run.outcome.fixed_line_length = run.options.fixed_line_length;
+    run.destination_folder = *destination;
+    settings->max_labels = host.MaxLabels();
+    run.outcome.fixed_line_length = settings->fixed_line_length;
     run.verification = host.VerifyChoice();
-    run.verification.fixed_line_length = run.options.fixed_line_length;
+    run.verification.enabled = run.verification.enabled && !run.in_memory; // compilers read files
+    run.verification.fixed_line_length = settings->fixed_line_length;
     run.in_place.backup = host.Backup();
-    log_lines_follow = run.verification.enabled;
+    settings->log_lines_follow = run.verification.enabled;
+    settings->log_in_memory = run.in_memory;
+    run.engine.emplace(*settings, run.in_memory ? nullptr : &session.renumbering_log);
 
     // With several jobs, the files after the current one are renumbered
     // ahead, each by an engine of its own; the real engines only.
     std::unique_ptr<RenumberingAhead> ahead;
-    if (host.Jobs() > 1 && host.ItemCount() > 1 &&
-        run.engines.renumber == &renumber_source_file_with_columns) {
-        StagingSettings settings{destination_folder,
-                                 run.options.start,
-                                 *run.options.increment,
-                                 run.options.debug_as_comment,
-                                 run.options.truncate_73_80,
-                                 run.options.per_unit,
-                                 max_labels,
-                                 run.verification};
-        settings.fixed_line_length = run.options.fixed_line_length;
-        settings.include_folders = run.options.include_folders;
+    if (host.Jobs() > 1 && host.ItemCount() > 1 && run.engines.real) {
+        StagingSettings staging{run.destination_folder, *settings, run.verification};
+        staging.in_memory = run.in_memory;
         ahead = std::make_unique<RenumberingAhead>(
-            host, std::move(settings), host.Jobs(),
+            host, std::move(staging), host.Jobs(),
             [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });
     }
 
@@ -792,9 +895,14 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
         StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
         run.record = FileRecord{};
         run.record.path = *path;
-        run.output_folder = DestinationFor(host, i);
+        run.output_folder = DestinationFor(host, run.destination_folder, i);
         const AfterFile after = RenumberFileSafely(run, *path, staged);
-        end_renumbering_log_section();
+        run.EndLogSection();
+        if (run.in_memory) {
+            session.log_text += run.staged_log;
+            session.log_text += run.engine->take_log_text();
+            run.staged_log.clear();
+        }
         host.FileDone(run.record);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);

@@ -94,11 +94,12 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
       window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
       run_token_(RunToken()), destination_(settings_.destination_folder) {
     settings_.verification.abandon = &abandoned_;
+    settings_.verifications_ahead = &verifications_ahead_;
     // As many workers as memory allows, at least one, and as many threads
     // for them as the system gives.
     for (int k = 0; k < jobs; ++k) {
         try {
-            workers_.push_back(std::make_unique<RenumberingWorker>());
+            workers_.push_back(std::make_unique<RenumberingWorker>(settings_.renumbering));
         } catch (const std::bad_alloc&) {
             if (workers_.empty())
                 throw;
@@ -108,13 +109,14 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
             workers_.back()->staging[f].path = settings_.destination_folder + "." + run_token_ +
                                                "-" + std::to_string(k) + "-" + std::to_string(f) +
                                                platform::kPathSeparator;
-        for (const StagingFolder& folder : workers_.back()->staging)
-            folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
+        if (!settings_.in_memory)
+            for (const StagingFolder& folder : workers_.back()->staging)
+                folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
     }
     pool_ = std::make_unique<JobPool>(static_cast<int>(workers_.size()));
     if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
         host_.Note(note);
-    if (!settings_.destination_folder.empty())
+    if (!settings_.destination_folder.empty() && !settings_.in_memory)
         names_at_start_ = NamesIn(settings_.destination_folder);
 }
 
@@ -217,8 +219,8 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
     job->parts = platform::split_path(job->source_path);
     const platform::PathParts& parts = job->parts;
     // Below the destination folder where the source keeps its place in a tree.
-    const std::string output_folder = DestinationFor(host_, i);
-    job->in_place = WritesBesideSource(parts, output_folder, &folders_);
+    const std::string output_folder = DestinationFor(host_, settings_.destination_folder, i);
+    job->in_place = !settings_.in_memory && WritesBesideSource(parts, output_folder, &folders_);
     job->form = form_for_(parts.extension);
     const std::string file_name = parts.file_name();
     if (job->in_place) {

@@ -4,6 +4,5 @@ namespace vornel {
 
 bool run_active = false;
 bool interrupt_requested = false;
-std::string destination_folder;
 
 } // namespace vornel

@@ -10,7 +10,7 @@
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
-#include "split/split_source_file.h"
+#include "split/split_engine.h"
 
 #include <cerrno>
 #include <exception>
@@ -110,14 +110,16 @@ void NoteFailure(FileRecord& record, int result, std::string_view shown) {
 // ahead of its turn; false with the text of the message when the file
 // failed or, with `warning` set, was split with a warning.  A fault of the
 // batch itself is an error of this file.
-bool SplitFile(const std::string& path, int form, const std::string& unit_folder,
-               StagedSplit* staged, std::string& failure_text, FileRecord& record, bool& warning) {
+bool SplitFile(const BatchEngines& engines, split::SplitEngine& engine, const std::string& path,
+               int form, const std::string& unit_folder, StagedSplit* staged,
+               std::string& failure_text, FileRecord& record, bool& warning) {
     record.code = SPLIT_INTERNAL_ERROR;
     try {
         const bool take_over = staged != nullptr && TakeOverStagedSplit(*staged);
         errno = 0;
-        const int result =
-            take_over ? staged->result : CurrentBatchEngines().split(path, unit_folder, form);
+        const int result = take_over
+                               ? staged->result
+                               : engines.split(engine, path, unit_folder, source_form_of(form));
         const int error_number = errno;
         record.code = result;
         if (result == SPLIT_OK)
@@ -159,25 +161,35 @@ void RemoveFailedUnitFolder(const std::string& unit_folder, bool made_now, int r
 } // namespace
 
 RunOutcome RunSplitBatch(BatchHost& host) {
+    BatchSession session;
+    return RunSplitBatch(host, session);
+}
+
+RunOutcome RunSplitBatch(BatchHost& host, BatchSession& session) {
     run_active = true;
     host.EnableActions(false);
 
     RunForm run_form(host);
     const int count = host.ItemCount();
-    if (!PrepareDestinationFolder(host, kCaption)) {
+    const std::optional<std::string> prepared = PrepareDestinationFolder(host, kCaption);
+    if (!prepared) {
         return FinishRun(host, RunKind::split, {RunEnd::missing_destination, 0, 0});
     }
+    const std::string& destination_folder = *prepared;
+    const BatchEngines& engines = session.engines;
+    split::SplitEngine engine;
 
     // With several jobs, the files after the current one are split ahead,
     // each by an engine of its own; the real engine only.  Their forms come
     // from a form of their own, asked in list order.
     RunForm ahead_form(host);
     std::unique_ptr<SplittingAhead> ahead;
-    if (host.Jobs() > 1 && count > 1 && CurrentBatchEngines().split == &split_source_file) {
-        ahead = std::make_unique<SplittingAhead>(
-            host, host.Jobs(), [&host, &ahead_form](const std::string& extension) {
-                return ahead_form.ForFile(host, extension);
-            });
+    if (host.Jobs() > 1 && count > 1 && engines.real) {
+        ahead =
+            std::make_unique<SplittingAhead>(host, destination_folder, host.Jobs(),
+                                             [&host, &ahead_form](const std::string& extension) {
+                                                 return ahead_form.ForFile(host, extension);
+                                             });
     }
 
     int processed = 0;
@@ -202,7 +214,7 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         const platform::PathParts parts = platform::split_path(*path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
-        const std::string destination = DestinationFor(host, i);
+        const std::string destination = DestinationFor(host, destination_folder, i);
         const std::string unit_folder = UnitFolderFor(parts, destination, &folders);
         if (!WritesBesideSource(parts, destination, &folders))
             record.output = WithoutTrailingSeparator(unit_folder);
@@ -276,8 +288,8 @@ RunOutcome RunSplitBatch(BatchHost& host) {
         outputs.claim(unit_folder);
         std::string failure_text;
         bool warning = false;
-        const bool split =
-            SplitFile(*path, form, unit_folder, staged, failure_text, record, warning);
+        const bool split = SplitFile(engines, engine, *path, form, unit_folder, staged,
+                                     failure_text, record, warning);
         const int result = record.code.value_or(SPLIT_INTERNAL_ERROR);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);

@@ -72,11 +72,12 @@ std::string SplittingAhead::CanonicalParent(const std::string& path,
     return known->second;
 }
 
-SplittingAhead::SplittingAhead(BatchHost& host, int jobs,
+SplittingAhead::SplittingAhead(BatchHost& host, std::string destination_folder, int jobs,
                                std::function<int(const std::string&)> form_for)
-    : host_(host), group_size_(FilesPerTask(host.ItemCount(), jobs)),
-      window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {
+    : host_(host), destination_folder_(std::move(destination_folder)),
+      group_size_(FilesPerTask(host.ItemCount(), jobs)), window_(2 * jobs * group_size_),
+      form_for_(std::move(form_for)), count_(host.ItemCount()), run_token_(RunToken()),
+      pool_(std::make_unique<JobPool>(jobs)) {
     if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
         host_.Note(note);
 }
@@ -165,7 +166,8 @@ std::function<void(int)> SplittingAhead::Schedule(int i) {
     job->source_path = *path;
     job->parts = platform::split_path(*path);
     job->form = form_for_(job->parts.extension);
-    job->unit_folder = UnitFolderFor(job->parts, DestinationFor(host_, i), &folders_);
+    job->unit_folder =
+        UnitFolderFor(job->parts, DestinationFor(host_, destination_folder_, i), &folders_);
     const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
     // A source that an earlier file's units may replace, a unit folder that
@@ -182,9 +184,9 @@ std::function<void(int)> SplittingAhead::Schedule(int i) {
     // job's own in a folder of this run's; in the destination folder where
     // the folder of the unit folder is yet to be made at the file's turn.
     std::string parent = unit_parts.folder();
-    if (!destination_folder.empty() && !parent.empty() &&
+    if (!destination_folder_.empty() && !parent.empty() &&
         platform::entry_kind(WithoutTrailingSeparator(parent)) != platform::EntryKind::directory)
-        parent = destination_folder;
+        parent = destination_folder_;
     return [this, staged, parent = std::move(parent), i](int) {
         // A run that has ended reaches none of these files.
         if (abandoned_.load())

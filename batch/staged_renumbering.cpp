@@ -27,7 +27,6 @@ namespace {
 // Compilers run ahead at once, across all workers: one place of the
 // emergency stop stays for the compiler of the file at its turn.
 constexpr int kVerificationsAhead = verify::kProgramSlots - 1;
-std::atomic<int> verifications_ahead{0};
 
 // Whether the text names "include" in any case: an INCLUDE line or a
 // preprocessor #include may bring in a file of the source's folder.
@@ -51,12 +50,14 @@ bool SameAtTurn(const StagedRenumbering& job) {
 }
 
 void VerifyAhead(StagedRenumbering& job, const StagingSettings& settings) {
-    if (job.result != RENUMBER_OK || !settings.verification.enabled || !SameAtTurn(job))
+    if (job.result != RENUMBER_OK || !settings.verification.enabled || !SameAtTurn(job) ||
+        settings.verifications_ahead == nullptr)
         return;
+    std::atomic<int>& verifications_ahead = *settings.verifications_ahead;
     if (verifications_ahead.fetch_add(1) < kVerificationsAhead)
-        job.verified =
-            verify::VerifyRenumberedFile(settings.verification, job.source_path, job.staged_output,
-                                         job.form, settings.debug_as_comment, job.output_path);
+        job.verified = verify::VerifyRenumberedFile(
+            settings.verification, job.source_path, job.staged_output, job.form,
+            settings.renumbering.debug_lines_as_comments, job.output_path);
     verifications_ahead.fetch_sub(1);
 }
 
@@ -109,7 +110,9 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
            int index, int task) {
     StagingFolder* folder = nullptr;
     std::string source;
-    if (AnOutputIsTheSource(job)) {
+    if (settings.in_memory) {
+        // Nothing is written: no output or log can be the source.
+    } else if (AnOutputIsTheSource(job)) {
         job.at_turn = true;
     } else if (job.folder_written_before &&
                (!platform::read_whole_file(job.source_path, source) || MentionsInclude(source))) {
@@ -131,16 +134,14 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
         job.read_version = platform::file_version(job.source_path);
     renumber::RenumberEngine& engine = worker.engine;
     engine.take_log_text(); // nothing of an earlier job stays
-    engine.settings.max_labels = settings.max_labels;
-    engine.settings.in_place = job.in_place;
-    engine.settings.per_unit = settings.per_unit;
-    engine.settings.fixed_line_length = settings.fixed_line_length;
-    engine.settings.include_folders = settings.include_folders;
-    engine.settings.log_in_memory = true;
-    engine.settings.output_path = job.staged_output;
-    job.result = engine.renumber_source_file(
-        job.source_path, settings.destination_folder, settings.start, settings.increment,
-        source_form_of(job.form), settings.debug_as_comment, settings.truncate_73_80);
+    renumber::RenumberJob renumbering;
+    renumbering.source_path = job.source_path;
+    renumbering.destination_folder = settings.destination_folder;
+    renumbering.form = source_form_of(job.form);
+    renumbering.in_place = job.in_place;
+    renumbering.output_path = job.staged_output;
+    renumbering.output_text = settings.in_memory ? &job.staged_text : nullptr;
+    job.result = engine.renumber(renumbering);
     job.columns = engine.last_columns();
     job.log_text = engine.take_log_text();
     job.log_written = !job.log_text.empty();
@@ -154,6 +155,19 @@ void Stage(StagedRenumbering& job, const StagingSettings& settings, RenumberingW
 }
 
 } // namespace
+
+namespace {
+
+renumber::RenumberSettings WorkerSettings(renumber::RenumberSettings settings) {
+    settings.log_in_memory = true;
+    settings.log_lines_follow = false;
+    return settings;
+}
+
+} // namespace
+
+RenumberingWorker::RenumberingWorker(const renumber::RenumberSettings& settings)
+    : engine(WorkerSettings(settings)) {}
 
 void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
                       RenumberingWorker& worker, int index, int task) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace vornel {
 
@@ -37,8 +38,9 @@ bool MoveIn(const std::string& staged, const std::string& target) {
 }
 
 void Stage(StagedSplit& job) {
-    split::SplitEngine engine;
-    engine.settings.staging_prefix = job.staging_prefix;
+    split::SplitSettings settings;
+    settings.staging_prefix = job.staging_prefix;
+    split::SplitEngine engine(std::move(settings));
     job.result =
         engine.split_source_file(job.source_path, job.unit_folder, source_form_of(job.form));
     job.staged_files = engine.staged_files();

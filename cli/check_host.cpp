@@ -12,10 +12,20 @@ CheckHost::CheckHost(BatchHost& preview, std::ostream& listing)
 void CheckHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                                int result) {
     ForwardingHost::FileRenumbered(source_path, renumbered_path, result);
-    std::string before;
     std::string after;
-    if (!platform::read_whole_file(source_path, before) ||
-        !platform::read_whole_file(renumbered_path, after) || before == after)
+    if (platform::read_whole_file(renumbered_path, after))
+        Compare(source_path, after);
+}
+
+void CheckHost::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                               int result) {
+    ForwardingHost::TextRenumbered(source_path, renumbered_text, result);
+    Compare(source_path, renumbered_text);
+}
+
+void CheckHost::Compare(std::string_view source_path, std::string_view after) {
+    std::string before;
+    if (!platform::read_whole_file(source_path, before) || before == after)
         return;
     changed_files_.emplace_back(source_path);
     listing_ << "would renumber " << source_path << '\n';

@@ -165,15 +165,15 @@ FormOption ConsoleHost::FormChoice() {
 }
 
 bool ConsoleHost::DebugAsComment() {
-    return options_.debug_as_comment;
+    return options_.renumbering.debug_lines_as_comments;
 }
 
 bool ConsoleHost::Truncate73to80() {
-    return options_.truncate_73_80;
+    return options_.renumbering.truncate_73_80;
 }
 
 int ConsoleHost::FixedLineLength() {
-    return options_.fixed_line_length;
+    return options_.renumbering.fixed_line_length;
 }
 
 verify::VerifySettings ConsoleHost::VerifyChoice() {
@@ -186,7 +186,7 @@ verify::VerifySettings ConsoleHost::VerifyChoice() {
 }
 
 int ConsoleHost::MaxLabels() {
-    return options_.max_labels;
+    return options_.renumbering.max_labels;
 }
 
 int ConsoleHost::Jobs() {
@@ -202,7 +202,7 @@ void ConsoleHost::Note(std::string_view text) {
 }
 
 bool ConsoleHost::PerUnit() {
-    return options_.per_unit;
+    return options_.renumbering.per_unit;
 }
 
 std::string ConsoleHost::PerUnitHint() {

@@ -20,12 +20,12 @@
 #include "platform/program_text.h"
 #include "platform/read_whole_file.h"
 #include "renumber/renumber_log.h"
-#include "renumber/renumber_source_file.h"
 #include "verify/emergency_stop.h"
 #include "verify/temp_folder.h"
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -132,9 +132,10 @@ struct RunTotals {
     RunOutcome outcome{RunEnd::completed, 0, 0};
     bool problem_reported = false;
     bool log_complete = true;
-    bool output_failed = false;    // the diff could not be written
-    std::size_t changed_files = 0; // --check
-    std::string log_text;          // the preview's log, for --log
+    bool output_failed = false;     // the diff could not be written
+    std::size_t changed_files = 0;  // --check
+    std::string log_text;           // the preview's log, for --log
+    std::string destination_folder; // of the last run that came to its files: its log is there
     std::vector<cli::FileReport> reported;
 };
 
@@ -163,8 +164,8 @@ bool NamesTheInput(const std::string& report, const std::string& stdin_name) {
     return false;
 }
 
-RunOutcome RunBatch(BatchHost& host, bool renumbering) {
-    return renumbering ? RunRenumberBatch(host) : RunSplitBatch(host);
+RunOutcome RunBatch(BatchHost& host, bool renumbering, BatchSession& session) {
+    return renumbering ? RunRenumberBatch(host, session) : RunSplitBatch(host, session);
 }
 
 // One group's run, through the layers of hosts: each changes a few
@@ -172,33 +173,44 @@ RunOutcome RunBatch(BatchHost& host, bool renumbering) {
 // private folder, the report notes each file (only when asked for, so that
 // a plain run reads no file more), the check compares.
 void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_summary,
-              RunTotals& totals) {
+              RunTotals& totals, BatchSession& session) {
     const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
     cli::ConsoleHost host(options, cli::DetectTerminal(options), std::cin, std::cerr, renumbering);
     host.HoldSummary(hold_summary);
     const bool reporting = !options.report_json.empty();
     RunOutcome outcome;
     if (renumbering && (options.diff || options.check)) {
-        verify::TempFolder preview_folder("vornel-preview-");
-        if (!preview_folder.ok()) {
-            std::cerr << "vornel: no temporary folder for the preview could be created\n";
-            totals.output_failed = true;
-            return;
+        // The preview keeps the renumbered texts and its log in memory; with
+        // --verify they go into a private folder, as the compiler reads files.
+        const bool in_memory = !options.verify;
+        std::optional<verify::TempFolder> preview_folder;
+        if (!in_memory) {
+            preview_folder.emplace("vornel-preview-");
+            if (!preview_folder->ok()) {
+                std::cerr << "vornel: no temporary folder for the preview could be created\n";
+                totals.output_failed = true;
+                return;
+            }
         }
+        // In memory, the name the outputs are given (never made).
+        const std::string preview_path =
+            in_memory ? std::string("<vornel-preview>") : preview_folder->path();
         std::ostream no_output(nullptr);
-        DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
+        DiffPreviewHost preview(host, {preview_path, cli::DiffColorFor(options.color), in_memory},
                                 options.diff ? std::cout : no_output);
-        cli::ReportHost report(preview, command, options.per_unit);
-        report.NameOutputsOfPreview(preview_folder.path(), options.destination);
+        cli::ReportHost report(preview, command, options.renumbering.per_unit);
+        report.NameOutputsOfPreview(preview_path, options.destination);
         BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
         cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
-        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true);
-        // The preview's log lies in the private folder: it is read for --log
-        // before the folder goes.
-        close_renumbering_log();
+        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true, session);
+        // The preview's log, for --log: in memory, or in the private folder,
+        // read before the folder goes.
+        session.renumbering_log.close();
+        totals.log_text += session.log_text;
+        session.log_text.clear();
         std::string log_text;
-        if (platform::read_whole_file(preview_folder.path() + "/" + renumber::LOG_FILE_NAME,
-                                      log_text))
+        if (preview_folder &&
+            platform::read_whole_file(preview_path + "/" + renumber::LOG_FILE_NAME, log_text))
             totals.log_text += log_text;
         std::cout.flush();
         if (options.diff && (preview.output_failed() || !std::cout))
@@ -215,8 +227,12 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
                 ? std::string(renumber::LOG_FILE_NAME)
                 : platform::path_text(platform::native_path(destination) / renumber::LOG_FILE_NAME);
         const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
-        cli::ReportHost report(host, command, options.per_unit);
-        outcome = RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
+        cli::ReportHost report(host, command, options.renumbering.per_unit);
+        outcome =
+            RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering, session);
+        // The log of a run that came as far as its files lies in its destination.
+        if (outcome.end != RunEnd::invalid_options)
+            totals.destination_folder = DestinationFolderOf(options.destination);
         verify::forget_work_path(log_place);
         const std::vector<cli::FileReport> files = report.Files();
         totals.reported.insert(totals.reported.end(), files.begin(), files.end());
@@ -229,7 +245,7 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
 bool CopyLog(const cli::ConsoleOptions& options, const RunTotals& totals) {
     std::string text = totals.log_text;
     if (!options.diff && !options.check && totals.outcome.files_processed > 0)
-        platform::read_whole_file(destination_folder + renumber::LOG_FILE_NAME, text);
+        platform::read_whole_file(totals.destination_folder + renumber::LOG_FILE_NAME, text);
     std::string why;
     if (cli::WriteReportTarget(options.log_file, text, why))
         return true;
@@ -382,9 +398,10 @@ int main(int argc, char** argv) {
     // Files with different settings are run as consecutive batches, in list
     // order, with one summary at the end.
     RunTotals totals;
+    BatchSession session;
     const bool several = groups.size() > 1;
     for (const FileGroup& group : groups) {
-        RunGroup(group.options, renumbering, several, totals);
+        RunGroup(group.options, renumbering, several, totals, session);
         if (totals.output_failed || totals.outcome.end != RunEnd::completed)
             break;
     }
@@ -394,7 +411,7 @@ int main(int argc, char** argv) {
                   << SummaryText(totals.outcome.files_processed, totals.outcome.errors) << '\n';
     }
     if (renumbering && !options.diff && !options.check)
-        totals.log_complete = close_renumbering_log();
+        totals.log_complete = session.renumbering_log.close();
     if (options.check && !options.quiet) {
         std::cerr << "vornel: " << totals.changed_files << " of " << totals.outcome.files_processed
                   << " files would be renumbered\n";

@@ -87,14 +87,14 @@ ModernizeRunSettings RunSettingsFor(const ConsoleOptions& options) {
     ModernizeRunSettings settings;
     settings.engine.do_loops = options.do_loops;
     settings.engine.keep_unused_labels = options.keep_unused_labels;
-    settings.engine.fixed_line_length = options.fixed_line_length;
-    settings.engine.truncate_73_80 = options.truncate_73_80;
-    settings.engine.debug_lines_as_comments = options.debug_as_comment;
+    settings.engine.fixed_line_length = options.renumbering.fixed_line_length;
+    settings.engine.truncate_73_80 = options.renumbering.truncate_73_80;
+    settings.engine.debug_lines_as_comments = options.renumbering.debug_lines_as_comments;
     settings.write = !options.diff && !options.check;
     settings.renumber_after = options.renumber_after;
-    settings.start = std::stoi(options.start_text);
-    settings.increment = std::stoi(options.increment_text);
-    settings.per_unit = options.per_unit;
+    settings.renumbering.start = std::stoi(options.start_text);
+    settings.renumbering.increment = std::stoi(options.increment_text);
+    settings.renumbering.per_unit = options.renumbering.per_unit;
     return settings;
 }
 

@@ -75,31 +75,31 @@ const std::vector<OptionSpec>& OptionTable() {
          [](ConsoleOptions& o, const OptionValue& v) { o.form = FormNamed(v.texts.front()); }},
         {"debug-lines", ValueKind::choice, kForEditing, true, 0, 0, "comment|code", "\"comment\"", "",
          "Fixed form lines with D in column 1: treated as comments or as code",
-         [](ConsoleOptions& o, const OptionValue& v) { o.debug_as_comment = v.texts.front() == "comment"; }},
+         [](ConsoleOptions& o, const OptionValue& v) { o.renumbering.debug_lines_as_comments = v.texts.front() == "comment"; }},
         {"columns-73-80", ValueKind::choice, kForEditing, true, 0, 0, "truncate|keep", "\"truncate\"", "",
          "Fixed form columns 73-80: cut off or kept",
-         [](ConsoleOptions& o, const OptionValue& v) { o.truncate_73_80 = v.texts.front() == "truncate"; },
+         [](ConsoleOptions& o, const OptionValue& v) { o.renumbering.truncate_73_80 = v.texts.front() == "truncate"; },
          "", "", 0, nullptr, "\"keep\"",
          "Fixed form columns past the line length on a changed line: cut off or kept"},
         {"fixed-line-length", ValueKind::number, kForEditing, true, 0,
          renumber::MAX_FIXED_LINE_LENGTH, "", "72", "N",
          "Fixed form: the last column of a statement, as the compiler's fixed line length "
          "(72, 80, 132, ...; 0 or none: no limit); --verify compiles with it",
-         [](ConsoleOptions& o, const OptionValue& v) { o.fixed_line_length = static_cast<int>(v.number); },
+         [](ConsoleOptions& o, const OptionValue& v) { o.renumbering.fixed_line_length = static_cast<int>(v.number); },
          "", "none", renumber::MIN_FIXED_LINE_LENGTH},
         {"include-path", ValueKind::text_list, kForRenumber, true, 0, 0, "", "[]", "DIR",
          "Folder where included files (INCLUDE, #include) are looked for after the source's "
          "folder, whose labels refuse the source; repeatable",
          [](ConsoleOptions& o, const OptionValue& v) {
-             o.include_path.insert(o.include_path.end(), v.texts.begin(), v.texts.end()); }},
+             o.renumbering.include_folders.insert(o.renumbering.include_folders.end(), v.texts.begin(), v.texts.end()); }},
         {"max-labels", ValueKind::number, kForRenumber, true, 1, kIntMax, "", "1000", "N",
          "Most statement labels allowed in one file (or, with --per-unit, in one unit)",
-         [](ConsoleOptions& o, const OptionValue& v) { o.max_labels = static_cast<int>(v.number); }},
+         [](ConsoleOptions& o, const OptionValue& v) { o.renumbering.max_labels = static_cast<int>(v.number); }},
         {"per-unit", ValueKind::flag, kForEditing, true, 0, 0, "", "false", "",
          "Renumber each program unit separately: every program unit, and each procedure "
          "contained in one or declared in an interface body, numbers its labels from --start "
          "on its own; --max-labels counts per unit",
-         [](ConsoleOptions& o, const OptionValue& v) { o.per_unit = v.flag; }},
+         [](ConsoleOptions& o, const OptionValue& v) { o.renumbering.per_unit = v.flag; }},
         {"verify", ValueKind::flag, kForEditing, true, 0, 0, "", "false", "",
          "Before a source is replaced, compile it and the renumbered file and compare the "
          "programs; a file that differs or does not compile is not replaced",
@@ -183,7 +183,7 @@ unsigned CommandBit(Command command) {
 
 ConsoleOptions ModernizeDefaults() {
     ConsoleOptions options;
-    options.truncate_73_80 = false; // the sequence field of a changed line is kept
+    options.renumbering.truncate_73_80 = false; // the sequence field of a changed line is kept
     return options;
 }
 

@@ -5,7 +5,6 @@
 #include "cli/json_text.h"
 #include "platform/read_whole_file.h"
 #include "platform/version.h"
-#include "renumber/renumber_source_file.h"
 
 namespace vornel::cli {
 
@@ -106,10 +105,23 @@ void ReportHost::FileRenumbered(std::string_view source_path, std::string_view r
     ForwardingHost::FileRenumbered(source_path, renumbered_path, result);
 }
 
+void ReportHost::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                                int result) {
+    std::string before;
+    changed_.reset();
+    if (platform::read_whole_file(source_path, before))
+        changed_ = before != renumbered_text;
+    ForwardingHost::TextRenumbered(source_path, renumbered_text, result);
+}
+
 void ReportHost::FileDone(const FileRecord& record) {
     files_.push_back(record);
-    if (!preview_folder_.empty())
+    if (!preview_folder_.empty()) {
         files_.back().output = OutputOfRealRun(record.output, preview_folder_, destination_text_);
+        if (record.left_as)
+            files_.back().left_as =
+                OutputOfRealRun(*record.left_as, preview_folder_, destination_text_);
+    }
     if (!files_.back().changed)
         files_.back().changed = changed_;
     changed_.reset();

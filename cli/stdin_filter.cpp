@@ -7,9 +7,9 @@
 #include "cli/safe_write.h"
 #include "fortran/source_encoding.h"
 #include "platform/path_text.h"
+#include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "renumber/renumber_log.h"
-#include "renumber/renumber_source_file.h"
 #include "verify/temp_folder.h"
 
 #include <filesystem>
@@ -51,18 +51,60 @@ std::string FilterFileName(const std::string& stdin_name) {
     return name;
 }
 
-int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream& out,
-                   std::ostream& err) {
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        err << "vornel: standard input cannot be read\n";
+namespace {
+
+// The filter's end: the renumbered text on standard output when the run
+// succeeded, else the messages and (without --log) the log on standard error.
+int EndFilter(int status, const std::string& renumbered, const std::string& messages,
+              const std::string& log_text, const ConsoleOptions& options, std::ostream& out,
+              std::ostream& err) {
+    if (status == kExitSuccess) {
+        out.write(renumbered.data(), static_cast<std::streamsize>(renumbered.size()));
+        out.flush();
+        if (out)
+            return kExitSuccess;
+        err << "vornel: standard output cannot be written\n";
         return kExitFailure;
     }
-    if (fortran::detect_source_encoding(text) == fortran::SourceEncoding::not_single_byte) {
-        err << "vornel: standard input is not single-byte text (UTF-16, UTF-32 or binary); "
-               "nothing renumbered\n";
-        return kExitFailure;
+    err << messages;
+    if (options.log_file.empty())
+        err << log_text;
+    err.flush();
+    return status;
+}
+
+// --log and --report-json of the filter; false, with the reason among the
+// messages, when one cannot be written.
+bool WriteFilterTargets(const ConsoleOptions& options, const std::string& log_text,
+                        const std::vector<FileReport>& reported, const RunOutcome& outcome,
+                        int status, std::ostream& messages) {
+    bool written = true;
+    if (!options.log_file.empty()) {
+        std::string why;
+        if (!WriteReportTarget(options.log_file, log_text, why)) {
+            messages << "vornel: the log cannot be written: " << why << '\n';
+            written = false;
+        }
     }
+    if (!options.report_json.empty()) {
+        std::string why;
+        if (!WriteReportTarget(
+                options.report_json,
+                ReportJson(Command::renumber, reported, outcome, written ? status : kExitFailure),
+                why)) {
+            messages << "vornel: the report cannot be written: " << why << '\n';
+            written = false;
+        }
+    }
+    return written;
+}
+
+// With --verify the compiler reads the source and the renumbered text from
+// files: the text is put into a private temporary folder, under the file
+// name of --stdin-name so that the form follows its extension, and renumbered
+// there by the run over files.
+int FilterThroughFiles(const ConsoleOptions& options, const std::string& text, std::ostream& out,
+                       std::ostream& err) {
     verify::TempFolder work("vornel-stdin-");
     std::error_code error;
     const std::string output_folder = work.path() + "/out";
@@ -82,8 +124,9 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     // Included files are looked for where the text's own name puts it (the
     // current folder without one), not beside the temporary copy.
     std::string own_folder = std::filesystem::path(options.stdin_name).parent_path().string();
-    run_options.include_path.insert(run_options.include_path.begin(),
-                                    own_folder.empty() ? std::string(".") : own_folder);
+    run_options.renumbering.include_folders.insert(run_options.renumbering.include_folders.begin(),
+                                                   own_folder.empty() ? std::string(".")
+                                                                      : own_folder);
     std::ostringstream messages;
     std::istringstream no_answers;
     int status = kExitFailure;
@@ -92,10 +135,11 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     {
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
         console.ShowPathAs(source, options.stdin_name.empty() ? "-" : options.stdin_name);
-        ReportHost report(console, Command::renumber, options.per_unit);
-        outcome = RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console)
-                                                               : report);
-        const bool log_complete = close_renumbering_log();
+        ReportHost report(console, Command::renumber, options.renumbering.per_unit);
+        BatchSession session;
+        outcome = RunRenumberBatch(
+            options.report_json.empty() ? static_cast<BatchHost&>(console) : report, session);
+        const bool log_complete = session.renumbering_log.close();
         status = ExitStatusFor(outcome, console.problem_reported());
         if (!log_complete) {
             messages << "vornel: the renumbering log could not be written whole\n";
@@ -104,7 +148,8 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
         reported = report.Files();
     }
 
-    // The name the user knows the text by stands where the temporary path would.
+    // The name the user knows the text by stands where the temporary path
+    // would, in the compiler's lines too.
     const std::string shown_name = options.stdin_name.empty() ? "-" : options.stdin_name;
     std::string log_text;
     platform::read_whole_file(output_folder + "/" + renumber::LOG_FILE_NAME, log_text);
@@ -116,39 +161,60 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
         messages << "vornel: the renumbered text cannot be read back\n";
         status = kExitFailure;
     }
-    if (!options.log_file.empty()) {
-        std::string why;
-        if (!WriteReportTarget(options.log_file, log_text, why)) {
-            messages << "vornel: the log cannot be written: " << why << '\n';
-            status = kExitFailure;
-        }
+    for (FileReport& file : reported) {
+        file.path = shown_name;
+        for (Diagnostic& diagnostic : file.diagnostics)
+            diagnostic.file = shown_name;
     }
-    if (!options.report_json.empty()) {
-        for (FileReport& file : reported) {
-            file.path = shown_name;
-            for (Diagnostic& diagnostic : file.diagnostics)
-                diagnostic.file = shown_name;
-        }
-        std::string why;
-        if (!WriteReportTarget(options.report_json,
-                               ReportJson(Command::renumber, reported, outcome, status), why)) {
-            messages << "vornel: the report cannot be written: " << why << '\n';
-            status = kExitFailure;
-        }
-    }
-    if (status == kExitSuccess) {
-        out.write(renumbered.data(), static_cast<std::streamsize>(renumbered.size()));
-        out.flush();
-        if (out)
-            return kExitSuccess;
-        err << "vornel: standard output cannot be written\n";
+    if (!WriteFilterTargets(options, log_text, reported, outcome, status, messages))
+        status = kExitFailure;
+    return EndFilter(status, renumbered, messages.str(), log_text, options, out, err);
+}
+
+} // namespace
+
+int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        err << "vornel: standard input cannot be read\n";
         return kExitFailure;
     }
-    err << messages.str();
-    if (options.log_file.empty())
-        err << log_text;
-    err.flush();
-    return status;
+    if (fortran::detect_source_encoding(text) == fortran::SourceEncoding::not_single_byte) {
+        err << "vornel: standard input is not single-byte text (UTF-16, UTF-32 or binary); "
+               "nothing renumbered\n";
+        return kExitFailure;
+    }
+    if (options.verify)
+        return FilterThroughFiles(options, text, out, err);
+
+    // The text is renumbered in memory under the name the user knows it by;
+    // its included files are looked for where that name puts it (the
+    // current folder without one).
+    const std::string shown_name = options.stdin_name.empty() ? "-" : options.stdin_name;
+    const std::string file_name = FilterFileName(options.stdin_name);
+    std::string folder = std::filesystem::path(options.stdin_name).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    if (!platform::ends_with_separator(folder))
+        folder += '/';
+    std::ostringstream messages;
+    std::istringstream no_answers;
+    TextRunOutcome ran;
+    int status = kExitFailure;
+    std::vector<FileReport> reported;
+    {
+        ConsoleHost console(options, ConsoleTerminal{}, no_answers, messages, false);
+        ReportHost report(console, Command::renumber, options.renumbering.per_unit);
+        ran =
+            RunRenumberText(options.report_json.empty() ? static_cast<BatchHost&>(console) : report,
+                            {shown_name, file_name, folder, text});
+        status = ExitStatusFor(ran.outcome, console.problem_reported());
+        reported = report.Files();
+    }
+    if (!WriteFilterTargets(options, ran.log, reported, ran.outcome, status, messages))
+        status = kExitFailure;
+    return EndFilter(status, ran.renumbered, messages.str(), ran.log, options, out, err);
 }
 
 } // namespace vornel::cli

@@ -1,4 +1,4 @@
-// Fuzz target: renumber_source_file on arbitrary bytes with options taken
+// Fuzz target: the renumbering engine on arbitrary bytes with options taken
 // from the first bytes.  Beyond "no crash" it checks that
 //  - the result is one of the codes a sound file can give (the files are all
 //    there and writable, so -1, -2, -6 and -10 are faults);
@@ -16,7 +16,8 @@
 //    line is cut by the second run.
 #include "fortran/source_encoding.h"
 #include "fuzz/fuzz_support.h"
-#include "renumber/renumber_source_file.h"
+#include "renumber/renumber_engine.h"
+#include "renumber/result_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,15 +74,19 @@ std::string Whole(std::string_view line) {
 
 int Renumber(const std::filesystem::path& source, const std::filesystem::path& dest,
              const JobOptions& options) {
-    max_labels = options.max_labels;
-    in_place = false;
+    renumber::RenumberSettings settings;
+    settings.start = options.start;
+    settings.increment = options.increment;
+    settings.debug_lines_as_comments = options.debug_lines_as_comments;
+    settings.truncate_73_80 = options.truncate_73_80;
+    settings.max_labels = options.max_labels;
     const std::string folder = dest.string() + "/";
-    const int result =
-        renumber_source_file(source.string(), folder, options.start, options.increment,
-                             options.free_form ? FREE_FORM : FIXED_FORM,
-                             options.debug_lines_as_comments, options.truncate_73_80);
-    close_renumbering_log();
-    return result;
+    const std::string source_path = source.string();
+    renumber::RenumberJob job;
+    job.source_path = source_path;
+    job.destination_folder = folder;
+    job.form = options.free_form ? SourceForm::free : SourceForm::fixed;
+    return renumber::RenumberEngine(std::move(settings)).renumber(job);
 }
 
 bool WellFormed(std::string_view source, const JobOptions& options) {

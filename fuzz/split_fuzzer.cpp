@@ -1,4 +1,4 @@
-// Fuzz target: split_source_file on arbitrary bytes, fixed or free form by
+// Fuzz target: the splitting engine on arbitrary bytes, fixed or free form by
 // the first byte.  Beyond "no crash" it checks that
 //  - the result is one of the codes a sound file can give (the source, the
 //    scratch file and the folder are all fine, so -1, -2 and -3 are faults);
@@ -15,7 +15,6 @@
 #include "fortran/source_encoding.h"
 #include "fuzz/fuzz_support.h"
 #include "split/split_engine.h"
-#include "split/split_source_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -183,8 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteWholeFile(source_path, source);
     const std::filesystem::path folder = FreshFolder("prog");
 
-    const int result = split_source_file(source_path.string(), folder.string() + "/",
-                                         free_form ? FREE_FORM : FIXED_FORM);
+    const int result =
+        split::SplitEngine().split_source_file(source_path.string(), folder.string() + "/",
+                                               free_form ? SourceForm::free : SourceForm::fixed);
     // The engine reads a first chunk larger than any input here: it decides
     // on the whole source.
     const bool not_text =

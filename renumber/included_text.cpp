@@ -244,14 +244,14 @@ bool define_body(std::string_view line, std::string& body) {
     return true;
 }
 
-IncludedTextCheck check_included_text(std::string_view source_path,
+IncludedTextCheck check_included_text(const std::string& source_folder,
                                       const std::vector<IncludeDirective>& includes,
                                       const std::vector<DefineDirective>& defines,
                                       const std::vector<std::string>& include_folders,
                                       const fortran::ReaderSettings& settings) {
     Checker checker(include_folders, settings);
     checker.check_defines(defines, {}, 0);
-    checker.check_includes(includes, folder_of(source_path), 0, 0);
+    checker.check_includes(includes, source_folder, 0, 0);
     return checker.result();
 }
 

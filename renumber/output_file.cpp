@@ -28,17 +28,26 @@ bool OutputFile::create_at_once(const std::string& path, std::string_view line_e
     return true;
 }
 
+void OutputFile::create_in_memory(std::string& text, std::string_view line_end) {
+    close();
+    text.clear();
+    memory_ = &text;
+    start(line_end);
+}
+
 void OutputFile::start(std::string_view line_end) {
     failed_ = false;
     prefix_.clear();
     line_end_.assign(line_end.data(), line_end.size());
     // The blocks are this class's buffer: the stream needs none of its own.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (file_ != nullptr) {
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
     block_.reserve(BLOCK_SIZE + 256);
 }
 
 void OutputFile::write_line(std::string_view text, std::size_t width) {
-    if (file_ == nullptr) {
+    if (!is_open()) {
         return;
     }
     put_line(text, width);
@@ -48,7 +57,7 @@ void OutputFile::write_line(std::string_view text, std::size_t width) {
 }
 
 void OutputFile::write_line(std::string_view text, std::size_t width, std::string_view patch) {
-    if (file_ == nullptr) {
+    if (!is_open()) {
         return;
     }
     const std::size_t at = put_line(text, width);
@@ -77,7 +86,7 @@ std::size_t OutputFile::put_line(std::string_view text, std::size_t width) {
 }
 
 void OutputFile::write_text(std::string_view text) {
-    if (file_ == nullptr) {
+    if (!is_open()) {
         return;
     }
     block_.append(text.data(), text.size());
@@ -87,7 +96,10 @@ void OutputFile::write_text(std::string_view text) {
 }
 
 void OutputFile::write_block() {
-    if (!block_.empty() && std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
+    if (memory_ != nullptr) {
+        memory_->append(block_);
+    } else if (!block_.empty() &&
+               std::fwrite(block_.data(), 1, block_.size(), file_) != block_.size()) {
         failed_ = true;
     }
     block_.clear();
@@ -104,6 +116,13 @@ bool OutputFile::flush() {
 }
 
 bool OutputFile::close() {
+    if (memory_ != nullptr) {
+        block_ += prefix_;
+        prefix_.clear();
+        write_block();
+        memory_ = nullptr;
+        return !failed_;
+    }
     if (file_ != nullptr) {
         block_ += prefix_; // bytes meant for a line that never came are kept
         prefix_.clear();
@@ -127,6 +146,10 @@ bool OutputFile::close() {
 }
 
 void OutputFile::discard() {
+    if (memory_ != nullptr) {
+        memory_->clear();
+        memory_ = nullptr;
+    }
     replacing_.discard();
     at_once_.reset();
     file_ = nullptr;

@@ -57,40 +57,68 @@ void note_label_changes(const LabelTable& table, ColumnReport& columns) {
 
 } // namespace
 
-int RenumberEngine::renumber_source_file(std::string_view source_path,
-                                         std::string_view destination_folder, int start,
-                                         int increment, SourceForm form,
-                                         bool debug_lines_as_comments, bool truncate_73_80) {
+namespace {
+
+// The request of a job: the run's settings and the file's own.
+JobRequest request_for(const RenumberSettings& settings, std::string_view source_path,
+                       SourceForm form) {
     JobRequest request;
     request.source_path = source_path;
-    request.destination_folder = destination_folder;
-    request.start = start;
-    request.increment = increment;
+    request.start = settings.start;
+    request.increment = settings.increment;
     request.fixed_form = form == SourceForm::fixed;
-    request.debug_lines_as_comments = debug_lines_as_comments;
-    request.truncate_73_80 = truncate_73_80;
+    request.debug_lines_as_comments = settings.debug_lines_as_comments;
+    request.truncate_73_80 = settings.truncate_73_80;
     request.fixed_line_length = settings.fixed_line_length;
     request.window_bytes = settings.window_bytes;
     request.max_labels = settings.max_labels;
-    request.in_place = settings.in_place;
     request.per_unit = settings.per_unit;
     request.log_in_memory = settings.log_in_memory;
-    request.output_path = settings.output_path;
-    request.output_folder = settings.output_folder;
     request.include_folders = settings.include_folders;
+    return request;
+}
+
+} // namespace
+
+int RenumberEngine::renumber(const RenumberJob& job) {
+    JobRequest request = request_for(settings_, job.source_path, job.form);
+    request.destination_folder = job.destination_folder;
+    request.in_place = job.in_place;
+    request.output_path = job.output_path;
+    request.output_folder = job.in_place ? std::string_view() : job.output_folder;
+    request.output_text = job.output_text;
+    if (job.output_text != nullptr) {
+        job.output_text->clear();
+    }
     return run_job(request);
 }
 
-bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceForm form,
-                                         bool debug_lines_as_comments) {
-    JobRequest request;
-    request.source_path = source_path;
-    request.fixed_form = form == SourceForm::fixed;
-    request.debug_lines_as_comments = debug_lines_as_comments;
-    request.fixed_line_length = settings.fixed_line_length;
-    request.window_bytes = settings.window_bytes;
-    request.max_labels = settings.max_labels;
-    request.include_folders = settings.include_folders;
+int RenumberEngine::renumber_text(const RenumberText& source, std::string& renumbered) {
+    renumbered.clear();
+    JobRequest request = request_for(settings_, source.name, source.form);
+    request.text = &source.text;
+    request.text_folder = source.folder;
+    request.output_text = &renumbered;
+    request.log_in_memory = true;
+    const int result = run_job(request);
+    if (!leaves_text_aside(result) && result != RENUMBER_OK &&
+        result != RENUMBER_POSSIBLE_CONVERSION_ERROR) {
+        renumbered.clear(); // no renumbered text was made whole
+    }
+    return result;
+}
+
+bool RenumberEngine::labels_fit_per_unit(const RenumberText& source) {
+    JobRequest request = request_for(settings_, source.name, source.form);
+    request.text = &source.text;
+    request.text_folder = source.folder;
+    request.log_in_memory = false;
+    return per_unit_label_pass(request) == RENUMBER_OK;
+}
+
+bool RenumberEngine::labels_fit_per_unit(std::string_view source_path, SourceForm form) {
+    JobRequest request = request_for(settings_, source_path, form);
+    request.log_in_memory = false;
     return per_unit_label_pass(request) == RENUMBER_OK;
 }
 
@@ -109,7 +137,7 @@ bool RenumberEngine::continue_log(const std::string& log_path, std::string_view 
         return false;
     }
     log_.write_text(text);
-    return settings.log_lines_follow || log_.flush();
+    return settings_.log_lines_follow || log_.flush();
 }
 
 int RenumberEngine::run_job(const JobRequest& request) {
@@ -119,7 +147,7 @@ int RenumberEngine::run_job(const JobRequest& request) {
         const int result = run_passes(request, progress);
         // A log that could not be written whole fails the file, so that no
         // run reports success over an account that is missing.
-        if (!settings.log_lines_follow && !log_.flush() && progress.log_is_started() &&
+        if (!settings_.log_lines_follow && !log_.flush() && progress.log_is_started() &&
             (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR)) {
             return RENUMBER_LOG_NOT_OPENED;
         }
@@ -160,8 +188,10 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     if (request.destination_folder.find('\0') != std::string_view::npos) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
+    const bool in_memory = request.output_text != nullptr;
     const std::optional<platform::FileIdentity> source_id = source.identity();
-    const std::optional<platform::FileIdentity> output_id = platform::file_identity(paths.output);
+    const std::optional<platform::FileIdentity> output_id =
+        in_memory ? std::nullopt : platform::file_identity(paths.output);
     if (output_id && output_id == source_id) {
         return RENUMBER_OUTPUT_NOT_CREATED;
     }
@@ -207,9 +237,9 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The output would be the log: the same file before the log was opened,
     // the open log, or, where neither name held anything, what the output's
     // name holds now.
-    const bool output_is_log = output_id
-                                   ? output_id == log_id || log_.holds(paths.output, output_id)
-                                   : !log_id && log_.is_open_log(paths.output);
+    const bool output_is_log =
+        !in_memory && (output_id ? output_id == log_id || log_.holds(paths.output, output_id)
+                                 : !log_id && log_.is_open_log(paths.output));
     if (output_is_log) {
         log_.comparison_table(table_);
         return RENUMBER_OUTPUT_NOT_CREATED;
@@ -224,7 +254,9 @@ int RenumberEngine::run_passes(const JobRequest& request, JobProgress& progress)
     // The scratch file of an in-place job takes the source's mode and owner,
     // which it keeps when it takes the source's name.
     const std::string_view like = request.in_place ? request.source_path : std::string_view();
-    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_, paths.aside},
+    result = rewrite_pass({source, paths.output, like, source.first_line_end(), log_,
+                           in_memory ? std::string_view() : std::string_view(paths.aside),
+                           request.output_text},
                           labels, options, table_, progress, last_columns_);
     if (leaves_text_aside(result) && !request.in_place) {
         const platform::PathParts parts = platform::split_path(request.source_path);

@@ -45,12 +45,19 @@ JobPaths job_paths(const JobRequest& request) {
         paths.output = std::string(request.output_path);
         paths.aside.clear();
     }
+    if (request.text != nullptr) {
+        paths = {}; // the renumbered text and the log are kept in memory
+    }
     return paths;
 }
 
 int start_job(const JobRequest& request, LabelTable& table, SourceReader& source) {
     if (!table.obtain(request.max_labels, request.start, request.increment)) {
         return RENUMBER_NO_MEMORY;
+    }
+    if (request.text != nullptr) {
+        source.open_text(*request.text);
+        return RENUMBER_OK;
     }
     const std::string source_path(request.source_path);
     // A folder, like anything else that is not a regular file, is not opened.
@@ -225,7 +232,9 @@ int check_included_labels(const JobRequest& request, const SourceLabels& labels,
         return RENUMBER_OK;
     }
     const IncludedTextCheck check = check_included_text(
-        request.source_path, labels.includes, labels.defines, request.include_folders,
+        request.text != nullptr ? std::string(request.text_folder)
+                                : platform::split_path(request.source_path).folder(),
+        labels.includes, labels.defines, request.include_folders,
         reader_settings(request.fixed_form, request.debug_lines_as_comments,
                         request.fixed_line_length));
     if (log != nullptr) {

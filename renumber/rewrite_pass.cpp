@@ -87,7 +87,9 @@ private:
 
 int RewritePass::run() {
     renumber_status_ = RENUMBER_OK;
-    if (!output_.create(files_.output_path, files_.line_end, files_.output_like)) {
+    if (files_.output_text != nullptr) {
+        output_.create_in_memory(*files_.output_text, files_.line_end);
+    } else if (!output_.create(files_.output_path, files_.line_end, files_.output_like)) {
         renumber_status_ = RENUMBER_OUTPUT_NOT_CREATED;
         files_.log.comparison_table(table_);
         return renumber_status_;

@@ -57,6 +57,20 @@ bool SourceReader::open(const std::string& path) {
     return true;
 }
 
+void SourceReader::open_text(std::string_view text) {
+    close();
+    identity_.reset();
+    buffer_.assign(text.begin(), text.end());
+    begin_ = 0;
+    end_ = buffer_.size();
+    failed_ = fail_at_next_fill_ = any_block_read_ = false;
+    at_end_ = true; // nothing to read beyond the buffer
+    whole_text_read_ = true;
+    first_line_seen_ = first_line_cr_ = false;
+    first_line_end_ = "\n";
+    read_head();
+}
+
 void SourceReader::close() {
     if (file_ != nullptr) {
         std::fclose(file_);

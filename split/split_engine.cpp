@@ -470,7 +470,7 @@ int SplitEngine::split_source_file(std::string_view source_path, std::string_vie
                                    SourceForm form) {
     try {
         staged_files_.clear();
-        SplitJob job(observer_, settings, {staged_files_, unlogged_text_});
+        SplitJob job(observer_, settings_, {staged_files_, unlogged_text_});
         int result;
         try {
             result = job.run(source_path, unit_folder, form);
@@ -504,11 +504,6 @@ std::string SplitEngine::take_unlogged_text() {
 
 void write_unlogged_text(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-SplitEngine& default_split_engine() {
-    static SplitEngine engine;
-    return engine;
 }
 
 } // namespace vornel::split

@@ -1,7 +1,8 @@
 // The renumbering engine on generated fixed-form files: throughput in MB/s,
 // and time against file size and against the number of labels (both must
 // grow linearly).
-#include "renumber/renumber_source_file.h"
+#include "renumber/renumber_engine.h"
+#include "renumber/result_codes.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -55,7 +56,6 @@ public:
         fs::create_directories(path_ / "out");
     }
     ~BenchFolder() {
-        vornel::close_renumbering_log();
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
@@ -75,11 +75,17 @@ void run_renumber(benchmark::State& state, int lines, int labels) {
         out << text;
     }
     const std::string destination = (folder.path() / "out").string() + "/";
-    vornel::max_labels = 99999;
-    vornel::in_place = false;
+    vornel::renumber::RenumberSettings settings;
+    settings.start = 1;
+    settings.increment = 1;
+    settings.max_labels = 99999;
+    vornel::renumber::RenumberEngine engine(settings);
+    const std::string source_path = source.string();
+    vornel::renumber::RenumberJob job;
+    job.source_path = source_path;
+    job.destination_folder = destination;
     for (auto _ : state) {
-        const int result = vornel::renumber_source_file(source.string(), destination, 1, 1,
-                                                        vornel::FIXED_FORM, true, true);
+        const int result = engine.renumber(job);
         if (result != vornel::RENUMBER_OK) {
             state.SkipWithError("renumbering failed");
             break;

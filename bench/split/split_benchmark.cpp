@@ -3,7 +3,6 @@
 // unnamed main programs, ";" lines, "&" continuations and TAB lines.  The
 // time per byte should not grow with the size of the source.
 #include "split/split_engine.h"
-#include "split/split_source_file.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -82,7 +81,8 @@ void run_split(benchmark::State& state, const std::string& text, int units) {
         fs::remove_all(root / "units");
         fs::create_directories(root / "units");
         state.ResumeTiming();
-        const int result = vornel::split_source_file(source.string(), folder, vornel::FREE_FORM);
+        const int result = vornel::split::SplitEngine().split_source_file(source.string(), folder,
+                                                                          vornel::SourceForm::free);
         if (result != vornel::SPLIT_OK && result != vornel::SPLIT_NAME_SPACE_EXHAUSTED) {
             state.SkipWithError("split failed");
             break;

@@ -158,24 +158,26 @@ struct FakeEngineState {
 };
 inline FakeEngineState fake;
 
-inline int FakeRenumber(std::string_view path, std::string_view, int start, int increment, int,
-                        bool, bool, int, const std::vector<std::string>&, renumber::ColumnReport*,
-                        std::string_view) {
+inline int FakeRenumber(renumber::RenumberEngine& engine, const renumber::RenumberJob& job,
+                        renumber::ColumnReport&) {
+    const std::string_view path = job.source_path;
     fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-    fake.start_seen = start;
-    fake.increment_seen = increment;
-    fake.max_labels_seen = max_labels;
+    fake.start_seen = engine.settings().start;
+    fake.increment_seen = engine.settings().increment;
+    fake.max_labels_seen = engine.settings().max_labels;
     if (fake.during_file)
         fake.during_file();
     return 0;
 }
 
-inline int FakeSplit(std::string_view path, std::string_view, int) {
+inline int FakeSplit(split::SplitEngine&, std::string_view path, std::string_view, SourceForm) {
     fake.files << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
     if (fake.during_file)
         fake.during_file();
     return 0;
 }
+
+inline const BatchEngines kFakeEngines{&FakeRenumber, &FakeSplit};
 
 // A fixed-form program with labels 10, 20 and 30 and references to them.
 // What every dialog test starts from and leaves behind: a fresh folder of
@@ -197,7 +199,6 @@ public:
         return temp_->isValid();
     }
     void End() {
-        ResetBatchEngines();
         SetMessageBoxHook(nullptr);
         QDir::setCurrent(saved_cwd_);
         temp_.reset();

@@ -502,10 +502,10 @@ void TestApp::incrementText() {
 }
 
 void TestApp::summaryOfRunWithFakeEngines() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     QVERIFY(QDir().mkpath(Dir() + "/out"));
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     dlg.OnDropFiles({Dir() + "/b.f", Dir() + "/a.f"});
     Child<QLineEdit>(dlg, "m_editDest")->setText(Dir() + "/out");
     Child<QPushButton>(dlg, "m_btnRenumber")->click();
@@ -542,9 +542,9 @@ void TestApp::interruptDuringRun_data() {
 
 void TestApp::interruptDuringRun() {
     QFETCH(QString, how);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.OnDropFiles({Dir() + "/1.f", Dir() + "/2.f", Dir() + "/3.f", Dir() + "/4.f"});
@@ -586,9 +586,9 @@ void TestApp::interruptDuringRun() {
 }
 
 void TestApp::filesRefusedDuringRun() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* list = Child<SourceListWidget>(dlg, "m_listSource");
@@ -1039,13 +1039,13 @@ void TestApp::workingFolder() {
 }
 
 void TestApp::startUpPassesArgument() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainApp app;
     app.SetInstanceName(
         QStringLiteral("TalvixStartTest-%1").arg(QCoreApplication::applicationPid()));
     bool shown = false;
     app.SetShownHook([&](CMainDlg& dlg) {
+        dlg.SetBatchEngines(kFakeEngines);
         shown = dlg.isVisible() && dlg.windowTitle() == "Talvix";
         WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
         dlg.OnDropFiles({Dir() + "/a.f"});
@@ -1125,7 +1125,6 @@ void TestApp::startArguments() {
 // `talvix prog.f other.f` starts with the files in the list, the folder of
 // the last one current, and the default label limit.
 void TestApp::startUpWithFiles() {
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     QVERIFY(QDir().mkpath(Dir() + "/src"));
     WriteFile(Dir() + "/src/prog.f", kFixedProgram);
@@ -1138,6 +1137,7 @@ void TestApp::startUpWithFiles() {
     QString current;
     QStringList handed_over;
     app.SetShownHook([&](CMainDlg& dlg) {
+        dlg.SetBatchEngines(kFakeEngines);
         auto* list = Child<SourceListWidget>(dlg, "m_listSource");
         listed = ListTexts(list);
         current = QDir::currentPath();

@@ -12,7 +12,6 @@
 #include "batch/job_pool.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
-#include "renumber/renumber_source_file.h"
 #include "tests/app/app_test_support.h"
 #include "verify/temp_folder.h"
 
@@ -71,10 +70,8 @@ struct OpenAtEnd {
     ~OpenAtEnd() { gate.Open(); }
 };
 
-int HeldRenumber(std::string_view source, std::string_view destination, int start, int increment,
-                 int form, bool debug, bool truncate, int length,
-                 const std::vector<std::string>& include_folders, renumber::ColumnReport* columns,
-                 std::string_view output_folder) {
+int HeldRenumber(renumber::RenumberEngine& engine, const renumber::RenumberJob& job,
+                 renumber::ColumnReport& columns) {
     {
         std::unique_lock<std::mutex> lock(gate.mutex);
         if (gate.files++ == gate.held_file) {
@@ -82,9 +79,7 @@ int HeldRenumber(std::string_view source, std::string_view destination, int star
             gate.changed.wait(lock, [] { return gate.open; });
         }
     }
-    return renumber_source_file_with_columns(source, destination, start, increment, form, debug,
-                                             truncate, length, include_folders, columns,
-                                             output_folder);
+    return RealBatchEngines().renumber(engine, job, columns);
 }
 
 bool GateReached() {
@@ -128,8 +123,7 @@ QString ConsoleDiff(const QStringList& files) {
     verify::TempFolder folder("talvix-test-preview-");
     std::ostringstream out;
     DiffPreviewHost host(list, {folder.path(), DiffColor::never}, out);
-    RunRenumberBatch(host);
-    close_renumbering_log();
+    RunRenumberBatch(host); // a run of its own, which closes its log
     return QString::fromLocal8Bit(out.str().c_str());
 }
 
@@ -275,10 +269,10 @@ void TestAppPreview::longPreviewAsksAndStops() {
     QVERIFY(per_file * 6 >= 60000);
 
     gate.Hold(2);
-    SetBatchEnginesForTesting({&HeldRenumber, &FakeSplit});
     MessageRecorder messages;
     messages.answers = {MessageAnswer::No, MessageAnswer::No};
     CMainDlg dlg;
+    dlg.SetBatchEngines(BatchEngines{&HeldRenumber, &FakeSplit});
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     OpenAtEnd open_at_end;
@@ -432,7 +426,6 @@ void TestAppPreview::fileMessageWaitsForTheQuestion() {
     WriteFile(Dir() + "/a.f", kFixedProgram);
     WriteFile(Dir() + "/b.f", "   10 CONTINUE\n   10 CONTINUE\n      END\n");
     gate.Hold(1);
-    SetBatchEnginesForTesting({&HeldRenumber, &FakeSplit});
     MessageRecorder messages;
     std::size_t shown_during_question = 0;
     messages.on_message = [&](QMessageBox& box) {
@@ -445,6 +438,7 @@ void TestAppPreview::fileMessageWaitsForTheQuestion() {
     };
     messages.answers = {MessageAnswer::No};
     CMainDlg dlg;
+    dlg.SetBatchEngines(BatchEngines{&HeldRenumber, &FakeSplit});
     dlg.show();
     OpenAtEnd open_at_end;
     dlg.OnDropFiles({Dir() + "/a.f", Dir() + "/b.f"});

@@ -220,9 +220,9 @@ void TestAppUser::enterFinishesAFieldOnly_data() {
 void TestAppUser::enterFinishesAFieldOnly() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
@@ -271,9 +271,9 @@ void TestAppUser::typedStartAndIncrementAreChecked_data() {
 void TestAppUser::typedStartAndIncrementAreChecked() {
     QFETCH(QString, field);
     QFETCH(QString, typed);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     WriteFile(Dir() + "/a.f", kFixedProgram); // renumbered in place: it must exist
     dlg.OnDropFiles({Dir() + "/a.f"});
@@ -324,9 +324,9 @@ void TestAppUser::typedNumbersReadAsARunReadsThem() {
     QFETCH(QString, increment);
     QFETCH(int, start_seen);
     QFETCH(int, increment_seen);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     WriteFile(Dir() + "/a.f", kFixedProgram);
     dlg.OnDropFiles({Dir() + "/a.f"});
@@ -388,10 +388,10 @@ void TestAppUser::focusComesBackAfterARun() {
     QFETCH(QString, focused);
     QFETCH(QString, button);
     QFETCH(QString, how);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     QVERIFY(QDir().mkpath(Dir() + "/out"));
     WriteFile(Dir() + "/a.f", kFixedProgram);
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     dlg.OnDropFiles({Dir() + "/a.f"});
     TypeInto(Child<QLineEdit>(dlg, "m_editDest"), Dir() + "/out");
@@ -826,10 +826,10 @@ void TestAppUser::progressBetweenFiles_data() {
 // n / n, at idle it is hidden.
 void TestAppUser::progressBetweenFiles() {
     QFETCH(QString, button);
-    SetBatchEnginesForTesting({&FakeRenumber, &FakeSplit});
     QVERIFY(QDir().mkpath(Dir() + "/out"));
     MessageRecorder messages;
     CMainDlg dlg;
+    dlg.SetBatchEngines(kFakeEngines);
     QVERIFY(ShowActive(dlg));
     QVERIFY(DropOnList(Child<SourceListWidget>(dlg, "m_listSource"),
                        {Dir() + "/one.f", Dir() + "/two.f", Dir() + "/three.f"}));

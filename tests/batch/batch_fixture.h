@@ -1,5 +1,5 @@
-// Fixture of the batch tests: a recording host, fake engines, fresh run state
-// and a temporary folder of the test's own.
+// Fixture of the batch tests: a recording host, a session with fake engines,
+// fresh run state and a temporary folder of the test's own.
 #pragma once
 
 #include "batch/run_state.h"
@@ -19,7 +19,6 @@ protected:
     void SetUp() override {
         run_active = false;
         interrupt_requested = false;
-        destination_folder = "garbage from an earlier run";
     }
 
     FakeEngines& engines() { return fakes.engines(); }
@@ -39,6 +38,7 @@ protected:
     RecordingHost host;
     RunOutcome outcome; // of the last run
     FakeEnginesInstalled fakes;
+    BatchSession session{{}, FakeEnginesInstalled::Calls()};
     test_support::TempFolder temp{"vornel-batch-"};
     const std::filesystem::path root = temp.path();
 };

@@ -71,8 +71,8 @@ TEST_F(DestinationTest, TrimmedAndCompletedWithASeparator) {
     for (const auto& c : cases) {
         SCOPED_TRACE("[" + c.typed + "]");
         host.destination = c.typed;
-        EXPECT_TRUE(PrepareDestinationFolder(host, "Renumber Error"));
-        EXPECT_EQ(destination_folder, c.stored);
+        EXPECT_EQ(PrepareDestinationFolder(host, "Renumber Error"),
+                  std::optional<std::string>(c.stored));
     }
     EXPECT_TRUE(host.messages.empty());
 }
@@ -86,12 +86,13 @@ TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
         EXPECT_FALSE(PrepareDestinationFolder(host, "Split Error"));
         ASSERT_EQ(host.messages.size(), 1u);
         const ShownMessage& shown = host.messages[0];
-        EXPECT_EQ(shown.text, "Destination Folder (" + destination_folder + ") does not exist !");
+        EXPECT_EQ(shown.text,
+                  "Destination Folder (" + DestinationFolderOf(typed) + ") does not exist !");
         EXPECT_EQ(shown.caption, std::optional<std::string>("Split Error"));
         EXPECT_EQ(shown.buttons, MessageButtons::Ok);
         EXPECT_EQ(shown.icon, MessageIcon::None);
     }
-    EXPECT_EQ(destination_folder, missing + "//");
+    EXPECT_EQ(DestinationFolderOf(missing + "//"), missing + "//");
     host.destination = missing;
     PrepareDestinationFolder(host, "Split Error");
     EXPECT_EQ(host.messages.back().text, "Destination Folder (" + missing + "/) does not exist !");
@@ -100,8 +101,8 @@ TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
 TEST_F(DestinationTest, AnExistingFilePassesTheCheck) {
     write_file(path("plain_file"), "x");
     host.destination = path("plain_file");
-    EXPECT_TRUE(PrepareDestinationFolder(host, "Renumber Error"));
-    EXPECT_EQ(destination_folder, path("plain_file") + "/");
+    EXPECT_EQ(PrepareDestinationFolder(host, "Renumber Error"),
+              std::optional<std::string>(path("plain_file") + "/"));
     EXPECT_TRUE(host.messages.empty());
 }
 

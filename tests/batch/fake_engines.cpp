@@ -15,19 +15,21 @@ int ResultFor(const std::string& path) {
     return result;
 }
 
-int FakeRenumber(std::string_view source_path, std::string_view destination, int start,
-                 int increment, int form, bool debug_lines_as_comments, bool truncate_73_80,
-                 int fixed_line_length, const std::vector<std::string>&, renumber::ColumnReport*,
-                 std::string_view output_folder) {
-    installed->renumber_calls.push_back({std::string(source_path), std::string(destination), start,
-                                         increment, form, debug_lines_as_comments, truncate_73_80,
-                                         max_labels, in_place, fixed_line_length,
-                                         std::string(output_folder)});
-    return ResultFor(std::string(source_path));
+int FakeRenumber(renumber::RenumberEngine& engine, const renumber::RenumberJob& job,
+                 renumber::ColumnReport&) {
+    const renumber::RenumberSettings& settings = engine.settings();
+    installed->renumber_calls.push_back(
+        {std::string(job.source_path), std::string(job.destination_folder), settings.start,
+         settings.increment, source_form_code(job.form), settings.debug_lines_as_comments,
+         settings.truncate_73_80, settings.max_labels, job.in_place, settings.per_unit,
+         settings.fixed_line_length, std::string(job.output_folder)});
+    return ResultFor(std::string(job.source_path));
 }
 
-int FakeSplit(std::string_view source_path, std::string_view unit_folder, int form) {
-    installed->split_calls.push_back({std::string(source_path), std::string(unit_folder), form});
+int FakeSplit(split::SplitEngine&, std::string_view source_path, std::string_view unit_folder,
+              SourceForm form) {
+    installed->split_calls.push_back(
+        {std::string(source_path), std::string(unit_folder), source_form_code(form)});
     return ResultFor(std::string(source_path));
 }
 
@@ -35,12 +37,14 @@ int FakeSplit(std::string_view source_path, std::string_view unit_folder, int fo
 
 FakeEnginesInstalled::FakeEnginesInstalled() {
     installed = &engines_;
-    SetBatchEnginesForTesting({FakeRenumber, FakeSplit});
 }
 
 FakeEnginesInstalled::~FakeEnginesInstalled() {
-    ResetBatchEngines();
     installed = nullptr;
+}
+
+BatchEngines FakeEnginesInstalled::Calls() {
+    return {FakeRenumber, FakeSplit};
 }
 
 } // namespace vornel::testing

@@ -2,7 +2,9 @@
 // of the real ones for the length of a test.
 #pragma once
 
-#include "renumber/renumber_source_file.h"
+#include "batch/batch_engines.h"
+#include "renumber/result_codes.h"
+#include "split/result_codes.h"
 
 #include <functional>
 #include <string>
@@ -18,8 +20,9 @@ struct RenumberCall {
     int form;
     bool debug_lines_as_comments;
     bool truncate_73_80;
-    int max_labels; // as set when the engine was called
+    int max_labels;
     bool in_place;
+    bool per_unit;
     int fixed_line_length;
     std::string output_folder; // where the renumbered file goes, when not the destination
 };
@@ -39,7 +42,8 @@ struct FakeEngines {
     std::function<void()> after_call;
 };
 
-// Installs fakes for the life of the object and restores the real engines.
+// Fakes that record into this object for its life; Calls() gives them to a
+// run's session.
 class FakeEnginesInstalled {
 public:
     FakeEnginesInstalled();
@@ -48,6 +52,7 @@ public:
     FakeEnginesInstalled& operator=(const FakeEnginesInstalled&) = delete;
 
     FakeEngines& engines() { return engines_; }
+    static BatchEngines Calls();
 
 private:
     FakeEngines engines_;

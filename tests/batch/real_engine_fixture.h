@@ -5,7 +5,6 @@
 
 #include "batch/batch_engines.h"
 #include "batch_fixture.h"
-#include "renumber/renumber_source_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,14 +16,14 @@ class RealEngineTest : public BatchTest {
 protected:
     void SetUp() override {
         BatchTest::SetUp();
-        ResetBatchEngines();
+        session.engines = RealBatchEngines();
         previous_directory = std::filesystem::current_path();
         std::filesystem::current_path(root);
         src = folder("src");
         out = folder("out");
     }
     void TearDown() override {
-        close_renumbering_log();
+        session.renumbering_log.close();
         std::filesystem::current_path(previous_directory);
         BatchTest::TearDown();
     }

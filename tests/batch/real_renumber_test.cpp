@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(RealRenumberTest, InPlaceRenamesTheSourceToOld) {
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
     EXPECT_EQ(host.messages[0].text, "1 Files Completed ! (Error on 0 files)");
     EXPECT_EQ(read_file(src + "prog.old"), kProgram);
@@ -61,10 +61,10 @@ TEST_F(RealRenumberTest, InPlaceRenamesTheSourceToOld) {
 // The second run finds prog.old: the file is refused before anything is
 // written, and is not done.
 TEST_F(RealRenumberTest, SecondInPlaceRunLeavesTheSourceAsItWas) {
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     const std::string after_first = read_file(source);
     host.messages.clear();
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text,
               "Error: <<prog.f>>\nprog.old exists: not renumbered (move it away first).");
@@ -84,7 +84,7 @@ TEST_F(RealRenumberTest, PossibleConversionErrorLeavesTheNewTextBesideTheSource)
                                  "   10 CONTINUE\n"
                                  "      END\n";
     write_file(source, doubtful);
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\n(Warning) Possible Statement Label "
                                      "Conversion Error\n Please check Destination File.");
@@ -102,7 +102,7 @@ TEST_F(RealRenumberTest, SourceFolderUnderAnotherSpellingIsInPlace) {
         std::filesystem::remove(src + "prog.old");
         host.messages.clear();
         host.destination = destination;
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
         EXPECT_EQ(read_file(src + "prog.old"), kProgram);
         EXPECT_NE(read_file(source), kProgram);
@@ -112,7 +112,7 @@ TEST_F(RealRenumberTest, SourceFolderUnderAnotherSpellingIsInPlace) {
 
 TEST_F(RealRenumberTest, DestinationFolderReceivesTheFileAndTheLog) {
     host.destination = out;
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
     EXPECT_EQ(read_file(source), kProgram);
     EXPECT_EQ(entries(src), std::vector<std::string>{"prog.f"});
@@ -120,10 +120,38 @@ TEST_F(RealRenumberTest, DestinationFolderReceivesTheFileAndTheLog) {
     EXPECT_NE(read_file(out + "prog.f"), kProgram);
 }
 
+// The log stays open in the session between its runs and goes on there; a
+// run in a session of its own closes it, and the next such run starts it
+// anew, as a new process does.
+TEST_F(RealRenumberTest, TheSessionKeepsTheLogFromRunToRun) {
+    host.destination = out;
+    const auto sections = [this] {
+        const std::string log = read_file(out + "$_ERROR_$.log");
+        int found = 0;
+        for (std::size_t at = log.find("Renumbering "); at != std::string::npos;
+             at = log.find("Renumbering ", at + 1))
+            ++found;
+        return found;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        std::filesystem::remove(out + "prog.f");
+        outcome = RunRenumberBatch(host, session);
+        ASSERT_EQ(outcome.errors, 0);
+        EXPECT_EQ(sections(), run);
+    }
+    EXPECT_TRUE(session.renumbering_log.close());
+    for (int run = 1; run <= 2; ++run) {
+        std::filesystem::remove(out + "prog.f");
+        outcome = RunRenumberBatch(host);
+        ASSERT_EQ(outcome.errors, 0);
+        EXPECT_EQ(sections(), 1);
+    }
+}
+
 TEST_F(RealRenumberTest, DestinationThatIsAFileIsLeftToTheEngine) {
     write_file(path("plain"), "not a folder");
     host.destination = path("plain");
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Renumber Error"));
     EXPECT_EQ(host.messages[0].text.rfind("Error: <<prog.f>>\n", 0), 0u) << host.messages[0].text;
@@ -136,7 +164,7 @@ TEST_F(RealRenumberTest, EngineResultsReachTheUser) {
     host.max_labels = 2;
     host.items = {src + "missing.f", source};
     host.destination = out;
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text, "Error: <<missing.f>>\nSource file cannot be opened.");
     EXPECT_EQ(host.messages[1].text, "Error: <<prog.f>>\nAbort due to excess of Statement Labels "
@@ -159,7 +187,7 @@ TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
     host.destination = out;
 
     // A host without a hint: the messages as they always were.
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text, "Error: <<reused.f>>" + refused);
     EXPECT_EQ(host.messages[1].text, "Error: <<twice.f>>" + refused);
@@ -167,7 +195,7 @@ TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
     // With one: only the file that per-unit numbering would accept gets it.
     host.messages.clear();
     host.per_unit_hint = "Try per unit.";
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text, "Error: <<reused.f>>" + refused + "\nTry per unit.");
     EXPECT_EQ(host.messages[1].text, "Error: <<twice.f>>" + refused);
@@ -176,7 +204,7 @@ TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
     // With the option the reused labels are renumbered, each unit from the start.
     host.messages.clear();
     host.per_unit = true;
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Error: <<twice.f>>" + refused);
     EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");

@@ -46,7 +46,7 @@ TEST_F(RealSplitTest, UnitsGoIntoAFolderNamedAfterTheSource) {
         SCOPED_TRACE("[" + c.destination + "]");
         host.messages.clear();
         host.destination = c.destination;
-        outcome = RunSplitBatch(host);
+        outcome = RunSplitBatch(host, session);
         ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
         EXPECT_EQ(host.messages[0].text, "1 Files Completed ! (Error on 0 files)");
         ASSERT_TRUE(std::filesystem::is_directory(c.unit_folder));
@@ -59,10 +59,10 @@ TEST_F(RealSplitTest, UnitsGoIntoAFolderNamedAfterTheSource) {
 }
 
 TEST_F(RealSplitTest, SplittingAgainWritesIntoTheExistingFolder) {
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     const std::vector<std::string> first = unit_files(src + "prog/");
     host.messages.clear();
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
     EXPECT_EQ(host.messages[0].text, "1 Files Completed ! (Error on 0 files)");
     EXPECT_EQ(unit_files(src + "prog/").size(), first.size());
@@ -71,20 +71,20 @@ TEST_F(RealSplitTest, SplittingAgainWritesIntoTheExistingFolder) {
 TEST_F(RealSplitTest, FileNamedOnlyByItsExtensionWritesNothingBesideIt) {
     write_file(src + ".f", kUnits);
     host.items = {src + ".f"};
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
     EXPECT_EQ(entries(src), (std::vector<std::string>{".f", ".f.units", "prog.f"}));
     EXPECT_EQ(entries(src + ".f.units").size(), 4u); // three units and the log
     host.messages.clear();
     host.destination = out;
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(host.messages.size(), 1u) << host.messages[0].text;
     EXPECT_EQ(entries(out + ".f.units").size(), 4u);
 }
 
 TEST_F(RealSplitTest, MissingSourceIsReportedAndTheRunGoesOn) {
     host.items = {src + "missing.f", source};
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Error: missing.f :\nSource file cannot be opened.");
     EXPECT_EQ(host.messages[1].text, "1 Files Completed ! (Error on 1 files)");

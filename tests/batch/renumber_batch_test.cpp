@@ -45,7 +45,7 @@ TEST_F(RenumberBatchTest, InvalidStartOrIncrementTouchesNoFile) {
         host.items = {path("prog.f")};
         host.start = c.start;
         host.increment = c.increment;
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(host.messages.size(), 1u); // no summary
         EXPECT_EQ(host.messages[0].text, "Invalid Start No. or Increment No.!");
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Error Information"));
@@ -74,7 +74,7 @@ TEST_F(RenumberBatchTest, BoundaryAndAtoiStyleOptionsAreAccepted) {
         host.items = {path("prog.f")};
         host.start = c.start;
         host.increment = c.increment;
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(engines().renumber_calls.size(), 1u);
         EXPECT_EQ(engines().renumber_calls[0].start, c.start_passed);
         EXPECT_EQ(engines().renumber_calls[0].increment, c.increment);
@@ -84,7 +84,7 @@ TEST_F(RenumberBatchTest, BoundaryAndAtoiStyleOptionsAreAccepted) {
 TEST_F(RenumberBatchTest, MissingDestinationEndsWithoutSummary) {
     host.items = {path("prog.f")};
     host.destination = "  " + path("missing") + "  ";
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,
               "Destination Folder (" + path("missing") + "/) does not exist !");
@@ -107,7 +107,7 @@ TEST_F(RenumberBatchTest, EachFileGoesIntoItsSubfolderOfTheDestination) {
         SCOPED_TRACE(with_destination);
         engines().renumber_calls.clear();
         host.destination = with_destination ? out : "";
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(engines().renumber_calls.size(), 3u);
         // A subfolder without a separator at its end gets the host's.
         const std::vector<std::string> expected =
@@ -135,7 +135,7 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
     host.max_labels = 2000;
     bool active_during_call = false;
     engines().after_call = [&] { active_during_call = run_active; };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(engines().renumber_calls.size(), 2u);
     for (const RenumberCall& call : engines().renumber_calls) {
         SCOPED_TRACE(call.source_path);
@@ -161,28 +161,27 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
     EXPECT_EQ(outcome.errors, 0);
 }
 
-TEST_F(RenumberBatchTest, PerUnitIsReadOnceAndSetBeforeEveryCall) {
+TEST_F(RenumberBatchTest, PerUnitIsReadOnceForTheRun) {
     host.items = {path("src/a.f"), path("src/b.f")};
     host.destination = out;
     host.per_unit = true;
     host.per_unit_hint = "hint";
     std::vector<bool> seen;
     engines().after_call = [&] {
-        seen.push_back(per_unit);
+        seen.push_back(engines().renumber_calls.back().per_unit);
         host.per_unit = !host.per_unit; // changed during the run: no effect
     };
     engines().result = [](const std::string&) { return RENUMBER_DUPLICATE_LABEL; };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
     seen.clear();
     host.per_unit = false;
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(seen, (std::vector<bool>{false, false}));
     // Engines without a per-unit probe give no hint.
     EXPECT_EQ(host.messages[host.messages.size() - 2].text,
               "Error: <<b.f>>\nAbort due to Duplicate Definition of Statement Label in Source "
               "Program.");
-    per_unit = false;
 }
 
 TEST_F(RenumberBatchTest, MaxLabelsComesFromTheHostAtEveryRun) {
@@ -191,8 +190,7 @@ TEST_F(RenumberBatchTest, MaxLabelsComesFromTheHostAtEveryRun) {
         SCOPED_TRACE(limit);
         host.max_labels = limit;
         engines().renumber_calls.clear();
-        max_labels = 7; // whatever an earlier run or another caller left
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(engines().renumber_calls.size(), 1u);
         EXPECT_EQ(engines().renumber_calls[0].max_labels, limit);
     }
@@ -222,7 +220,7 @@ TEST_F(RenumberBatchTest, FormFixedAtStartOrFollowingTheExtension) {
         host.items = {path("a.for"), path("b.f90"), path("c.F77")};
         host.form = c.at_start;
         engines().after_call = [&] { host.form = c.after_first; };
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         std::vector<int> forms;
         for (const RenumberCall& call : engines().renumber_calls)
             forms.push_back(call.form);
@@ -240,7 +238,7 @@ TEST_F(RenumberBatchTest, AutoAtStartThenFixedBeforeAnyFileDecidesByExtension) {
     } switching;
     switching.items = {path("a.f90"), path("b.f")};
     switching.destination = out;
-    outcome = RunRenumberBatch(switching);
+    outcome = RunRenumberBatch(switching, session);
     ASSERT_EQ(engines().renumber_calls.size(), 2u);
     EXPECT_EQ(engines().renumber_calls[0].form, FREE_FORM);
     EXPECT_EQ(engines().renumber_calls[1].form, FIXED_FORM);
@@ -282,7 +280,7 @@ TEST_F(RenumberBatchTest, EachResultGivesItsMessage) {
         engines().result = [&](const std::string& p) {
             return p == path("src/prog.f") ? row.result : 0;
         };
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(host.messages.size(), 2u);
         const ShownMessage& shown = host.messages[0];
         EXPECT_EQ(shown.text, "Error: <<prog.f>>\n" + row.text);
@@ -326,7 +324,7 @@ TEST_F(RenumberBatchTest, EachFileEndsWithItsRecord) {
         return 0;
     };
     host.answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Cancel};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.records.size(), 5u); // the cancelled file's record comes too
     for (std::size_t i = 0; i < host.records.size(); ++i) {
         const FileRecord& record = host.records[i];
@@ -355,7 +353,7 @@ TEST_F(RenumberBatchTest, MaxLabelsInForceIsStatedInTheLimitMessage) {
     host.max_labels = 250;
     host.items = {path("prog.f")};
     engines().result = [](const std::string&) { return RENUMBER_TOO_MANY_LABELS; };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\nAbort due to excess of Statement Labels "
                                      "over Max. Allowable Number (250).");
 }
@@ -366,7 +364,7 @@ TEST_F(RenumberBatchTest, CancelStopsWithTheCurrentFileCounted) {
         return p == path("two.f") ? RENUMBER_DUPLICATE_LABEL : 0;
     };
     host.answers = {MessageAnswer::Cancel};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(engines().renumber_calls.size(), 2u); // the third file is not touched
     EXPECT_EQ(host.selected, (std::vector<int>{0, 1}));
     ASSERT_EQ(host.messages.size(), 2u);
@@ -382,7 +380,7 @@ TEST_F(RenumberBatchTest, CancelOnAWarningCountsNoError) {
     host.items = {path("one.f"), path("two.f")};
     engines().result = [](const std::string&) { return RENUMBER_POSSIBLE_CONVERSION_ERROR; };
     host.answers = {MessageAnswer::Cancel};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(engines().renumber_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
 }
@@ -402,7 +400,7 @@ TEST_F(RenumberBatchTest, OutOfMemoryFailsThatFileOnly) {
             return p == path("two.f") ? RENUMBER_NO_MEMORY : RENUMBER_UNDEFINED_LABEL;
         };
         host.answers = {MessageAnswer::Ok, answer, MessageAnswer::Ok};
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         EXPECT_EQ(engines().renumber_calls.size(), go_on ? 3u : 2u);
         ASSERT_EQ(host.messages.size(), go_on ? 4u : 3u);
         const ShownMessage& shown = host.messages[1];
@@ -450,7 +448,7 @@ TEST_F(RenumberBatchTest, FaultsOtherThanMemoryAreErrorsOfTheirFile) {
         engines().result = [&](const std::string& p) {
             return p == path("two.f") ? c.fault() : RENUMBER_OK;
         };
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         EXPECT_EQ(int(engines().renumber_calls.size()), c.calls);
         ASSERT_FALSE(host.messages.empty());
         EXPECT_EQ(host.messages[0].text, "Error: <<two.f>>\n" + c.text);
@@ -472,7 +470,7 @@ TEST_F(RenumberBatchTest, RunWithoutMemoryLeavesTheWindowOpen) {
     closing.destination = out;
     closing.items = {path("one.f")};
     engines().result = [](const std::string&) { return RENUMBER_NO_MEMORY; };
-    outcome = RunRenumberBatch(closing);
+    outcome = RunRenumberBatch(closing, session);
     EXPECT_FALSE(closing.closed);
     EXPECT_FALSE(run_active);
     EXPECT_EQ(closing.trace.back(), "enable 1");
@@ -484,7 +482,7 @@ TEST_F(RenumberBatchTest, InterruptConfirmedStopsAfterTheCurrentFile) {
         if (engines().renumber_calls.size() == 2)
             host.pending_events.push_back([] { interrupt_requested = true; });
     };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(engines().renumber_calls.size(), 2u);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Interrupted by User.\nAre you sure to abort ?");
@@ -502,7 +500,7 @@ TEST_F(RenumberBatchTest, InterruptRefusedGoesOnWithTheNextFile) {
             host.pending_events.push_back([] { interrupt_requested = true; });
     };
     host.answers = {MessageAnswer::No};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(engines().renumber_calls.size(), 5u);
     EXPECT_EQ(host.last_message().text, "5 Files Completed ! (Error on 0 files)");
     EXPECT_EQ(outcome.end, RunEnd::completed);
@@ -511,7 +509,7 @@ TEST_F(RenumberBatchTest, InterruptRefusedGoesOnWithTheNextFile) {
 TEST_F(RenumberBatchTest, InterruptAfterTheLastFileStillAsks) {
     host.items = {path("1.f")};
     engines().after_call = [] { interrupt_requested = true; };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
     EXPECT_EQ(outcome.end, RunEnd::interrupted);
@@ -519,7 +517,7 @@ TEST_F(RenumberBatchTest, InterruptAfterTheLastFileStillAsks) {
 }
 
 TEST_F(RenumberBatchTest, EmptyListShowsAZeroSummary) {
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_TRUE(engines().renumber_calls.empty());
     EXPECT_EQ(summaries(), std::vector<std::string>{"0 Files Completed ! (Error on 0 files)"});
     EXPECT_EQ(outcome.end, RunEnd::completed);
@@ -528,7 +526,7 @@ TEST_F(RenumberBatchTest, EmptyListShowsAZeroSummary) {
 TEST_F(RenumberBatchTest, PositionWithoutAnEntryIsSkippedUncounted) {
     host.items = {path("one.f"), std::nullopt, path("three.f")};
     engines().result = [](const std::string&) { return RENUMBER_SOURCE_NOT_OPENED; };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(engines().renumber_calls.size(), 2u);
     EXPECT_EQ(engines().renumber_calls[1].source_path, path("three.f"));
     EXPECT_EQ(host.selected, (std::vector<int>{0, 2}));
@@ -539,7 +537,7 @@ TEST_F(RenumberBatchTest, PositionWithoutAnEntryIsSkippedUncounted) {
 TEST_F(RenumberBatchTest, ListShortenedDuringTheRunEndsItsFiles) {
     host.items = {path("one.f"), path("two.f"), path("three.f")};
     engines().after_call = [&] { host.items.resize(1); };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(engines().renumber_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
 }
@@ -569,7 +567,7 @@ TEST_F(RenumberBatchTest, InPlaceWhenTheDestinationIsTheSourceFolderOnDisk) {
         host.destination = c.destination;
         host.items = {src + "prog.f"};
         engines().result = [](const std::string&) { return RENUMBER_UNDEFINED_LABEL; };
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(engines().renumber_calls.size(), 1u);
         EXPECT_EQ(engines().renumber_calls[0].in_place, c.in_place);
     }
@@ -594,7 +592,7 @@ protected:
 TEST_F(InPlaceRenameTest, SourceBecomesOldAndTheNewTextTakesItsName) {
     write_file(src + "prog.for", "source");
     host.items = {src + "prog.for"};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(read_file(src + "prog.for"), "renumbered source");
     EXPECT_EQ(read_file(src + "prog.old"), "source");
     EXPECT_FALSE(std::filesystem::exists(src + "prog.f$$"));
@@ -607,9 +605,9 @@ TEST_F(InPlaceRenameTest, SourceBecomesOldAndTheNewTextTakesItsName) {
 TEST_F(InPlaceRenameTest, SecondRunIsRefusedAndLeavesTheSource) {
     write_file(src + "prog.f", "source");
     host.items = {src + "prog.f"};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     host.messages.clear();
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text,
               "Error: <<prog.f>>\nprog.old exists: not renumbered (move it away first).");
@@ -635,7 +633,7 @@ TEST_F(InPlaceRenameTest, SourcesOfOneBaseNameInOneRun) {
     write_file(src + "a.for", "second");
     write_file(src + third, "third");
     host.items = {src + "a.f", src + "a.for", src + "./" + third};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     ASSERT_EQ(host.messages.size(), 3u);
     for (const std::string& name : {std::string("a.for"), third})
         EXPECT_EQ(host.messages[name == "a.for" ? 0 : 1].text,
@@ -666,7 +664,7 @@ TEST_F(InPlaceRenameTest, HooksEncloseEverySwapAndNothingElse) {
         if (engines().renumber_calls.back().source_path != src + "prog.f")
             write_scratch();
     };
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     std::vector<std::string> swaps;
     std::string reason; // the system's, on the line after the message's own
     for (const std::string& step : host.trace) {
@@ -727,7 +725,7 @@ TEST_F(InPlaceRenameTest, SourceOrBackupChangedBeforeTheSwap) {
         };
         host.messages.clear();
         host.items = {src + "prog.f"};
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(host.messages.size(), 2u);
         EXPECT_EQ(host.messages[0].text, "Error: <<prog.f>>\n" + c.message);
         EXPECT_EQ(host.messages[1].text, "0 Files Completed ! (Error on 1 files)");
@@ -746,14 +744,14 @@ TEST_F(InPlaceRenameTest, NumberedAndNoBackups) {
     write_file(src + "z.f", "z");
     host.backup = BackupChoice::numbered;
     host.items = {src + "n.f", src + "n.f"};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(outcome.errors, 0);
     EXPECT_EQ(read_file(src + "n.f"), "renumbered renumbered n");
     EXPECT_EQ(read_file(src + "n.old.~1~"), "n");
     EXPECT_EQ(read_file(src + "n.old.~2~"), "renumbered n");
     host.backup = BackupChoice::none;
     host.items = {src + "z.f"};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(outcome.errors, 0);
     EXPECT_EQ(read_file(src + "z.f"), "renumbered z");
     EXPECT_FALSE(std::filesystem::exists(src + "z.old"));
@@ -768,7 +766,7 @@ TEST_F(InPlaceRenameTest, OnlyResultZeroRenames) {
         std::filesystem::remove(src + "prog.f$$");
         engines().result = [result](const std::string&) { return result; };
         host.items = {src + "prog.f"};
-        outcome = RunRenumberBatch(host);
+        outcome = RunRenumberBatch(host, session);
         EXPECT_EQ(read_file(src + "prog.f"), "source");
         EXPECT_EQ(read_file(src + "prog.f$$"), "renumbered source");
         EXPECT_FALSE(std::filesystem::exists(src + "prog.old"));
@@ -779,7 +777,7 @@ TEST_F(InPlaceRenameTest, DestinationFolderElsewhereRenamesNothing) {
     write_file(src + "prog.f", "source");
     host.destination = out;
     host.items = {src + "prog.f"};
-    outcome = RunRenumberBatch(host);
+    outcome = RunRenumberBatch(host, session);
     EXPECT_EQ(read_file(src + "prog.f"), "source");
     EXPECT_FALSE(std::filesystem::exists(src + "prog.old"));
 }

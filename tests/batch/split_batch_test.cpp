@@ -1,6 +1,5 @@
 #include "batch/split_batch.h"
 #include "batch_fixture.h"
-#include "split/split_source_file.h"
 
 namespace vornel::testing {
 namespace {
@@ -34,7 +33,7 @@ TEST_F(SplitBatchTest, UnitFolderInTheDestinationOrBesideTheSource) {
         engines().split_calls.clear();
         host.destination = c.destination;
         host.items = {src + "prog.f90"};
-        outcome = RunSplitBatch(host);
+        outcome = RunSplitBatch(host, session);
         ASSERT_EQ(engines().split_calls.size(), 1u);
         EXPECT_EQ(engines().split_calls[0].unit_folder, c.unit_folder);
         EXPECT_TRUE(std::filesystem::is_directory(c.unit_folder));
@@ -64,7 +63,7 @@ TEST_F(SplitBatchTest, NamesWithoutAUsableBaseNameGetAFolderOfTheirOwn) {
         for (const std::string& destination : {out, std::string()}) {
             host.destination = destination;
             engines().split_calls.clear();
-            outcome = RunSplitBatch(host);
+            outcome = RunSplitBatch(host, session);
             ASSERT_EQ(engines().split_calls.size(), 1u);
             const std::string parent = destination.empty() ? src : out;
             EXPECT_EQ(engines().split_calls[0].unit_folder, parent + c.folder);
@@ -84,7 +83,7 @@ TEST_F(SplitBatchTest, EachFileEndsWithItsRecord) {
     engines().result = [&](const std::string& p) {
         return p == src + "b.f90" ? SPLIT_SOURCE_NOT_TEXT : p == src + "c.f90" ? -4 : 0;
     };
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(host.records.size(), 3u);
     EXPECT_EQ(host.records[0].result, FileResult::completed);
     EXPECT_EQ(host.records[0].code, std::optional<int>(0));
@@ -108,7 +107,7 @@ TEST_F(SplitBatchTest, UnitFolderIsWrittenOncePerRun) {
         SCOPED_TRACE(run);
         engines().split_calls.clear();
         host.messages.clear();
-        outcome = RunSplitBatch(host);
+        outcome = RunSplitBatch(host, session);
         ASSERT_EQ(engines().split_calls.size(), 1u);
         EXPECT_EQ(engines().split_calls[0].unit_folder, out + "prog/");
         EXPECT_EQ(engines().split_calls[0].form, FIXED_FORM);
@@ -128,7 +127,7 @@ TEST_F(SplitBatchTest, UnitFolderThatHoldsTheSourceIsRefused) {
     host.items = {solver + "solver.f90", path("solver/solver/solver.f90")};
     write_file(path("solver/solver/solver.f90"), "end\n");
     host.destination = root.string();
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(engines().split_calls.size(), 0u);
     ASSERT_EQ(host.messages.size(), 3u);
     EXPECT_EQ(host.messages[0].text, "Error: solver.f90 :\nUnit folder would be the source's own "
@@ -139,7 +138,7 @@ TEST_F(SplitBatchTest, UnitFolderThatHoldsTheSourceIsRefused) {
 TEST_F(SplitBatchTest, MissingDestinationIsFollowedByAZeroSummary) {
     host.items = {src + "prog.f"};
     host.destination = path("missing");
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     EXPECT_TRUE(engines().split_calls.empty());
     EXPECT_TRUE(host.selected.empty());
     const std::string missing_text =
@@ -166,7 +165,7 @@ TEST_F(SplitBatchTest, ButtonsAreEnabledBeforeTheSummary) {
     } summary_host;
     summary_host.active = &active_at_summary;
     summary_host.items = host.items;
-    outcome = RunSplitBatch(summary_host);
+    outcome = RunSplitBatch(summary_host, session);
     EXPECT_FALSE(active_at_summary);
     ASSERT_GE(summary_host.trace.size(), 2u);
     EXPECT_EQ(summary_host.trace[summary_host.trace.size() - 2], "enable 1");
@@ -200,7 +199,7 @@ TEST_F(SplitBatchTest, EachResultGivesItsMessage) {
         engines().result = [&](const std::string& p) {
             return p == src + "prog.f" ? row.result : 0;
         };
-        outcome = RunSplitBatch(host);
+        outcome = RunSplitBatch(host, session);
         ASSERT_EQ(host.messages.size(), 2u);
         EXPECT_EQ(host.messages[0].text, std::string("Error: prog.f :\n") + row.text);
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("Split Error"));
@@ -217,7 +216,7 @@ TEST_F(SplitBatchTest, CancelStopsWithTheCurrentFileCounted) {
     host.items = {src + "one.f", src + "two.f"};
     engines().result = [](const std::string&) { return SPLIT_SOURCE_NOT_OPENED; };
     host.answers = {MessageAnswer::Cancel};
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     EXPECT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 1 files)");
     EXPECT_EQ(outcome.end, RunEnd::cancelled);
@@ -231,7 +230,7 @@ TEST_F(SplitBatchTest, InterruptConfirmedAfterTheFirstOfFour) {
         if (engines().split_calls.size() == 1)
             host.pending_events.push_back([] { interrupt_requested = true; });
     };
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     EXPECT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
     EXPECT_EQ(outcome.end, RunEnd::interrupted);
@@ -242,7 +241,7 @@ TEST_F(SplitBatchTest, VanishedDestinationStopsAtTheNextFile) {
     host.items = {src + "a.f", src + "b.f", src + "c.f"};
     host.destination = out;
     engines().after_call = [&] { std::filesystem::remove_all(root / "out"); };
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     EXPECT_EQ(engines().split_calls.size(), 1u);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text, "Unable to make Destination Folder.");
@@ -261,17 +260,17 @@ TEST_F(SplitBatchTest, FolderThatCannotBeMadeForAnotherReasonIsLeftToTheEngine) 
     write_file(src + "prog", "not a folder");
     host.items = {src + "prog.f"};
     engines().result = [](const std::string&) { return SPLIT_LOG_NOT_CREATED; };
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "Error: prog.f :\nLog file cannot be created.");
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 1 files)");
 }
 
 TEST_F(SplitBatchTest, EmptyListAndSkippedPositions) {
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 0 files)");
     host.items = {std::nullopt, src + "b.f", std::nullopt};
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(engines().split_calls.size(), 1u);
     EXPECT_EQ(host.selected, std::vector<int>{1});
     EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
@@ -280,9 +279,9 @@ TEST_F(SplitBatchTest, EmptyListAndSkippedPositions) {
 TEST_F(SplitBatchTest, FormReadOnceAndByExtensionUnderAuto) {
     host.items = {src + "a.f90", src + "b.FOR"};
     host.form = FormOption::Fixed;
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     host.form = FormOption::Auto;
-    outcome = RunSplitBatch(host);
+    outcome = RunSplitBatch(host, session);
     ASSERT_EQ(engines().split_calls.size(), 4u);
     EXPECT_EQ(engines().split_calls[0].form, FIXED_FORM);
     EXPECT_EQ(engines().split_calls[1].form, FIXED_FORM);

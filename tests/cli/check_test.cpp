@@ -1,6 +1,7 @@
 // `vornel renumber --check` as a CI job or a pre-commit hook runs it: the
 // files that a renumbering would change are named, nothing is written, and
 // the exit status tells whether any would change.
+#include "tests/cli/piped_run.h"
 #include "tests/cli/temp_folder.h"
 #include "tests/cli/vornel_process.h"
 
@@ -137,6 +138,42 @@ TEST_F(CheckTest, DiffIsThePatchOfTheRenumbering) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadFile(folder / "src/a.f"), ReadFile(folder / "out/a.f"));
     EXPECT_EQ(ReadFile(folder / "src/lib/b.f90"), kInOrder);
+}
+
+// The preview keeps the renumbered texts and its log in memory: a TMPDIR
+// that is missing or not a folder changes nothing, and the log that --log
+// receives is the one the renumbering itself writes.
+TEST_F(CheckTest, PreviewNeedsNoTemporaryFolder) {
+    WriteFile(folder / "src/c.f", kDuplicate);
+    fs::create_directory(folder.path() / "out");
+    const std::vector<std::string> files = {"src/a.f", "src/lib/b.f90", "src/c.f"};
+    std::vector<std::string> run = {"renumber", "--dest", "out"};
+    run.insert(run.end(), files.begin(), files.end());
+    ASSERT_EQ(RunVornel(run, folder.path().string()).exit_code, 3);
+    const std::string renumbering_log = ReadFile(folder / "out/$_ERROR_$.log");
+    ASSERT_TRUE(Contains(renumbering_log, "Duplicate")) << renumbering_log;
+    for (const std::string& temporary : {folder / "missing", folder / "src/a.f"}) {
+        for (const char* mode : {"--check", "--diff"}) {
+            for (const char* jobs : {"1", "3"}) {
+                SCOPED_TRACE(std::string(mode) + " --jobs " + jobs + " with TMPDIR=" + temporary);
+                std::vector<std::string> preview = {"renumber", mode,          "--jobs", jobs,
+                                                    "--log",    "preview.log", "--dest", "out"};
+                preview.insert(preview.end(), files.begin(), files.end());
+                const VornelResult result = RunVornelWithInput(preview, folder.path().string(), "",
+                                                               {"TMPDIR=" + temporary});
+                EXPECT_EQ(result.exit_code, 3) << result.err;
+                EXPECT_TRUE(Contains(result.err, "Error: <<c.f>>\nAbort due to Duplicate"))
+                    << result.err;
+                if (std::string(mode) == "--diff")
+                    EXPECT_TRUE(Contains(result.out, "--- a/src/a.f\n+++ b/src/a.f\n"))
+                        << result.out;
+                else
+                    EXPECT_TRUE(Contains(result.err, "would renumber src/a.f\n")) << result.err;
+                EXPECT_EQ(ReadFile(folder / "preview.log"), renumbering_log);
+                EXPECT_EQ(ReadFile(folder / "src/a.f"), kOutOfOrder);
+            }
+        }
+    }
 }
 
 } // namespace

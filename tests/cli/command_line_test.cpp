@@ -36,14 +36,14 @@ TEST(CommandLine, RenumberDefaultsAreTheDialogs) {
     EXPECT_EQ(line.options.start_text, "100");
     EXPECT_EQ(line.options.increment_text, "10");
     EXPECT_EQ(line.options.form, FormOption::Auto);
-    EXPECT_TRUE(line.options.debug_as_comment);
-    EXPECT_TRUE(line.options.truncate_73_80);
+    EXPECT_TRUE(line.options.renumbering.debug_lines_as_comments);
+    EXPECT_TRUE(line.options.renumbering.truncate_73_80);
     EXPECT_EQ(line.options.destination, "");
-    EXPECT_EQ(line.options.max_labels, 1000);
-    EXPECT_FALSE(line.options.per_unit);
+    EXPECT_EQ(line.options.renumbering.max_labels, 1000);
+    EXPECT_FALSE(line.options.renumbering.per_unit);
     EXPECT_FALSE(line.options.assume_yes);
     EXPECT_EQ(line.options.backup, BackupChoice::simple);
-    EXPECT_EQ(line.options.fixed_line_length, 72);
+    EXPECT_EQ(line.options.renumbering.fixed_line_length, 72);
     EXPECT_FALSE(line.options.compiler_flags); // VORNEL_FFLAGS, if set
 }
 
@@ -57,7 +57,7 @@ TEST(CommandLine, ModernizeOptions) {
     EXPECT_TRUE(defaults.do_loops);
     EXPECT_FALSE(defaults.keep_unused_labels);
     EXPECT_FALSE(defaults.renumber_after);
-    EXPECT_FALSE(defaults.truncate_73_80);
+    EXPECT_FALSE(defaults.renumbering.truncate_73_80);
     EXPECT_FALSE(defaults.verify);
     EXPECT_FALSE(defaults.no_verify);
 
@@ -71,9 +71,9 @@ TEST(CommandLine, ModernizeOptions) {
     EXPECT_TRUE(options.keep_unused_labels);
     EXPECT_TRUE(options.renumber_after);
     EXPECT_EQ(options.start_text, "500");
-    EXPECT_TRUE(options.per_unit);
-    EXPECT_TRUE(options.truncate_73_80);
-    EXPECT_EQ(options.fixed_line_length, 0);
+    EXPECT_TRUE(options.renumbering.per_unit);
+    EXPECT_TRUE(options.renumbering.truncate_73_80);
+    EXPECT_EQ(options.renumbering.fixed_line_length, 0);
     EXPECT_EQ(options.compiler_flags, (std::vector<std::string>{"-O1", "-g"}));
     EXPECT_EQ(options.backup, BackupChoice::numbered);
     EXPECT_TRUE(options.no_verify);
@@ -92,7 +92,8 @@ TEST(CommandLine, LineLengthAndCompilerFlags) {
     for (const auto& c : lengths) {
         const Parsed parsed = Parse({"renumber", "--fixed-line-length", c.length, "a.f"});
         ASSERT_TRUE(parsed.outcome.command_line) << parsed.err;
-        EXPECT_EQ(parsed.outcome.command_line->options.fixed_line_length, c.expected) << c.length;
+        EXPECT_EQ(parsed.outcome.command_line->options.renumbering.fixed_line_length, c.expected)
+            << c.length;
     }
     const struct {
         const char* flags;
@@ -121,11 +122,11 @@ TEST(CommandLine, RenumberOptionsAndFileNamesAsGiven) {
     EXPECT_EQ(options.start_text, "150");
     EXPECT_EQ(options.increment_text, "25");
     EXPECT_EQ(options.form, FormOption::Free);
-    EXPECT_FALSE(options.debug_as_comment);
-    EXPECT_FALSE(options.truncate_73_80);
+    EXPECT_FALSE(options.renumbering.debug_lines_as_comments);
+    EXPECT_FALSE(options.renumbering.truncate_73_80);
     EXPECT_EQ(options.destination, " out dir ");
-    EXPECT_EQ(options.max_labels, 2000);
-    EXPECT_TRUE(options.per_unit);
+    EXPECT_EQ(options.renumbering.max_labels, 2000);
+    EXPECT_TRUE(options.renumbering.per_unit);
     EXPECT_TRUE(options.assume_yes);
     EXPECT_EQ(options.files, (std::vector<std::string>{"a b.f", "-dash.f", "--start"}));
 }
@@ -274,7 +275,7 @@ TEST(CommandLine, GivenOptionsAreNoted) {
     // A flag is turned off again by its --no- form, but not in one breath.
     const Parsed off = Parse({"renumber", "--no-per-unit", "--no-verify", "a.f"});
     ASSERT_TRUE(off.outcome.command_line) << off.err;
-    EXPECT_FALSE(off.outcome.command_line->options.per_unit);
+    EXPECT_FALSE(off.outcome.command_line->options.renumbering.per_unit);
     EXPECT_FALSE(off.outcome.command_line->options.verify);
     EXPECT_EQ(off.outcome.command_line->given.size(), 2u);
     EXPECT_EQ(Parse({"renumber", "--no-per-unit", "--per-unit", "a.f"}).err,

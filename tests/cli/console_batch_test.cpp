@@ -34,12 +34,12 @@ int Next(std::string_view source_path) {
     return call < static_cast<int>(script->results.size()) ? script->results[call] : 0;
 }
 
-int FakeRenumber(std::string_view source_path, std::string_view, int, int, int, bool, bool, int,
-                 const std::vector<std::string>&, renumber::ColumnReport*, std::string_view) {
-    return Next(source_path);
+int FakeRenumber(renumber::RenumberEngine&, const renumber::RenumberJob& job,
+                 renumber::ColumnReport&) {
+    return Next(job.source_path);
 }
 
-int FakeSplit(std::string_view source_path, std::string_view, int) {
+int FakeSplit(split::SplitEngine&, std::string_view source_path, std::string_view, SourceForm) {
     return Next(source_path);
 }
 
@@ -48,25 +48,22 @@ protected:
     void SetUp() override {
         InstallInterruptHandler();
         script = &script_;
-        SetBatchEnginesForTesting(BatchEngines{FakeRenumber, FakeSplit});
         // Destination "." keeps the stand-ins' files out of any renaming.
         options_.destination = ".";
         options_.files = {"a/one.f", "a/two.f", "a/three.f", "a/four.f", "a/five.f"};
     }
-    void TearDown() override {
-        ResetBatchEngines();
-        script = nullptr;
-    }
+    void TearDown() override { script = nullptr; }
 
     // Runs a renumbering (or splitting) over the files and returns what was shown.
     std::string Run(bool split, ConsoleTerminal terminal, const std::string& answers) {
         std::istringstream input(answers);
         std::ostringstream output;
         ConsoleHost host(options_, terminal, input, output, false);
+        BatchSession session{{}, {FakeRenumber, FakeSplit}};
         if (split) {
-            outcome_ = RunSplitBatch(host);
+            outcome_ = RunSplitBatch(host, session);
         } else {
-            outcome_ = RunRenumberBatch(host);
+            outcome_ = RunRenumberBatch(host, session);
         }
         problem_reported_ = host.problem_reported();
         return output.str();

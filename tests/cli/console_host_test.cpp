@@ -68,8 +68,8 @@ TEST(ConsoleHostOptions, HandsOverTheOptionsAsTyped) {
     options.start_text = "  150xyz";
     options.destination = "  out  ";
     options.form = FormOption::Free;
-    options.debug_as_comment = false;
-    options.truncate_73_80 = false;
+    options.renumbering.debug_lines_as_comments = false;
+    options.renumbering.truncate_73_80 = false;
     std::istringstream input;
     std::ostringstream output;
     ConsoleHost host(options, ConsoleTerminal{}, input, output, false);

@@ -197,5 +197,26 @@ TEST_F(ModernizeRunTest, QuietLogAndExitStatuses) {
     EXPECT_EQ(RunVornel({"modernize", "--log", "src/c.f", "src/c.f"}, folder.path()).exit_code, 2);
 }
 
+// --renumber reads the files the source includes where renumber reads them,
+// beside the source: a label an included file names refuses the
+// renumbering, and the source is kept.
+TEST_F(ModernizeRunTest, RenumberingLooksForIncludedFilesBesideTheSource) {
+    WriteFile(folder / "src/jump.inc", "      GO TO 10\n");
+    const std::string including = "      PROGRAM I\n      INCLUDE 'jump.inc'\n   10 CONTINUE\n"
+                                  "      END\n";
+    WriteFile(folder / "src/i.f", including);
+    fs::create_directory(folder.path() / "out");
+    const VornelResult result = RunVornel(
+        {"modernize", "--no-verify", "--renumber", "--dest", "out", "src/i.f"}, folder.path());
+    EXPECT_EQ(result.exit_code, 3) << result.err;
+    EXPECT_TRUE(Contains(result.err, "could not be renumbered")) << result.err;
+    const std::string log = ReadFile(folder / "out/$_ERROR_$.log");
+    EXPECT_TRUE(Contains(log, "Renumbering src/i.f ===")) << log;
+    EXPECT_TRUE(Contains(log, "jump.inc")) << log;
+    EXPECT_FALSE(Contains(log, "not found")) << log;
+    EXPECT_FALSE(fs::exists(folder / "out/i.f"));
+    EXPECT_EQ(ReadFile(folder / "src/i.f"), including);
+}
+
 } // namespace
 } // namespace vornel::cli::test

@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
+
 namespace vornel::cli::test {
 namespace {
 
@@ -145,6 +149,49 @@ TEST(StdinFilter, LogFileAndTemporaryFolder) {
     EXPECT_FALSE(Contains(refused.err, "*** Aborting")) << "the log went to the file";
     EXPECT_TRUE(Contains(ReadFile(folder / "run.log"), "*** Aborting::Duplicate"));
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+}
+
+// The text is renumbered in memory: a TMPDIR that is missing, not a folder
+// or full changes nothing, output, messages and log alike.
+TEST(StdinFilter, WorksWithoutAUsableTemporaryFolder) {
+    TempFolder folder;
+    fs::create_directory(folder.path() / "full");
+    WriteFile(folder / "file", "x");
+#ifdef __linux__
+    const bool mounted = mount("tmpfs", (folder / "full").c_str(), "tmpfs", 0, "size=4k") == 0;
+    if (mounted)
+        WriteFile(folder / "full/filler", std::string(4096, 'x'));
+#else
+    const bool mounted = false;
+#endif
+    const std::vector<std::string> temporary_folders = {
+        folder / "missing", folder / "file", mounted ? folder / "full" : folder / "missing"};
+    const std::vector<std::string> renumber = {"renumber", "--stdin-name", "prog.f", "-"};
+    const std::vector<std::string> refuse = {"renumber", "--stdin-name", "dup.f", "-"};
+    const VornelResult usual = RunVornelWithInput(renumber, folder.path().string(), kSequenced);
+    const VornelResult usual_refusal =
+        RunVornelWithInput(refuse, folder.path().string(), kDuplicate);
+    ASSERT_EQ(usual.exit_code, 0) << usual.err;
+    ASSERT_NE(usual.out, "");
+    ASSERT_EQ(usual_refusal.exit_code, 3);
+    for (const std::string& temporary : temporary_folders) {
+        SCOPED_TRACE(temporary);
+        const std::vector<std::string> environment = {"TMPDIR=" + temporary};
+        const VornelResult renumbered =
+            RunVornelWithInput(renumber, folder.path().string(), kSequenced, environment);
+        EXPECT_EQ(renumbered.exit_code, 0) << renumbered.err;
+        EXPECT_EQ(renumbered.out, usual.out);
+        EXPECT_EQ(renumbered.err, "");
+        const VornelResult refused =
+            RunVornelWithInput(refuse, folder.path().string(), kDuplicate, environment);
+        EXPECT_EQ(refused.exit_code, 3);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, usual_refusal.err);
+    }
+#ifdef __linux__
+    if (mounted)
+        umount2((folder / "full").c_str(), MNT_DETACH);
+#endif
 }
 
 // A reader that goes away (`| head`) ends the filter and the preview by the

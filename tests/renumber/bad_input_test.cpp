@@ -13,18 +13,22 @@ protected:
     void SetUp() override {
         out_ = folder_.path() / "out";
         fs::create_directory(out_);
-        max_labels = 1000;
-        in_place = false;
     }
-    void TearDown() override { close_renumbering_log(); }
+    void TearDown() override { log_.close(); }
     int job(const fs::path& source, const std::string& destination, bool truncate = true,
             int form = FIXED_FORM) {
-        return renumber_source_file(source.string(), destination, 100, 10, form, true, truncate);
+        renumber::RenumberSettings settings = settings_;
+        settings.truncate_73_80 = truncate;
+        return renumber_file(settings, source.string(), destination, form, in_place_, nullptr,
+                             &log_);
     }
     std::string destination() const { return out_.string() + "/"; }
 
     TempFolder folder_;
     fs::path out_;
+    renumber::RenumberSettings settings_;
+    bool in_place_ = false;
+    renumber::RenumberLog log_;
 };
 
 TEST_F(BadInput, MissingFileAndDirectory) {
@@ -85,7 +89,7 @@ TEST_F(BadInput, MegabyteLinesAreKeptWhole) {
 }
 
 TEST_F(BadInput, MoreLabelsThanTheTableHolds) {
-    max_labels = 2;
+    settings_.max_labels = 2;
     write_file(folder_.path() / "many.f", "   10 CONTINUE\n   20 CONTINUE\n   30 CONTINUE\n");
     EXPECT_EQ(job(folder_.path() / "many.f", destination()), RENUMBER_TOO_MANY_LABELS);
     EXPECT_FALSE(fs::exists(out_ / "many.f"));
@@ -126,7 +130,7 @@ TEST_F(BadInput, LogNeverReplacesItsSource) {
     const fs::path source = folder_.path() / "$_ERROR_$.log";
     write_file(source, "   10 CONTINUE\n");
     fs::current_path(folder_.path());
-    in_place = true;
+    in_place_ = true;
     EXPECT_EQ(job(source, ""), RENUMBER_LOG_NOT_OPENED);
     fs::current_path(previous);
     EXPECT_EQ(read_file(source), "   10 CONTINUE\n");
@@ -156,7 +160,7 @@ TEST_F(BadInput, LongPathsAreNotCut) {
     EXPECT_EQ(job(source, deep.string() + "/"), RENUMBER_OUTPUT_NOT_CREATED); // its own folder
     EXPECT_EQ(job(source, destination()), RENUMBER_OK);
     EXPECT_EQ(read_file(out_ / source.filename()), "  100 CONTINUE\n");
-    in_place = true;
+    in_place_ = true;
     const fs::path previous = fs::current_path();
     fs::current_path(folder_.path());
     EXPECT_EQ(job(source, ""), RENUMBER_OK);
@@ -167,11 +171,10 @@ TEST_F(BadInput, LongPathsAreNotCut) {
 TEST_F(BadInput, PathWithNulIsRefused) {
     write_file(folder_.path() / "t.f", "   10 CONTINUE\n");
     const std::string source = (folder_.path() / "t.f").string();
-    EXPECT_EQ(renumber_source_file(std::string_view(source + std::string(1, '\0') + "x"),
-                                   destination(), 100, 10, FIXED_FORM, true, true),
+    EXPECT_EQ(renumber_file(settings_, std::string_view(source + std::string(1, '\0') + "x"),
+                            destination()),
               RENUMBER_SOURCE_NOT_OPENED);
-    EXPECT_EQ(renumber_source_file(source, destination() + std::string(1, '\0') + "x/", 100, 10,
-                                   FIXED_FORM, true, true),
+    EXPECT_EQ(renumber_file(settings_, source, destination() + std::string(1, '\0') + "x/"),
               RENUMBER_OUTPUT_NOT_CREATED);
 }
 

@@ -154,9 +154,8 @@ TEST_P(BrokenStatements, RenumberedProgramPrintsTheSame) {
             options.start = numbering.start;
             options.increment = numbering.increment;
             options.form = shape.form;
-            per_unit = each_unit;
+            options.per_unit = each_unit;
             const RenumberRun run = renumber_text(text, options, file_name);
-            per_unit = false;
             ASSERT_EQ(run.result, RENUMBER_OK) << run.log;
             EXPECT_EQ(run.log.find("doubt"), std::string::npos) << run.log;
             EXPECT_EQ(run.output.find("?????"), std::string::npos) << run.output;

@@ -157,18 +157,16 @@ TEST(FixedLineLength, EachUnitOnItsOwnRefusesTheSameLines) {
     const fs::path source = folder.path() / "t.f";
     write_file(source, "   10 CONTINUE\n" + pad("      X = 1", 81) + "Y\n      END\n");
     fs::create_directory(folder.path() / "out");
-    renumber::RenumberEngine engine;
-    engine.settings.per_unit = true;
-    EXPECT_EQ(engine.renumber_source_file(source.string(), (folder.path() / "out").string() + "/",
-                                          100, 10, SourceForm::fixed, true, true),
+    renumber::RenumberSettings settings;
+    settings.per_unit = true;
+    const std::string out = (folder.path() / "out").string() + "/";
+    renumber::ColumnReport columns;
+    EXPECT_EQ(renumber_file(settings, source.string(), out, FIXED_FORM, false, &columns),
               RENUMBER_TEXT_PAST_CARD);
-    EXPECT_EQ(engine.last_columns().refused_line, 2);
+    EXPECT_EQ(columns.refused_line, 2);
     EXPECT_FALSE(fs::exists(folder.path() / "out" / "t.f"));
-    engine.settings.fixed_line_length = 132;
-    EXPECT_EQ(engine.renumber_source_file(source.string(), (folder.path() / "out").string() + "/",
-                                          100, 10, SourceForm::fixed, true, true),
-              RENUMBER_OK);
-    engine.close_log();
+    settings.fixed_line_length = 132;
+    EXPECT_EQ(renumber_file(settings, source.string(), out), RENUMBER_OK);
 }
 
 } // namespace

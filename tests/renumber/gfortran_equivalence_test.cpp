@@ -86,14 +86,12 @@ TEST_P(GfortranEquivalence, RenumberedFixtureCompilesToTheSameProgram) {
                              (fixture.debug_lines_as_comments ? "" : ", debug lines as code") +
                              (each_unit ? ", each unit on its own" : ""));
                 TempFolder folder;
-                max_labels = 1000;
-                in_place = false;
-                per_unit = each_unit;
-                const int result = renumber_source_file(
-                    source.string(), folder.destination(), numbering.start, numbering.increment,
-                    fixture.form, fixture.debug_lines_as_comments, truncate);
-                per_unit = false;
-                close_renumbering_log();
+                renumber::RenumberSettings settings =
+                    numbered_from(numbering.start, numbering.increment,
+                                  fixture.debug_lines_as_comments, truncate);
+                settings.per_unit = each_unit;
+                const int result =
+                    renumber_file(settings, source.string(), folder.destination(), fixture.form);
                 EXPECT_EQ(result, RENUMBER_OK) << read_file(folder.path() / "$_ERROR_$.log");
                 const fs::path renumbered = folder.path() / fixture.file;
                 for (size_t i = 0; i < compiles.size(); ++i) {

@@ -81,15 +81,13 @@ TEST(IncludedText, LabelsInIncludedTextRefuseTheSource) {
         }
         const fs::path out = folder.path() / "out";
         fs::create_directories(out);
-        max_labels = 1000;
-        in_place = false;
         renumber::ColumnReport report;
         const int form =
             std::string(c.file_name).find(".f90") != std::string::npos ? FREE_FORM : FIXED_FORM;
-        const int result = renumber_source_file_with_columns(
-            source.string(), out.string() + "/", 100, 10, form, true, true, 72,
-            {(folder.path() / "include").string()}, &report);
-        close_renumbering_log();
+        renumber::RenumberSettings settings;
+        settings.include_folders = {(folder.path() / "include").string()};
+        const int result =
+            renumber_file(settings, source.string(), out.string() + "/", form, false, &report);
         const std::string log = test_support::lf_line_ends(read_file(out / "$_ERROR_$.log"));
         EXPECT_EQ(result, c.result) << log;
         if (!c.log_line.empty()) {

@@ -62,9 +62,9 @@ TEST(JobFindings, ComparisonTableAsTheLogShowsIt) {
     EXPECT_EQ(whole.columns.labels[1].new_label, 110);
     EXPECT_EQ(whole.columns.labels[1].unit, "");
 
-    per_unit = true;
-    const RenumberRun units = renumber_text(source);
-    per_unit = false;
+    RenumberOptions each_unit;
+    each_unit.per_unit = true;
+    const RenumberRun units = renumber_text(source, each_unit);
     ASSERT_EQ(units.columns.labels.size(), 3u);
     EXPECT_EQ(units.columns.labels[2].old_label, 30);
     EXPECT_EQ(units.columns.labels[2].new_label, 100);

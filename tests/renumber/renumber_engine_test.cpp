@@ -1,6 +1,7 @@
 // The engine as an object: engines side by side on different files, the log
 // that a job finds deleted, faults told apart, the in-place names, and the
 // batch's lines appended to the open log.
+#include "renumber/in_place_paths.h"
 #include "renumber/renumber_engine.h"
 #include "renumber/source_reader.h"
 #include "tests/renumber/renumber_test_support.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -38,11 +40,22 @@ struct EngineRun {
     std::string log;
 };
 
-EngineRun run_engine(RenumberEngine& engine, const fs::path& source, const fs::path& out, int start,
-                     int increment) {
+// The job of `source` into `out`.
+struct FileJob {
+    FileJob(const fs::path& source, const fs::path& out, SourceForm form = SourceForm::fixed)
+        : source_path(source.string()), destination(out.string() + "/") {
+        job.source_path = source_path;
+        job.destination_folder = destination;
+        job.form = form;
+    }
+    std::string source_path;
+    std::string destination;
+    renumber::RenumberJob job;
+};
+
+EngineRun run_engine(RenumberEngine& engine, const fs::path& source, const fs::path& out) {
     EngineRun run;
-    run.result = engine.renumber_source_file(source.string(), out.string() + "/", start, increment,
-                                             SourceForm::fixed, true, true);
+    run.result = engine.renumber(FileJob(source, out).job);
     engine.close_log();
     run.output = read_file(out / source.filename());
     run.log = read_file(out / LOG_NAME);
@@ -72,12 +85,12 @@ TEST(RenumberEngine, TinyWindowsRenumberAsWholeReading) {
                 const fs::path out = folder.path() / ("w" + std::to_string(window));
                 fs::remove_all(out);
                 fs::create_directory(out);
-                RenumberEngine engine;
-                engine.settings.per_unit = per_unit;
-                engine.settings.window_bytes = window;
+                renumber::RenumberSettings settings;
+                settings.per_unit = per_unit;
+                settings.window_bytes = window;
+                RenumberEngine engine(settings);
                 EngineRun run;
-                run.result = engine.renumber_source_file(source.string(), out.string() + "/", 100,
-                                                         10, form, true, true);
+                run.result = engine.renumber(FileJob(source, out, form).job);
                 engine.close_log();
                 run.output = read_file(out / source.filename());
                 run.log = read_file(out / LOG_NAME);
@@ -99,6 +112,85 @@ TEST(RenumberEngine, TinyWindowsRenumberAsWholeReading) {
     }
 }
 
+// A text in memory is renumbered into the text, log and result that the
+// same bytes give as a file, with and without truncation, plain and per
+// unit; and so are the texts each result code stands for.  Nothing is
+// written for it.
+TEST(RenumberEngine, TextInMemoryRenumbersAsTheFile) {
+    TempFolder folder;
+    std::vector<std::pair<std::string, std::string>> sources; // name, text
+    for (const auto& entry : fs::directory_iterator(VORNEL_RENUMBER_FIXTURES)) {
+        sources.emplace_back(entry.path().filename().string(), read_file(entry.path()));
+    }
+    std::sort(sources.begin(), sources.end());
+    sources.insert(
+        sources.end(),
+        {
+            {"duplicate.f", "   10 CONTINUE\n   10 CONTINUE\n"},
+            {"undefined.f", "      GO TO 20\n   10 CONTINUE\n"},
+            {"overflow.f", "   10 CONTINUE\n   20 CONTINUE\n   30 GO TO 10\n"},
+            {"past_card.f", "   10 CONTINUE\n" + std::string(6, ' ') + std::string(80, 'X') + "\n"},
+            {"wide.f", std::string("\xFF\xFE \0 \0E\0N\0D\0\n\0", 14)},
+            {"includes.f", "      INCLUDE 'inc.f'\n   10 CONTINUE\n"},
+            {"empty.f", ""},
+        });
+    fs::create_directory(folder.path() / "src");
+    write_file(folder.path() / "src" / "inc.f", "   77 CONTINUE\n");
+    std::set<int> results;
+    for (const auto& [name, text] : sources) {
+        const fs::path source = folder.path() / "src" / name;
+        write_file(source, text);
+        const SourceForm form =
+            fs::path(name).extension() == ".f90" ? SourceForm::free : SourceForm::fixed;
+        for (const bool per_unit : {false, true}) {
+            for (const bool truncate : {true, false}) {
+                SCOPED_TRACE(name + (per_unit ? " per unit" : "") +
+                             (truncate ? "" : ", columns kept"));
+                renumber::RenumberSettings settings = numbered_from(90000, 3, true, truncate);
+                if (name == "overflow.f") {
+                    settings = numbered_from(99990, 5, true, truncate);
+                }
+                settings.per_unit = per_unit;
+                const fs::path out = folder.path() / "out";
+                fs::remove_all(out);
+                fs::create_directory(out);
+                EngineRun file;
+                {
+                    RenumberEngine engine(settings);
+                    file.result = engine.renumber(FileJob(source, out, form).job);
+                }
+                file.log = read_file(out / LOG_NAME);
+                for (const char* written : {"", ".f$$"}) {
+                    const fs::path path =
+                        out / (written[0] == '\0' ? name : source.stem().string() + written);
+                    if (fs::exists(path)) {
+                        file.output = read_file(path);
+                    }
+                }
+
+                RenumberEngine engine(settings);
+                const std::string source_text = source.string();
+                const std::string source_folder = (folder.path() / "src").string() + "/";
+                EngineRun memory;
+                memory.result =
+                    engine.renumber_text({source_text, text, form, source_folder}, memory.output);
+                memory.log = engine.take_log_text();
+                EXPECT_EQ(memory.result, file.result);
+                results.insert(memory.result);
+                EXPECT_EQ(memory.output, file.output);
+                EXPECT_EQ(memory.log, file.log);
+                EXPECT_EQ(engine.labels_fit_per_unit({source_text, text, form, source_folder}),
+                          RenumberEngine(settings).labels_fit_per_unit(source_text, form));
+            }
+        }
+    }
+    EXPECT_EQ(results,
+              (std::set<int>{RENUMBER_OK, RENUMBER_DUPLICATE_LABEL, RENUMBER_LABEL_OVERFLOW,
+                             RENUMBER_UNDEFINED_LABEL, RENUMBER_NOT_SINGLE_BYTE_TEXT,
+                             RENUMBER_TEXT_PAST_CARD, RENUMBER_LABELS_IN_INCLUDED_TEXT}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
 TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {
     TempFolder folder;
     const fs::path first = folder.path() / "first.f";
@@ -108,12 +200,14 @@ TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {
     for (const char* out : {"seq1", "seq2", "par1", "par2"}) {
         fs::create_directory(folder.path() / out);
     }
-    RenumberEngine engine_a;
-    RenumberEngine engine_b;
-    engine_a.settings.max_labels = 5000;
-    engine_b.settings.max_labels = 5000;
-    const EngineRun alone_a = run_engine(engine_a, first, folder.path() / "seq1", 100, 10);
-    const EngineRun alone_b = run_engine(engine_b, second, folder.path() / "seq2", 7, 3);
+    renumber::RenumberSettings settings_a = numbered_from(100, 10);
+    renumber::RenumberSettings settings_b = numbered_from(7, 3);
+    settings_a.max_labels = 5000;
+    settings_b.max_labels = 5000;
+    RenumberEngine engine_a(settings_a);
+    RenumberEngine engine_b(settings_b);
+    const EngineRun alone_a = run_engine(engine_a, first, folder.path() / "seq1");
+    const EngineRun alone_b = run_engine(engine_b, second, folder.path() / "seq2");
     ASSERT_EQ(alone_a.result, RENUMBER_OK);
     ASSERT_EQ(alone_b.result, RENUMBER_OK);
 
@@ -121,9 +215,9 @@ TEST(RenumberEngine, TwoEnginesAtOnceWriteWhatEachWritesAlone) {
         EngineRun together_a;
         EngineRun together_b;
         std::thread thread_a(
-            [&] { together_a = run_engine(engine_a, first, folder.path() / "par1", 100, 10); });
+            [&] { together_a = run_engine(engine_a, first, folder.path() / "par1"); });
         std::thread thread_b(
-            [&] { together_b = run_engine(engine_b, second, folder.path() / "par2", 7, 3); });
+            [&] { together_b = run_engine(engine_b, second, folder.path() / "par2"); });
         thread_a.join();
         thread_b.join();
         EXPECT_EQ(together_a.result, RENUMBER_OK);
@@ -145,8 +239,7 @@ protected:
     void TearDown() override { engine_.close_log(); }
     fs::path out() const { return folder_.path() / "out"; }
     int job(const char* name) {
-        return engine_.renumber_source_file((folder_.path() / name).string(), out().string() + "/",
-                                            100, 10, SourceForm::fixed, true, true);
+        return engine_.renumber(FileJob(folder_.path() / name, out()).job);
     }
     std::string log() const { return test_support::lf_line_ends(read_file(out() / LOG_NAME)); }
 

@@ -15,7 +15,7 @@ std::string header(const fs::path& source) {
 
 class RenumberJob : public ::testing::Test {
 protected:
-    void TearDown() override { close_renumbering_log(); }
+    void TearDown() override { log_.close(); }
 
     // Renumbers folder/name into folder/out/ and returns the result.
     int run(const std::string& name, const std::string& text, const RenumberOptions& options) {
@@ -23,11 +23,12 @@ protected:
         out_ = folder_.path() / "out";
         fs::create_directories(out_);
         write_file(source_, text);
-        max_labels = options.max_labels;
-        in_place = false;
-        return renumber_source_file(source_.string(), out_.string() + "/", options.start,
-                                    options.increment, options.form,
-                                    options.debug_lines_as_comments, options.truncate_73_80);
+        renumber::RenumberSettings settings =
+            numbered_from(options.start, options.increment, options.debug_lines_as_comments,
+                          options.truncate_73_80);
+        settings.max_labels = options.max_labels;
+        return renumber_file(settings, source_.string(), out_.string() + "/", options.form, false,
+                             nullptr, &log_);
     }
     std::string output(const std::string& name) { return read_file(out_ / name); }
     std::string log() { return test_support::lf_line_ends(read_file(out_ / "$_ERROR_$.log")); }
@@ -35,6 +36,7 @@ protected:
     TempFolder folder_;
     fs::path source_;
     fs::path out_;
+    renumber::RenumberLog log_;
 };
 
 const char* const WORKED_TABLE = "<<< Comparison Table of Old & New Statement Labels >>>\n"

@@ -25,6 +25,32 @@ std::vector<std::string> split_lines(std::string_view text) {
     return lines;
 }
 
+renumber::RenumberSettings numbered_from(int start, int increment, bool debug_lines_as_comments,
+                                         bool truncate_73_80) {
+    renumber::RenumberSettings settings;
+    settings.start = start;
+    settings.increment = increment;
+    settings.debug_lines_as_comments = debug_lines_as_comments;
+    settings.truncate_73_80 = truncate_73_80;
+    return settings;
+}
+
+int renumber_file(const renumber::RenumberSettings& settings, std::string_view source_path,
+                  std::string_view destination_folder, int form, bool in_place,
+                  renumber::ColumnReport* columns, renumber::RenumberLog* log) {
+    renumber::RenumberEngine engine(settings, log);
+    renumber::RenumberJob job;
+    job.source_path = source_path;
+    job.destination_folder = destination_folder;
+    job.form = source_form_of(form);
+    job.in_place = in_place;
+    const int result = engine.renumber(job);
+    if (columns != nullptr) {
+        *columns = engine.last_columns();
+    }
+    return result;
+}
+
 RenumberRun renumber_text(std::string_view source, const RenumberOptions& options,
                           std::string_view file_name) {
     TempFolder folder;
@@ -32,14 +58,15 @@ RenumberRun renumber_text(std::string_view source, const RenumberOptions& option
     const fs::path out = folder.path() / "out";
     fs::create_directory(out);
     write_file(source_path, source);
-    max_labels = options.max_labels;
-    in_place = false;
+    renumber::RenumberSettings settings = numbered_from(
+        options.start, options.increment, options.debug_lines_as_comments, options.truncate_73_80);
+    settings.max_labels = options.max_labels;
+    settings.fixed_line_length = options.fixed_line_length;
+    settings.include_folders = options.include_folders;
+    settings.per_unit = options.per_unit;
     RenumberRun run;
-    run.result = renumber_source_file_with_columns(
-        source_path.string(), out.string() + "/", options.start, options.increment, options.form,
-        options.debug_lines_as_comments, options.truncate_73_80, options.fixed_line_length,
-        options.include_folders, &run.columns);
-    close_renumbering_log();
+    run.result = renumber_file(settings, source_path.string(), out.string() + "/", options.form,
+                               false, &run.columns);
     // A text the job leaves aside has the scratch name.
     const fs::path output = out / std::string(file_name);
     const fs::path aside = out / (fs::path(std::string(file_name)).stem().string() + ".f$$");

@@ -1,7 +1,9 @@
 // Running the renumbering engine on texts in a private temporary folder.
 #pragma once
 
-#include "renumber/renumber_source_file.h"
+#include "fortran/source_form.h"
+#include "renumber/renumber_engine.h"
+#include "renumber/result_codes.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 
@@ -30,6 +32,7 @@ struct RenumberOptions {
     int max_labels = 1000;
     int fixed_line_length = 72; // 0: no limit
     std::vector<std::string> include_folders = {};
+    bool per_unit = false;
 };
 
 struct RenumberRun {
@@ -40,6 +43,18 @@ struct RenumberRun {
     bool output_exists = false;
     renumber::ColumnReport columns;
 };
+
+// The settings of a run numbering from `start` by `increment`.
+renumber::RenumberSettings numbered_from(int start = 100, int increment = 10,
+                                         bool debug_lines_as_comments = true,
+                                         bool truncate_73_80 = true);
+
+// One job on an engine of its own made with `settings`, writing into `log`
+// (kept open for the next job, as a run keeps it) or into a log of its own,
+// closed afterwards.  `columns`, when given, receives what the job found.
+int renumber_file(const renumber::RenumberSettings& settings, std::string_view source_path,
+                  std::string_view destination_folder, int form = FIXED_FORM, bool in_place = false,
+                  renumber::ColumnReport* columns = nullptr, renumber::RenumberLog* log = nullptr);
 
 // Writes `source` as `file_name` into a fresh folder, renumbers it into a
 // destination folder beside it and reads back both outputs.  The log is

@@ -23,19 +23,18 @@ protected:
         previous_directory_ = fs::current_path();
         write_file(folder_.path() / "a.f", "   10 CONTINUE\n");
         write_file(folder_.path() / "b.f", "   20 CONTINUE\n");
-        max_labels = 1000;
     }
     void TearDown() override {
-        close_renumbering_log();
+        log_.close();
         fs::current_path(previous_directory_);
     }
     int job(const fs::path& source, const std::string& destination, bool place) {
-        in_place = place;
-        return renumber_source_file(source.string(), destination, 100, 10, FIXED_FORM, true, true);
+        return renumber_file({}, source.string(), destination, FIXED_FORM, place, nullptr, &log_);
     }
 
     TempFolder folder_;
     fs::path previous_directory_;
+    renumber::RenumberLog log_;
 };
 
 TEST_F(RenumberingLog, InPlaceJobsInOneFolderShareOneLog) {

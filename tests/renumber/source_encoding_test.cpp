@@ -51,18 +51,15 @@ TEST(SourceEncoding, WideTextIsRefusedAndLeftAsItWas) {
         const fs::path source = folder.path() / "wide.f";
         write_file(source, text);
         fs::create_directory(folder.path() / "out");
-        max_labels = 1000;
-        in_place = false;
-        const int result = renumber_source_file(source.string(), folder.destination() + "out/", 100,
-                                                10, FIXED_FORM, true, true);
-        close_renumbering_log();
+        const int result = renumber_file({}, source.string(), folder.destination() + "out/");
         EXPECT_EQ(result, RENUMBER_NOT_SINGLE_BYTE_TEXT);
         EXPECT_EQ(read_file(source), text);
         EXPECT_FALSE(fs::exists(folder.path() / "out" / "wide.f"));
         EXPECT_NE(read_file(folder.path() / "out" / "$_ERROR_$.log")
                       .find("*** Aborting::Source is not single-byte text (UTF-16 or UTF-32) ***"),
                   std::string::npos);
-        EXPECT_FALSE(labels_fit_per_unit(source.string(), FIXED_FORM, true));
+        EXPECT_FALSE(
+            renumber::RenumberEngine().labels_fit_per_unit(source.string(), SourceForm::fixed));
     }
 }
 

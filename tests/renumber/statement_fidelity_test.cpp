@@ -177,14 +177,11 @@ TEST(StatementFidelity, RenumberedProgramsCompileToTheSameProgram) {
                              std::to_string(numbering.increment) +
                              (unit_by_unit ? ", per unit" : ""));
                 TempFolder folder;
-                max_labels = 1000;
-                in_place = false;
-                per_unit = unit_by_unit;
+                renumber::RenumberSettings settings =
+                    numbered_from(numbering.start, numbering.increment);
+                settings.per_unit = unit_by_unit;
                 const int result =
-                    renumber_source_file(source.string(), folder.destination(), numbering.start,
-                                         numbering.increment, program.form, true, true);
-                per_unit = false;
-                close_renumbering_log();
+                    renumber_file(settings, source.string(), folder.destination(), program.form);
                 EXPECT_EQ(result, RENUMBER_OK);
                 const fs::path renumbered = folder.path() / file_name;
                 const auto actual = normalised_dump(renumbered, compiled / "2", fixed, error);

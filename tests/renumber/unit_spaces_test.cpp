@@ -14,14 +14,12 @@ namespace {
 using renumber::ScopingUnit;
 using renumber::UnitSpaces;
 
-// per_unit set for the life of the object.
-class PerUnit {
-public:
-    PerUnit() { per_unit = true; }
-    ~PerUnit() { per_unit = false; }
-    PerUnit(const PerUnit&) = delete;
-    PerUnit& operator=(const PerUnit&) = delete;
-};
+// Each unit numbered on its own.
+RenumberOptions each_unit() {
+    RenumberOptions options;
+    options.per_unit = true;
+    return options;
+}
 
 UnitSpaces unit_spaces_of(std::string_view source, int form, bool debug_lines_as_comments = true) {
     TempFolder folder;
@@ -149,8 +147,7 @@ const std::vector<std::string> TWO_SUBROUTINES = {
 };
 
 TEST(PerUnitJob, EachUnitNumberedFromTheStartWithATableOfItsOwn) {
-    PerUnit on;
-    const RenumberRun run = renumber_text(join_lines(TWO_SUBROUTINES));
+    const RenumberRun run = renumber_text(join_lines(TWO_SUBROUTINES), each_unit());
     EXPECT_EQ(run.result, RENUMBER_OK);
     EXPECT_EQ(run.output,
               join_lines({"      SUBROUTINE A(N)", "      IF (N) 100, 110, 110", "  100 N = 0",
@@ -181,11 +178,7 @@ TEST(PerUnitJob, OneUnitFileGivesTheSameFileAndLogWithAndWithoutTheOption) {
     for (const auto& lines : sources) {
         SCOPED_TRACE(lines.front());
         const RenumberRun plain = renumber_text(join_lines(lines));
-        RenumberRun separate;
-        {
-            PerUnit on;
-            separate = renumber_text(join_lines(lines));
-        }
+        const RenumberRun separate = renumber_text(join_lines(lines), each_unit());
         EXPECT_EQ(separate.result, plain.result);
         EXPECT_EQ(separate.output, plain.output);
         EXPECT_EQ(log_body(separate.log), log_body(plain.log));
@@ -193,10 +186,10 @@ TEST(PerUnitJob, OneUnitFileGivesTheSameFileAndLogWithAndWithoutTheOption) {
 }
 
 TEST(PerUnitJob, ReferencesAreLookedUpInTheirOwnUnitOnly) {
-    PerUnit on;
     const RenumberRun run = renumber_text(
         join_lines({"      SUBROUTINE A", "      GO TO 30", "   10 CONTINUE", "      END",
-                    "      SUBROUTINE B", "   30 CONTINUE", "      GO TO 10", "      END"}));
+                    "      SUBROUTINE B", "   30 CONTINUE", "      GO TO 10", "      END"}),
+        each_unit());
     EXPECT_EQ(run.result, RENUMBER_UNDEFINED_LABEL);
     const std::vector<std::string> output = split_lines(run.output);
     EXPECT_NE(std::find(output.begin(), output.end(), "      GO TO ?????"), output.end());
@@ -210,8 +203,7 @@ TEST(PerUnitJob, ReferencesAreLookedUpInTheirOwnUnitOnly) {
 }
 
 TEST(PerUnitJob, DuplicatesAndTheLabelLimitCountWithinOneUnit) {
-    PerUnit on;
-    RenumberOptions three;
+    RenumberOptions three = each_unit();
     three.max_labels = 3;
     const std::vector<std::string> each_three = {
         "      SUBROUTINE A", "    1 CONTINUE", "    2 CONTINUE", "    3 CONTINUE", "      END",
@@ -227,7 +219,7 @@ TEST(PerUnitJob, DuplicatesAndTheLabelLimitCountWithinOneUnit) {
 
     std::vector<std::string> twice = each_three;
     twice[8] = "    1 CONTINUE";
-    const RenumberRun duplicate = renumber_text(join_lines(twice));
+    const RenumberRun duplicate = renumber_text(join_lines(twice), each_unit());
     EXPECT_EQ(duplicate.result, RENUMBER_DUPLICATE_LABEL);
     EXPECT_NE(duplicate.log.find("Duplicate Statement Labels at Source Line (    9) ***"),
               std::string::npos);
@@ -241,14 +233,16 @@ TEST(PerUnitProbe, TellsWhetherTheLabelsFitPerUnitAndWritesNothing) {
     const fs::path twice = folder.path() / "twice.f";
     write_file(twice,
                join_lines({"      SUBROUTINE A", "   10 CONTINUE", "   10 CONTINUE", "      END"}));
-    max_labels = 1000;
     EXPECT_EQ(renumber_text(read_file(reused)).result, RENUMBER_DUPLICATE_LABEL);
-    EXPECT_TRUE(labels_fit_per_unit(reused.string(), FIXED_FORM, true));
-    EXPECT_FALSE(labels_fit_per_unit(twice.string(), FIXED_FORM, true));
-    EXPECT_FALSE(labels_fit_per_unit((folder.path() / "missing.f").string(), FIXED_FORM, true));
-    max_labels = 0;
-    EXPECT_FALSE(labels_fit_per_unit(reused.string(), FIXED_FORM, true));
-    max_labels = 1000;
+    renumber::RenumberEngine engine;
+    EXPECT_TRUE(engine.labels_fit_per_unit(reused.string(), SourceForm::fixed));
+    EXPECT_FALSE(engine.labels_fit_per_unit(twice.string(), SourceForm::fixed));
+    EXPECT_FALSE(
+        engine.labels_fit_per_unit((folder.path() / "missing.f").string(), SourceForm::fixed));
+    renumber::RenumberSettings no_room;
+    no_room.max_labels = 0;
+    EXPECT_FALSE(
+        renumber::RenumberEngine(no_room).labels_fit_per_unit(reused.string(), SourceForm::fixed));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
@@ -279,7 +273,6 @@ TEST(PerUnitGfortranEquivalence, UnitsReusingLabelsCompileToTheSameProgram) {
         int increment;
     };
     const Numbering numberings[] = {{1, 1}, {100, 10}, {10000, 10}, {90000, 7}};
-    PerUnit on;
     const TempFolder compiled("vornel-gfortran-");
     for (const Fixture& fixture : fixtures) {
         const fs::path source = fs::path(VORNEL_RENUMBER_FIXTURES) / fixture.file;
@@ -291,12 +284,11 @@ TEST(PerUnitGfortranEquivalence, UnitsReusingLabelsCompileToTheSameProgram) {
             SCOPED_TRACE(std::string(fixture.file) + " from " + std::to_string(numbering.start) +
                          " by " + std::to_string(numbering.increment));
             TempFolder folder;
-            max_labels = 1000;
-            in_place = false;
+            renumber::RenumberSettings settings =
+                numbered_from(numbering.start, numbering.increment);
+            settings.per_unit = true;
             const int result =
-                renumber_source_file(source.string(), folder.destination(), numbering.start,
-                                     numbering.increment, fixture.form, true, true);
-            close_renumbering_log();
+                renumber_file(settings, source.string(), folder.destination(), fixture.form);
             EXPECT_EQ(result, RENUMBER_OK);
             const fs::path renumbered = folder.path() / fixture.file;
             const auto actual = dump_by_function(renumbered, compiled / "2", fixed_form, &error);

@@ -2,7 +2,6 @@
 // order written (modules first, all in one folder for the module files),
 // define the same global symbols and compile every procedure to the same tree
 // as the source compiled whole.
-#include "split/split_source_file.h"
 #include "support/fortran_compiler.h"
 #include "tests/split/split_test_files.h"
 #include "verify/normalise_dump.h"
@@ -178,7 +177,7 @@ TEST_P(GfortranEquivalence, UnitFilesCompileToTheSourcesProgram) {
     }
 
     const std::string unit_folder = (units / "").string();
-    ASSERT_EQ(split_source_file((whole / c.fixture).string(), unit_folder, c.form), c.result);
+    ASSERT_EQ(split_file((whole / c.fixture).string(), unit_folder, c.form), c.result);
     const std::string log = read_file(units / (fs::path(c.fixture).stem().string() + ".log"));
     const std::vector<std::string> files = unit_files_from_log(log, unit_folder);
     ASSERT_EQ(files.size(), c.units) << log;

@@ -119,8 +119,9 @@ TEST(SplitEngine, TinyWindowsSplitAsWholeReading) {
             const fs::path folder = root.path() / ("w" + std::to_string(window)) / "";
             fs::remove_all(folder);
             fs::create_directories(folder);
-            SplitEngine engine;
-            engine.settings.window_bytes = window;
+            split::SplitSettings settings;
+            settings.window_bytes = window;
+            SplitEngine engine(settings);
             const int result = engine.split_source_file(source.string(), folder.string(), form);
             auto contents = folder_contents(folder);
             if (window == DEFAULT_WINDOW_BYTES) {
@@ -161,8 +162,9 @@ TEST(SplitEngine, LargeSourceIsSplitInBoundedMemory) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        SplitEngine engine;
-        engine.settings.window_bytes = std::size_t(1) << 20;
+        split::SplitSettings settings;
+        settings.window_bytes = std::size_t(1) << 20;
+        SplitEngine engine(settings);
         _exit(engine.split_source_file(source.string(), folder.string(), SourceForm::fixed) ==
                       SPLIT_OK
                   ? 0
@@ -268,7 +270,7 @@ TEST(SplitEngineFaults, OnlyLackOfMemoryIsReportedAsSuch) {
     write_file(root.path() / "prog.f90", "subroutine a\nend\nsubroutine b\nx = 1\nend\n");
     const std::string units = (root.path() / "").string();
     {
-        SplitEngine engine([](std::size_t line) {
+        SplitEngine engine({}, [](std::size_t line) {
             if (line == 4) {
                 throw std::logic_error("broken invariant");
             }
@@ -281,7 +283,7 @@ TEST(SplitEngineFaults, OnlyLackOfMemoryIsReportedAsSuch) {
                       (root.path() / "prog.f90").string() + ": broken invariant ***\n");
     }
     {
-        SplitEngine engine([](std::size_t line) {
+        SplitEngine engine({}, [](std::size_t line) {
             if (line == 4) {
                 throw std::bad_alloc();
             }

@@ -1,5 +1,4 @@
 #include "split/split_engine.h"
-#include "split/split_source_file.h"
 #include "tests/split/split_test_files.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +23,7 @@ protected:
               int form = FREE_FORM) {
         source = root.path() / source_name;
         write_file(source, source_text);
-        return split_source_file(source.string(), units(), form);
+        return split_file(source.string(), units(), form);
     }
     std::string log(const std::string& base = "prog") const {
         return test_support::lf_line_ends(read_file(units_path() / (base + ".log")));
@@ -260,7 +259,7 @@ TEST_F(SplitJob, NothingIsWrittenOverTheSource) {
     const std::string text = "subroutine prog\nend\n";
     const fs::path inside = units_path() / "prog.f90";
     write_file(inside, text);
-    EXPECT_EQ(split_source_file(inside.string(), units(), FREE_FORM), SPLIT_OK);
+    EXPECT_EQ(split_file(inside.string(), units(), FREE_FORM), SPLIT_OK);
     EXPECT_EQ(read_file(inside), text);
     EXPECT_EQ(log(), log_lines({taken(unit("dupl0001.f90"), "prog", unit("prog.f90")),
                                 unit("dupl0001.f90"), "*** Sucessfully Completed ***"}));
@@ -272,7 +271,7 @@ TEST_F(SplitJob, NothingIsWrittenOverTheSource) {
 
     const fs::path log_named = units_path() / "notes.log";
     write_file(log_named, text);
-    EXPECT_EQ(split_source_file(log_named.string(), units(), FREE_FORM), SPLIT_LOG_NOT_CREATED);
+    EXPECT_EQ(split_file(log_named.string(), units(), FREE_FORM), SPLIT_LOG_NOT_CREATED);
     EXPECT_EQ(read_file(log_named), text);
 }
 
@@ -289,10 +288,9 @@ TEST_F(SplitJob, NamesThatAreNoOrdinaryFileNamesGetNumberedNames) {
 }
 
 TEST_F(SplitJob, SourceThatCannotBeReadWritesNothing) {
-    EXPECT_EQ(split_source_file((root.path() / "missing.f").string(), units(), FREE_FORM),
+    EXPECT_EQ(split_file((root.path() / "missing.f").string(), units(), FREE_FORM),
               SPLIT_SOURCE_NOT_OPENED);
-    EXPECT_EQ(split_source_file(units_path().string(), units(), FREE_FORM),
-              SPLIT_SOURCE_NOT_OPENED);
+    EXPECT_EQ(split_file(units_path().string(), units(), FREE_FORM), SPLIT_SOURCE_NOT_OPENED);
     EXPECT_TRUE(file_names(units_path()).empty());
 }
 

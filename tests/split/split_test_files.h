@@ -3,6 +3,7 @@
 
 #include "split/scratch_file.h"
 #include "split/source_lines.h"
+#include "split/split_engine.h"
 #include "split/split_log.h"
 #include "split/statement_reader.h"
 #include "support/files.h"
@@ -23,6 +24,11 @@ public:
     TempFolder() : test_support::TempFolder("vornel-split-") {}
     std::string folder() const { return destination(); }
 };
+
+// Splits `source_path` into `unit_folder` on an engine of its own.
+inline int split_file(std::string_view source_path, std::string_view unit_folder, int form) {
+    return split::SplitEngine().split_source_file(source_path, unit_folder, source_form_of(form));
+}
 
 // The lines of a source as the splitting engine reads and copies them
 // (trailing blanks removed), the source read to its end.

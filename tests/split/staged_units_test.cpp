@@ -85,8 +85,9 @@ TEST(StagedUnits, ClashesAreLeftToTheTurnAndNothingIsWrittenOver) {
         const std::vector<std::string> unit_folder_before = file_names(units);
         write_file(root.path() / c.source_name, c.source_text);
 
-        split::SplitEngine engine;
-        engine.settings.staging_prefix = (stage / "0-").string();
+        split::SplitSettings settings;
+        settings.staging_prefix = (stage / "0-").string();
+        split::SplitEngine engine(settings);
         EXPECT_EQ(engine.split_source_file((root.path() / c.source_name).string(),
                                            (units / "").string(), SourceForm::free),
                   c.result);
@@ -152,8 +153,9 @@ TEST(StagedUnits, AUnitFileThatFailsToBeWrittenIsNotLeftStaged) {
     source += "end\n";
     write_file(root.path() / "prog.f90", source);
 
-    split::SplitEngine engine;
-    engine.settings.staging_prefix = (stage / "0-").string();
+    split::SplitSettings settings;
+    settings.staging_prefix = (stage / "0-").string();
+    split::SplitEngine engine(settings);
     int result = SPLIT_OK;
     {
         const FileSizeLimit limit(4096);

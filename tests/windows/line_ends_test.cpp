@@ -1,7 +1,9 @@
 // Line ends on Windows: both logs end their lines with CR LF; a renumbered
 // file and the unit files end theirs as the source does.
-#include "renumber/renumber_source_file.h"
-#include "split/split_source_file.h"
+#include "renumber/renumber_engine.h"
+#include "renumber/result_codes.h"
+#include "split/result_codes.h"
+#include "split/split_engine.h"
 #include "tests/windows/windows_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +23,16 @@ std::string with_crlf(const std::string& text) {
 
 class WindowsLineEndTest : public ::testing::Test {
 protected:
-    void TearDown() override { close_renumbering_log(); }
-
     // Renumbers `text` as prog.f into out\ and returns the renumbered text.
     std::string renumber(const std::string& text) {
         write_file(folder_ / "prog.f", text);
         fs::create_directory(folder_ / "out");
-        in_place = false;
-        max_labels = 1000;
-        EXPECT_EQ(renumber_source_file(utf8(folder_ / "prog.f"), utf8(folder_ / "out") + "\\", 100,
-                                       10, FIXED_FORM, true, true),
-                  RENUMBER_OK);
-        close_renumbering_log();
+        const std::string source = utf8(folder_ / "prog.f");
+        const std::string destination = utf8(folder_ / "out") + "\\";
+        renumber::RenumberJob job;
+        job.source_path = source;
+        job.destination_folder = destination;
+        EXPECT_EQ(renumber::RenumberEngine().renumber(job), RENUMBER_OK);
         return read_file(folder_ / "out" / "prog.f");
     }
 
@@ -68,7 +68,9 @@ TEST_F(WindowsLineEndTest, UnitFilesEndLinesAsTheSourceAndTheSplitLogWithCrLf) {
         write_file(folder / "lib.f90", ends("module m\nend module\nsubroutine s\nend\n"));
         fs::create_directory(folder / "lib");
         const std::string units = utf8(folder / "lib") + "\\";
-        ASSERT_EQ(split_source_file(utf8(folder / "lib.f90"), units, FREE_FORM), SPLIT_OK);
+        ASSERT_EQ(split::SplitEngine().split_source_file(utf8(folder / "lib.f90"), units,
+                                                         SourceForm::free),
+                  SPLIT_OK);
         EXPECT_EQ(read_file(folder / "lib" / "m.f90"), ends("module m\nend module\n"));
         EXPECT_EQ(read_file(folder / "lib" / "s.f90"), ends("subroutine s\nend\n"));
         EXPECT_EQ(read_file(folder / "lib" / "lib.log"),

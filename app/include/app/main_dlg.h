@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/accel_spin_box.h"
+#include "batch/batch_engines.h"
 #include "batch/batch_host.h"
 #include "ui_main_dlg.h"
 
@@ -13,6 +14,8 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QLineEdit;
@@ -97,6 +100,8 @@ public:
 
     // The label limit of every renumbering run, from the program's arguments.
     void SetMaxLabels(int max_labels) { max_labels_ = max_labels; }
+    // The engine calls of the dialog's runs (a test's fakes).
+    void SetBatchEngines(const BatchEngines& engines) { session_.engines = engines; }
 
     // Fills the list from the chosen files (the file selection's result).
     void SetChosenFiles(const QStringList& paths);
@@ -144,7 +149,12 @@ private:
     int last_run_total_ = 0; // files of the run in progress or ended last
     int files_taken_ = 0;    // files that run has taken so far
     QString last_file_;      // the file the run took last
-    QString log_path_;       // the last renumbering run's log
+    // The destination folder of the last run (empty: none); nothing after a
+    // preview, whose outputs are gone.
+    std::optional<std::string> run_destination_;
+    // The renumbering log, kept open from run to run, and the engines.
+    BatchSession session_;
+    QString log_path_; // the last renumbering run's log
     QString help_topic;
     // Each control's tool tip in both languages.
     struct ToolTipTexts {

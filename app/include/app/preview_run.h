@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/preview_lines.h"
+#include "batch/batch_engines.h"
 #include "batch/batch_host.h"
 
 #include <QObject>
@@ -36,7 +37,9 @@ public:
     // `front_end` lives on this object's thread and outlives the run.
     // `only_row` limits the run to one entry of the list.  Messages about
     // files go to the front end; the summary goes into the result.
-    PreviewRun(BatchHost& front_end, std::optional<int> only_row, QObject* parent = nullptr);
+    // The run's files go through `engines` (a test's fakes).
+    PreviewRun(BatchHost& front_end, std::optional<int> only_row, const BatchEngines& engines,
+               QObject* parent = nullptr);
     // A run still going is stopped after the file at work and waited for;
     // from then on it asks the front end nothing and tells it nothing.
     ~PreviewRun() override;
@@ -77,6 +80,7 @@ private:
     BatchHost& front_end_;
     std::optional<int> only_row_;
     std::shared_ptr<Channel> channel_;
+    BatchSession session_; // the preview's own log; read by the run's thread
     std::atomic<bool> stop_{false};
     bool running_ = false;
     bool questions_held_ = false; // the user interface's thread only

@@ -29,7 +29,8 @@ public:
     // Runs the preview of the front end's list, or of its entry `only_row`,
     // in place of what the window showed.  The window shows itself once the
     // first file is at work, or at the end when the run refused nothing.
-    void Start(BatchHost& front_end, std::optional<int> only_row);
+    // The files go through `engines`.
+    void Start(BatchHost& front_end, std::optional<int> only_row, const BatchEngines& engines);
     // Stops the preview after the file at work; what it made so far stays.
     void Stop();
     bool Running() const { return run_ && run_->Running(); }

@@ -93,6 +93,13 @@ public:
     // renaming: the source's path and where the renumbered text lies.
     virtual void FileRenumbered(std::string_view /*source_path*/,
                                 std::string_view /*renumbered_path*/, int /*result*/) {}
+    // True for a host of a preview that keeps the renumbered texts and the
+    // log in memory: the run writes nothing, not even into the destination
+    // folder, which need not exist; it renumbers no file in place and tells
+    // TextRenumbered instead of FileRenumbered.  Read once per run.
+    virtual bool KeepsTextsInMemory() { return false; }
+    virtual void TextRenumbered(std::string_view /*source_path*/,
+                                std::string_view /*renumbered_text*/, int /*result*/) {}
     // False for a host whose destination is a private scratch folder, where
     // an output may be written over by the next file of the same name.
     virtual bool KeepsOutputs() { return true; }

@@ -5,7 +5,6 @@
 #include "batch/run_state.h"
 #include "platform/folder_identities.h"
 #include "platform/platform_path.h"
-#include "renumber/renumber_source_file.h"
 
 #include <optional>
 #include <string>
@@ -13,10 +12,14 @@
 
 namespace vornel {
 
-// Trims the destination text, appends a separator and checks that the folder
-// exists; stores the result in destination_folder.  On a missing folder shows
-// the message under `caption` and returns false.
-bool PrepareDestinationFolder(BatchHost& host, std::string_view caption);
+// The destination folder of a run from the text typed for it: trimmed, with
+// a separator appended; empty when nothing was typed.
+std::string DestinationFolderOf(std::string_view typed);
+
+// The run's destination folder (DestinationFolderOf the host's text), once it
+// is checked to exist; empty for none.  On a missing folder shows the message
+// under `caption` and gives nothing.
+std::optional<std::string> PrepareDestinationFolder(BatchHost& host, std::string_view caption);
 
 // Fixed form for ".f", ".for", ".f77", ".ftn" and ".fpp" in any letter case;
 // free form otherwise.
@@ -63,17 +66,14 @@ private:
 // `folders` each folder is looked up once for the run.
 bool WritesBesideSource(const platform::PathParts& source, const std::string& destination,
                         platform::FolderIdentities* folders = nullptr);
-// The same for the run's destination_folder.
-bool WritesBesideSource(const platform::PathParts& source,
-                        platform::FolderIdentities* folders = nullptr);
 
-// The folder that receives entry i's outputs: destination_folder with the
-// host's subfolder of the entry below it; empty when the run has no
+// The folder that receives entry i's outputs: the run's destination folder
+// with the host's subfolder of the entry below it; empty when the run has no
 // destination folder.
-std::string DestinationFor(BatchHost& host, int i);
+std::string DestinationFor(BatchHost& host, const std::string& destination_folder, int i);
 
-// Makes `folder` and the folders above it up to destination_folder, which
-// exists; true when it stands as a folder afterwards.  On failure `reason`
+// Makes `folder` and the folders above it up to the run's destination
+// folder, which exists; true when it stands as a folder afterwards.  On failure `reason`
 // tells why.
 bool MakeDestinationSubfolder(const std::string& folder, std::string& reason);
 

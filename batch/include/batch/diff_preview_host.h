@@ -16,8 +16,13 @@ namespace vornel {
 struct DiffPreviewSettings {
     // An existing private folder (without a trailing separator) that the
     // caller removes after the run, once the renumbering log is closed.
+    // With in_memory, the name the outputs are given in it, which is never
+    // made: the renumbered texts and the log stay in memory.
     std::string preview_folder;
     DiffColor color = DiffColor::never;
+    // The renumbered texts are kept in memory wherever the real run could
+    // write (the run's verification is then off: the caller sees to that).
+    bool in_memory = false;
 };
 
 class DiffPreviewHost : public BatchHost {
@@ -55,6 +60,11 @@ public:
     verify::VerifySettings VerifyChoice() override { return front_end_.VerifyChoice(); }
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
+    // A destination the real run would refuse is handed on, and then the
+    // run goes through the private folder to fail as that run would.
+    bool KeepsTextsInMemory() override;
+    void TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                        int result) override;
     // The record names the output where the real run would put it.
     void FileDone(const FileRecord& record) override;
 
@@ -65,6 +75,10 @@ public:
     bool output_failed() const { return output_failed_; }
 
 private:
+    // Writes the diff of the source's text and its renumbered text.
+    void WriteDiff(std::string_view source_path, const std::string& before, std::string_view after);
+    void SourceNotRead(std::string_view source_path, bool source_read);
+
     BatchHost& front_end_;
     DiffPreviewSettings settings_;
     std::ostream& out_;

@@ -11,6 +11,7 @@
 #include "batch/file_record.h"
 #include "batch/run_state.h"
 #include "modernize/modernize_engine.h"
+#include "renumber/renumber_engine.h"
 
 #include <string>
 #include <string_view>
@@ -20,12 +21,12 @@ namespace vornel {
 struct ModernizeRunSettings {
     modernize::ModernizeSettings engine; // its form is decided for each file
     bool write = true; // false: a preview (diff, check) that writes nothing, log included
-    // The modernized text is then renumbered in the same run, from `start`
-    // by `increment`, before it is verified and written.
+    // The modernized text is then renumbered in the same run, before it is
+    // verified and written, with these settings (start, increment, per unit,
+    // label limit); the debug lines, the columns 73-80 and the line length
+    // are the modernizing engine's.
     bool renumber_after = false;
-    int start = 100;
-    int increment = 10;
-    bool per_unit = false; // each program unit renumbered on its own
+    renumber::RenumberSettings renumbering;
 };
 
 // What became of a file: the result every run's records give.

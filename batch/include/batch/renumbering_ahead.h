@@ -98,7 +98,8 @@ private:
     std::condition_variable finished_;
     // Set when the run ends: verifications still running are given up.
     std::atomic<bool> abandoned_{false};
-    std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs
+    std::atomic<int> verifications_ahead_{0}; // compilers running ahead, across the workers
+    std::unique_ptr<JobPool> pool_;           // destroyed first: its workers use the jobs
 };
 
 } // namespace vornel

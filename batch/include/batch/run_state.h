@@ -8,7 +8,6 @@ namespace vornel {
 
 extern bool run_active;          // a renumbering or splitting run is in progress
 extern bool interrupt_requested; // the user asked to stop; read by PumpBetweenFiles
-extern std::string destination_folder;
 
 // How a run ended, returned by both runs; the front ends turn it into an exit
 // status.

@@ -30,8 +30,9 @@ namespace vornel {
 
 class SplittingAhead {
 public:
-    // `form_for` gives the form of a file from its extension, called in list order.
-    SplittingAhead(BatchHost& host, int jobs,
+    // `form_for` gives the form of a file from its extension, called in list
+    // order; `destination_folder` is the run's (empty for none).
+    SplittingAhead(BatchHost& host, std::string destination_folder, int jobs,
                    std::function<int(const std::string& extension)> form_for);
     ~SplittingAhead();
     SplittingAhead(const SplittingAhead&) = delete;
@@ -58,6 +59,7 @@ private:
     std::string WorkerStagingFolder(const std::string& parent);
 
     BatchHost& host_;
+    const std::string destination_folder_;
     const int group_size_; // files per task
     const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;

@@ -23,15 +23,15 @@ namespace vornel {
 // What is the same for every job of a run.
 struct StagingSettings {
     std::string destination_folder; // empty or ending with a separator
-    int start = 100;
-    int increment = 10;
-    bool debug_as_comment = true;
-    bool truncate_73_80 = true;
-    bool per_unit = false;
-    int max_labels = 1000;
+    renumber::RenumberSettings renumbering;
     verify::VerifySettings verification;
-    int fixed_line_length = 72;
-    std::vector<std::string> include_folders = {}; // where included files are looked for
+    // The compilers that the run's workers have running ahead at once; none:
+    // no file is verified ahead.
+    std::atomic<int>* verifications_ahead = nullptr;
+    // A preview's run, which keeps the renumbered texts in memory: no file
+    // is renumbered in place, no folder is made, each text goes into
+    // staged_text (and the run does not verify).
+    bool in_memory = false;
 };
 
 struct StagedRenumbering {
@@ -53,8 +53,10 @@ struct StagedRenumbering {
     // has claimed the in-place names, the file replaces the source from
     // there, or takes the scratch name where it is to stay beside it.
     std::string in_place_output;
-    // Set by the worker: where it writes the renumbered file instead.
+    // Set by the worker: where it writes the renumbered file instead, or, in
+    // memory, the renumbered text.
     std::string staged_output;
+    std::string staged_text;
     // Set by the worker: what the source was just before it was read.
     std::optional<platform::FileVersion> read_version;
     // Outside the source's folder: the worker's folder held open, and the
@@ -109,6 +111,8 @@ struct StagingFolder {
 // costs the run's end about a millisecond.
 struct RenumberingWorker {
     static constexpr int kStagingFolders = 2;
+    // The run's settings, its log kept in memory for the file's turn.
+    explicit RenumberingWorker(const renumber::RenumberSettings& settings);
     renumber::RenumberEngine engine;
     StagingFolder staging[kStagingFolders];
     int current_folder = 0;

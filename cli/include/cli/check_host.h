@@ -19,10 +19,15 @@ public:
 
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
+    void TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                        int result) override;
 
     const std::vector<std::string>& changed_files() const { return changed_files_; }
 
 private:
+    // Names the source when its text differs from `after`.
+    void Compare(std::string_view source_path, std::string_view after);
+
     std::ostream& listing_;
     std::vector<std::string> changed_files_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "batch/batch_host.h"
+#include "renumber/renumber_engine.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -26,15 +27,12 @@ struct ConsoleOptions {
     std::string start_text = "100";    // as typed; the batch reads and checks it
     std::string increment_text = "10"; // as typed; see ConsoleHost::IncrementValue
     FormOption form = FormOption::Auto;
-    bool debug_as_comment = true;
-    bool truncate_73_80 = true;
-    int fixed_line_length = 72; // --fixed-line-length; 0: no limit
-    std::string destination;    // as typed; empty: in place (renumber) or beside the source (split)
-    int max_labels = 1000;
-    // --include-path: folders where included files are looked for after the
-    // including file's, in order
-    std::vector<std::string> include_path;
-    bool per_unit = false;   // each program unit numbered on its own
+    // --debug-lines, --columns-73-80, --fixed-line-length (0: no limit),
+    // --max-labels, --include-path and --per-unit, as the renumbering engine
+    // takes them (modernize takes the first three too).  Its start and
+    // increment are not read: the texts above are what the batch checks.
+    renumber::RenumberSettings renumbering;
+    std::string destination; // as typed; empty: in place (renumber) or beside the source (split)
     bool assume_yes = false; // answer every question with its first choice
     bool assume_no = false;  // answer a file's question with Cancel: the run stops there
     bool quiet = false;      // -q: errors and warnings only

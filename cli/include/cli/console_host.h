@@ -53,7 +53,9 @@ public:
     bool Truncate73to80() override;
     int FixedLineLength() override;
     int MaxLabels() override;
-    std::vector<std::string> IncludeFolders() override { return options_.include_path; }
+    std::vector<std::string> IncludeFolders() override {
+        return options_.renumbering.include_folders;
+    }
     int Jobs() override;
     BackupChoice Backup() override;
     void Note(std::string_view text) override;

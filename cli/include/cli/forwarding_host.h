@@ -42,6 +42,11 @@ public:
                         int result) override {
         inner_.FileRenumbered(source_path, renumbered_path, result);
     }
+    bool KeepsTextsInMemory() override { return inner_.KeepsTextsInMemory(); }
+    void TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                        int result) override {
+        inner_.TextRenumbered(source_path, renumbered_text, result);
+    }
     void FileDone(const FileRecord& record) override { inner_.FileDone(record); }
     bool KeepsOutputs() override { return inner_.KeepsOutputs(); }
     void BeforeInPlaceSwap(const InPlaceSwap& swap) override { inner_.BeforeInPlaceSwap(swap); }

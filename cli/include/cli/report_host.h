@@ -34,6 +34,8 @@ public:
 
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
+    void TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                        int result) override;
     void FileDone(const FileRecord& record) override;
 
     // A preview's outputs, in `preview_folder`, are noted where the real run

@@ -13,15 +13,15 @@
 namespace vornel::cli {
 
 // Runs the filter and returns the exit status (0 renumbered, 1 not).  The
-// engine works on files: the text is put into a private temporary folder,
-// made afresh and removed afterwards, under the file name of --stdin-name so
-// that the form follows its extension.
+// text is renumbered in memory, where nothing is written but the outputs
+// asked for (--log, --report-json); only --verify puts it into a private
+// temporary folder, as the compiler reads files.
 int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& err);
 
-// The name the text goes by in the temporary folder: the last part of
-// `stdin_name`, or "stdin" when that gives no usable file name (and
-// "stdin.log" for the renumbering log's own name).
+// The file name the text goes by in messages, whose extension chooses its
+// form: the last part of `stdin_name`, or "stdin" when that gives no usable
+// file name (and "stdin.log" for the renumbering log's own name).
 std::string FilterFileName(const std::string& stdin_name);
 
 } // namespace vornel::cli

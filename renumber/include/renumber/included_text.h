@@ -44,9 +44,11 @@ struct IncludedTextCheck {
     std::vector<IncludeDirective> missing; // named by the source, not found
 };
 
-// Reads the text included by `includes` (of the source at `source_path`,
-// read with `settings`, nested includes too) and the `defines`.
-IncludedTextCheck check_included_text(std::string_view source_path,
+// Reads the text included by `includes` (of a source whose own folder, where
+// included files are looked for first, is `source_folder`: empty or ending
+// with a separator; read with `settings`, nested includes too) and the
+// `defines`.
+IncludedTextCheck check_included_text(const std::string& source_folder,
                                       const std::vector<IncludeDirective>& includes,
                                       const std::vector<DefineDirective>& defines,
                                       const std::vector<std::string>& include_folders,

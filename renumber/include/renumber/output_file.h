@@ -3,7 +3,8 @@
 // success.  The file is always a new one of our own: it takes its name when
 // it is complete, or, for a log, at once; an existing file, hard link or
 // symbolic link of that name is replaced, never written through.  The lines are gathered in blocks
-// of BLOCK_SIZE bytes, each given to the system in one write.
+// of BLOCK_SIZE bytes, each given to the system in one write.  Or the text
+// is kept in a string of the caller's instead: then nothing is written.
 #pragma once
 
 #include "platform/safe_files.h"
@@ -29,7 +30,9 @@ public:
     bool create(const std::string& path, std::string_view line_end, std::string_view like = {});
     // Replaces the file at `path` with a new, empty one now.
     bool create_at_once(const std::string& path, std::string_view line_end);
-    bool is_open() const { return file_ != nullptr; }
+    // Keeps the lines in `text`, emptied now, until close().
+    void create_in_memory(std::string& text, std::string_view line_end);
+    bool is_open() const { return file_ != nullptr || memory_ != nullptr; }
 
     void write_line(std::string_view text) { write_line(text, text.size()); }
     // Bytes written as they stand, without a line end of their own.
@@ -62,6 +65,7 @@ private:
     platform::ReplacingFile replacing_; // a file started by create()
     platform::FilePointer at_once_;     // a file started by create_at_once()
     std::FILE* file_ = nullptr;
+    std::string* memory_ = nullptr; // the text kept in memory, when it is
     std::string line_end_ = "\n";
     std::string block_;
     std::string prefix_;

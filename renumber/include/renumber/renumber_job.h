@@ -37,6 +37,13 @@ struct JobRequest {
     std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES; // RenumberSettings
     // Folders where included files are looked for after the including file's.
     std::vector<std::string> include_folders;
+    // A text in memory instead of the file at source_path, which is then only
+    // the name the log gives it; its renumbered text goes into output_text
+    // and its log lines stay in memory.  text_folder is where its included
+    // files are looked for first.
+    const std::string_view* text = nullptr;
+    std::string_view text_folder;
+    std::string* output_text = nullptr;
 };
 
 // Where a job stands: the source line being looked at, for the log line of a

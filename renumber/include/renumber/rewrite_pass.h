@@ -27,6 +27,8 @@ struct RewriteFiles {
     // The name the file takes instead when the job leaves it aside; empty:
     // output_path whatever the result.
     std::string_view aside_path = {};
+    // When given, the renumbered text is kept here instead of a file.
+    std::string* output_text = nullptr;
 };
 
 // Returns renumber_status: 0, or the code of the last event of the file

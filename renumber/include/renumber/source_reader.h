@@ -51,6 +51,8 @@ public:
     SourceReader& operator=(const SourceReader&) = delete;
 
     bool open(const std::string& path);
+    // Reads `text` from now on, as if it were the file's content.
+    void open_text(std::string_view text);
     void close();
     // Back to the first line; a file of up to 1 MiB is not read again.
     bool rewind();

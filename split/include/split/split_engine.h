@@ -46,10 +46,10 @@ public:
     // engine.
     using LineObserver = std::function<void(std::size_t line_number)>;
 
-    SplitEngine() = default;
-    explicit SplitEngine(LineObserver observer) : observer_(std::move(observer)) {}
+    explicit SplitEngine(SplitSettings settings = {}, LineObserver observer = {})
+        : settings_(std::move(settings)), observer_(std::move(observer)) {}
 
-    SplitSettings settings;
+    const SplitSettings& settings() const { return settings_; }
 
     // Splits the source into `unit_folder`, which exists (with a staging
     // prefix: need not exist yet).  The unit files an earlier log of the
@@ -64,6 +64,7 @@ public:
     std::string take_unlogged_text();
 
 private:
+    SplitSettings settings_;
     LineObserver observer_;
     std::vector<std::string> staged_files_;
     std::string unlogged_text_;
@@ -72,8 +73,5 @@ private:
 // Writes messages given before a job's log was open (lines ended) to the
 // diagnostic stream, as a job at its turn writes them.
 void write_unlogged_text(std::string_view text);
-
-// The engine behind the process-wide split_source_file.
-SplitEngine& default_split_engine();
 
 } // namespace vornel::split
