@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace vornel::fortran {
@@ -165,32 +166,38 @@ bool SourceReader::take(Taken& taken) {
         starved_ = goes_on_;
         return false;
     }
-    PhysicalLine line;
+    taken.blanked = 0;
+    taken.preprocessor_before = preprocessor_continues_;
+    PhysicalLine& line = taken.line;
+    line = PhysicalLine{};
     line.number = ++line_number_;
     line.offset = base_ + pos_;
     // The line ends at the first LF, or at a CR that ends one.
-    const std::string_view rest = source_.substr(pos_);
-    std::size_t end = source_.size();
-    if (const std::size_t lf = rest.find('\n'); lf != std::string_view::npos) {
-        end = pos_ + lf;
+    const char* const begin = source_.data();
+    const std::size_t size = source_.size();
+    std::size_t end = size;
+    if (const void* lf = std::memchr(begin + pos_, '\n', size - pos_); lf != nullptr) {
+        end = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
     }
     // A text without CR (most are) is not searched for one line by line.
-    for (std::size_t cr = has_cr_ ? rest.substr(0, end - pos_).find('\r') : std::string_view::npos;
-         cr != std::string_view::npos; cr = rest.substr(0, end - pos_).find('\r', cr + 1)) {
-        const std::size_t at = pos_ + cr;
-        if (at + 1 == source_.size() || source_[at + 1] == '\n' || settings_.lone_cr_ends_line) {
-            end = at;
-            break;
+    if (has_cr_) {
+        for (const void* cr = std::memchr(begin + pos_, '\r', end - pos_); cr != nullptr;) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+            if (at + 1 == size || begin[at + 1] == '\n' || settings_.lone_cr_ends_line) {
+                end = at;
+                break;
+            }
+            cr = std::memchr(begin + at + 1, '\r', end - at - 1);
         }
     }
     line.text = source_.substr(pos_, end - pos_);
     std::size_t end_length = 0;
-    if (end < source_.size()) {
-        const std::string_view rest = source_.substr(end);
-        if (rest.compare(0, 2, "\r\n") == 0) {
+    if (end < size) {
+        if (begin[end] == '\r' && end + 1 < size && begin[end + 1] == '\n') {
             end_length = 2;
-        } else if (settings_.lone_cr_ends_line && settings_.cr_cr_lf_is_one_line_end &&
-                   rest.compare(0, 3, "\r\r\n") == 0) {
+        } else if (begin[end] == '\r' && settings_.lone_cr_ends_line &&
+                   settings_.cr_cr_lf_is_one_line_end && end + 2 < size && begin[end + 1] == '\r' &&
+                   begin[end + 2] == '\n') {
             end_length = 3;
         } else {
             end_length = 1;
@@ -198,9 +205,6 @@ bool SourceReader::take(Taken& taken) {
     }
     line.line_end = source_.substr(end, end_length);
     pos_ = end + end_length;
-    taken = Taken{};
-    taken.line = line;
-    taken.preprocessor_before = preprocessor_continues_;
     classify(taken);
     return true;
 }
@@ -208,7 +212,13 @@ bool SourceReader::take(Taken& taken) {
 void SourceReader::classify(Taken& taken) {
     PhysicalLine& line = taken.line;
     const std::string_view text = line.text;
-    const std::size_t first_text = text.find_first_not_of(" \t");
+    // Fixed form needs the first character other than a blank only for
+    // these settings.
+    const bool wants_first_text = settings_.form == SourceForm::free ||
+                                  settings_.indented_preprocessor_lines ||
+                                  settings_.dollar_lines_as_comments;
+    const std::size_t first_text =
+        wants_first_text ? text.find_first_not_of(" \t") : std::string_view::npos;
     const bool indented_hash = settings_.indented_preprocessor_lines &&
                                first_text != std::string_view::npos && text[first_text] == '#';
     if (preprocessor_continues_ || is_preprocessor_line(text) || indented_hash) {

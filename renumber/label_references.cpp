@@ -124,7 +124,7 @@ void LabelCollector::add(const fortran::LogicalLine& line,
             }
         }
     }
-    const fortran::LabelFindings findings = fortran::find_labels(line, form_);
+    const fortran::LabelFindings& findings = finder_.find(line);
     if (findings.definition) {
         const fortran::StatementLabel& label = findings.definition;
         const int first = static_cast<int>(label.first.column);
@@ -158,7 +158,7 @@ void LabelCollector::add_debug_reading(const fortran::LogicalLine& line) {
     if (!line.is_statement) {
         return;
     }
-    const fortran::LabelFindings findings = fortran::find_labels(line, form_);
+    const fortran::LabelFindings& findings = finder_.find(line);
     for (const fortran::LabelReference& reference : findings.references) {
         const int number = static_cast<int>(reference.place.first.line);
         if (reference.place.number != 0 &&
