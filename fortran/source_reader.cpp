@@ -157,9 +157,8 @@ SourceReader::SourceReader(std::string_view text, ReaderSettings settings)
     : source_(text), settings_(settings), has_cr_(text.find('\r') != std::string_view::npos) {}
 
 bool SourceReader::take(Taken& taken) {
-    if (!ahead_.empty()) {
-        taken = std::move(ahead_.back());
-        ahead_.pop_back();
+    if (ahead_next_ < ahead_.size()) {
+        taken = ahead_[ahead_next_++];
         return true;
     }
     if (pos_ >= source_.size()) {
@@ -517,6 +516,7 @@ void SourceReader::go_back() {
     line_number_ = resume_.line_number;
     preprocessor_continues_ = resume_.preprocessor_continues;
     ahead_.clear();
+    ahead_next_ = 0;
     between_.clear();
     free_continues_ = false;
     state_ = {};
@@ -524,10 +524,10 @@ void SourceReader::go_back() {
 
 bool SourceReader::next(LogicalLine& logical) {
     if (goes_on_) {
-        if (ahead_.empty()) {
+        if (ahead_next_ == ahead_.size()) {
             resume_ = {pos_, line_number_, preprocessor_continues_};
         } else {
-            const Taken& first = ahead_.back();
+            const Taken& first = ahead_[ahead_next_];
             resume_ = {first.line.offset - base_, first.line.number - 1, first.preprocessor_before};
         }
     }
@@ -578,8 +578,9 @@ bool SourceReader::next(LogicalLine& logical) {
             append_fixed(logical, taken, false);
             logical.lines.push_back(taken.line);
         }
-        ahead_.assign(std::make_move_iterator(between.rbegin()),
-                      std::make_move_iterator(between.rend()));
+        // Every line given back before has been taken again by now.
+        std::swap(ahead_, between);
+        ahead_next_ = 0;
     } else {
         while (free_continues_ && take(taken)) {
             if (taken.line.is_code()) {
@@ -609,19 +610,9 @@ std::vector<LogicalLine> read_logical_lines(std::string_view text, const ReaderS
     return lines;
 }
 
-std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form) {
-    if (!line.is_code()) {
-        return 0;
-    }
-    const std::string_view text = line.text;
-    if (form == SourceForm::fixed) {
-        // A code line with one of these in column 1 is a conditional line.
-        return text.size() >= 2 && text[1] == '$' &&
-                       std::string_view("!cC*").find(text[0]) != std::string_view::npos
-                   ? 1
-                   : 0;
-    }
+std::size_t free_conditional_sentinel_column(const PhysicalLine& line) {
     // A free-form code line that begins with "!" is a conditional line.
+    const std::string_view text = line.text;
     const std::size_t first = text.find_first_not_of(" \t");
     return first != std::string_view::npos && text[first] == '!' ? first + 1 : 0;
 }

@@ -80,7 +80,11 @@ void LabelCollector::add(const fortran::LogicalLine& line,
                          const std::function<void(const fortran::LogicalLine&)>& on_line) {
     std::vector<ReferenceRecord>& records = labels_.references;
     for (const fortran::PhysicalLine& physical : line.lines) {
-        labels_.lines.resize(physical.number + 1);
+        if (labels_.lines.size() == physical.number) {
+            labels_.lines.emplace_back(); // lines come one after another
+        } else {
+            labels_.lines.resize(physical.number + 1);
+        }
         if (physical.is_code()) {
             labels_.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
                                               physical.kind ==
