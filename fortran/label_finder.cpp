@@ -65,8 +65,10 @@ constexpr std::size_t KEYWORD_READ_LENGTH = 11;
 // for digits, parentheses, commas or "=" sees into one.
 class Finder {
 public:
-    Finder(const LogicalLine& line, SourceForm form, LabelFindings& findings)
-        : line_(line), fixed_(form == SourceForm::fixed), findings_(findings), text_(line.text) {
+    // `text` is storage of the caller's, reused from line to line.
+    Finder(const LogicalLine& line, SourceForm form, LabelFindings& findings, std::string& text)
+        : line_(line), fixed_(form == SourceForm::fixed), findings_(findings), text_(text) {
+        text_.assign(line.text);
         for (const ConstantSpan& span : line.constants) {
             std::fill(text_.begin() + static_cast<std::ptrdiff_t>(span.begin),
                       text_.begin() + static_cast<std::ptrdiff_t>(span.end), IN_CONSTANT);
@@ -466,29 +468,36 @@ private:
     const LogicalLine& line_;
     const bool fixed_;
     LabelFindings& findings_;
-    std::string text_;
+    std::string& text_;
     std::size_t statement_ = 0;
     std::size_t end_ = 0;
 };
 
 } // namespace
 
-LabelFindings find_labels(const LogicalLine& line, SourceForm form) {
-    LabelFindings findings;
+const LabelFindings& LabelFinder::find(const LogicalLine& line) {
+    findings_.definition = {};
+    findings_.references.clear();
+    findings_.doubts.clear();
     if (!line.is_statement) {
-        return findings;
+        return findings_;
     }
-    findings.definition = line.label;
+    findings_.definition = line.label;
     // Every reference and every doubt stands at a digit: most statements
     // hold none and need no reading.
     if (std::none_of(line.text.begin(), line.text.end(), is_digit)) {
-        return findings;
+        return findings_;
     }
-    Finder finder(line, form, findings);
+    Finder finder(line, form_, findings_, text_);
     for (std::size_t i = 0; i < line.statements.size(); ++i) {
         finder.statement(i, line.statements[i].begin, line.statements[i].end);
     }
-    return findings;
+    return findings_;
+}
+
+LabelFindings find_labels(const LogicalLine& line, SourceForm form) {
+    LabelFinder finder(form);
+    return finder.find(line);
 }
 
 } // namespace vornel::fortran

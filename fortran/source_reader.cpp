@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace vornel::fortran {
@@ -156,41 +157,46 @@ SourceReader::SourceReader(std::string_view text, ReaderSettings settings)
     : source_(text), settings_(settings), has_cr_(text.find('\r') != std::string_view::npos) {}
 
 bool SourceReader::take(Taken& taken) {
-    if (!ahead_.empty()) {
-        taken = std::move(ahead_.back());
-        ahead_.pop_back();
+    if (ahead_next_ < ahead_.size()) {
+        taken = ahead_[ahead_next_++];
         return true;
     }
     if (pos_ >= source_.size()) {
         starved_ = goes_on_;
         return false;
     }
-    PhysicalLine line;
+    taken.blanked = 0;
+    taken.preprocessor_before = preprocessor_continues_;
+    PhysicalLine& line = taken.line;
+    line = PhysicalLine{};
     line.number = ++line_number_;
     line.offset = base_ + pos_;
     // The line ends at the first LF, or at a CR that ends one.
-    const std::string_view rest = source_.substr(pos_);
-    std::size_t end = source_.size();
-    if (const std::size_t lf = rest.find('\n'); lf != std::string_view::npos) {
-        end = pos_ + lf;
+    const char* const begin = source_.data();
+    const std::size_t size = source_.size();
+    std::size_t end = size;
+    if (const void* lf = std::memchr(begin + pos_, '\n', size - pos_); lf != nullptr) {
+        end = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
     }
     // A text without CR (most are) is not searched for one line by line.
-    for (std::size_t cr = has_cr_ ? rest.substr(0, end - pos_).find('\r') : std::string_view::npos;
-         cr != std::string_view::npos; cr = rest.substr(0, end - pos_).find('\r', cr + 1)) {
-        const std::size_t at = pos_ + cr;
-        if (at + 1 == source_.size() || source_[at + 1] == '\n' || settings_.lone_cr_ends_line) {
-            end = at;
-            break;
+    if (has_cr_) {
+        for (const void* cr = std::memchr(begin + pos_, '\r', end - pos_); cr != nullptr;) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+            if (at + 1 == size || begin[at + 1] == '\n' || settings_.lone_cr_ends_line) {
+                end = at;
+                break;
+            }
+            cr = std::memchr(begin + at + 1, '\r', end - at - 1);
         }
     }
     line.text = source_.substr(pos_, end - pos_);
     std::size_t end_length = 0;
-    if (end < source_.size()) {
-        const std::string_view rest = source_.substr(end);
-        if (rest.compare(0, 2, "\r\n") == 0) {
+    if (end < size) {
+        if (begin[end] == '\r' && end + 1 < size && begin[end + 1] == '\n') {
             end_length = 2;
-        } else if (settings_.lone_cr_ends_line && settings_.cr_cr_lf_is_one_line_end &&
-                   rest.compare(0, 3, "\r\r\n") == 0) {
+        } else if (begin[end] == '\r' && settings_.lone_cr_ends_line &&
+                   settings_.cr_cr_lf_is_one_line_end && end + 2 < size && begin[end + 1] == '\r' &&
+                   begin[end + 2] == '\n') {
             end_length = 3;
         } else {
             end_length = 1;
@@ -198,9 +204,6 @@ bool SourceReader::take(Taken& taken) {
     }
     line.line_end = source_.substr(end, end_length);
     pos_ = end + end_length;
-    taken = Taken{};
-    taken.line = line;
-    taken.preprocessor_before = preprocessor_continues_;
     classify(taken);
     return true;
 }
@@ -208,7 +211,13 @@ bool SourceReader::take(Taken& taken) {
 void SourceReader::classify(Taken& taken) {
     PhysicalLine& line = taken.line;
     const std::string_view text = line.text;
-    const std::size_t first_text = text.find_first_not_of(" \t");
+    // Fixed form needs the first character other than a blank only for
+    // these settings.
+    const bool wants_first_text = settings_.form == SourceForm::free ||
+                                  settings_.indented_preprocessor_lines ||
+                                  settings_.dollar_lines_as_comments;
+    const std::size_t first_text =
+        wants_first_text ? text.find_first_not_of(" \t") : std::string_view::npos;
     const bool indented_hash = settings_.indented_preprocessor_lines &&
                                first_text != std::string_view::npos && text[first_text] == '#';
     if (preprocessor_continues_ || is_preprocessor_line(text) || indented_hash) {
@@ -507,6 +516,7 @@ void SourceReader::go_back() {
     line_number_ = resume_.line_number;
     preprocessor_continues_ = resume_.preprocessor_continues;
     ahead_.clear();
+    ahead_next_ = 0;
     between_.clear();
     free_continues_ = false;
     state_ = {};
@@ -514,10 +524,10 @@ void SourceReader::go_back() {
 
 bool SourceReader::next(LogicalLine& logical) {
     if (goes_on_) {
-        if (ahead_.empty()) {
+        if (ahead_next_ == ahead_.size()) {
             resume_ = {pos_, line_number_, preprocessor_continues_};
         } else {
-            const Taken& first = ahead_.back();
+            const Taken& first = ahead_[ahead_next_];
             resume_ = {first.line.offset - base_, first.line.number - 1, first.preprocessor_before};
         }
     }
@@ -568,8 +578,9 @@ bool SourceReader::next(LogicalLine& logical) {
             append_fixed(logical, taken, false);
             logical.lines.push_back(taken.line);
         }
-        ahead_.assign(std::make_move_iterator(between.rbegin()),
-                      std::make_move_iterator(between.rend()));
+        // Every line given back before has been taken again by now.
+        std::swap(ahead_, between);
+        ahead_next_ = 0;
     } else {
         while (free_continues_ && take(taken)) {
             if (taken.line.is_code()) {
@@ -599,19 +610,9 @@ std::vector<LogicalLine> read_logical_lines(std::string_view text, const ReaderS
     return lines;
 }
 
-std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form) {
-    if (!line.is_code()) {
-        return 0;
-    }
-    const std::string_view text = line.text;
-    if (form == SourceForm::fixed) {
-        // A code line with one of these in column 1 is a conditional line.
-        return text.size() >= 2 && text[1] == '$' &&
-                       std::string_view("!cC*").find(text[0]) != std::string_view::npos
-                   ? 1
-                   : 0;
-    }
+std::size_t free_conditional_sentinel_column(const PhysicalLine& line) {
     // A free-form code line that begins with "!" is a conditional line.
+    const std::string_view text = line.text;
     const std::size_t first = text.find_first_not_of(" \t");
     return first != std::string_view::npos && text[first] == '!' ? first + 1 : 0;
 }

@@ -558,8 +558,10 @@ FilePointer replace_with_new_file(std::string_view target) {
 
 bool ReplacingFile::open(std::string_view target, std::string_view like) {
     discard();
-    if (!may_replace_entry(target))
+    const EntryKind kind = entry_kind(target);
+    if (kind != EntryKind::none && kind != EntryKind::regular && kind != EntryKind::link)
         return false;
+    target_was_free_ = kind == EntryKind::none;
     const PathParts parts = split_path(target);
     NewFile created =
         create_unique_file(parts.folder(), parts.file_name(), like.empty() ? 0666 : 0600);
@@ -580,8 +582,18 @@ bool ReplacingFile::commit() {
         return false;
     const bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
     const bool closed = std::fclose(file_.release()) == 0;
-    if (!written || !closed || !may_replace_entry(target_) ||
-        !rename_replacing(temporary_path_, target_)) {
+    // Where nothing stood under the name when the file was begun, a rename
+    // that replaces nothing puts it there without looking again; only when
+    // something has come meanwhile (or the host has no such rename) is the
+    // name looked at before it is replaced.  A rename that failed otherwise
+    // fails the commit, as the replacing one would.
+    FreeNameRename free = FreeNameRename::not_supported;
+    if (written && closed && target_was_free_)
+        free = rename_to_free_name(temporary_path_, target_);
+    const bool placed = free == FreeNameRename::renamed ||
+                        (free != FreeNameRename::failed && written && closed &&
+                         may_replace_entry(target_) && rename_replacing(temporary_path_, target_));
+    if (!placed) {
         remove_file(temporary_path_);
         temporary_path_.clear();
         return false;

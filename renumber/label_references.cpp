@@ -80,7 +80,11 @@ void LabelCollector::add(const fortran::LogicalLine& line,
                          const std::function<void(const fortran::LogicalLine&)>& on_line) {
     std::vector<ReferenceRecord>& records = labels_.references;
     for (const fortran::PhysicalLine& physical : line.lines) {
-        labels_.lines.resize(physical.number + 1);
+        if (labels_.lines.size() == physical.number) {
+            labels_.lines.emplace_back(); // lines come one after another
+        } else {
+            labels_.lines.resize(physical.number + 1);
+        }
         if (physical.is_code()) {
             labels_.lines[physical.number] = {static_cast<int>(physical.code_begin) + 1,
                                               physical.kind ==
@@ -124,7 +128,7 @@ void LabelCollector::add(const fortran::LogicalLine& line,
             }
         }
     }
-    const fortran::LabelFindings findings = fortran::find_labels(line, form_);
+    const fortran::LabelFindings& findings = finder_.find(line);
     if (findings.definition) {
         const fortran::StatementLabel& label = findings.definition;
         const int first = static_cast<int>(label.first.column);
@@ -158,7 +162,7 @@ void LabelCollector::add_debug_reading(const fortran::LogicalLine& line) {
     if (!line.is_statement) {
         return;
     }
-    const fortran::LabelFindings findings = fortran::find_labels(line, form_);
+    const fortran::LabelFindings& findings = finder_.find(line);
     for (const fortran::LabelReference& reference : findings.references) {
         const int number = static_cast<int>(reference.place.first.line);
         if (reference.place.number != 0 &&

@@ -290,6 +290,22 @@ void LineEditor::cut_long_line(int statement_start, bool continuation, bool ends
     restore_sequence_field(end);
 }
 
+void LineEditor::put_off_unedited(int statement_start, bool continuation, bool stable) {
+    put_off_carried_ = continuation ? constant_left_open() : OpenConstant{};
+    open_constant_ = {};
+    const int end = code_end();
+    const std::string_view kept = line_.first_columns(end);
+    if (stable) {
+        put_off_line_.view(kept);
+    } else {
+        put_off_text_.assign(kept.data(), kept.size());
+        put_off_line_.view(put_off_text_);
+    }
+    put_off_from_ = statement_start;
+    put_off_end_ = end;
+    scan_put_off_ = true;
+}
+
 OpenConstant LineEditor::constant_left_open() {
     if (scan_put_off_) {
         scan_put_off_ = false;

@@ -36,7 +36,9 @@ public:
           columns_(columns), editor_(options, table, output_, files.log, renumber_status_),
           drops_sequence_field_(options.fixed_form && options.truncate_73_80 &&
                                 options.fixed_line_length != NO_LINE_LIMIT &&
-                                options.fixed_line_length < FIXED_CARD_END) {}
+                                options.fixed_line_length < FIXED_CARD_END),
+          copies_unedited_lines_(options.fixed_form && options.fixed_line_length != NO_LINE_LIMIT) {
+    }
 
     int run();
 
@@ -52,6 +54,8 @@ private:
     const LabelDefinition* definition_here();
     // Whether this line's statement text runs on inside a constant.
     bool ends_in_constant();
+    // Whether references are recorded for this line.
+    bool references_here();
     // The sentinel of this line when it is an OpenMP conditional line.
     LineSentinel sentinel_here(std::string_view text);
 
@@ -83,6 +87,9 @@ private:
     int stopped_line_ = 0;
     // Truncation drops the columns after the statement field up to 80.
     const bool drops_sequence_field_;
+    // Fixed form with a line length: a statement line that nothing edits
+    // is written as it came, up to its code's end with truncation.
+    const bool copies_unedited_lines_;
 };
 
 int RewritePass::run() {
@@ -135,6 +142,14 @@ const LabelDefinition* RewritePass::definition_here() {
         return &definitions[next_definition_];
     }
     return nullptr;
+}
+
+bool RewritePass::references_here() {
+    const std::vector<ReferenceRecord>& references = labels_.references;
+    while (next_reference_ < references.size() && references[next_reference_].line < line_number_) {
+        ++next_reference_;
+    }
+    return next_reference_ < references.size() && references[next_reference_].line == line_number_;
 }
 
 bool RewritePass::ends_in_constant() {
@@ -273,6 +288,22 @@ void RewritePass::rewrite_line(std::string_view text) {
         line.size() > editor_.code_end() &&
         holds_text(line, editor_.code_end() + 1, fixed_card_end(line, options_.fixed_line_length));
     const int statement_start = kind.statement_start;
+    if (copies_unedited_lines_ && !editor_.has_held_over() && split.form_feeds.empty() &&
+        !editor_.sentinel().any() && !references_here() && definition_here() == nullptr) {
+        // Nothing to edit (most lines): neither cut nor moved, the line is
+        // written as it came, without the columns after its code when they
+        // are dropped, in one copy.
+        if (cuts_text) {
+            ++columns_.lines_cut;
+        }
+        editor_.put_off_unedited(statement_start, kind.continuation,
+                                 files_.source.holds_line(source_text));
+        const std::size_t length = options_.truncate_73_80
+                                       ? static_cast<std::size_t>(editor_.code_length())
+                                       : source_text.size();
+        output_.write_line(source_text.substr(0, length));
+        return;
+    }
     int p = statement_start;
     int shift = 0;
     if (editor_.has_held_over()) {

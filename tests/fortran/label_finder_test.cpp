@@ -137,4 +137,32 @@ TEST(LabelFinder, AFormFeedBeforeAStatementHidesNoReference) {
               (std::vector<Found>{{R::go_to, 20}}));
 }
 
+// A finder kept from line to line gives each line what a fresh one gives:
+// nothing of the line before it stays behind.
+TEST(LabelFinder, AFinderKeptFromLineToLineForgetsTheLineBefore) {
+    const std::string text = "   10 GO TO (20, 30), K\n"
+                             "      DO 1.5 I = 1, 2\n"
+                             "C     A COMMENT\n"
+                             "   20 X = Y\n"
+                             "      X = Y\n"
+                             "   30 READ (5, 40, END=10) X\n"
+                             "   40 FORMAT (I5)\n";
+    ReaderSettings settings;
+    settings.form = SourceForm::fixed;
+    LabelFinder finder(SourceForm::fixed);
+    for (const LogicalLine& line : read_logical_lines(text, settings)) {
+        const LabelFindings fresh = find_labels(line, SourceForm::fixed);
+        const LabelFindings& kept = finder.find(line);
+        EXPECT_EQ(kept.definition.number, fresh.definition.number);
+        ASSERT_EQ(kept.references.size(), fresh.references.size());
+        for (std::size_t i = 0; i < fresh.references.size(); ++i) {
+            EXPECT_EQ(kept.references[i].place.number, fresh.references[i].place.number);
+            EXPECT_EQ(kept.references[i].place.first.column,
+                      fresh.references[i].place.first.column);
+            EXPECT_EQ(kept.references[i].kind, fresh.references[i].kind);
+        }
+        EXPECT_EQ(kept.doubts.size(), fresh.doubts.size());
+    }
+}
+
 } // namespace

@@ -184,6 +184,32 @@ TEST_F(SafeFiles, ReplacingFileLeavesTheTargetUntilCommitted) {
     EXPECT_EQ(entry_kind(path("fifo.f")), EntryKind::other);
 }
 
+// A file begun where its name was free takes the name at once; what came
+// under the name meanwhile is looked at, replaced only when it may be.
+TEST_F(SafeFiles, ReplacingFileBegunAtAFreeNameLooksAgainAtWhatCameMeanwhile) {
+    enum class Meanwhile { nothing, file, fifo };
+    for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::file, Meanwhile::fifo}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
+        ReplacingFile output;
+        ASSERT_TRUE(output.open(path("new.f")));
+        std::fputs("new output", output.file());
+        if (meanwhile == Meanwhile::file) {
+            write(path("new.f"), "came meanwhile");
+        } else if (meanwhile == Meanwhile::fifo) {
+            ASSERT_EQ(mkfifo(path("new.f").c_str(), 0600), 0);
+        }
+        if (meanwhile == Meanwhile::fifo) {
+            EXPECT_FALSE(output.commit());
+            EXPECT_EQ(entry_kind(path("new.f")), EntryKind::other);
+        } else {
+            EXPECT_TRUE(output.commit());
+            EXPECT_EQ(read(path("new.f")), "new output");
+        }
+        EXPECT_EQ(entries(), 1u); // no temporary left behind
+        fs::remove(path("new.f"));
+    }
+}
+
 TEST_F(SafeFiles, ReplacingFileTakesTheModeOfTheFileItIsLike) {
     for (unsigned mode : {0600u, 0444u, 0750u}) {
         SCOPED_TRACE(mode);

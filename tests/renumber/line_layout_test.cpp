@@ -173,6 +173,23 @@ TEST(CutLongLine, LinesEndingInsideAConstantKeepItsText) {
     EXPECT_EQ(run.output, join_lines({"      CALL S(*1,  'AB", "     +CD')", "    1 END"}));
 }
 
+TEST(CutLongLine, AConstantOpenOverLinesLeftAsTheyWereIsKnownWhereALaterOneGrows) {
+    // The first two lines are written as they came; the third, grown past
+    // column 72, is cut where the constant they leave open has ended.
+    const std::string last =
+        "     +GH', B, C, D, E, F, G, H, P, Q, R, T, U, V, W, X, Y, Z,       *10)";
+    ASSERT_EQ(last.size(), 72u);
+    RenumberOptions grow;
+    grow.start = 90000;
+    const RenumberRun run =
+        renumber_text(join_lines({"      CALL S(A, 'AB", "     +CDEF", last, "   10 END"}), grow);
+    EXPECT_EQ(run.result, RENUMBER_OK) << run.log;
+    EXPECT_EQ(run.output,
+              join_lines({"      CALL S(A, 'AB", "     +CDEF",
+                          "     +GH', B, C, D, E, F, G, H, P, Q, R, T, U, V, W, X, Y, Z,       *",
+                          "     &90000)", "90000 END"}));
+}
+
 TEST(FreeFormLongLine, GrownPast132ItGoesOnWithAmpersands) {
     const std::string condition = "if (" + std::string(112, 'a') + " > 0) goto 10";
     ASSERT_EQ(condition.size(), 129u);

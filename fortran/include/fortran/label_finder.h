@@ -14,6 +14,7 @@
 #include "fortran/source_reader.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace vornel::fortran {
@@ -67,5 +68,20 @@ struct LabelFindings {
 
 // The labels of one logical line (no findings for a line that is no statement).
 LabelFindings find_labels(const LogicalLine& line, SourceForm form);
+
+// The same for one line after another, the findings and the finder's copy of
+// the text kept from line to line, so that reading a line allocates nothing
+// once they have grown to its size.
+class LabelFinder {
+public:
+    explicit LabelFinder(SourceForm form) : form_(form) {}
+    // The findings of `line`, valid until the next call.
+    const LabelFindings& find(const LogicalLine& line);
+
+private:
+    SourceForm form_;
+    LabelFindings findings_;
+    std::string text_;
+};
 
 } // namespace vornel::fortran

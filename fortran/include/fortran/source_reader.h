@@ -213,7 +213,8 @@ private:
     Resume resume_;
     std::size_t pos_ = 0;
     std::size_t line_number_ = 0;
-    std::vector<Taken> ahead_;   // lines read ahead and given back, the next last
+    std::vector<Taken> ahead_;   // lines read ahead and given back, in order
+    std::size_t ahead_next_ = 0; // the next of them to take again
     std::vector<Taken> between_; // fixed form: comment lines after a statement line
     bool preprocessor_continues_ = false;
     bool free_continues_ = false;
@@ -229,10 +230,27 @@ private:
     ScanState state_;
 };
 
+// conditional_sentinel_column (below) of a free-form code line: the column
+// of its "!" where "!" is its first character other than a blank.
+std::size_t free_conditional_sentinel_column(const PhysicalLine& line);
+
 // The column (1-based) of the sentinel ("!$", "c$", "*$") of an OpenMP
 // conditional line that a reader with conditional_lines_as_code took for
-// code; 0 for any other line.
-std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form);
+// code; 0 for any other line.  Asked of every line, so kept inline.
+inline std::size_t conditional_sentinel_column(const PhysicalLine& line, SourceForm form) {
+    if (!line.is_code()) {
+        return 0;
+    }
+    if (form != SourceForm::fixed) {
+        return free_conditional_sentinel_column(line);
+    }
+    // A code line with one of these in column 1 is a conditional line.
+    const std::string_view text = line.text;
+    return text.size() >= 2 && text[1] == '$' &&
+                   (text[0] == '!' || text[0] == 'c' || text[0] == 'C' || text[0] == '*')
+               ? 1
+               : 0;
+}
 
 // Whether the text holds an OpenMP conditional line with code in it.
 bool holds_conditional_lines(std::string_view text, ReaderSettings settings);

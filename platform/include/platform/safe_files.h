@@ -148,7 +148,10 @@ public:
     // false, with the target as it was, when any step failed.
     bool commit();
     // The file is to take `target` instead, a name in the same folder.
-    void retarget(std::string_view target) { target_ = std::string(target); }
+    void retarget(std::string_view target) {
+        target_ = std::string(target);
+        target_was_free_ = false;
+    }
     // Closes and removes the new file; the target stays as it was.
     void discard();
     // Closes the new file, which stays under temporary_path() for the caller
@@ -162,6 +165,7 @@ private:
     FilePointer file_;
     std::string target_;
     std::string temporary_path_;
+    bool target_was_free_ = false; // nothing stood under target_ at open()
 };
 
 // How a PlacedFile takes its name.

@@ -5,6 +5,7 @@
 // new numbers in at those columns, and copies the lines without a record.
 #pragma once
 
+#include "fortran/label_finder.h"
 #include "fortran/reader_settings.h"
 #include "fortran/source_reader.h"
 #include "renumber/included_text.h"
@@ -101,7 +102,7 @@ std::string_view without_leading_form_feeds(std::string_view text, std::string& 
 // The labels of the logical lines added, in order.
 class LabelCollector {
 public:
-    explicit LabelCollector(SourceForm form) : form_(form) {}
+    explicit LabelCollector(SourceForm form) : form_(form), finder_(form) {}
     void expect_lines(std::size_t count) { labels_.lines.reserve(count); }
     // Adds a logical line, shown first to `on_line` when given.
     void add(const fortran::LogicalLine& line,
@@ -116,6 +117,7 @@ public:
 
 private:
     SourceForm form_;
+    fortran::LabelFinder finder_;
     SourceLabels labels_;
     int statements_ = 0;
     std::vector<int> debug_lines_; // read as comments, in order

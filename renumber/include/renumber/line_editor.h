@@ -114,6 +114,12 @@ public:
     // next line (a quote in the last column that the next line's first quote
     // doubles), where the line's own columns cannot tell.
     void cut_long_line(int statement_start, bool continuation, bool ends_in_constant = false);
+    // What cut_long_line does for a fixed-form statement line that nothing
+    // edited, with a line length: the line is neither cut nor moved, and
+    // only the scan for the constant it leaves open is put off.  `stable`:
+    // the line's text stays where it is until the next statement line (the
+    // source is held whole), so that it is viewed rather than copied.
+    void put_off_unedited(int statement_start, bool continuation, bool stable);
 
     bool has_held_over() const { return !held_over_text_.empty(); }
     const std::string& held_over_text() const { return held_over_text_; }
@@ -176,9 +182,9 @@ private:
     // A statement line that was neither cut nor moved is scanned for the
     // constant it leaves open only when a continuation line asks: most lines
     // are followed by a line of another statement, for which nothing is open.
-    // Held: columns 1 to its last column (a copy in place, viewed by
-    // put_off_line_), the scan's first column and what the line before left
-    // open for it.
+    // Held: columns 1 to its last column (a copy in place, or the source's
+    // own text where it stays put, viewed by put_off_line_), the scan's
+    // first column and what the line before left open for it.
     std::string put_off_text_;
     WorkingLine put_off_line_;
     int put_off_from_ = 0;

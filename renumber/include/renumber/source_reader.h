@@ -11,6 +11,7 @@
 #include "platform/platform_path.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -77,6 +78,13 @@ public:
     // The same line as a view: of the read buffer where the line ends inside
     // it, else of `storage`.  Valid until the next read.
     ReadResult read_source_line(std::string_view& line, std::string& storage);
+    // Whether `line` views the text held whole, whose bytes stay where they
+    // are until the reader is opened again or closed.
+    bool holds_line(std::string_view line) const {
+        const std::less_equal<const char*> no_later;
+        return whole_text_read_ && !line.empty() && no_later(buffer_.data(), line.data()) &&
+               no_later(line.data() + line.size(), buffer_.data() + end_);
+    }
 
     // The text's encoding, as its first bytes show it.
     fortran::SourceEncoding encoding() const { return encoding_; }
