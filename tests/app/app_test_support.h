@@ -134,18 +134,32 @@ inline bool DropOnList(QListWidget* list, const QStringList& paths) {
     return drop.isAccepted();
 }
 
-// Runs `act` on the next modal dialog of type T once it is shown.
+// The polls of OnNextModal belong to the test that started them: each test's
+// end moves this on, and a poll of an earlier test stops instead of acting
+// on a later test's dialog (with references into a finished test).
+inline int modal_poll_generation = 0;
+
+template <typename T> struct ModalPoll {
+    std::function<void(T*)> act;
+    int generation;
+};
+
+template <typename T> inline void PollForModal(const std::shared_ptr<ModalPoll<T>>& poll) {
+    if (poll->generation != modal_poll_generation)
+        return;
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        poll->act(dialog);
+        return;
+    }
+    QTimer::singleShot(10, [poll] { PollForModal(poll); });
+}
+
+// Runs `act` on the next modal dialog of type T once it is shown, within
+// the test that asks for it.  Each tick's timer holds the poll, which holds
+// nothing of its own: it is gone once it acted or its test ended.
 template <typename T> inline void OnNextModal(std::function<void(T*)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            act(dialog);
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    auto poll = std::make_shared<ModalPoll<T>>(ModalPoll<T>{std::move(act), modal_poll_generation});
+    QTimer::singleShot(0, [poll] { PollForModal(poll); });
 }
 
 // Fake engines: count the files they were given and may act during a file.
@@ -199,6 +213,7 @@ public:
         return temp_->isValid();
     }
     void End() {
+        ++modal_poll_generation;
         SetMessageBoxHook(nullptr);
         QDir::setCurrent(saved_cwd_);
         temp_.reset();
