@@ -6,8 +6,28 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vornel {
+
+namespace {
+
+// Out of memory for more threads: from now on the threads share the C
+// library's heaps.  Its default gives each thread a heap of its own, for
+// which it reserves 64 MB of address space; under a limit that no longer
+// holds them, every allocation of a thread without a heap tries again,
+// and each try holds that much for a moment, so that the allocations of the
+// other threads fail at random.  The library takes the new number while it
+// has made at most eight heaps, as a run this short of memory has.
+void ShareHeapsAmongThreads() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+} // namespace
 
 JobPool::JobPool(int workers) {
     threads_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
@@ -17,6 +37,7 @@ JobPool::JobPool(int workers) {
         } catch (const std::system_error&) {
             // Out of threads or of memory for their stacks: half of those
             // started end again, so that the work itself finds memory.
+            ShareHeapsAmongThreads();
             const int kept = static_cast<int>(threads_.size()) / 2;
             {
                 std::lock_guard<std::mutex> lock(mutex_);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
@@ -276,11 +278,28 @@ ReadOnlyLifted::~ReadOnlyLifted() {
 #endif
 }
 
+// Called by destructors and cleanups, so it never throws: the name is
+// copied to the stack where it fits, and a name that cannot be converted for
+// want of memory is not removed (false).
 bool remove_file(std::string_view path) {
 #ifdef _WIN32
-    return DeleteFileW(wide_path(path).c_str()) != 0;
+    try {
+        return DeleteFileW(wide_path(path).c_str()) != 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 #else
-    return std::remove(std::string(path).c_str()) == 0;
+    char name[4096];
+    if (path.size() < sizeof name) {
+        std::memcpy(name, path.data(), path.size());
+        name[path.size()] = '\0';
+        return std::remove(name) == 0;
+    }
+    try {
+        return std::remove(std::string(path).c_str()) == 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 #endif
 }
 

@@ -130,6 +130,10 @@ bool OutputFile::close() {
         if (std::ferror(file_) != 0) {
             failed_ = true;
         }
+        // Forgotten before the stream is closed: the renaming may run out of
+        // memory, and the exception must not leave a closed stream to be
+        // flushed and closed again.
+        file_ = nullptr;
         if (replacing_.is_open()) {
             if (failed_) {
                 replacing_.discard();
@@ -139,7 +143,6 @@ bool OutputFile::close() {
         } else if (std::fclose(at_once_.release()) != 0) {
             failed_ = true;
         }
-        file_ = nullptr;
         block_.clear();
     }
     return !failed_;

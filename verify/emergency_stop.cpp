@@ -456,19 +456,16 @@ void stop_programs_and_remove_temp_folders_now() {
     remove_recorded_folders_now();
     remove_work_paths_now();
 #ifndef _WIN32
-    bool any = false;
     for (std::atomic<int>& slot : running_groups) {
         const int group = slot.load();
-        if (group > 0) {
+        if (group > 0)
             kill(-group, SIGKILL);
-            any = true;
-        }
     }
 #if defined(__linux__) && defined(SYS_getdents64)
-    if (any)
-        end_all_children_now();
-#else
-    (void)any;
+    // Whether or not a group is recorded now: a thread whose compiler has
+    // just ended gives its group back before it ends the compiler's orphans,
+    // which are children of this process by then.
+    end_all_children_now();
 #endif
 #endif
     remove_recorded_folders_now();

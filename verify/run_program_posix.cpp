@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -96,12 +97,23 @@ void end_orphans(const std::vector<pid_t>& before) {
 
 // Starts the program in a process group of its own, with its output in the
 // file, and with the death of this process as its own (Linux); the pid, or
-// -1 with `error` set.
+// -1 with `error` set.  The group is recorded for an emergency stop before
+// the program is let go to exec: until then the child waits on `go`, so
+// that no program runs, or starts children, that a stop would not find.
 pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp,
                     const std::string& output_path, std::string& error) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
+        return -1;
+    }
+    // A socket, not a pipe: a child already dead makes the send fail
+    // without a SIGPIPE, which would end this process.
+    int go[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0) {
+        error = std::strerror(errno);
+        close(report[0]);
+        close(report[1]);
         return -1;
     }
     const pid_t parent = getpid();
@@ -110,6 +122,8 @@ pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp,
         error = std::strerror(errno);
         close(report[0]);
         close(report[1]);
+        close(go[0]);
+        close(go[1]);
         return -1;
     }
     if (pid == 0) {
@@ -120,6 +134,13 @@ pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp,
         if (getppid() != parent)
             _exit(127);
 #endif
+        close(go[1]);
+        char ready = 0;
+        ssize_t let_go;
+        while ((let_go = read(go[0], &ready, 1)) < 0 && errno == EINTR) {
+        }
+        if (let_go != 1)
+            _exit(127);
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
@@ -134,7 +155,26 @@ pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp,
         _exit(127);
     }
     close(report[1]);
+    close(go[0]);
     setpgid(pid, pid); // also here, so that the group exists before it is killed
+    // The run's batch keeps the compilers at once below the number of
+    // places, so that an emergency stop finds each of them.  A stop that
+    // began before the group was recorded may have missed it: the child is
+    // then ended here, before it ran anything.
+    record_running_group(pid);
+    const char ready = 1;
+    if (stopping_now() || send(go[1], &ready, 1, MSG_NOSIGNAL) != 1) {
+        close(go[1]);
+        close(report[0]);
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        forget_running_group(pid);
+        error = "the program was not started: the run is stopping";
+        return -1;
+    }
+    close(go[1]);
     int code = 0;
     ssize_t got;
     while ((got = read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
@@ -144,6 +184,7 @@ pid_t start_program(std::vector<char*>& argv, std::vector<char*>& envp,
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        forget_running_group(pid);
         error = std::strerror(code);
         return -1;
     }
@@ -176,9 +217,6 @@ ProgramRun run_program(const std::vector<std::string>& arguments, const std::str
         pid = start_program(argv, envp, output_path, run.error);
         if (pid < 0)
             return run;
-        // The run's batch keeps the compilers at once below the number of
-        // places, so that an emergency stop finds each of them.
-        record_running_group(pid);
     }
 
     const auto deadline = std::chrono::steady_clock::now() + time_limit;

@@ -418,7 +418,9 @@ bool HavePrlimit() {
 }
 
 // Threads whose stacks do not fit in the memory allowed: the run goes on
-// with the jobs it could start, says so, and does every file.
+// with the jobs it could start, says so, and does every file.  Over a range
+// of limits, since how many threads fit, and how much room the work then
+// has, changes with the limit.
 TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
 #if defined(VORNEL_UNDER_ASAN) || defined(VORNEL_UNDER_TSAN)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
@@ -431,23 +433,26 @@ TEST_F(BadInput, FewerJobsWhenThreadsCannotBeHad) {
         Source(names.back(), FixedFormProgram(3));
     }
     for (const char* command : {"renumber", "split"}) {
-        SCOPED_TRACE(command);
-        fs::remove_all(dest);
-        fs::create_directories(dest);
-        std::vector<std::string> arguments{command, "--yes",  "--jobs",
-                                           "4000",  "--dest", FolderArgument(dest)};
-        for (const std::string& name : names)
-            arguments.push_back((sources / name).string());
-        const test_support::ProcessResult result =
-            RunLimited("--as=" + std::to_string(300 << 20), arguments, work);
-        ASSERT_EQ(result.exit_status, 0) << result.err;
-        EXPECT_TRUE(Contains(result.err, "of 4000 jobs could be started")) << result.err;
-        EXPECT_TRUE(Contains(result.err, "30 Files Completed ! (Error on 0 files)")) << result.err;
-        for (const std::string& name : names) {
-            const fs::path output = std::string(command) == "renumber"
-                                        ? dest / name
-                                        : dest / fs::path(name).stem() / "MAIN.f";
-            EXPECT_TRUE(fs::exists(output)) << output;
+        for (int megabytes = 200; megabytes <= 460; megabytes += 20) {
+            SCOPED_TRACE(std::string(command) + " in " + std::to_string(megabytes) + " MB");
+            fs::remove_all(dest);
+            fs::create_directories(dest);
+            std::vector<std::string> arguments{command, "--yes",  "--jobs",
+                                               "4000",  "--dest", FolderArgument(dest)};
+            for (const std::string& name : names)
+                arguments.push_back((sources / name).string());
+            const test_support::ProcessResult result =
+                RunLimited("--as=" + std::to_string(megabytes << 20), arguments, work);
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+            EXPECT_TRUE(Contains(result.err, "of 4000 jobs could be started")) << result.err;
+            EXPECT_TRUE(Contains(result.err, "30 Files Completed ! (Error on 0 files)"))
+                << result.err;
+            for (const std::string& name : names) {
+                const fs::path output = std::string(command) == "renumber"
+                                            ? dest / name
+                                            : dest / fs::path(name).stem() / "MAIN.f";
+                EXPECT_TRUE(fs::exists(output)) << output;
+            }
         }
     }
 #endif
