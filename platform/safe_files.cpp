@@ -222,16 +222,21 @@ std::string_view hidden_name_part(std::string_view name) {
     return name.substr(0, keep);
 }
 
+// A fresh hidden name for a new version of `name` in `folder`.
+std::string hidden_path(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    path += '.';
+    path += hidden_name_part(name);
+    path += ".vornel-";
+    path += random_suffix();
+    return path;
+}
+
 NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view name,
                                        unsigned mode, bool readable, bool scratch = false) {
     NewDescriptor created;
-    name = hidden_name_part(name);
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        std::string path(folder);
-        path += '.';
-        path += name;
-        path += ".vornel-";
-        path += random_suffix();
+        std::string path = hidden_path(folder, name);
         bool exists = false;
         const int descriptor = create_descriptor(path, mode, readable, exists, scratch);
         if (descriptor < 0) {
@@ -245,6 +250,26 @@ NewDescriptor create_unique_descriptor(std::string_view folder, std::string_view
     }
     return created;
 }
+
+#if defined(__linux__) && defined(O_TMPFILE)
+#define VORNEL_HAS_UNNAMED_FILES 1
+// A new file without a name in `folder` (empty: the working folder), open
+// for reading and writing, that no one sees until it is linked under a name;
+// -1 where the file system makes none.
+int open_unnamed(const std::string& folder, unsigned mode) {
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                  static_cast<mode_t>(mode));
+}
+
+// Gives the unnamed file open as `descriptor` the name `path`, which must be
+// free: 0 when done, else the error.  Through the descriptor's entry in /proc,
+// as a link from the descriptor itself (AT_EMPTY_PATH) needs a privilege.
+int link_unnamed(int descriptor, const std::string& path) {
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", descriptor);
+    return ::linkat(AT_FDCWD, own, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+#endif
 
 int close_descriptor(int descriptor) {
 #ifdef _WIN32
@@ -563,13 +588,34 @@ bool ReplacingFile::open(std::string_view target, std::string_view like) {
         return false;
     target_was_free_ = kind == EntryKind::none;
     const PathParts parts = split_path(target);
+    target_ = std::string(target);
+    like_ = std::string(like);
+#ifdef VORNEL_HAS_UNNAMED_FILES
+    // Linked under the free name once complete; where the folder takes no
+    // unnamed file, a named one is made as elsewhere.
+    if (target_was_free_) {
+        const int descriptor = open_unnamed(parts.folder(), like.empty() ? 0666 : 0600);
+        if (descriptor >= 0) {
+            file_.reset(fdopen(descriptor, "wb"));
+            if (!file_) {
+                ::close(descriptor);
+            } else {
+                unnamed_ = true;
+                if (!like.empty() && !copy_mode_and_owner(file_.get(), like)) {
+                    discard();
+                    return false;
+                }
+                return true;
+            }
+        }
+    }
+#endif
     NewFile created =
         create_unique_file(parts.folder(), parts.file_name(), like.empty() ? 0666 : 0600);
     if (!created.file)
         return false;
     file_ = std::move(created.file);
     temporary_path_ = std::move(created.path);
-    target_ = std::string(target);
     if (!like.empty() && !copy_mode_and_owner(file_.get(), like)) {
         discard();
         return false;
@@ -577,10 +623,78 @@ bool ReplacingFile::open(std::string_view target, std::string_view like) {
     return true;
 }
 
+bool ReplacingFile::name_unnamed() {
+    unnamed_ = false;
+#ifdef VORNEL_HAS_UNNAMED_FILES
+    const PathParts parts = split_path(target_);
+    const int descriptor = fileno(file_.get());
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        std::string path = hidden_path(parts.folder(), parts.file_name());
+        const int error = link_unnamed(descriptor, path);
+        if (error == 0) {
+            temporary_path_ = std::move(path);
+            return true;
+        }
+        if (error != EEXIST)
+            break;
+    }
+    // Links refused: the bytes go into a named file with the same mode.
+    NewFile copy =
+        create_unique_file(parts.folder(), parts.file_name(), like_.empty() ? 0666 : 0600);
+    if (!copy.file)
+        return false;
+    bool ok = like_.empty() || copy_mode_and_owner(copy.file.get(), like_);
+    std::string block(kCopyBlock, '\0');
+    for (off_t at = 0; ok;) {
+        const ssize_t got = ::pread(descriptor, &block[0], block.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        const std::size_t size = static_cast<std::size_t>(got);
+        ok = std::fwrite(block.data(), 1, size, copy.file.get()) == size;
+        at += got;
+    }
+    if (!ok || std::fflush(copy.file.get()) != 0) {
+        copy.file.reset();
+        remove_file(copy.path);
+        return false;
+    }
+    file_ = std::move(copy.file); // the unnamed file goes as it closes
+    temporary_path_ = std::move(copy.path);
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool ReplacingFile::commit() {
     if (!file_)
         return false;
-    const bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+    bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+#ifdef VORNEL_HAS_UNNAMED_FILES
+    if (unnamed_ && written && target_was_free_ &&
+        link_unnamed(fileno(file_.get()), target_) == 0) {
+        unnamed_ = false;
+        struct stat linked;
+        const bool known = fstat(fileno(file_.get()), &linked) == 0;
+        if (std::fclose(file_.release()) == 0)
+            return true;
+        // Not written whole after all: the name, free before, is freed again.
+        struct stat named;
+        if (known && lstat(target_.c_str(), &named) == 0 && named.st_dev == linked.st_dev &&
+            named.st_ino == linked.st_ino)
+            (void)::unlink(target_.c_str());
+        return false;
+    }
+#endif
+    // The name taken meanwhile, or no link to be made there: the file takes
+    // a hidden name and is renamed as a named one is.
+    if (unnamed_ && written)
+        written = name_unnamed();
+    unnamed_ = false;
     const bool closed = std::fclose(file_.release()) == 0;
     // Where nothing stood under the name when the file was begun, a rename
     // that replaces nothing puts it there without looking again; only when
@@ -594,7 +708,8 @@ bool ReplacingFile::commit() {
                         (free != FreeNameRename::failed && written && closed &&
                          may_replace_entry(target_) && rename_replacing(temporary_path_, target_));
     if (!placed) {
-        remove_file(temporary_path_);
+        if (!temporary_path_.empty())
+            remove_file(temporary_path_);
         temporary_path_.clear();
         return false;
     }
@@ -605,16 +720,21 @@ bool ReplacingFile::commit() {
 bool ReplacingFile::close() {
     if (!file_)
         return false;
-    const bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+    bool written = std::fflush(file_.get()) == 0 && std::ferror(file_.get()) == 0;
+    if (unnamed_ && written)
+        written = name_unnamed();
+    unnamed_ = false;
     const bool closed = std::fclose(file_.release()) == 0;
     if (written && closed)
         return true;
-    remove_file(temporary_path_);
+    if (!temporary_path_.empty())
+        remove_file(temporary_path_);
     temporary_path_.clear();
     return false;
 }
 
 void ReplacingFile::discard() {
+    unnamed_ = false;
     if (file_)
         std::fclose(file_.release());
     if (!temporary_path_.empty()) {

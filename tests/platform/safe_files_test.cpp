@@ -12,6 +12,7 @@
 #include <string>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -210,6 +211,42 @@ TEST_F(SafeFiles, ReplacingFileBegunAtAFreeNameLooksAgainAtWhatCameMeanwhile) {
     }
 }
 
+#ifdef __linux__
+// Where the folder takes unnamed files, a file begun at a free name shows
+// under no name until it is complete; one closed for the caller to move
+// gets a hidden name then.
+TEST_F(SafeFiles, ReplacingFileAtAFreeNameIsSeenNowhereUntilComplete) {
+    const int probe = ::open(root_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "no unnamed files in this folder";
+    ::close(probe);
+    {
+        ReplacingFile output;
+        ASSERT_TRUE(output.open(path("new.f")));
+        std::fputs("new output", output.file());
+        EXPECT_EQ(entries(), 0u);
+        EXPECT_TRUE(output.commit());
+        EXPECT_EQ(read(path("new.f")), "new output");
+        EXPECT_EQ(entries(), 1u);
+    }
+    {
+        ReplacingFile dropped;
+        ASSERT_TRUE(dropped.open(path("dropped.f")));
+        std::fputs("half", dropped.file());
+    }
+    EXPECT_EQ(entries(), 1u);
+    ReplacingFile moved;
+    ASSERT_TRUE(moved.open(path("moved.f"), path("new.f")));
+    std::fputs("to move", moved.file());
+    ASSERT_TRUE(moved.close());
+    ASSERT_FALSE(moved.temporary_path().empty());
+    EXPECT_EQ(read(moved.temporary_path()), "to move");
+    EXPECT_EQ(mode_of(moved.temporary_path()), mode_of(path("new.f")));
+    moved.discard();
+    EXPECT_EQ(entries(), 1u);
+}
+#endif
+
 TEST_F(SafeFiles, ReplacingFileTakesTheModeOfTheFileItIsLike) {
     for (unsigned mode : {0600u, 0444u, 0750u}) {
         SCOPED_TRACE(mode);
@@ -243,9 +280,11 @@ TEST_F(SafeFiles, ExchangeAndCopyKeepEveryNameWhole) {
 }
 
 // A new file beside a target whose name is as long as a name may be: the
-// hidden temporary's name is shortened, not refused.
+// hidden temporary's name is shortened, not refused.  (The target exists, so
+// that the new file is a named one.)
 TEST_F(SafeFiles, NewFilesBesideTheLongestNames) {
     const std::string target = (root_ / std::string(kMaxNameBytes, 'n')).string();
+    write(target, "old");
     ReplacingFile output;
     ASSERT_TRUE(output.open(target));
     EXPECT_LE(fs::path(output.temporary_path()).filename().string().size(), kMaxNameBytes);

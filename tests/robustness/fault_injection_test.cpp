@@ -44,10 +44,26 @@ std::vector<TracedCall> ReadTrace(const fs::path& trace) {
     return calls;
 }
 
+bool SameFolder(const fs::path& candidate, const fs::path& target) {
+    return candidate.parent_path() == target.parent_path() ||
+           (candidate.parent_path().empty() && target.parent_path() == fs::path(".")) ||
+           (candidate.parent_path().empty() && target.is_relative() &&
+            target.parent_path().empty());
+}
+
+// The new file without a name that is made in the output's folder and linked
+// under the output's name when complete (each test writes one such file per
+// folder).  Its open and its link fall back to a named file when they fail.
+bool IsUnnamedVersionOf(const std::string& path, const std::string& output) {
+    const fs::path candidate(path);
+    return candidate.filename() == "(unnamed)" && SameFolder(candidate, fs::path(output));
+}
+
 // True for the output itself and for the new file of our own that is
-// written beside it under a fresh name and then takes the output's name.
+// written beside it (unnamed, or under a fresh name) and then takes the
+// output's name.
 bool IsVersionOf(const std::string& path, const std::string& output) {
-    if (path == output) {
+    if (path == output || IsUnnamedVersionOf(path, output)) {
         return true;
     }
     const fs::path candidate(path);
@@ -118,8 +134,15 @@ protected:
         ProcessOptions options;
         options.working_directory = work;
         options.environment = FaultEnvironment(fault, fault.empty() ? trace : fs::path());
+        if (!unnamed_files) {
+            options.environment.push_back("VORNEL_FAULT_NO_TMPFILE=1");
+        }
         return RunVornel(arguments, options);
     }
+
+    // Off: the file system makes no unnamed files, and outputs are written
+    // under fresh names as everywhere else.
+    bool unnamed_files = true;
 
     // Runs once cleanly with the trace on and returns the calls it made.
     std::vector<TracedCall> TraceCleanRun(const std::vector<std::string>& arguments) {
@@ -136,119 +159,138 @@ std::string Describe(const TracedCall& call) {
 }
 
 TEST_F(FaultInjection, RenumberIntoDestinationReportsEveryFailedStepAndKeepsTheSource) {
-    const std::vector<std::string> arguments{"renumber", "--yes", "--dest", FolderArgument(dest),
-                                             source.string()};
-    const std::vector<TracedCall> calls = TraceCleanRun(arguments);
-    const std::string reference = ReadFile(dest / "prog.f").value_or("");
-    ASSERT_FALSE(reference.empty());
-    const std::string log_path = (dest / "$_ERROR_$.log").string();
-    const std::string output_path = (dest / "prog.f").string();
+    // With unnamed outputs, and where the file system makes none.
+    for (const bool unnamed : {true, false}) {
+        unnamed_files = unnamed;
+        SCOPED_TRACE(unnamed ? "unnamed outputs" : "named outputs");
+        const std::vector<std::string> arguments{"renumber", "--yes", "--dest",
+                                                 FolderArgument(dest), source.string()};
+        const std::vector<TracedCall> calls = TraceCleanRun(arguments);
+        const std::string reference = ReadFile(dest / "prog.f").value_or("");
+        ASSERT_FALSE(reference.empty());
+        const std::string log_path = (dest / "$_ERROR_$.log").string();
+        const std::string output_path = (dest / "prog.f").string();
 
-    int failed_steps = 0;
-    for (const TracedCall& call : calls) {
-        Expectation expected;
-        if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
-            expected.message = "Source file cannot be opened.";
-        } else if (IsVersionOf(call.path, output_path) && call.kind != "read") {
-            expected.message = "Desination file cannot be created.";
-        } else if (IsVersionOf(call.path, log_path) && call.kind != "read") {
-            // Opening, writing or closing the log: the file's account is lost.
-            // The log is closed once every file is done.
-            expected.message = "Open Error for Log File.";
-            expected.after_the_files = call.kind == "close";
-        } else if (call.kind == "open" || call.kind == "read" || call.kind == "write" ||
-                   call.kind == "close") {
-            // Closing the source: the run may go on.
-        } else {
-            continue;
-        }
-        SCOPED_TRACE(Describe(call));
-        Reset();
-        const ProcessResult result =
-            Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
-        ++failed_steps;
-        ASSERT_EQ(result.signal, 0) << result.err;
-        EXPECT_EQ(FirstDifference(ReadFile(source), original), "") << "the source was changed";
-        EXPECT_FALSE(fs::exists(sources / "prog.old"));
-        if (!expected.message.empty()) {
-            EXPECT_EQ(result.exit_status, 3) << result.err;
-            EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
-            EXPECT_TRUE(expected.after_the_files || Contains(result.err, "(Error on 1 files)"))
-                << result.err;
-        } else if (result.exit_status == 0) {
-            EXPECT_EQ(FirstDifference(ReadFile(output_path), reference), "")
-                << "success reported, output incomplete";
-        }
-    }
-    EXPECT_GE(failed_steps, 8) << "the trace saw too few file operations";
-}
-
-TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
-    const std::vector<std::string> arguments{"renumber", "--yes", source.string()};
-    const std::vector<TracedCall> calls = TraceCleanRun(arguments);
-    const std::string reference = ReadFile(source).value_or("");
-    ASSERT_TRUE(reference != original) << "nothing renumbered";
-    ASSERT_EQ(FirstDifference(ReadFile(sources / "prog.old"), original), "");
-    const std::string renumbered_path = (sources / "prog.f$$").string();
-
-    for (const TracedCall& call : calls) {
-        Expectation expected;
-        const bool of_renumbered_file = IsVersionOf(call.path, renumbered_path);
-        const bool of_log = IsVersionOf(call.path, "$_ERROR_$.log");
-        const bool fresh_file = call.path != renumbered_path && (of_renumbered_file || of_log);
-        if (call.kind == "rename" && !fresh_file) {
-            // The swap may recover by another way (a copy when the link
-            // fails); if it cannot, it says so and leaves the source as it was.
-        } else if (call.path == source.string() && call.kind == "open" && call.nth == 1) {
-            // The first open of the source is the in-place lock's: a lock that
-            // cannot be taken leaves the job to report what it cannot open.
+        int failed_steps = 0;
+        for (const TracedCall& call : calls) {
+            Expectation expected;
+            if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
+                expected.message = "Source file cannot be opened.";
+            } else if (IsUnnamedVersionOf(call.path, output_path) &&
+                       (call.kind == "open" || call.kind == "rename")) {
+                // A named file is made instead.
+            } else if (IsVersionOf(call.path, output_path) && call.kind != "read") {
+                expected.message = "Desination file cannot be created.";
+            } else if (IsVersionOf(call.path, log_path) && call.kind != "read") {
+                // Opening, writing or closing the log: the file's account is lost.
+                // The log is closed once every file is done.
+                expected.message = "Open Error for Log File.";
+                expected.after_the_files = call.kind == "close";
+            } else if (call.kind == "open" || call.kind == "read" || call.kind == "write" ||
+                       call.kind == "close") {
+                // Closing the source: the run may go on.
+            } else {
+                continue;
+            }
             SCOPED_TRACE(Describe(call));
             Reset();
             const ProcessResult result =
                 Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
-            const bool completed = ReadFile(sources / "prog.old") == original &&
-                                   ReadFile(source) == reference && result.exit_status == 0;
-            const bool refused =
-                ReadFile(source) == original && !fs::exists(sources / "prog.old") &&
-                Contains(result.err, "Source file cannot be opened.") && result.exit_status == 3;
-            EXPECT_TRUE(completed || refused) << result.err;
-            continue;
-        } else if (call.path == source.string() && (call.kind == "open" || call.kind == "read")) {
-            expected.message = "Source file cannot be opened.";
-        } else if (of_renumbered_file && call.kind != "read") {
-            expected.message = "Desination file cannot be created.";
-        } else if (of_log && call.kind != "read") {
-            expected.message = "Open Error for Log File.";
-            expected.after_the_files = call.kind == "close";
-        } else if (call.kind != "open" && call.kind != "read" && call.kind != "write" &&
-                   call.kind != "close") {
-            continue;
+            ++failed_steps;
+            ASSERT_EQ(result.signal, 0) << result.err;
+            EXPECT_EQ(FirstDifference(ReadFile(source), original), "") << "the source was changed";
+            EXPECT_FALSE(fs::exists(sources / "prog.old"));
+            if (!expected.message.empty()) {
+                EXPECT_EQ(result.exit_status, 3) << result.err;
+                EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
+                EXPECT_TRUE(expected.after_the_files || Contains(result.err, "(Error on 1 files)"))
+                    << result.err;
+            } else if (result.exit_status == 0) {
+                EXPECT_EQ(FirstDifference(ReadFile(output_path), reference), "")
+                    << "success reported, output incomplete";
+            }
         }
-        SCOPED_TRACE(Describe(call));
-        Reset();
-        const ProcessResult result =
-            Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
-        ASSERT_EQ(result.signal, 0) << result.err;
+        EXPECT_GE(failed_steps, 8) << "the trace saw too few file operations";
+    }
+}
 
-        const std::optional<std::string> under_name = ReadFile(source);
-        const std::optional<std::string> old = ReadFile(sources / "prog.old");
-        const bool untouched = under_name == original && !old;
-        const bool replaced = old == original && under_name == reference;
-        EXPECT_TRUE(untouched || replaced)
-            << "prog.f " << (under_name ? "present" : "missing") << ", prog.old "
-            << (old ? (old == original ? "holds the source" : "differs") : "missing")
-            << ", prog.f$$ " << (fs::exists(renumbered_path) ? "present" : "missing") << "\n"
-            << result.err;
-        if (!expected.message.empty()) {
-            EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
-            EXPECT_EQ(result.exit_status, 3) << result.err;
-            EXPECT_TRUE(expected.after_the_files ? replaced : untouched);
-        } else if (!Contains(result.err, "Can't rename")) {
-            EXPECT_TRUE(replaced) << "no failure reported, file not renumbered\n" << result.err;
-        } else {
-            EXPECT_EQ(result.exit_status, 3) << result.err;
-            EXPECT_TRUE(Contains(result.err, ".\nInput/output error")) << "no reason given\n"
-                                                                       << result.err;
+TEST_F(FaultInjection, RenumberInPlaceNeverLosesTheSource) {
+    // With unnamed outputs, and where the file system makes none.
+    for (const bool unnamed : {true, false}) {
+        unnamed_files = unnamed;
+        SCOPED_TRACE(unnamed ? "unnamed outputs" : "named outputs");
+        const std::vector<std::string> arguments{"renumber", "--yes", source.string()};
+        const std::vector<TracedCall> calls = TraceCleanRun(arguments);
+        const std::string reference = ReadFile(source).value_or("");
+        ASSERT_TRUE(reference != original) << "nothing renumbered";
+        ASSERT_EQ(FirstDifference(ReadFile(sources / "prog.old"), original), "");
+        const std::string renumbered_path = (sources / "prog.f$$").string();
+
+        for (const TracedCall& call : calls) {
+            Expectation expected;
+            const bool of_renumbered_file = IsVersionOf(call.path, renumbered_path);
+            const bool of_log = IsVersionOf(call.path, "$_ERROR_$.log");
+            const bool fresh_file = call.path != renumbered_path && (of_renumbered_file || of_log);
+            if (IsUnnamedVersionOf(call.path, renumbered_path) &&
+                (call.kind == "open" || call.kind == "rename")) {
+                // A named file is made instead: the run must still end well.
+                expected.message = "";
+            } else if (call.kind == "rename" && !fresh_file) {
+                // The swap may recover by another way (a copy when the link
+                // fails); if it cannot, it says so and leaves the source as it was.
+            } else if (call.path == source.string() && call.kind == "open" && call.nth == 1) {
+                // The first open of the source is the in-place lock's: a lock that
+                // cannot be taken leaves the job to report what it cannot open.
+                SCOPED_TRACE(Describe(call));
+                Reset();
+                const ProcessResult result =
+                    Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
+                const bool completed = ReadFile(sources / "prog.old") == original &&
+                                       ReadFile(source) == reference && result.exit_status == 0;
+                const bool refused = ReadFile(source) == original &&
+                                     !fs::exists(sources / "prog.old") &&
+                                     Contains(result.err, "Source file cannot be opened.") &&
+                                     result.exit_status == 3;
+                EXPECT_TRUE(completed || refused) << result.err;
+                continue;
+            } else if (call.path == source.string() &&
+                       (call.kind == "open" || call.kind == "read")) {
+                expected.message = "Source file cannot be opened.";
+            } else if (of_renumbered_file && call.kind != "read") {
+                expected.message = "Desination file cannot be created.";
+            } else if (of_log && call.kind != "read") {
+                expected.message = "Open Error for Log File.";
+                expected.after_the_files = call.kind == "close";
+            } else if (call.kind != "open" && call.kind != "read" && call.kind != "write" &&
+                       call.kind != "close") {
+                continue;
+            }
+            SCOPED_TRACE(Describe(call));
+            Reset();
+            const ProcessResult result =
+                Run(arguments, "fail:" + call.kind + ":" + std::to_string(call.nth) + ":*");
+            ASSERT_EQ(result.signal, 0) << result.err;
+
+            const std::optional<std::string> under_name = ReadFile(source);
+            const std::optional<std::string> old = ReadFile(sources / "prog.old");
+            const bool untouched = under_name == original && !old;
+            const bool replaced = old == original && under_name == reference;
+            EXPECT_TRUE(untouched || replaced)
+                << "prog.f " << (under_name ? "present" : "missing") << ", prog.old "
+                << (old ? (old == original ? "holds the source" : "differs") : "missing")
+                << ", prog.f$$ " << (fs::exists(renumbered_path) ? "present" : "missing") << "\n"
+                << result.err;
+            if (!expected.message.empty()) {
+                EXPECT_TRUE(Contains(result.err, expected.message)) << result.err;
+                EXPECT_EQ(result.exit_status, 3) << result.err;
+                EXPECT_TRUE(expected.after_the_files ? replaced : untouched);
+            } else if (!Contains(result.err, "Can't rename")) {
+                EXPECT_TRUE(replaced) << "no failure reported, file not renumbered\n" << result.err;
+            } else {
+                EXPECT_EQ(result.exit_status, 3) << result.err;
+                EXPECT_TRUE(Contains(result.err, ".\nInput/output error")) << "no reason given\n"
+                                                                           << result.err;
+            }
         }
     }
 }

@@ -15,9 +15,14 @@
 //   VORNEL_FAULT_TRACE=FILE  appends "KIND<TAB>PATH" for every call seen.
 //   VORNEL_FAULT_NO_LINKS=1  every hard link is refused (EPERM), as on file
 //                            systems without them or under protected links.
+//   VORNEL_FAULT_NO_TMPFILE=1  every open of an unnamed file (O_TMPFILE) is
+//                            refused (EOPNOTSUPP), as on file systems without
+//                            them; such an open is then not traced.
 //
 // Paths are those given to open/fopen (for reads, writes and closes the path
-// the descriptor was opened with).  Stdio streams opened through fopen are
+// the descriptor was opened with).  An unnamed file opened in folder F is
+// "F/(unnamed)", and a link made from its /proc/self/fd entry is traced and
+// matched under that path too (and the link's new name).  Stdio streams opened through fopen are
 // handed out as cookie streams over a real descriptor, so that their reads
 // and writes pass through here too; fileno() on them gives that descriptor,
 // which is what the C++ file streams read and write through.
@@ -55,6 +60,7 @@ struct Plan {
     char vanish[4096] = "";
     int trace_fd = -1;
     bool no_links = false;
+    bool no_tmpfile = false;
     bool ready = false;
 };
 
@@ -129,6 +135,9 @@ void setup() {
     }
     if (const char* no_links = getenv("VORNEL_FAULT_NO_LINKS")) {
         plan.no_links = strcmp(no_links, "1") == 0;
+    }
+    if (const char* no_tmpfile = getenv("VORNEL_FAULT_NO_TMPFILE")) {
+        plan.no_tmpfile = strcmp(no_tmpfile, "1") == 0;
     }
     if (const char* vanish = getenv("VORNEL_FAULT_VANISH")) {
         snprintf(plan.vanish, sizeof plan.vanish, "%s", vanish);
@@ -254,7 +263,20 @@ void forget(int fd) {
 }
 
 int checked_open(const char* path, int dirfd, bool at, int flags, mode_t mode) {
-    Step step = before(kOpen, path);
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    char unnamed_path[kMaxPath];
+    if (unnamed) {
+        setup();
+        if (plan.no_tmpfile) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        const size_t length = path != nullptr ? strlen(path) : 0;
+        snprintf(unnamed_path, sizeof unnamed_path, "%s%s(unnamed)", path ? path : "",
+                 length > 0 && path[length - 1] == '/' ? "" : "/");
+    }
+    const char* known_as = unnamed ? unnamed_path : path;
+    Step step = before(kOpen, known_as);
     if (fails(step)) {
         errno = EACCES;
         return -1;
@@ -262,7 +284,7 @@ int checked_open(const char* path, int dirfd, bool at, int flags, mode_t mode) {
     int fd = at ? real<openat_fn>("openat")(dirfd, path, flags, mode)
                 : real<open_fn>("open")(path, flags, mode);
     if (fd >= 0) {
-        remember(fd, path);
+        remember(fd, known_as);
     }
     after(step);
     return fd;
@@ -577,7 +599,16 @@ int link(const char* from, const char* to) {
 }
 
 int linkat(int fromdir, const char* from, int todir, const char* to, int flags) {
-    Step step = before(kRename, from, to);
+    // A link made to an open file through its /proc entry: the file's path.
+    const char* known_as = from;
+    static const char kOwnDescriptors[] = "/proc/self/fd/";
+    if (from != nullptr && strncmp(from, kOwnDescriptors, sizeof kOwnDescriptors - 1) == 0) {
+        const char* named = path_of(atoi(from + sizeof kOwnDescriptors - 1));
+        if (named != nullptr) {
+            known_as = named;
+        }
+    }
+    Step step = before(kRename, known_as, to);
     if (plan.no_links) {
         errno = EPERM;
         after(step);

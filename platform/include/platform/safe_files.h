@@ -128,6 +128,10 @@ FilePointer replace_with_new_file(std::string_view target);
 // write-then-rename), so that the target holds its old text or the whole new
 // one, and a hard link or a symbolic link at the target is replaced, never
 // written through.  Dropped without commit(), the new file is removed.
+// On Linux, where nothing stands under the target and the file system
+// allows, the new file has no name at all until it is complete: it is then
+// linked under the target's name, which must still be free (a hidden name
+// and a rename are made only where that cannot be done).
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -162,10 +166,16 @@ public:
     void moved() { temporary_path_.clear(); }
 
 private:
+    // Gives an unnamed file its hidden name beside the target: a second
+    // link to it, or a copy of its bytes where links are refused.
+    bool name_unnamed();
+
     FilePointer file_;
     std::string target_;
     std::string temporary_path_;
+    std::string like_;             // whose mode and owner the file has
     bool target_was_free_ = false; // nothing stood under target_ at open()
+    bool unnamed_ = false;         // the file has no name yet
 };
 
 // How a PlacedFile takes its name.
