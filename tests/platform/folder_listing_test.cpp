@@ -1,0 +1,136 @@
+#include "platform/folder_listing.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vornel::platform;
+using vornel::test_support::TempFolder;
+using vornel::test_support::write_file;
+
+namespace {
+
+using NamedKinds = std::vector<std::pair<std::string, EntryKind>>;
+
+NamedKinds SortedEntries(const FolderListing& listing) {
+    NamedKinds entries;
+    for (const ListedEntry& entry : listing.entries) {
+        entries.emplace_back(entry.name, entry.kind);
+        EXPECT_FALSE(entry.hidden) << entry.name; // a Windows attribute only
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// A folder with a file, a folder and links to each and to nothing: each
+// listed by what it is itself, "." and ".." left out; a link to a folder
+// lists that folder.
+TEST(ListFolder, NamesEachEntryWithItsOwnKind) {
+    TempFolder folder;
+    ASSERT_TRUE(write_file(folder / "prog.f", "      END\n"));
+    fs::create_directory(folder / "sub");
+    ASSERT_TRUE(write_file(folder / "sub" / "inner.f", "      END\n"));
+    fs::create_directory_symlink(folder / "sub", folder / "to-sub");
+    fs::create_symlink(folder / "prog.f", folder / "to-prog");
+    fs::create_symlink(folder / "gone", folder / "dangling");
+
+    const FolderListing listing = list_folder(folder.path().string());
+    ASSERT_TRUE(listing.listed) << listing.failure;
+    EXPECT_EQ(listing.failure, "");
+    EXPECT_EQ(SortedEntries(listing), (NamedKinds{{"dangling", EntryKind::link},
+                                                  {"prog.f", EntryKind::regular},
+                                                  {"sub", EntryKind::directory},
+                                                  {"to-prog", EntryKind::link},
+                                                  {"to-sub", EntryKind::link}}));
+
+    const FolderListing through_link = list_folder((folder / "to-sub").string());
+    ASSERT_TRUE(through_link.listed) << through_link.failure;
+    EXPECT_EQ(SortedEntries(through_link), (NamedKinds{{"inner.f", EntryKind::regular}}));
+
+    fs::create_directory(folder / "empty");
+    const FolderListing empty = list_folder((folder / "empty/").string());
+    EXPECT_TRUE(empty.listed) << empty.failure;
+    EXPECT_TRUE(empty.entries.empty());
+}
+
+TEST(ListFolder, EmptyNameIsTheCurrentFolder) {
+    TempFolder folder;
+    ASSERT_TRUE(write_file(folder / "here.f", "      END\n"));
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    const FolderListing listing = list_folder("");
+    fs::current_path(before);
+    EXPECT_EQ(SortedEntries(listing), (NamedKinds{{"here.f", EntryKind::regular}}));
+}
+
+// What is no folder is not listed, with the system's reason, never as an
+// empty folder or as some other folder.
+TEST(ListFolder, WhatIsNoFolderFailsWithTheReason) {
+    TempFolder folder;
+    ASSERT_TRUE(write_file(folder / "prog.f", "      END\n"));
+    fs::create_symlink(folder / "gone", folder / "dangling");
+    const struct {
+        std::string path;
+        std::string failure;
+    } cases[] = {
+        {(folder / "missing").string(), "No such file or directory"},
+        {(folder / "missing" / "deeper").string(), "No such file or directory"},
+        {(folder / "dangling").string(), "No such file or directory"},
+        {(folder / "prog.f").string(), "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const FolderListing listing = list_folder(c.path);
+        EXPECT_FALSE(listing.listed);
+        EXPECT_EQ(listing.failure, c.failure);
+        EXPECT_TRUE(listing.entries.empty());
+    }
+}
+
+TEST(PathInFolder, JoinsWithOneSeparator) {
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"", "prog.f", "prog.f"},
+        {"src", "prog.f", "src/prog.f"},
+        {"src/", "prog.f", "src/prog.f"},
+        {"/", "tmp", "/tmp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(path_in_folder(c.folder, c.name), c.path) << c.folder;
+}
+
+// A folder goes with all it holds, its links as links: what a link leads
+// to, outside or inside, stays.
+TEST(RemoveTree, RemovesTheFolderButNothingALinkLeadsTo) {
+    TempFolder folder;
+    fs::create_directories(folder / "outside");
+    ASSERT_TRUE(write_file(folder / "outside" / "keep.f", "      END\n"));
+    fs::create_directories(folder / "work" / "a" / "b");
+    ASSERT_TRUE(write_file(folder / "work" / "a" / "b" / "deep.f", "      END\n"));
+    ASSERT_TRUE(write_file(folder / "work" / "top.f", "      END\n"));
+    fs::create_directory_symlink(folder / "outside", folder / "work" / "a" / "to-outside");
+    fs::create_symlink(folder / "outside" / "keep.f", folder / "work" / "to-keep");
+
+    EXPECT_TRUE(remove_tree((folder / "work").string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "work")));
+    EXPECT_EQ(vornel::test_support::read_file(folder / "outside" / "keep.f"), "      END\n");
+
+    // Nothing there: nothing left to remove.
+    EXPECT_TRUE(remove_tree((folder / "work").string()));
+    // A link named itself goes, not what it leads to.
+    fs::create_directory_symlink(folder / "outside", folder / "link");
+    EXPECT_TRUE(remove_tree((folder / "link").string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link")));
+    EXPECT_TRUE(fs::exists(folder / "outside" / "keep.f"));
+}
+
+} // namespace
