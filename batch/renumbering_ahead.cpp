@@ -130,7 +130,7 @@ RenumberingAhead::~RenumberingAhead() {
         for (const StagingFolder& folder : worker->staging) {
             std::error_code error;
             if (folder.made && !std::filesystem::remove(folder.path, error))
-                std::filesystem::remove_all(folder.path, error);
+                platform::remove_tree(folder.path);
         }
     }
     for (int place : folder_places_)

@@ -28,6 +28,17 @@ NamedKinds SortedEntries(const FolderListing& listing) {
     return entries;
 }
 
+// A symbolic link, where the host makes them (wine gives std::filesystem
+// none); false where it does not.
+bool MadeLink(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    if (fs::is_directory(target))
+        fs::create_directory_symlink(target, link, error);
+    else
+        fs::create_symlink(target, link, error);
+    return !error;
+}
+
 // A folder with a file, a folder and links to each and to nothing: each
 // listed by what it is itself, "." and ".." left out; a link to a folder
 // lists that folder.
@@ -36,25 +47,28 @@ TEST(ListFolder, NamesEachEntryWithItsOwnKind) {
     ASSERT_TRUE(write_file(folder / "prog.f", "      END\n"));
     fs::create_directory(folder / "sub");
     ASSERT_TRUE(write_file(folder / "sub" / "inner.f", "      END\n"));
-    fs::create_directory_symlink(folder / "sub", folder / "to-sub");
-    fs::create_symlink(folder / "prog.f", folder / "to-prog");
-    fs::create_symlink(folder / "gone", folder / "dangling");
+    const bool links = MadeLink(folder / "sub", folder / "to-sub") &&
+                       MadeLink(folder / "prog.f", folder / "to-prog") &&
+                       MadeLink(folder / "gone", folder / "dangling");
 
     const FolderListing listing = list_folder(folder.path().string());
     ASSERT_TRUE(listing.listed) << listing.failure;
     EXPECT_EQ(listing.failure, "");
-    EXPECT_EQ(SortedEntries(listing), (NamedKinds{{"dangling", EntryKind::link},
-                                                  {"prog.f", EntryKind::regular},
-                                                  {"sub", EntryKind::directory},
-                                                  {"to-prog", EntryKind::link},
-                                                  {"to-sub", EntryKind::link}}));
+    NamedKinds expected{{"prog.f", EntryKind::regular}, {"sub", EntryKind::directory}};
+    if (links)
+        expected.insert(expected.end(), {{"dangling", EntryKind::link},
+                                         {"to-prog", EntryKind::link},
+                                         {"to-sub", EntryKind::link}});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedEntries(listing), expected);
 
-    const FolderListing through_link = list_folder((folder / "to-sub").string());
+    const fs::path inner = links ? folder / "to-sub" : folder / "sub";
+    const FolderListing through_link = list_folder(inner.string());
     ASSERT_TRUE(through_link.listed) << through_link.failure;
     EXPECT_EQ(SortedEntries(through_link), (NamedKinds{{"inner.f", EntryKind::regular}}));
 
     fs::create_directory(folder / "empty");
-    const FolderListing empty = list_folder((folder / "empty/").string());
+    const FolderListing empty = list_folder((folder / "empty").string() + kPathSeparator);
     EXPECT_TRUE(empty.listed) << empty.failure;
     EXPECT_TRUE(empty.entries.empty());
 }
@@ -74,35 +88,44 @@ TEST(ListFolder, EmptyNameIsTheCurrentFolder) {
 TEST(ListFolder, WhatIsNoFolderFailsWithTheReason) {
     TempFolder folder;
     ASSERT_TRUE(write_file(folder / "prog.f", "      END\n"));
-    fs::create_symlink(folder / "gone", folder / "dangling");
+    const bool link = MadeLink(folder / "gone", folder / "dangling");
     const struct {
         std::string path;
-        std::string failure;
+        std::string failure; // the POSIX text; Windows words its own
     } cases[] = {
         {(folder / "missing").string(), "No such file or directory"},
         {(folder / "missing" / "deeper").string(), "No such file or directory"},
-        {(folder / "dangling").string(), "No such file or directory"},
+        {(folder / (link ? "dangling" : "missing")).string(), "No such file or directory"},
         {(folder / "prog.f").string(), "Not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const FolderListing listing = list_folder(c.path);
         EXPECT_FALSE(listing.listed);
+#ifdef _WIN32
+        EXPECT_NE(listing.failure, "");
+#else
         EXPECT_EQ(listing.failure, c.failure);
+#endif
         EXPECT_TRUE(listing.entries.empty());
     }
 }
 
 TEST(PathInFolder, JoinsWithOneSeparator) {
+    const std::string separator(1, kPathSeparator);
     const struct {
-        const char* folder;
+        std::string folder;
         const char* name;
-        const char* path;
+        std::string path;
     } cases[] = {
         {"", "prog.f", "prog.f"},
-        {"src", "prog.f", "src/prog.f"},
+        {"src", "prog.f", "src" + separator + "prog.f"},
+        {"src" + separator, "prog.f", "src" + separator + "prog.f"},
+        {separator, "tmp", separator + "tmp"},
+#ifdef _WIN32
+        {"C:", "prog.f", "C:prog.f"},
         {"src/", "prog.f", "src/prog.f"},
-        {"/", "tmp", "/tmp"},
+#endif
     };
     for (const auto& c : cases)
         EXPECT_EQ(path_in_folder(c.folder, c.name), c.path) << c.folder;
@@ -117,8 +140,8 @@ TEST(RemoveTree, RemovesTheFolderButNothingALinkLeadsTo) {
     fs::create_directories(folder / "work" / "a" / "b");
     ASSERT_TRUE(write_file(folder / "work" / "a" / "b" / "deep.f", "      END\n"));
     ASSERT_TRUE(write_file(folder / "work" / "top.f", "      END\n"));
-    fs::create_directory_symlink(folder / "outside", folder / "work" / "a" / "to-outside");
-    fs::create_symlink(folder / "outside" / "keep.f", folder / "work" / "to-keep");
+    const bool links = MadeLink(folder / "outside", folder / "work" / "a" / "to-outside") &&
+                       MadeLink(folder / "outside" / "keep.f", folder / "work" / "to-keep");
 
     EXPECT_TRUE(remove_tree((folder / "work").string()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "work")));
@@ -126,8 +149,10 @@ TEST(RemoveTree, RemovesTheFolderButNothingALinkLeadsTo) {
 
     // Nothing there: nothing left to remove.
     EXPECT_TRUE(remove_tree((folder / "work").string()));
+    if (!links)
+        return;
     // A link named itself goes, not what it leads to.
-    fs::create_directory_symlink(folder / "outside", folder / "link");
+    ASSERT_TRUE(MadeLink(folder / "outside", folder / "link"));
     EXPECT_TRUE(remove_tree((folder / "link").string()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link")));
     EXPECT_TRUE(fs::exists(folder / "outside" / "keep.f"));

@@ -160,7 +160,7 @@ TEST(WindowsLongFolders, EmergencyStopRemovesTheLongWorkPaths) {
             // The current folder "here" beside the three long levels.
             const CurrentFolder current(
                 path_of(folder.substr(0, folder.size() - 3 * 101) + "\\here"));
-            verify::record_work_folder(work.c_str());
+            verify::record_work_folder((work + "\\").c_str()); // as the run names them
             platform::make_directory(work);
             platform::make_directory(work + "\\7");
             write_file(path_of(work + "\\7\\a.f90"), kSource);
