@@ -19,7 +19,7 @@ namespace vornel::platform {
 #ifdef _WIN32
 namespace {
 
-EntryKind KindOf(const WIN32_FIND_DATAW& found) {
+EntryKind kind_of(const WIN32_FIND_DATAW& found) {
     const DWORD attributes = found.dwFileAttributes;
     // dwReserved0 holds the reparse tag of a reparse point.
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
@@ -61,7 +61,7 @@ FolderListing list_folder(std::string_view folder) {
         if (name == L"." || name == L"..")
             continue;
         listing.entries.push_back(ListedEntry{
-            to_utf8(name), KindOf(found),
+            to_utf8(name), kind_of(found),
             (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
     } while (FindNextFileW(search, &found));
     const DWORD end = GetLastError();

@@ -18,7 +18,7 @@ namespace {
 
 using NamedKinds = std::vector<std::pair<std::string, EntryKind>>;
 
-NamedKinds SortedEntries(const FolderListing& listing) {
+NamedKinds sorted_entries(const FolderListing& listing) {
     NamedKinds entries;
     for (const ListedEntry& entry : listing.entries) {
         entries.emplace_back(entry.name, entry.kind);
@@ -30,7 +30,7 @@ NamedKinds SortedEntries(const FolderListing& listing) {
 
 // A symbolic link, where the host makes them (wine gives std::filesystem
 // none); false where it does not.
-bool MadeLink(const fs::path& target, const fs::path& link) {
+bool made_link(const fs::path& target, const fs::path& link) {
     std::error_code error;
     if (fs::is_directory(target))
         fs::create_directory_symlink(target, link, error);
@@ -47,9 +47,9 @@ TEST(ListFolder, NamesEachEntryWithItsOwnKind) {
     ASSERT_TRUE(write_file(folder / "prog.f", "      END\n"));
     fs::create_directory(folder / "sub");
     ASSERT_TRUE(write_file(folder / "sub" / "inner.f", "      END\n"));
-    const bool links = MadeLink(folder / "sub", folder / "to-sub") &&
-                       MadeLink(folder / "prog.f", folder / "to-prog") &&
-                       MadeLink(folder / "gone", folder / "dangling");
+    const bool links = made_link(folder / "sub", folder / "to-sub") &&
+                       made_link(folder / "prog.f", folder / "to-prog") &&
+                       made_link(folder / "gone", folder / "dangling");
 
     const FolderListing listing = list_folder(folder.path().string());
     ASSERT_TRUE(listing.listed) << listing.failure;
@@ -60,12 +60,12 @@ TEST(ListFolder, NamesEachEntryWithItsOwnKind) {
                                          {"to-prog", EntryKind::link},
                                          {"to-sub", EntryKind::link}});
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(SortedEntries(listing), expected);
+    EXPECT_EQ(sorted_entries(listing), expected);
 
     const fs::path inner = links ? folder / "to-sub" : folder / "sub";
     const FolderListing through_link = list_folder(inner.string());
     ASSERT_TRUE(through_link.listed) << through_link.failure;
-    EXPECT_EQ(SortedEntries(through_link), (NamedKinds{{"inner.f", EntryKind::regular}}));
+    EXPECT_EQ(sorted_entries(through_link), (NamedKinds{{"inner.f", EntryKind::regular}}));
 
     fs::create_directory(folder / "empty");
     const FolderListing empty = list_folder((folder / "empty").string() + kPathSeparator);
@@ -80,7 +80,7 @@ TEST(ListFolder, EmptyNameIsTheCurrentFolder) {
     fs::current_path(folder.path());
     const FolderListing listing = list_folder("");
     fs::current_path(before);
-    EXPECT_EQ(SortedEntries(listing), (NamedKinds{{"here.f", EntryKind::regular}}));
+    EXPECT_EQ(sorted_entries(listing), (NamedKinds{{"here.f", EntryKind::regular}}));
 }
 
 // What is no folder is not listed, with the system's reason, never as an
@@ -88,7 +88,7 @@ TEST(ListFolder, EmptyNameIsTheCurrentFolder) {
 TEST(ListFolder, WhatIsNoFolderFailsWithTheReason) {
     TempFolder folder;
     ASSERT_TRUE(write_file(folder / "prog.f", "      END\n"));
-    const bool link = MadeLink(folder / "gone", folder / "dangling");
+    const bool link = made_link(folder / "gone", folder / "dangling");
     const struct {
         std::string path;
         std::string failure; // the POSIX text; Windows words its own
@@ -140,8 +140,8 @@ TEST(RemoveTree, RemovesTheFolderButNothingALinkLeadsTo) {
     fs::create_directories(folder / "work" / "a" / "b");
     ASSERT_TRUE(write_file(folder / "work" / "a" / "b" / "deep.f", "      END\n"));
     ASSERT_TRUE(write_file(folder / "work" / "top.f", "      END\n"));
-    const bool links = MadeLink(folder / "outside", folder / "work" / "a" / "to-outside") &&
-                       MadeLink(folder / "outside" / "keep.f", folder / "work" / "to-keep");
+    const bool links = made_link(folder / "outside", folder / "work" / "a" / "to-outside") &&
+                       made_link(folder / "outside" / "keep.f", folder / "work" / "to-keep");
 
     EXPECT_TRUE(remove_tree((folder / "work").string()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "work")));
@@ -152,7 +152,7 @@ TEST(RemoveTree, RemovesTheFolderButNothingALinkLeadsTo) {
     if (!links)
         return;
     // A link named itself goes, not what it leads to.
-    ASSERT_TRUE(MadeLink(folder / "outside", folder / "link"));
+    ASSERT_TRUE(made_link(folder / "outside", folder / "link"));
     EXPECT_TRUE(remove_tree((folder / "link").string()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link")));
     EXPECT_TRUE(fs::exists(folder / "outside" / "keep.f"));

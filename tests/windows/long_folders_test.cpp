@@ -45,7 +45,7 @@ struct LongTree {
     // would not reach them.
     ~LongTree() { platform::remove_tree(root_text + "\\" + std::string(100, 'p')); }
 
-    void ExpectDecoysUntouched() const {
+    void expect_decoys_untouched() const {
         // (A run's error log goes to its current folder.)
         std::vector<std::string> names = names_in(here);
         names.erase(std::remove(names.begin(), names.end(), "$_ERROR_$.log"), names.end());
@@ -88,7 +88,7 @@ TEST(WindowsLongFolders, ListedAsThemselvesAndRemovedWhole) {
 
     EXPECT_TRUE(platform::remove_tree(tree.folder));
     EXPECT_FALSE(platform::entry_exists(tree.folder));
-    tree.ExpectDecoysUntouched();
+    tree.expect_decoys_untouched();
 }
 
 // vornel renumber -r on the long folder and on a wildcard in it, run from
@@ -106,7 +106,7 @@ TEST(WindowsLongFolders, RecursiveRunAndWildcardFindExactlyTheFolderOwnFiles) {
         << walked.output;
     EXPECT_EQ(read_file(path_of(tree.folder + "\\a.f")), kRenumbered);
     EXPECT_EQ(read_file(path_of(tree.folder + "\\sub\\b.f")), kRenumbered);
-    tree.ExpectDecoysUntouched();
+    tree.expect_decoys_untouched();
 
     // Named by a short path, the long folders lie below it.
     const std::string top = tree.root_text + "\\" + std::string(100, 'p');
@@ -123,7 +123,7 @@ TEST(WindowsLongFolders, RecursiveRunAndWildcardFindExactlyTheFolderOwnFiles) {
         (std::vector<std::string>{top + "/" + below + "/a.f", top + "/" + below + "/sub/b.f"}))
         << from_top.output;
     EXPECT_EQ(read_file(path_of(tree.folder + "\\sub\\b.f")), kRenumbered);
-    tree.ExpectDecoysUntouched();
+    tree.expect_decoys_untouched();
 
     ASSERT_TRUE(write_file(path_of(tree.folder + "\\a.f"), kSource));
     const VornelRun matched = run_vornel(
@@ -133,7 +133,7 @@ TEST(WindowsLongFolders, RecursiveRunAndWildcardFindExactlyTheFolderOwnFiles) {
     EXPECT_EQ(progress_paths(matched.output), (std::vector<std::string>{tree.folder + "\\a.f"}))
         << matched.output;
     EXPECT_EQ(read_file(path_of(tree.folder + "\\a.f")), kRenumbered);
-    tree.ExpectDecoysUntouched();
+    tree.expect_decoys_untouched();
 }
 
 // The emergency stop removes a work folder and the hidden temporaries of a
@@ -174,7 +174,7 @@ TEST(WindowsLongFolders, EmergencyStopRemovesTheLongWorkPaths) {
     EXPECT_FALSE(platform::entry_exists(work));
     EXPECT_FALSE(platform::entry_exists(temporary));
     EXPECT_EQ(read_file(path_of(folder + "\\a.f")), kSource);
-    tree->ExpectDecoysUntouched();
+    tree->expect_decoys_untouched();
 }
 
 } // namespace
