@@ -3,6 +3,7 @@
 #include "batch/batch_steps.h"
 #include "batch/in_place_step.h"
 #include "batch/job_pool.h"
+#include "platform/folder_listing.h"
 #include "platform/output_registry.h"
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
@@ -249,9 +250,8 @@ public:
         pool_.reset();
         jobs_.clear();
         for (const std::string& folder : staging_) {
-            std::error_code error;
             if (!folder.empty())
-                std::filesystem::remove_all(folder, error);
+                platform::remove_tree(folder);
         }
         for (const int place : staging_places_)
             verify::forget_work_path(place);

@@ -2,6 +2,7 @@
 
 #include "batch/batch_steps.h"
 #include "batch/run_state.h"
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
 #include "renumber/in_place_paths.h"
 #include "renumber/renumber_log.h"
@@ -38,16 +39,14 @@ std::string Folded(std::string_view name) {
 // name is not ASCII (whose case folding a file system may do its own way).
 std::optional<std::unordered_set<std::string>> NamesIn(const std::string& folder) {
     std::unordered_set<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(platform::native_path(folder), error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::string name = platform::path_text(entry->path().filename());
-        if (!IsAscii(name))
-            return std::nullopt;
-        names.insert(Folded(name));
-    }
-    if (error)
+    const platform::FolderListing listing = platform::list_folder(folder);
+    if (!listing.listed)
         return std::nullopt;
+    for (const platform::ListedEntry& entry : listing.entries) {
+        if (!IsAscii(entry.name))
+            return std::nullopt;
+        names.insert(Folded(entry.name));
+    }
     return names;
 }
 
@@ -133,7 +132,7 @@ RenumberingAhead::~RenumberingAhead() {
         for (const StagingFolder& folder : worker->staging) {
             std::error_code error;
             if (folder.made && !std::filesystem::remove(folder.path, error))
-                std::filesystem::remove_all(folder.path, error);
+                platform::remove_tree(folder.path);
         }
     }
     for (int place : folder_places_)

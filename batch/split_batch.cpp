@@ -6,6 +6,7 @@
 #include "batch/splitting_ahead.h"
 #include "batch/staged_split.h"
 #include "batch/unit_folders.h"
+#include "platform/folder_listing.h"
 #include "platform/failure_reason.h"
 #include "platform/output_registry.h"
 #include "platform/platform_path.h"
@@ -154,8 +155,7 @@ void RemoveFailedUnitFolder(const std::string& unit_folder, bool made_now, int r
     const std::string folder = WithoutTrailingSeparator(unit_folder);
     if (platform::entry_kind(folder) != platform::EntryKind::directory)
         return;
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
+    platform::remove_tree(folder);
 }
 
 } // namespace

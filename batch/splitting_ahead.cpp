@@ -3,6 +3,7 @@
 #include "batch/batch_steps.h"
 #include "batch/run_state.h"
 #include "batch/unit_folders.h"
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
 #include "platform/safe_files.h"
 #include "verify/emergency_stop.h"
@@ -95,7 +96,7 @@ SplittingAhead::~SplittingAhead() {
     for (const auto& [worker, folder] : staging_folders_) {
         std::error_code error;
         if (!folder.empty() && !std::filesystem::remove(folder, error))
-            std::filesystem::remove_all(folder, error);
+            platform::remove_tree(folder);
     }
     for (int place : folder_places_)
         verify::forget_work_path(place);

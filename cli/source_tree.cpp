@@ -2,15 +2,19 @@
 
 #include "cli/git_ignore.h"
 #include "cli/path_glob.h"
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
 #include "platform/safe_files.h"
 #include "renumber/renumber_log.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace vornel::cli {
 
@@ -107,20 +111,14 @@ public:
     TreeWalk(const TreeOptions& options, SourceListing& listing)
         : options_(options), listing_(listing), includes_(TreeGlobs(options.include_globs)),
           excludes_(TreeGlobs(options.exclude_globs)) {
-        std::error_code error;
-        if (!options.destination.empty()) {
-            const fs::path destination =
-                fs::canonical(platform::native_path(Trimmed(options.destination)), error);
-            if (!error)
-                destination_ = destination;
-        }
+        if (!options.destination.empty())
+            destination_ = platform::directory_identity(Trimmed(options.destination));
     }
 
     void Add(const std::string& argument) {
-        std::error_code error;
         const fs::path root = platform::native_path(argument);
         // A folder named on the command line is walked even through a link.
-        if (!fs::is_directory(root, error)) {
+        if (!platform::is_directory(argument)) {
             Take(argument);
             return;
         }
@@ -129,7 +127,7 @@ public:
         GitIgnore ignore(root, ignore_case_);
         ignore_ = options_.honour_gitignore && ignore.active() ? &ignore : nullptr;
         std::vector<std::string> below;
-        Enter(root, "", below);
+        Enter(argument, "", below);
         ignore_ = nullptr;
         std::sort(below.begin(), below.end());
         const std::string prefix = ShownPrefix(argument);
@@ -206,7 +204,7 @@ private:
     // A split's work folder (".vornel-" + 16 hex digits + "-" + a number)
     // whose run holds no lock on it any more was left by a killed run, and
     // is removed with what it holds.
-    static void RemoveIfAbandoned(const fs::path& folder, const std::string& name) {
+    static void RemoveIfAbandoned(const std::string& folder, const std::string& name) {
         constexpr std::size_t kPrefix = sizeof ".vornel-" - 1;
         constexpr std::size_t kToken = 16;
         if (name.size() < kPrefix + kToken + 2 || name[kPrefix + kToken] != '-')
@@ -224,58 +222,59 @@ private:
         if (!std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + kToken, hex) || !numbered)
             return;
         platform::FileLock lock;
-        if (lock.lock(platform::path_text(folder)) != platform::FileLock::Result::locked)
+        if (lock.lock(folder) != platform::FileLock::Result::locked)
             return;
-        std::error_code error;
-        fs::remove_all(folder, error);
+        platform::remove_tree(folder);
     }
 
     // A folder that a split made: it holds the split log named after it.
-    static bool IsUnitFolder(const fs::path& folder) {
-        std::error_code error;
-        fs::path log = folder / folder.filename();
-        log += ".log";
-        return fs::is_regular_file(log, error);
+    static bool IsUnitFolder(const std::string& folder, const std::string& name) {
+        return platform::is_regular_file(platform::path_in_folder(folder, name + ".log"));
     }
 
     // The first visit of a folder on disk; false for the --dest folder and,
     // when links are followed, for a folder met before (a loop).
-    bool FirstVisit(const fs::path& folder) {
-        std::error_code error;
-        const fs::path identity = fs::canonical(folder, error);
-        if (error)
+    bool FirstVisit(const std::string& folder) {
+        const std::optional<platform::FileIdentity> identity = platform::directory_identity(folder);
+        if (!identity)
             return true;
-        if (!destination_.empty() && identity == destination_)
+        if (destination_ && *identity == *destination_)
             return false;
-        return visited_.insert(platform::path_text(identity)).second;
+        return visited_.insert({identity->device, identity->index}).second;
     }
 
-    void Enter(const fs::path& folder, const std::string& relative,
+    void Enter(const std::string& folder, const std::string& relative,
                std::vector<std::string>& below) {
         if (!FirstVisit(folder))
             return;
-        std::error_code error;
-        fs::directory_iterator entries(folder, error);
-        if (error) {
-            listing_.problems.push_back(platform::path_text(folder) + ": " + error.message());
+        const platform::FolderListing entries = platform::list_folder(folder);
+        if (!entries.listed) {
+            listing_.problems.push_back(folder + ": " + entries.failure);
             return;
         }
         if (ignore_ != nullptr && !relative.empty())
-            ignore_->EnterFolder(folder, relative);
-        for (const fs::directory_entry& entry : entries) {
-            const std::string name = platform::path_text(entry.path().filename());
+            ignore_->EnterFolder(platform::native_path(folder), relative);
+        for (const platform::ListedEntry& entry : entries.entries) {
+            const std::string& name = entry.name;
             const std::string path = relative.empty() ? name : relative + "/" + name;
-            if (!options_.follow_links && entry.is_symlink(error))
-                continue;
-            if (entry.is_directory(error)) {
+            const std::string entry_path = platform::path_in_folder(folder, name);
+            platform::EntryKind kind = entry.kind;
+            if (kind == platform::EntryKind::link) {
+                if (!options_.follow_links)
+                    continue;
+                kind = platform::is_directory(entry_path)      ? platform::EntryKind::directory
+                       : platform::is_regular_file(entry_path) ? platform::EntryKind::regular
+                                                               : platform::EntryKind::other;
+            }
+            if (kind == platform::EntryKind::directory) {
                 // A repository's own folder holds no sources, whatever the rules.
                 if (name == ".git" || (ignore_ != nullptr && ignore_->Ignored(path, true)))
                     continue;
                 if (IsWorkFolder(name))
-                    RemoveIfAbandoned(entry.path(), name);
-                else if (!AnyMatches(excludes_, name, path) && !IsUnitFolder(entry.path()))
-                    Enter(entry.path(), path, below);
-            } else if (entry.is_regular_file(error)) {
+                    RemoveIfAbandoned(entry_path, name);
+                else if (!AnyMatches(excludes_, name, path) && !IsUnitFolder(entry_path, name))
+                    Enter(entry_path, path, below);
+            } else if (kind == platform::EntryKind::regular) {
                 if (IsRunOutput(name) || (ignore_ != nullptr && ignore_->Ignored(path, false)))
                     continue;
                 if (Included(name, path) && !AnyMatches(excludes_, name, path))
@@ -290,8 +289,8 @@ private:
     SourceListing& listing_;
     std::vector<TreeGlob> includes_;
     std::vector<TreeGlob> excludes_;
-    fs::path destination_;
-    std::set<std::string> visited_;
+    std::optional<platform::FileIdentity> destination_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;
     std::set<std::string> taken_;
     bool ignore_case_ = false;
     bool walked_folder_ = false;

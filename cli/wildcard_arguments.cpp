@@ -5,9 +5,8 @@
 #include <utility>
 
 #ifdef _WIN32
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
-
-#include <windows.h>
 #endif
 
 namespace vornel::cli {
@@ -143,24 +142,20 @@ std::size_t LastComponent(std::string_view argument) {
 }
 
 #ifdef _WIN32
+// The entries of the folder that `prefix` (empty, or ending with a separator
+// or a drive's colon) names, less the hidden ones; none when it cannot be
+// listed.
 std::vector<FolderEntry> ListFolder(const std::string& prefix) {
     std::vector<FolderEntry> entries;
-    WIN32_FIND_DATAW found;
-    const HANDLE search =
-        FindFirstFileExW(platform::to_wide(prefix + "*").c_str(), FindExInfoBasic, &found,
-                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return entries;
-    do {
-        const std::wstring_view name(found.cFileName);
-        if (name == L"." || name == L"..")
+    for (const platform::ListedEntry& entry : platform::list_folder(prefix).entries) {
+        if (entry.hidden)
             continue;
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
-            continue;
-        entries.push_back(FolderEntry{platform::to_utf8(name),
-                                      (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+        // A link counts as what it leads to.
+        const bool folder = entry.kind == platform::EntryKind::directory ||
+                            (entry.kind == platform::EntryKind::link &&
+                             platform::is_directory(platform::path_in_folder(prefix, entry.name)));
+        entries.push_back(FolderEntry{entry.name, folder});
+    }
     return entries;
 }
 #endif

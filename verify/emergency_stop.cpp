@@ -6,12 +6,12 @@
 #include <new>
 
 #ifdef _WIN32
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
+#include "platform/platform_path.h"
 
-#include <filesystem>
 #include <io.h>
 #include <string>
-#include <system_error>
 #include <windows.h>
 #else
 #include <dirent.h>
@@ -111,9 +111,9 @@ void remove_folder_now(const char* path) {
     rmdir(path);
 #elif defined(_WIN32)
     // Windows runs the handler in a thread of its own, not inside another
-    // thread's work: the library's removal may be used here.
-    std::error_code error;
-    std::filesystem::remove_all(platform::native_path(path), error);
+    // thread's work: calls that allocate may be used here, and so the long
+    // form of the path, which a folder past MAX_PATH needs.
+    platform::remove_tree(path);
 #else
     (void)path;
 #endif
@@ -244,18 +244,15 @@ void remove_temporaries_of(const char* path) {
 // Removes the hidden temporaries that `path` is written through: the
 // entries of its folder named "." + its name + ".vornel-" + six characters.
 void remove_temporaries_of(const char* path) {
-    const std::filesystem::path target = platform::native_path(path);
-    const std::wstring pattern = L"." + target.filename().wstring() + L".vornel-??????";
-    const std::filesystem::path folder = target.parent_path();
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((folder / pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (std::wcslen(found.cFileName) == pattern.size())
-            DeleteFileW((folder / found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    const platform::PathParts parts = platform::split_path(path);
+    const std::string start = "." + parts.file_name() + ".vornel-";
+    constexpr std::size_t kSuffixLength = 6;
+    const std::string folder = parts.folder();
+    for (const platform::ListedEntry& entry : platform::list_folder(folder).entries) {
+        if (entry.name.size() == start.size() + kSuffixLength &&
+            platform::same_spelling(std::string_view(entry.name).substr(0, start.size()), start))
+            platform::remove_file(platform::path_in_folder(folder, entry.name));
+    }
 }
 
 // Removes a file of claims (byte locks of the runs working in its folder)
@@ -266,7 +263,7 @@ void remove_claims_file_unless_held(const char* path, int descriptor) {
     if (descriptor >= 0)
         _close(descriptor);
     const HANDLE probe =
-        CreateFileW(platform::native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+        CreateFileW(platform::wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
@@ -322,7 +319,7 @@ int record_work_path(const char* path, WorkKind kind, int descriptor = -1) {
         return -1;
 #ifdef _WIN32
     if (kind == WorkKind::file &&
-        GetFileAttributesW(platform::native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        GetFileAttributesW(platform::wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES)
         return -1;
 #else
     struct stat status {};
@@ -389,7 +386,7 @@ void remove_work_paths_now() {
             remove_temporaries_of(path);
 #ifdef _WIN32
             if (kind == WorkKind::file)
-                DeleteFileW(platform::native_path(path).c_str());
+                platform::remove_file(path);
 #else
             if (kind == WorkKind::file)
                 unlink(path);

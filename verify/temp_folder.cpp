@@ -1,5 +1,6 @@
 #include "verify/temp_folder.h"
 
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
 #include "verify/emergency_stop.h"
 
@@ -46,7 +47,7 @@ TempFolder::TempFolder(const char* name_prefix) {
         return;
     place_ = record_temp_folder(path_.c_str());
     if (stopping_now()) {
-        std::filesystem::remove_all(platform::native_path(path_), error);
+        platform::remove_tree(path_);
         forget_temp_folder(place_);
         place_ = -1;
         path_.clear();
@@ -58,8 +59,7 @@ TempFolder::~TempFolder() {
         return;
     // Forgotten only once removed: a signal that ends the process while this
     // thread removes the folder still finds it recorded and removes the rest.
-    std::error_code error;
-    std::filesystem::remove_all(platform::native_path(path_), error);
+    platform::remove_tree(path_);
     forget_temp_folder(place_);
 }
 

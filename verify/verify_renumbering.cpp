@@ -1,6 +1,7 @@
 #include "verify/verify_renumbering.h"
 
 #include "fortran/source_reader.h"
+#include "platform/folder_listing.h"
 #include "platform/path_text.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
@@ -164,14 +165,12 @@ Compilation compile(const CompileSettings& settings, const std::string& folder,
                 "The compiler ended with status " + std::to_string(run.exit_code) + ".";
         return result;
     }
-    std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(platform::native_path(folder), error)) {
-        std::string name = platform::path_text(entry.path().filename());
+    for (const platform::ListedEntry& entry : platform::list_folder(folder).entries) {
+        const std::string& name = entry.name;
         if (name.size() > kDumpSuffix.size() &&
             name.compare(name.size() - kDumpSuffix.size(), kDumpSuffix.size(), kDumpSuffix) == 0) {
             std::string dump;
-            if (platform::read_whole_file(platform::path_text(entry.path()), dump)) {
+            if (platform::read_whole_file(platform::path_in_folder(folder, name), dump)) {
                 result.dump = normalise_dump(
                     settings.unjumped_labels_aside ? set_aside_unjumped_labels(dump) : dump, input);
                 // The work folder reaches the program where it keeps its
