@@ -171,16 +171,38 @@ QString CMainDlg::RenumberingLogOfLastFile() const {
     return QFileInfo(log).isFile() ? QDir::toNativeSeparators(log) : QString();
 }
 
-// --- BatchHost --------------------------------------------------------------
+// --- Front end of the runs -----------------------------------------------------
 
-int CMainDlg::ItemCount() {
-    return m_listSource->count();
-}
-
-std::optional<std::string> CMainDlg::ItemText(int i) {
-    if (i < 0 || i >= m_listSource->count())
-        return std::nullopt;
-    return Narrow(m_listSource->item(i)->text());
+RunSettings CMainDlg::SettingsForRun() {
+    RunSettings settings;
+    for (int i = 0; i < m_listSource->count(); ++i)
+        settings.files.push_back(Narrow(m_listSource->item(i)->text()));
+    settings.destination = Narrow(m_editDest->text());
+    settings.start = m_spinStart->text().toStdString();
+    settings.increment = m_spinIncrement->cleanText().toStdString();
+    settings.debug_as_comment = m_chkDebug->isChecked();
+    settings.truncate_73_80 = m_chkTruncate->isChecked();
+    // The choices of "Line length", in their order; 0 for "No limit".
+    static constexpr int kLengths[] = {72, 80, 132, 0};
+    const int index = m_comboLineLength->currentIndex();
+    settings.fixed_line_length =
+        index >= 0 && index < 4 ? kLengths[index] : RunSettings::kDefaultFixedLineLength;
+    settings.way_out_of_long_lines = [label = m_staticLineLength->text().toStdString(),
+                                      no_limit = m_comboLineLength->itemText(3).toStdString(),
+                                      truncate = m_chkTruncate->text().toStdString()](int longer) {
+        const std::string length = longer == 0 ? no_limit : std::to_string(longer);
+        return "choose " + label + " " + length + " or clear \"" + truncate + "\"";
+    };
+    settings.max_labels = max_labels_;
+    settings.per_unit = m_chkPerUnit->isChecked();
+    settings.per_unit_hint = "Each program unit can be renumbered on its own: check \"" +
+                             m_chkPerUnit->text().toStdString() + "\".";
+    // The compiler is the one of VORNEL_FC, else gfortran on PATH.  A
+    // modernizing run verifies wherever a compiler is found.
+    settings.verify.enabled = run_kind_ == RunKind::modernize
+                                  ? verify::find_compiler({}).path.has_value()
+                                  : m_chkVerify->isChecked();
+    return settings;
 }
 
 void CMainDlg::SelectItem(int i) {
@@ -191,20 +213,21 @@ void CMainDlg::SelectItem(int i) {
         ShowProgress(i);
 }
 
-std::string CMainDlg::DestinationText() {
-    return Narrow(m_editDest->text());
+void CMainDlg::FileStarted(int index, std::string_view /*path*/) {
+    SelectItem(index);
 }
 
-std::string CMainDlg::StartText() {
-    return m_spinStart->text().toStdString();
+void CMainDlg::RunStarted(int /*files*/) {
+    EnableActions(false);
 }
 
-std::optional<int> CMainDlg::IncrementValue() {
-    bool whole = false;
-    const int value = m_spinIncrement->cleanText().toInt(&whole);
-    if (!whole)
-        return std::nullopt;
-    return value;
+void CMainDlg::RunEnded() {
+    EnableActions(true);
+}
+
+// Out of memory: the application ends as Quit ends it when no run is active.
+void CMainDlg::RunAbandoned() {
+    OnCancel();
 }
 
 FormOption CMainDlg::FormChoice() {
@@ -215,54 +238,26 @@ FormOption CMainDlg::FormChoice() {
     return FormOption::Auto;
 }
 
-bool CMainDlg::DebugAsComment() {
-    return m_chkDebug->isChecked();
+MessageAnswer CMainDlg::Ask(const Message& message, MessageButtons buttons) {
+    return ShowMessage(message, buttons);
 }
 
-bool CMainDlg::Truncate73to80() {
-    return m_chkTruncate->isChecked();
+void CMainDlg::Show(const Message& message) {
+    ShowMessage(message, MessageButtons::Ok);
 }
 
-// The choices of "Line length", in their order; 0 for "No limit".
-int CMainDlg::FixedLineLength() {
-    static constexpr int kLengths[] = {72, 80, 132, 0};
-    const int index = m_comboLineLength->currentIndex();
-    return index >= 0 && index < 4 ? kLengths[index] : kDefaultFixedLineLength;
-}
-
-std::string CMainDlg::WayOutOfLongLines(int longer) {
-    const std::string length =
-        longer == 0 ? m_comboLineLength->itemText(3).toStdString() : std::to_string(longer);
-    return "choose " + m_staticLineLength->text().toStdString() + " " + length + " or clear \"" +
-           m_chkTruncate->text().toStdString() + "\"";
-}
-
-// The compiler is the one of VORNEL_FC, else gfortran on PATH.
-verify::VerifySettings CMainDlg::VerifyChoice() {
-    verify::VerifySettings settings;
-    // A modernizing run verifies wherever a compiler is found.
-    settings.enabled = run_kind_ == RunKind::modernize ? verify::find_compiler({}).path.has_value()
-                                                       : m_chkVerify->isChecked();
-    return settings;
-}
-
-bool CMainDlg::PerUnit() {
-    return m_chkPerUnit->isChecked();
-}
-
-std::string CMainDlg::PerUnitHint() {
-    return "Each program unit can be renumbered on its own: check \"" +
-           m_chkPerUnit->text().toStdString() + "\".";
-}
-
-MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                                    MessageButtons buttons, MessageIcon icon) {
+MessageAnswer CMainDlg::ShowMessage(const Message& message, MessageButtons buttons) {
     std::optional<QString> title;
-    if (caption)
-        title = Wide(*caption);
+    if (message.caption)
+        title = Wide(*message.caption);
+    // A file's box is its record's last message.
+    const std::string_view text = message.kind == MessageKind::file && message.record != nullptr &&
+                                          !message.record->messages.empty()
+                                      ? std::string_view(message.record->messages.back())
+                                      : message.text;
     // The summary of a renumbering run says in a second line where its log is.
     QString detail;
-    if (!caption && icon == MessageIcon::Information && run_kind_ == RunKind::renumber) {
+    if (message.kind == MessageKind::summary && run_kind_ == RunKind::renumber) {
         const QString log = RenumberingLogOfLastFile();
         if (!log.isEmpty()) {
             log_path_ = log;
@@ -270,7 +265,7 @@ MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::st
             detail = QStringLiteral("Log: ") + log;
         }
     }
-    return ShowMessageBox(this, Wide(text), title, buttons, icon, detail);
+    return ShowMessageBox(this, Wide(text), title, buttons, message.icon, detail);
 }
 
 // One pass of the event dispatcher over what is pending now, without waiting:
@@ -300,17 +295,13 @@ void CMainDlg::EnableActions(bool on) {
     }
 }
 
-void CMainDlg::CloseMainWindow() {
-    OnCancel();
-}
-
 // --- Commands ----------------------------------------------------------------
 
 void CMainDlg::OnRenumber() {
     if (run_active)
         return;
     run_kind_ = RunKind::renumber;
-    RunRenumberBatch(*this);
+    RunRenumberBatch(SettingsForRun(), front_end());
     run_kind_ = RunKind::none;
 }
 
@@ -318,7 +309,7 @@ void CMainDlg::OnSplit() {
     if (run_active)
         return;
     run_kind_ = RunKind::split;
-    RunSplitBatch(*this);
+    RunSplitBatch(SettingsForRun(), front_end());
     run_kind_ = RunKind::none;
 }
 
@@ -356,11 +347,12 @@ void CMainDlg::OnModernize() {
     settings.increment = m_spinIncrement->value();
     settings.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
-    const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
+    const RunOutcome outcome = RunModernizeBatch(SettingsForRun(), front_end(), settings, &totals);
     run_kind_ = RunKind::none;
-    if (outcome.files_processed > 0)
-        ShowMessage(ModernizeCountsText(totals.totals) + " (see the log)",
-                    std::string_view("Modernize"), MessageButtons::Ok, MessageIcon::Information);
+    if (outcome.files_processed > 0) {
+        const std::string counts = ModernizeCountsText(totals.totals) + " (see the log)";
+        Show({counts, "Modernize", MessageIcon::Information});
+    }
 }
 
 void CMainDlg::OnPreview() {
@@ -368,8 +360,8 @@ void CMainDlg::OnPreview() {
         return;
     const int selected = m_listSource->SelectedRow();
     run_kind_ = RunKind::preview;
-    const PreviewResult result =
-        RunPreview(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt);
+    const PreviewResult result = RunPreview(
+        SettingsForRun(), front_end(), selected >= 0 ? std::optional<int>(selected) : std::nullopt);
     run_kind_ = RunKind::none;
     if (!result.started) {
         ShowMessageBox(this, QStringLiteral("No temporary folder for the preview can be created."),

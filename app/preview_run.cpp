@@ -7,51 +7,71 @@
 namespace vornel::app {
 namespace {
 
-class DialogPreviewHost : public DiffPreviewHost {
+// The dialog's progress for the entries of the list the preview runs over.
+class RowsFrom : public ProgressSink {
 public:
-    DialogPreviewHost(BatchHost& front_end, DiffPreviewSettings settings, std::ostream& out,
-                      std::optional<int> only_row)
-        : DiffPreviewHost(front_end, std::move(settings), out), front_end_(front_end),
-          only_row_(only_row) {}
+    RowsFrom(ProgressSink& front, int first) : front_(front), first_(first) {}
+    void RunStarted(int files) override { front_.RunStarted(files); }
+    void RunEnded() override { front_.RunEnded(); }
+    void RunAbandoned() override { front_.RunAbandoned(); }
+    void FileStarted(int index, std::string_view path) override {
+        front_.FileStarted(first_ + index, path);
+    }
 
-    int ItemCount() override { return only_row_ ? 1 : DiffPreviewHost::ItemCount(); }
-    std::optional<std::string> ItemText(int i) override {
-        return DiffPreviewHost::ItemText(only_row_ ? *only_row_ + i : i);
-    }
-    void SelectItem(int i) override { DiffPreviewHost::SelectItem(only_row_ ? *only_row_ + i : i); }
-    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                              MessageButtons buttons, MessageIcon icon) override {
-        // The summary is the only message without a caption that informs.
-        if (!caption && icon == MessageIcon::Information && buttons == MessageButtons::Ok) {
-            summary = std::string(text);
-            return MessageAnswer::Ok;
+private:
+    ProgressSink& front_;
+    int first_;
+};
+
+// The front end's messages but the summary, which is kept.
+class KeptSummary : public MessageSink {
+public:
+    explicit KeptSummary(MessageSink& front) : front_(front) {}
+    void Show(const Message& message) override {
+        if (message.kind == MessageKind::summary) {
+            summary = std::string(message.text);
+            return;
         }
-        return front_end_.ShowMessage(text, caption, buttons, icon);
+        front_.Show(message);
     }
+    void Note(std::string_view text) override { front_.Note(text); }
 
     std::string summary;
 
 private:
-    BatchHost& front_end_;
-    std::optional<int> only_row_;
+    MessageSink& front_;
 };
 
 } // namespace
 
-PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row) {
+PreviewResult RunPreview(const RunSettings& settings, const FrontEnd& front,
+                         std::optional<int> only_row) {
     PreviewResult result;
     verify::TempFolder folder("talvix-preview-");
     if (!folder.ok())
         return result;
     result.started = true;
+    const DiffPreviewSettings preview{folder.path(), DiffColor::never};
+    RunSettings run = PreviewRunSettings(settings, preview);
+    if (only_row) {
+        const std::size_t row = std::size_t(*only_row);
+        run.files = row < settings.files.size() ? std::vector<std::string>{settings.files[row]}
+                                                : std::vector<std::string>{};
+        run.subfolders = row < settings.subfolders.size()
+                             ? std::vector<std::string>{settings.subfolders[row]}
+                             : std::vector<std::string>{};
+    }
     std::ostringstream diff;
-    DialogPreviewHost host(front_end, {folder.path(), DiffColor::never}, diff, only_row);
-    RunRenumberBatch(host);
+    RowsFrom rows(front.progress, only_row.value_or(0));
+    DiffPreviewSink diffs(preview, front.messages, diff);
+    ProgressSinks progress{&rows, &diffs};
+    KeptSummary messages(front.messages);
+    RunRenumberBatch(run, {progress, front.questions, messages});
     // The log of the preview lies in the folder removed now.
     close_renumbering_log();
     result.diff = diff.str();
-    result.summary = host.summary;
-    result.complete = !host.read_failed() && !host.output_failed();
+    result.summary = messages.summary;
+    result.complete = !diffs.read_failed() && !diffs.output_failed();
     return result;
 }
 

@@ -55,9 +55,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 } // namespace
 
-bool PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
-    const std::string text = host.DestinationText();
-    destination_folder = std::string(trimmed(text));
+bool PrepareDestinationFolder(const RunSettings& settings, const FrontEnd& front,
+                              std::string_view caption) {
+    destination_folder = std::string(trimmed(settings.destination));
     if (destination_folder.empty())
         return true;
     if (!platform::ends_with_separator(destination_folder))
@@ -66,8 +66,8 @@ bool PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
     // the engine reports what it cannot write there.
     if (platform::entry_exists(without_trailing_separators(destination_folder)))
         return true;
-    host.ShowMessage("Destination Folder (" + destination_folder + ") does not exist !", caption,
-                     MessageButtons::Ok, MessageIcon::None);
+    const std::string text = "Destination Folder (" + destination_folder + ") does not exist !";
+    front.messages.Show({text, caption, MessageIcon::None});
     return false;
 }
 
@@ -80,26 +80,31 @@ int FormForFile(std::string_view extension) {
     return FREE_FORM;
 }
 
-bool PumpBetweenFiles(BatchHost& host) {
+bool PumpBetweenFiles(const FrontEnd& front) {
     // The flag is looked at before the first event as well: a front end may set
     // it outside any event (the console's Ctrl-C), and the question must follow.
     do {
         if (interrupt_requested) {
-            MessageAnswer answer =
-                host.ShowMessage("Interrupted by User.\nAre you sure to abort ?", "BREAK",
-                                 MessageButtons::YesNo, MessageIcon::Warning);
+            const MessageAnswer answer = front.questions.Ask(
+                {"Interrupted by User.\nAre you sure to abort ?", "BREAK", MessageIcon::Warning},
+                MessageButtons::YesNo);
             if (answer == MessageAnswer::Yes)
                 return true;
             interrupt_requested = false;
         }
-    } while (host.DispatchPendingEvent());
+    } while (front.questions.DispatchPendingEvent());
     return false;
 }
 
-void EndRun(BatchHost& host) {
+void StartRun(const RunSettings& settings, const FrontEnd& front) {
+    run_active = true;
+    front.progress.RunStarted(int(settings.files.size()));
+}
+
+void EndRun(const FrontEnd& front) {
     run_active = false;
     interrupt_requested = false;
-    host.EnableActions(true);
+    front.progress.RunEnded();
 }
 
 std::string OpenFailureCause(int error_number, const std::string& source) {
@@ -126,31 +131,31 @@ std::string OpenFailureCause(int error_number, const std::string& source) {
     return {};
 }
 
-RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome) {
+RunOutcome FinishRun(const FrontEnd& front, RunKind kind, const RunOutcome& outcome) {
     if (kind == RunKind::split) {
-        EndRun(host);
-        ShowSummary(host, outcome);
+        EndRun(front);
+        ShowSummary(front, outcome);
         return outcome;
     }
     switch (outcome.end) {
     case RunEnd::out_of_memory:
         run_active = false;
-        host.CloseMainWindow();
+        front.progress.RunAbandoned();
         break;
     case RunEnd::invalid_options:
     case RunEnd::missing_destination:
-        EndRun(host);
+        EndRun(front);
         break;
     default:
-        ShowSummary(host, outcome);
-        EndRun(host);
+        ShowSummary(front, outcome);
+        EndRun(front);
         break;
     }
     return outcome;
 }
 
-RunForm::RunForm(BatchHost& host) {
-    switch (host.FormChoice()) {
+RunForm::RunForm(UserQuestions& questions) {
+    switch (questions.FormChoice()) {
     case FormOption::Fixed:
         form_ = FIXED_FORM;
         break;
@@ -162,8 +167,8 @@ RunForm::RunForm(BatchHost& host) {
     }
 }
 
-int RunForm::ForFile(BatchHost& host, std::string_view extension) {
-    if (host.FormChoice() == FormOption::Auto)
+int RunForm::ForFile(UserQuestions& questions, std::string_view extension) {
+    if (questions.FormChoice() == FormOption::Auto)
         form_ = FormForFile(extension);
     return form_ ? *form_ : FormForFile(extension);
 }
@@ -184,10 +189,11 @@ bool WritesBesideSource(const platform::PathParts& source, platform::FolderIdent
     return WritesBesideSource(source, destination_folder, folders);
 }
 
-std::string DestinationFor(BatchHost& host, int i) {
+std::string DestinationFor(const RunSettings& settings, int i) {
     if (destination_folder.empty())
         return {};
-    std::string below = host.ItemSubfolder(i);
+    std::string below =
+        i >= 0 && std::size_t(i) < settings.subfolders.size() ? settings.subfolders[i] : "";
     if (!below.empty() && !platform::ends_with_separator(below))
         below += platform::kPathSeparator;
     return destination_folder + below;
@@ -211,11 +217,11 @@ std::string SummaryText(int files_processed, int errors) {
     return text;
 }
 
-void ShowSummary(BatchHost& host, const RunOutcome& outcome) {
+void ShowSummary(const FrontEnd& front, const RunOutcome& outcome) {
     std::string text = SummaryText(outcome.files_processed, outcome.errors);
     if (outcome.lines_cut > 0)
         text += "\n" + renumber::lines_cut_text(outcome.lines_cut, outcome.fixed_line_length);
-    host.ShowMessage(text, std::nullopt, MessageButtons::Ok, MessageIcon::Information);
+    front.messages.Show({text, std::nullopt, MessageIcon::Information, MessageKind::summary});
 }
 
 } // namespace vornel

@@ -254,8 +254,10 @@ namespace {
 
 class Run {
 public:
-    Run(BatchHost& host, ModernizeRunSettings settings, ModernizeObserver* observer)
-        : host_(host), settings_(std::move(settings)), observer_(observer), form_(host) {}
+    Run(const RunSettings& run, const FrontEnd& front, ModernizeRunSettings settings,
+        ModernizeObserver* observer)
+        : run_(run), front_(front), settings_(std::move(settings)), observer_(observer),
+          form_(front.questions) {}
     ~Run() {
         abandon_ = true;
         pool_.reset();
@@ -290,20 +292,19 @@ public:
     }
 
     RunOutcome Go() {
-        run_active = true;
-        host_.EnableActions(false);
-        if (!PrepareDestinationFolder(host_, kCaption))
-            return FinishRun(host_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
-        // The line length is the host's, as for renumbering; the compiler
+        StartRun(run_, front_);
+        if (!PrepareDestinationFolder(run_, front_, kCaption))
+            return FinishRun(front_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+        // The line length is the run's, as for renumbering; the compiler
         // is given it too.
-        settings_.engine.fixed_line_length = host_.FixedLineLength();
-        verify_ = host_.VerifyChoice();
+        settings_.engine.fixed_line_length = run_.fixed_line_length;
+        verify_ = run_.verify;
         verify_.fixed_line_length = settings_.engine.fixed_line_length;
-        in_place_.backup = host_.Backup();
-        const int count = host_.ItemCount();
+        in_place_.backup = run_.backup;
+        const int count = int(run_.files.size());
         jobs_.resize(static_cast<std::size_t>(std::max(count, 0)));
         count_ = count;
-        workers_ = std::max(host_.Jobs(), 1);
+        workers_ = std::max(run_.jobs, 1);
         if (workers_ > 1 && count > 1)
             pool_ = std::make_unique<JobPool>(workers_);
         // A verification takes far longer than the rest: one file a task then.
@@ -325,7 +326,7 @@ public:
             if (pool_ == nullptr)
                 Work(*job, settings_, verify_, abandon_);
             job->done.get_future().wait();
-            host_.SelectItem(i);
+            front_.progress.FileStarted(i, job->path);
             ++processed;
             const ModernizedFile file = Finish(*job);
             const bool error = file.outcome != ModernizedOutcome::completed;
@@ -339,11 +340,12 @@ public:
                 const MessageIcon icon = file.outcome == ModernizedOutcome::not_replaced
                                              ? MessageIcon::Warning
                                              : MessageIcon::Error;
-                if (host_.ShowMessage(prefix + file.message, kCaption, MessageButtons::OkCancel,
-                                      icon) == MessageAnswer::Cancel)
+                const std::string text = prefix + file.message;
+                if (front_.questions.Ask({text, kCaption, icon}, MessageButtons::OkCancel) ==
+                    MessageAnswer::Cancel)
                     return End({RunEnd::cancelled, processed, errors});
             }
-            if (PumpBetweenFiles(host_))
+            if (PumpBetweenFiles(front_))
                 return End({RunEnd::interrupted, processed, errors});
         }
         return End({RunEnd::completed, processed, errors});
@@ -352,17 +354,15 @@ public:
 private:
     // Files are taken from the list, and their forms decided, in list order.
     FileJob* Prepare(int i) {
-        const std::optional<std::string> path = host_.ItemText(i);
-        if (!path)
-            return nullptr;
+        const std::string& path = run_.files[std::size_t(i)];
         auto job = std::make_unique<FileJob>();
         job->index = i;
-        job->path = *path;
-        const platform::PathParts parts = platform::split_path(*path);
-        job->form = form_.ForFile(host_, parts.extension);
+        job->path = path;
+        const platform::PathParts parts = platform::split_path(path);
+        job->form = form_.ForFile(front_.questions, parts.extension);
         if (settings_.write) {
             job->in_place = WritesBesideSource(parts, &folders_);
-            job->target = job->in_place ? *path : destination_folder + parts.file_name();
+            job->target = job->in_place ? path : destination_folder + parts.file_name();
         }
         jobs_[static_cast<std::size_t>(i)] = std::move(job);
         return jobs_[static_cast<std::size_t>(i)].get();
@@ -393,7 +393,7 @@ private:
         abandon_ = true;
         pool_.reset();
         log_.close();
-        return FinishRun(host_, RunKind::renumber, outcome);
+        return FinishRun(front_, RunKind::renumber, outcome);
     }
 
     ModernizedFile Finish(FileJob& job) {
@@ -490,9 +490,9 @@ private:
             return refuse(std::string(kNotWrittenText), ModernizedOutcome::error);
         const InPlaceSwap swap{file.path, InPlaceNamesFor(file.path).old,
                                job.staged->temporary_path()};
-        host_.BeforeInPlaceSwap(swap);
+        front_.progress.BeforeInPlaceSwap(swap);
         const SwapResult swapped = SwapInPlace(swap, in_place_.backup, job.read_version);
-        host_.AfterInPlaceSwap();
+        front_.progress.AfterInPlaceSwap();
         if (swapped.outcome == SwapOutcome::replaced) {
             job.staged->moved();
             return;
@@ -518,7 +518,8 @@ private:
         }
     }
 
-    BatchHost& host_;
+    const RunSettings& run_;
+    FrontEnd front_;
     ModernizeRunSettings settings_;
     ModernizeObserver* observer_;
     RunForm form_;
@@ -549,9 +550,9 @@ std::string ModernizeCountsText(const modernize::ModernizeCounts& counts) {
            ", loops left: " + std::to_string(counts.loops_left);
 }
 
-RunOutcome RunModernizeBatch(BatchHost& host, const ModernizeRunSettings& settings,
-                             ModernizeObserver* observer) {
-    return Run(host, settings, observer).Go();
+RunOutcome RunModernizeBatch(RunSettings run, const FrontEnd& front,
+                             const ModernizeRunSettings& settings, ModernizeObserver* observer) {
+    return Run(run, front, settings, observer).Go();
 }
 
 } // namespace vornel

@@ -33,11 +33,6 @@ namespace {
 
 constexpr std::string_view kCaption = "Renumber Error";
 
-constexpr int kMinStart = 1;
-constexpr int kMaxStart = 90000;
-constexpr int kMinIncrement = 1;
-constexpr int kMaxIncrement = 9000;
-
 constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
@@ -50,27 +45,20 @@ struct RenumberOptions {
     bool debug_as_comment;
     bool truncate_73_80;
     int fixed_line_length;
-    std::optional<int> increment;
-    int start;
+    int start = 0;
+    int increment = 0;
     bool per_unit;
     std::vector<std::string> include_folders;
 };
 
-RenumberOptions ReadOptions(BatchHost& host) {
+RenumberOptions ReadOptions(const RunSettings& settings) {
     RenumberOptions options;
-    options.debug_as_comment = host.DebugAsComment();
-    options.truncate_73_80 = host.Truncate73to80();
-    options.fixed_line_length = host.FixedLineLength();
-    options.include_folders = host.IncludeFolders();
-    options.increment = host.IncrementValue();
-    options.start = LeadingNumber(host.StartText());
-    options.per_unit = host.PerUnit();
+    options.debug_as_comment = settings.debug_as_comment;
+    options.truncate_73_80 = settings.truncate_73_80;
+    options.fixed_line_length = settings.fixed_line_length;
+    options.include_folders = settings.include_folders;
+    options.per_unit = settings.per_unit;
     return options;
-}
-
-bool OptionsValid(const RenumberOptions& options) {
-    return options.start >= kMinStart && options.start <= kMaxStart && options.increment &&
-           *options.increment >= kMinIncrement && *options.increment <= kMaxIncrement;
 }
 
 struct ResultMessage {
@@ -215,7 +203,8 @@ void AppendToRenumberingLog(const std::vector<std::string>& lines) {
 
 // What a run holds from its start to its end.
 struct RenumberRun {
-    BatchHost& host;
+    const RunSettings& settings;
+    FrontEnd front;
     RenumberOptions options;
     RunForm form;
     verify::VerifySettings verification;
@@ -239,7 +228,7 @@ void Note(RenumberRun& run, std::string_view id, std::string text,
 MessageAnswer Tell(RenumberRun& run, const std::string& text, MessageButtons buttons,
                    MessageIcon icon) {
     run.record.messages.push_back(text);
-    return run.host.ShowMessage(text, kCaption, buttons, icon);
+    return ShowOrAsk(run.front, {text, kCaption, icon, MessageKind::file, &run.record}, buttons);
 }
 
 void ReportRenameFailure(RenumberRun& run, const std::string& from, const std::string& to) {
@@ -251,14 +240,14 @@ void ReportRenameFailure(RenumberRun& run, const std::string& from, const std::s
 }
 
 // After an in-place renumbering the renumbered file takes the source's name
-// (SwapInPlace), between the host's two hooks; then a message for each failed
+// (SwapInPlace), between the front end's two hooks; then a message for each failed
 // rename, or for a source that changed meanwhile or whose backup's name was
 // taken.  False when the renumbered file did not take the source's place.
 bool PutRenumberedFileInPlace(RenumberRun& run, const InPlaceSwap& swap, BackupChoice backup,
                               const std::optional<platform::FileVersion>& read) {
-    run.host.BeforeInPlaceSwap(swap);
+    run.front.progress.BeforeInPlaceSwap(swap);
     const SwapResult result = SwapInPlace(swap, backup, read);
-    run.host.AfterInPlaceSwap();
+    run.front.progress.AfterInPlaceSwap();
     for (const RenameFailure& failure : result.failures)
         ReportRenameFailure(run, failure.from, failure.to);
     const platform::PathParts parts = platform::split_path(swap.source);
@@ -371,12 +360,12 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
     return AfterFile::go_on;
 }
 
-// "text past column 80 on line 12: " and the host's way out: a line length
+// "text past column 80 on line 12: " and the front end's way out: a line length
 // that takes the text in, or the columns kept.
-std::string TextPastCardText(BatchHost& host, const renumber::ColumnReport& columns) {
+std::string TextPastCardText(const RunSettings& settings, const renumber::ColumnReport& columns) {
     const int longer = columns.card_end < 132 ? 132 : 0;
     return "text past column " + std::to_string(columns.card_end) + " on line " +
-           std::to_string(columns.refused_line) + ": " + host.WayOutOfLongLines(longer);
+           std::to_string(columns.refused_line) + ": " + settings.way_out_of_long_lines(longer);
 }
 
 // The located text of a failed file's diagnostic, naming the label, line or
@@ -427,7 +416,7 @@ std::string LocatedText(RenumberRun& run, const std::string& path, int result,
         return "the source is not single-byte text (UTF-16 or UTF-32)";
     case RENUMBER_TEXT_PAST_CARD:
         return "text past column " + std::to_string(columns.card_end) + ": " +
-               run.host.WayOutOfLongLines(columns.card_end < 132 ? 132 : 0);
+               run.settings.way_out_of_long_lines(columns.card_end < 132 ? 132 : 0);
     default:
         break;
     }
@@ -466,14 +455,14 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
                            const renumber::ColumnReport& columns, int error_number) {
     ResultMessage message = MessageForResult(result);
     if (result == RENUMBER_TEXT_PAST_CARD)
-        message.text = TextPastCardText(run.host, columns);
+        message.text = TextPastCardText(run.settings, columns);
     if (result == RENUMBER_SOURCE_NOT_OPENED || result == RENUMBER_OUTPUT_NOT_CREATED ||
         result == RENUMBER_LOG_NOT_OPENED)
         message.text += OpenFailureCause(error_number, path);
     if (result == RENUMBER_LABELS_IN_INCLUDED_TEXT)
         message.text = IncludedLabelsText(columns.included);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.options.per_unit && run.engines.fits_per_unit) {
-        const std::string hint = run.host.PerUnitHint();
+        const std::string& hint = run.settings.per_unit_hint;
         if (!hint.empty() && run.engines.fits_per_unit(path, form, run.options.debug_as_comment))
             message.text += "\n" + hint;
     }
@@ -586,7 +575,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         staged != nullptr ? staged->parts : (own_parts = platform::split_path(path));
     in_place = staged != nullptr ? staged->in_place
                                  : WritesBesideSource(parts, run.output_folder, &run.folders);
-    const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
+    const int form =
+        staged != nullptr ? staged->form : run.form.ForFile(run.front.questions, parts.extension);
 
     platform::FileLock lock;
     InPlaceClaim claim;
@@ -605,7 +595,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     const std::string output = run.output_folder + parts.file_name();
     if (!in_place)
         run.record.output = output;
-    if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
+    if (!in_place && run.settings.keeps_outputs && run.outputs.contains(output))
         return ReportRefusedFile(run, parts, {"written-before", std::string(kWrittenBeforeText)});
     // The folders of the source's place in its tree, below the destination
     // folder, are made as the first file in each needs them.
@@ -645,12 +635,11 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
             : -1};
     errno = 0;
     int result =
-        taken_over
-            ? *taken_over
-            : run.engines.renumber(path, destination_folder, run.options.start,
-                                   *run.options.increment, form, run.options.debug_as_comment,
-                                   run.options.truncate_73_80, run.options.fixed_line_length,
-                                   run.options.include_folders, &columns, run.output_folder);
+        taken_over ? *taken_over
+                   : run.engines.renumber(path, destination_folder, run.options.start,
+                                          run.options.increment, form, run.options.debug_as_comment,
+                                          run.options.truncate_73_80, run.options.fixed_line_length,
+                                          run.options.include_folders, &columns, run.output_folder);
     // What a failure to open or create a file was caused by.
     const int error_number = errno;
     // The file's lines are complete unless its verification adds its own;
@@ -694,7 +683,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
             run.record.left_as = renumbered;
         if (!in_place)
             run.outputs.claim(renumbered);
-        run.host.FileRenumbered(path, renumbered, result);
+        run.front.progress.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK && unchanged) {
         platform::remove_file(renumbered);
@@ -731,13 +720,13 @@ AfterFile RenumberFileSafely(RenumberRun& run, const std::string& path, StagedRe
 
 } // namespace
 
-RunOutcome RunRenumberBatch(BatchHost& host) {
-    run_active = true;
-    host.EnableActions(false);
+RunOutcome RunRenumberBatch(RunSettings settings, const FrontEnd& front) {
+    StartRun(settings, front);
 
-    RenumberRun run{host,
-                    ReadOptions(host),
-                    RunForm(host),
+    RenumberRun run{settings,
+                    front,
+                    ReadOptions(settings),
+                    RunForm(front.questions),
                     verify::VerifySettings{},
                     CurrentBatchEngines(),
                     {},
@@ -746,71 +735,70 @@ RunOutcome RunRenumberBatch(BatchHost& host) {
                     {},
                     {},
                     {}};
-    if (!OptionsValid(run.options)) {
-        host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
-                         MessageButtons::Ok, MessageIcon::Error);
-        return FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
+    if (!ReadStartAndIncrement(settings, run.options.start, run.options.increment)) {
+        front.messages.Show(
+            {"Invalid Start No. or Increment No.!", "Error Information", MessageIcon::Error});
+        return FinishRun(front, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
     }
-    if (!PrepareDestinationFolder(host, kCaption))
-        return FinishRun(host, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
-    max_labels = host.MaxLabels();
+    if (!PrepareDestinationFolder(settings, front, kCaption))
+        return FinishRun(front, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+    max_labels = settings.max_labels;
     run.outcome.fixed_line_length = run.options.fixed_line_length;
-    run.verification = host.VerifyChoice();
+    run.verification = settings.verify;
     run.verification.fixed_line_length = run.options.fixed_line_length;
-    run.in_place.backup = host.Backup();
+    run.in_place.backup = settings.backup;
     log_lines_follow = run.verification.enabled;
 
     // With several jobs, the files after the current one are renumbered
     // ahead, each by an engine of its own; the real engines only.
+    const int count = int(settings.files.size());
     std::unique_ptr<RenumberingAhead> ahead;
-    if (host.Jobs() > 1 && host.ItemCount() > 1 &&
+    if (settings.jobs > 1 && count > 1 &&
         run.engines.renumber == &renumber_source_file_with_columns) {
-        StagingSettings settings{destination_folder,
-                                 run.options.start,
-                                 *run.options.increment,
-                                 run.options.debug_as_comment,
-                                 run.options.truncate_73_80,
-                                 run.options.per_unit,
-                                 max_labels,
-                                 run.verification};
-        settings.fixed_line_length = run.options.fixed_line_length;
-        settings.include_folders = run.options.include_folders;
+        StagingSettings staging{destination_folder,
+                                run.options.start,
+                                run.options.increment,
+                                run.options.debug_as_comment,
+                                run.options.truncate_73_80,
+                                run.options.per_unit,
+                                max_labels,
+                                run.verification};
+        staging.fixed_line_length = run.options.fixed_line_length;
+        staging.include_folders = run.options.include_folders;
         ahead = std::make_unique<RenumberingAhead>(
-            host, std::move(settings), host.Jobs(),
-            [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });
+            settings, front.messages, std::move(staging), settings.jobs,
+            [&run](const std::string& extension) {
+                return run.form.ForFile(run.front.questions, extension);
+            });
     }
 
-    const int count = host.ItemCount();
     for (int i = 0; i < count; ++i) {
-        // A position left empty by a list replaced during the run holds no file.
-        const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
-        if (!path)
-            continue;
-        host.SelectItem(i);
+        const std::string path = ahead ? *ahead->ItemText(i) : settings.files[std::size_t(i)];
+        front.progress.FileStarted(i, path);
         ++run.outcome.files_processed;
         StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
         run.record = FileRecord{};
-        run.record.path = *path;
-        run.output_folder = DestinationFor(host, i);
-        const AfterFile after = RenumberFileSafely(run, *path, staged);
+        run.record.path = path;
+        run.output_folder = DestinationFor(settings, i);
+        const AfterFile after = RenumberFileSafely(run, path, staged);
         end_renumbering_log_section();
-        host.FileDone(run.record);
+        front.progress.FileDone(run.record);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);
         switch (after) {
         case AfterFile::cancel:
             run.outcome.end = RunEnd::cancelled;
-            return FinishRun(host, RunKind::renumber, run.outcome);
+            return FinishRun(front, RunKind::renumber, run.outcome);
         case AfterFile::go_on:
             break;
         }
-        if (PumpBetweenFiles(host)) {
+        if (PumpBetweenFiles(front)) {
             run.outcome.end = RunEnd::interrupted;
-            return FinishRun(host, RunKind::renumber, run.outcome);
+            return FinishRun(front, RunKind::renumber, run.outcome);
         }
     }
     run.outcome.end = RunEnd::completed;
-    return FinishRun(host, RunKind::renumber, run.outcome);
+    return FinishRun(front, RunKind::renumber, run.outcome);
 }
 
 } // namespace vornel

@@ -87,12 +87,14 @@ void RenumberingAhead::NoteWrittenFile(FolderRecord& folder, std::string_view na
     folder.module_written = folder.module_written || is_module;
 }
 
-RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
+RenumberingAhead::RenumberingAhead(const RunSettings& run, MessageSink& messages,
+                                   StagingSettings settings, int jobs,
                                    std::function<int(const std::string&)> form_for)
-    : host_(host), settings_(std::move(settings)),
-      group_size_(GroupSize(host.ItemCount(), jobs, settings_.verification.enabled)),
-      window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), destination_(settings_.destination_folder) {
+    : run_(run), settings_(std::move(settings)),
+      group_size_(GroupSize(int(run.files.size()), jobs, settings_.verification.enabled)),
+      window_(2 * jobs * group_size_), form_for_(std::move(form_for)),
+      count_(int(run.files.size())), run_token_(RunToken()),
+      destination_(settings_.destination_folder) {
     settings_.verification.abandon = &abandoned_;
     // As many workers as memory allows, at least one, and as many threads
     // for them as the system gives.
@@ -113,7 +115,7 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
     }
     pool_ = std::make_unique<JobPool>(static_cast<int>(workers_.size()));
     if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
-        host_.Note(note);
+        messages.Note(note);
     if (!settings_.destination_folder.empty())
         names_at_start_ = NamesIn(settings_.destination_folder);
 }
@@ -156,7 +158,7 @@ std::optional<std::string> RenumberingAhead::ItemText(int i) {
         ForgetScratchOf(current_.get());
     current_.reset();
     if (scheduled_.empty() || i >= next_)
-        return host_.ItemText(i);
+        return ItemAt(i);
     current_ = std::move(scheduled_.front());
     scheduled_.pop_front();
     std::optional<std::string> path = std::move(paths_.front());
@@ -206,7 +208,7 @@ void RenumberingAhead::ScheduleUpTo(int last) {
 }
 
 StagedRenumbering* RenumberingAhead::Schedule(int i) {
-    std::optional<std::string> path = host_.ItemText(i);
+    std::optional<std::string> path = ItemAt(i);
     paths_.push_back(path);
     if (!path) {
         scheduled_.push_back(nullptr);
@@ -217,7 +219,7 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
     job->parts = platform::split_path(job->source_path);
     const platform::PathParts& parts = job->parts;
     // Below the destination folder where the source keeps its place in a tree.
-    const std::string output_folder = DestinationFor(host_, i);
+    const std::string output_folder = DestinationFor(run_, i);
     job->in_place = WritesBesideSource(parts, output_folder, &folders_);
     job->form = form_for_(parts.extension);
     const std::string file_name = parts.file_name();

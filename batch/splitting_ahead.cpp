@@ -72,13 +72,14 @@ std::string SplittingAhead::CanonicalParent(const std::string& path,
     return known->second;
 }
 
-SplittingAhead::SplittingAhead(BatchHost& host, int jobs,
+SplittingAhead::SplittingAhead(const RunSettings& run, MessageSink& messages, int jobs,
                                std::function<int(const std::string&)> form_for)
-    : host_(host), group_size_(FilesPerTask(host.ItemCount(), jobs)),
-      window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), pool_(std::make_unique<JobPool>(jobs)) {
+    : run_(run), group_size_(FilesPerTask(int(run.files.size()), jobs)),
+      window_(2 * jobs * group_size_), form_for_(std::move(form_for)),
+      count_(int(run.files.size())), run_token_(RunToken()),
+      pool_(std::make_unique<JobPool>(jobs)) {
     if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
-        host_.Note(note);
+        messages.Note(note);
 }
 
 SplittingAhead::~SplittingAhead() {
@@ -130,7 +131,7 @@ std::optional<std::string> SplittingAhead::ItemText(int i) {
     ScheduleUpTo(i + window_);
     current_.reset();
     if (scheduled_.empty() || i >= next_)
-        return host_.ItemText(i);
+        return ItemAt(i);
     current_ = std::move(scheduled_.front());
     scheduled_.pop_front();
     std::optional<std::string> path = std::move(paths_.front());
@@ -155,7 +156,7 @@ void SplittingAhead::ScheduleUpTo(int last) {
 }
 
 std::function<void(int)> SplittingAhead::Schedule(int i) {
-    std::optional<std::string> path = host_.ItemText(i);
+    std::optional<std::string> path = ItemAt(i);
     paths_.push_back(path);
     if (!path) {
         scheduled_.push_back(nullptr);
@@ -165,7 +166,7 @@ std::function<void(int)> SplittingAhead::Schedule(int i) {
     job->source_path = *path;
     job->parts = platform::split_path(*path);
     job->form = form_for_(job->parts.extension);
-    job->unit_folder = UnitFolderFor(job->parts, DestinationFor(host_, i), &folders_);
+    job->unit_folder = UnitFolderFor(job->parts, DestinationFor(run_, i), &folders_);
     const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
     // A source that an earlier file's units may replace, a unit folder that

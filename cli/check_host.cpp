@@ -6,12 +6,10 @@
 
 namespace vornel::cli {
 
-CheckHost::CheckHost(BatchHost& preview, std::ostream& listing)
-    : ForwardingHost(preview), listing_(listing) {}
+CheckSink::CheckSink(std::ostream& listing) : listing_(listing) {}
 
-void CheckHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
-                               int result) {
-    ForwardingHost::FileRenumbered(source_path, renumbered_path, result);
+void CheckSink::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+                               int /*result*/) {
     std::string before;
     std::string after;
     if (!platform::read_whole_file(source_path, before) ||

@@ -162,20 +162,22 @@ bool NamesTheInput(const std::string& report, const std::string& stdin_name) {
     return false;
 }
 
-RunOutcome RunBatch(BatchHost& host, bool renumbering) {
-    return renumbering ? RunRenumberBatch(host) : RunSplitBatch(host);
+RunOutcome RunBatch(const RunSettings& settings, const FrontEnd& front, bool renumbering) {
+    return renumbering ? RunRenumberBatch(settings, front) : RunSplitBatch(settings, front);
 }
 
-// One group's run, through the layers of hosts: each changes a few
-// operations of the one beneath it.  The preview keeps the writes in a
-// private folder, the report notes each file (only when asked for, so that
-// a plain run reads no file more), the check compares.
+// One group's run, told to the console and to the sinks asked for, in this
+// order: the report notes each file (only when asked for, so that a plain
+// run reads no file more), the preview (which keeps the writes in a private
+// folder) writes each diff, the check compares.
 void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_summary,
               RunTotals& totals) {
     const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
     cli::ConsoleHost host(options, cli::DetectTerminal(options), std::cin, std::cerr, renumbering);
     host.HoldSummary(hold_summary);
     const bool reporting = !options.report_json.empty();
+    cli::ReportSink report(command, options.per_unit);
+    const RunSettings settings = cli::RunSettingsFor(options);
     RunOutcome outcome;
     if (renumbering && (options.diff || options.check)) {
         verify::TempFolder preview_folder("vornel-preview-");
@@ -185,13 +187,15 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
             return;
         }
         std::ostream no_output(nullptr);
-        DiffPreviewHost preview(host, {preview_folder.path(), cli::DiffColorFor(options.color)},
-                                options.diff ? std::cout : no_output);
-        cli::ReportHost report(preview, command, options.per_unit);
+        const DiffPreviewSettings preview_settings{preview_folder.path(),
+                                                   cli::DiffColorFor(options.color)};
+        DiffPreviewSink preview(preview_settings, host, options.diff ? std::cout : no_output);
         report.NameOutputsOfPreview(preview_folder.path(), options.destination);
-        BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
-        cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
-        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true);
+        cli::CheckSink check(options.quiet ? no_output : std::cerr);
+        ProgressSinks progress{reporting ? &report : nullptr, &preview,
+                               options.check ? &check : nullptr, &host};
+        outcome = RunRenumberBatch(PreviewRunSettings(settings, preview_settings),
+                                   {progress, host, host});
         // The preview's log lies in the private folder: it is read for --log
         // before the folder goes.
         close_renumbering_log();
@@ -203,8 +207,6 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         if (options.diff && (preview.output_failed() || !std::cout))
             totals.output_failed = true;
         totals.changed_files += check.changed_files().size();
-        const std::vector<cli::FileReport> files = report.Files();
-        totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     } else {
         // The log is written through a hidden temporary beside it, which a
         // signal that ends the run removes.
@@ -214,12 +216,12 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
                 ? std::string(renumber::LOG_FILE_NAME)
                 : platform::path_text(platform::native_path(destination) / renumber::LOG_FILE_NAME);
         const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
-        cli::ReportHost report(host, command, options.per_unit);
-        outcome = RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering);
+        ProgressSinks progress{reporting ? &report : nullptr, &host};
+        outcome = RunBatch(settings, {progress, host, host}, renumbering);
         verify::forget_work_path(log_place);
-        const std::vector<cli::FileReport> files = report.Files();
-        totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     }
+    const std::vector<cli::FileReport> files = report.Files();
+    totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     AddOutcome(totals, outcome);
     totals.problem_reported = totals.problem_reported || host.problem_reported();
 }

@@ -92,9 +92,9 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     {
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
         console.ShowPathAs(source, options.stdin_name.empty() ? "-" : options.stdin_name);
-        ReportHost report(console, Command::renumber, options.per_unit);
-        outcome = RunRenumberBatch(options.report_json.empty() ? static_cast<BatchHost&>(console)
-                                                               : report);
+        ReportSink report(Command::renumber, options.per_unit);
+        ProgressSinks progress{options.report_json.empty() ? nullptr : &report, &console};
+        outcome = RunRenumberBatch(RunSettingsFor(run_options), {progress, console, console});
         const bool log_complete = close_renumbering_log();
         status = ExitStatusFor(outcome, console.problem_reported());
         if (!log_complete) {

@@ -5,7 +5,7 @@
 
 #include "app/message_box.h"
 #include "batch/batch_engines.h"
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 
 #include <QApplication>

@@ -71,7 +71,7 @@ TEST_F(DestinationTest, TrimmedAndCompletedWithASeparator) {
     for (const auto& c : cases) {
         SCOPED_TRACE("[" + c.typed + "]");
         host.destination = c.typed;
-        EXPECT_TRUE(PrepareDestinationFolder(host, "Renumber Error"));
+        EXPECT_TRUE(PrepareDestinationFolder(host.settings(), host.front_end(), "Renumber Error"));
         EXPECT_EQ(destination_folder, c.stored);
     }
     EXPECT_TRUE(host.messages.empty());
@@ -83,7 +83,7 @@ TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
         SCOPED_TRACE(typed);
         host.messages.clear();
         host.destination = typed;
-        EXPECT_FALSE(PrepareDestinationFolder(host, "Split Error"));
+        EXPECT_FALSE(PrepareDestinationFolder(host.settings(), host.front_end(), "Split Error"));
         ASSERT_EQ(host.messages.size(), 1u);
         const ShownMessage& shown = host.messages[0];
         EXPECT_EQ(shown.text, "Destination Folder (" + destination_folder + ") does not exist !");
@@ -93,14 +93,14 @@ TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
     }
     EXPECT_EQ(destination_folder, missing + "//");
     host.destination = missing;
-    PrepareDestinationFolder(host, "Split Error");
+    PrepareDestinationFolder(host.settings(), host.front_end(), "Split Error");
     EXPECT_EQ(host.messages.back().text, "Destination Folder (" + missing + "/) does not exist !");
 }
 
 TEST_F(DestinationTest, AnExistingFilePassesTheCheck) {
     write_file(path("plain_file"), "x");
     host.destination = path("plain_file");
-    EXPECT_TRUE(PrepareDestinationFolder(host, "Renumber Error"));
+    EXPECT_TRUE(PrepareDestinationFolder(host.settings(), host.front_end(), "Renumber Error"));
     EXPECT_EQ(destination_folder, path("plain_file") + "/");
     EXPECT_TRUE(host.messages.empty());
 }
@@ -111,7 +111,7 @@ TEST_F(PumpTest, DispatchesEveryPendingEvent) {
     int dispatched = 0;
     for (int i = 0; i < 3; ++i)
         host.pending_events.push_back([&] { ++dispatched; });
-    EXPECT_FALSE(PumpBetweenFiles(host));
+    EXPECT_FALSE(PumpBetweenFiles(host.front_end()));
     EXPECT_EQ(dispatched, 3);
     EXPECT_TRUE(host.messages.empty());
 }
@@ -124,7 +124,7 @@ TEST_F(PumpTest, InterruptQuestionConfirmedOrRefused) {
         host.pending_events.push_back([] { interrupt_requested = true; });
         host.pending_events.push_back([&] { ++later_events; });
         host.answers = {answer};
-        const bool confirmed = PumpBetweenFiles(host);
+        const bool confirmed = PumpBetweenFiles(host.front_end());
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].text, "Interrupted by User.\nAre you sure to abort ?");
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
@@ -148,14 +148,14 @@ TEST_F(PumpTest, RefusedThenAskedAgainForALaterRequest) {
     host.pending_events.push_back([] { interrupt_requested = true; });
     host.pending_events.push_back([] { interrupt_requested = true; });
     host.answers = {MessageAnswer::No, MessageAnswer::Yes};
-    EXPECT_TRUE(PumpBetweenFiles(host));
+    EXPECT_TRUE(PumpBetweenFiles(host.front_end()));
     EXPECT_EQ(host.messages.size(), 2u);
 }
 
 TEST_F(PumpTest, RequestMadeOutsideAnyEventIsAskedToo) {
     // A console front end sets the flag from its Ctrl-C handling, with no event queued.
     interrupt_requested = true;
-    EXPECT_TRUE(PumpBetweenFiles(host));
+    EXPECT_TRUE(PumpBetweenFiles(host.front_end()));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
 }
@@ -163,7 +163,7 @@ TEST_F(PumpTest, RequestMadeOutsideAnyEventIsAskedToo) {
 TEST_F(PumpTest, EndRunClearsTheFlagsAndEnablesTheActions) {
     run_active = true;
     interrupt_requested = true;
-    EndRun(host);
+    EndRun(host.front_end());
     EXPECT_FALSE(run_active);
     EXPECT_FALSE(interrupt_requested);
     EXPECT_EQ(host.trace, std::vector<std::string>{"enable 1"});

@@ -64,9 +64,9 @@ protected:
         std::ostringstream output;
         ConsoleHost host(options_, terminal, input, output, false);
         if (split) {
-            outcome_ = RunSplitBatch(host);
+            outcome_ = RunSplitBatch(RunSettingsFor(options_), host.front_end());
         } else {
-            outcome_ = RunRenumberBatch(host);
+            outcome_ = RunRenumberBatch(RunSettingsFor(options_), host.front_end());
         }
         problem_reported_ = host.problem_reported();
         return output.str();

@@ -18,9 +18,10 @@ struct PreviewResult {
     bool complete = false; // every diff was read and kept
 };
 
-// Runs the preview with the dialog as front end.  `only_row` limits it to one
-// entry of the list.  Messages about files go to the front end; the summary
-// goes into the result instead of a message box.
-PreviewResult RunPreview(BatchHost& front_end, std::optional<int> only_row);
+// Runs the preview with the dialog's settings and front end.  `only_row`
+// limits it to one entry of the list.  Messages about files go to the front
+// end; the summary goes into the result instead of a message box.
+PreviewResult RunPreview(const RunSettings& settings, const FrontEnd& front,
+                         std::optional<int> only_row);
 
 } // namespace vornel::app

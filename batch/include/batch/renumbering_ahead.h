@@ -6,7 +6,7 @@
 // run never reaches (a cancel, an interrupt) is removed again.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/job_pool.h"
 #include "batch/staged_renumbering.h"
 #include "platform/folder_identities.h"
@@ -30,8 +30,8 @@ namespace vornel {
 class RenumberingAhead {
 public:
     // `form_for` gives the form of a file from its extension, called in list order.
-    RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
-                     std::function<int(const std::string& extension)> form_for);
+    RenumberingAhead(const RunSettings& run, MessageSink& messages, StagingSettings settings,
+                     int jobs, std::function<int(const std::string& extension)> form_for);
     ~RenumberingAhead();
     RenumberingAhead(const RenumberingAhead&) = delete;
     RenumberingAhead& operator=(const RenumberingAhead&) = delete;
@@ -43,6 +43,11 @@ public:
     StagedRenumbering& Job();
 
 private:
+    std::optional<std::string> ItemAt(int i) const {
+        if (i < 0 || std::size_t(i) >= run_.files.size())
+            return std::nullopt;
+        return run_.files[std::size_t(i)];
+    }
     void ScheduleUpTo(int last);
     // Prepares the job of entry i, in list order; nullptr for no file.
     StagedRenumbering* Schedule(int i);
@@ -61,7 +66,7 @@ private:
     FolderRecord& RecordOf(const std::string& folder);
     static void NoteWrittenFile(FolderRecord& folder, std::string_view name);
 
-    BatchHost& host_;
+    const RunSettings& run_;
     StagingSettings settings_;
     const int group_size_; // files per task
     const int window_;     // files scheduled ahead of the current one

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 
 namespace vornel {
 
-// Splits every file of the host's source list into its program units;
-// returns how the run ended.
-RunOutcome RunSplitBatch(BatchHost& host);
+// Splits every file of the settings' list into its program units; returns
+// how the run ended.
+// The run works on its own copy of the settings.
+RunOutcome RunSplitBatch(RunSettings settings, const FrontEnd& front);
 
 } // namespace vornel

@@ -6,7 +6,7 @@
 // the run never reaches (a cancel, an interrupt) is removed again.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/job_pool.h"
 #include "batch/staged_split.h"
 #include "platform/folder_identities.h"
@@ -31,7 +31,7 @@ namespace vornel {
 class SplittingAhead {
 public:
     // `form_for` gives the form of a file from its extension, called in list order.
-    SplittingAhead(BatchHost& host, int jobs,
+    SplittingAhead(const RunSettings& run, MessageSink& messages, int jobs,
                    std::function<int(const std::string& extension)> form_for);
     ~SplittingAhead();
     SplittingAhead(const SplittingAhead&) = delete;
@@ -44,6 +44,11 @@ public:
     StagedSplit& Job();
 
 private:
+    std::optional<std::string> ItemAt(int i) const {
+        if (i < 0 || std::size_t(i) >= run_.files.size())
+            return std::nullopt;
+        return run_.files[std::size_t(i)];
+    }
     void ScheduleUpTo(int last);
     // Prepares the job of entry i, in list order, and gives the worker's
     // part of it; nothing for no file.
@@ -57,7 +62,7 @@ private:
     // for each other.
     std::string WorkerStagingFolder(const std::string& parent);
 
-    BatchHost& host_;
+    const RunSettings& run_;
     const int group_size_; // files per task
     const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;
