@@ -773,10 +773,10 @@ RunOutcome RunRenumberBatch(RunSettings settings, const FrontEnd& front) {
     }
 
     for (int i = 0; i < count; ++i) {
-        const std::string path = ahead ? *ahead->ItemText(i) : settings.files[std::size_t(i)];
+        const std::string& path = settings.files[std::size_t(i)];
         front.progress.FileStarted(i, path);
         ++run.outcome.files_processed;
-        StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
+        StagedRenumbering* staged = ahead ? &ahead->Take(i) : nullptr;
         run.record = FileRecord{};
         run.record.path = path;
         run.output_folder = DestinationFor(settings, i);

@@ -185,19 +185,18 @@ RunOutcome RunSplitBatch(RunSettings settings, const FrontEnd& front) {
     platform::OutputRegistry outputs;   // the unit folders written into
     platform::FolderIdentities folders; // the folders of the sources and the destination
     for (int i = 0; i < count; ++i) {
-        const std::optional<std::string> path =
-            ahead ? ahead->ItemText(i) : settings.files[std::size_t(i)];
-        front.progress.FileStarted(i, *path);
-        StagedSplit* staged = ahead ? &ahead->Job() : nullptr;
+        const std::string& path = settings.files[std::size_t(i)];
+        front.progress.FileStarted(i, path);
+        StagedSplit* staged = ahead ? &ahead->Take(i) : nullptr;
         FileRecord record;
-        record.path = *path;
+        record.path = path;
         // Told whatever became of the file, on every way out of its turn.
         struct Done {
             ProgressSink& progress;
             const FileRecord& record;
             ~Done() { progress.FileDone(record); }
         } done{front.progress, record};
-        const platform::PathParts parts = platform::split_path(*path);
+        const platform::PathParts parts = platform::split_path(path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
         const std::string destination = DestinationFor(settings, i);
@@ -277,7 +276,7 @@ RunOutcome RunSplitBatch(RunSettings settings, const FrontEnd& front) {
         std::string failure_text;
         bool warning = false;
         const bool split =
-            SplitFile(*path, form, unit_folder, staged, failure_text, record, warning);
+            SplitFile(path, form, unit_folder, staged, failure_text, record, warning);
         const int result = record.code.value_or(SPLIT_INTERNAL_ERROR);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "batch/front_end.h"
-#include "batch/job_pool.h"
+#include "batch/look_ahead.h"
 #include "batch/staged_renumbering.h"
 #include "platform/folder_identities.h"
 #include "platform/open_folder.h"
@@ -36,21 +36,12 @@ public:
     RenumberingAhead(const RenumberingAhead&) = delete;
     RenumberingAhead& operator=(const RenumberingAhead&) = delete;
 
-    // Entry i of the list (from 0, each asked for once, in order): its path,
-    // or nullopt for a position that holds no file.
-    std::optional<std::string> ItemText(int i);
-    // The job of the entry last returned by ItemText, finished.
-    StagedRenumbering& Job();
+    // Entry i's job (from 0, each asked for once, in list order), finished.
+    StagedRenumbering& Take(int i) { return *look_ahead_->Take(i); }
 
 private:
-    std::optional<std::string> ItemAt(int i) const {
-        if (i < 0 || std::size_t(i) >= run_.files.size())
-            return std::nullopt;
-        return run_.files[std::size_t(i)];
-    }
-    void ScheduleUpTo(int last);
-    // Prepares the job of entry i, in list order; nullptr for no file.
-    StagedRenumbering* Schedule(int i);
+    // Makes the job of entry i, in list order, and gives its worker's part.
+    LookAhead<StagedRenumbering>::Scheduled Schedule(int i);
     // What scheduled jobs do in one folder, the folder known by its
     // canonical path, so that two spellings of one file compare equal.
     struct FolderRecord {
@@ -69,16 +60,8 @@ private:
     const RunSettings& run_;
     StagingSettings settings_;
     const int group_size_; // files per task
-    const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;
-    int count_;
     const std::string run_token_;
-    int next_ = 0;          // the next entry to schedule
-    int current_index_ = 0; // the entry last asked for
-    // The scheduled entries not yet handed out, in list order; nullptr for none.
-    std::deque<std::unique_ptr<StagedRenumbering>> scheduled_;
-    std::deque<std::optional<std::string>> paths_;
-    std::unique_ptr<StagedRenumbering> current_;
     // By worker number; each used by its worker only while the run lasts.
     std::vector<std::unique_ptr<RenumberingWorker>> workers_;
     // By canonical path, and by spelling.
@@ -99,11 +82,9 @@ private:
     std::vector<int> folder_places_;
     std::unordered_map<const StagedRenumbering*, int> scratch_places_;
     void ForgetScratchOf(const StagedRenumbering* job);
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    // Set when the run ends: verifications still running are given up.
-    std::atomic<bool> abandoned_{false};
-    std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs
+    std::mutex mutex_; // for scratch_places_
+    // Stopped first: its workers use the rest.
+    std::unique_ptr<LookAhead<StagedRenumbering>> look_ahead_;
 };
 
 } // namespace vornel
