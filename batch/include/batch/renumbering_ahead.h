@@ -1,9 +1,10 @@
 // The files after the current one of a parallel renumbering run, renumbered
-// ahead on worker threads.  The run asks for each file in list order and acts
-// on it as on a file renumbered at its turn; a file that depends on an
-// earlier one (the same source twice, a source that an earlier job writes)
-// is left to be renumbered at its turn.  What was done ahead for files the
-// run never reaches (a cancel, an interrupt) is removed again.
+// ahead on worker threads through the run's look-ahead.  The run takes each
+// file's job in list order and acts on it as on a file renumbered at its
+// turn; a file that depends on an earlier one (the same source twice, a
+// source that an earlier job writes) is left to be renumbered at its turn.
+// What was done ahead for files the run never reaches (a cancel, an
+// interrupt) is removed again.
 #pragma once
 
 #include "batch/front_end.h"
@@ -12,9 +13,6 @@
 #include "platform/folder_identities.h"
 #include "platform/open_folder.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
