@@ -301,7 +301,7 @@ void CMainDlg::OnRenumber() {
     if (run_active)
         return;
     run_kind_ = RunKind::renumber;
-    RunRenumberBatch(SettingsForRun(), front_end());
+    RunRenumberBatch(SettingsForRun(), RunFrontEnd());
     run_kind_ = RunKind::none;
 }
 
@@ -309,7 +309,7 @@ void CMainDlg::OnSplit() {
     if (run_active)
         return;
     run_kind_ = RunKind::split;
-    RunSplitBatch(SettingsForRun(), front_end());
+    RunSplitBatch(SettingsForRun(), RunFrontEnd());
     run_kind_ = RunKind::none;
 }
 
@@ -347,7 +347,8 @@ void CMainDlg::OnModernize() {
     settings.increment = m_spinIncrement->value();
     settings.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
-    const RunOutcome outcome = RunModernizeBatch(SettingsForRun(), front_end(), settings, &totals);
+    const RunOutcome outcome =
+        RunModernizeBatch(SettingsForRun(), RunFrontEnd(), settings, &totals);
     run_kind_ = RunKind::none;
     if (outcome.files_processed > 0) {
         const std::string counts = ModernizeCountsText(totals.totals) + " (see the log)";
@@ -360,8 +361,9 @@ void CMainDlg::OnPreview() {
         return;
     const int selected = m_listSource->SelectedRow();
     run_kind_ = RunKind::preview;
-    const PreviewResult result = RunPreview(
-        SettingsForRun(), front_end(), selected >= 0 ? std::optional<int>(selected) : std::nullopt);
+    const PreviewResult result =
+        RunPreview(SettingsForRun(), RunFrontEnd(),
+                   selected >= 0 ? std::optional<int>(selected) : std::nullopt);
     run_kind_ = RunKind::none;
     if (!result.started) {
         ShowMessageBox(this, QStringLiteral("No temporary folder for the preview can be created."),

@@ -36,7 +36,7 @@ public:
     // The settings of a run as the widgets give them now.
     RunSettings SettingsForRun();
     // The run's three ways to its front end, all this dialog.
-    FrontEnd front_end() { return {*this, *this, *this}; }
+    FrontEnd RunFrontEnd() { return {*this, *this, *this}; }
 
     // ProgressSink: the actions are off while a run lasts, the list shows
     // the file at its turn with the progress bar below it.
