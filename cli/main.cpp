@@ -143,7 +143,6 @@ void AddOutcome(RunTotals& totals, const RunOutcome& outcome) {
     totals.outcome.end = outcome.end;
 }
 
-// Runs the batch over `host`.
 // True when `report` names the file that standard input reads, or the file
 // that --stdin-name names: the filter's log and report never replace them.
 bool NamesTheInput(const std::string& report, const std::string& stdin_name) {

@@ -1,5 +1,5 @@
 // The dialog's "Preview...": a renumbering run through the shared preview
-// host, over the selected file or every file of the list, that writes
+// sink, over the selected file or every file of the list, that writes
 // nothing beside the sources and collects the unified diff of each file.
 #pragma once
 
