@@ -82,7 +82,7 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
-TEST_F(DiffPreviewFaultsTest, HostReportsWhatItCouldNotReadOrWrite) {
+TEST_F(DiffPreviewFaultsTest, PreviewReportsWhatItCouldNotReadOrWrite) {
     const fs::path source = root_ / "tree" / "prog.f";
     const fs::path renumbered = root_ / "prog.f";
     WriteFile(source, "A\n");
@@ -90,7 +90,7 @@ TEST_F(DiffPreviewFaultsTest, HostReportsWhatItCouldNotReadOrWrite) {
 
     testing::RecordingHost front_end;
     std::ostringstream out;
-    DiffPreviewHost preview(front_end, {root_.string(), DiffColor::never}, out);
+    DiffPreviewSink preview({root_.string(), DiffColor::never}, front_end, out);
     preview.FileRenumbered(source.string(), (root_ / "missing.f").string(), 0);
     EXPECT_TRUE(preview.read_failed());
     ASSERT_EQ(front_end.messages.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(DiffPreviewFaultsTest, HostReportsWhatItCouldNotReadOrWrite) {
 
     RefusingBuffer refusing;
     std::ostream full(&refusing);
-    DiffPreviewHost to_full(front_end, {root_.string(), DiffColor::never}, full);
+    DiffPreviewSink to_full({root_.string(), DiffColor::never}, front_end, full);
     to_full.FileRenumbered(source.string(), renumbered.string(), 0);
     EXPECT_TRUE(to_full.output_failed());
     EXPECT_FALSE(to_full.read_failed());
