@@ -10,7 +10,6 @@
 #include "app/preview_window.h"
 #include "app/version_dlg.h"
 #include "batch/batch_steps.h"
-#include "batch/leading_number.h"
 #include "batch/modernize_batch.h"
 #include "batch/renumber_batch.h"
 #include "batch/run_state.h"
@@ -288,16 +287,48 @@ QString CMainDlg::RenumberingLogOfLastFile() const {
     return QFileInfo(log).isFile() ? QDir::toNativeSeparators(log) : QString();
 }
 
-// --- BatchHost --------------------------------------------------------------
+// --- Front end of the runs -----------------------------------------------------
 
-int CMainDlg::ItemCount() {
-    return m_listSource->count();
+RunSettings CMainDlg::SettingsForRun() {
+    RunSettings settings;
+    for (int i = 0; i < m_listSource->count(); ++i)
+        settings.files.push_back(Narrow(m_listSource->item(i)->text()));
+    settings.destination = Narrow(m_editDest->text());
+    const RunSettings typed = TypedNumbers();
+    settings.start = typed.start;
+    settings.increment = typed.increment;
+    settings.debug_as_comment = m_chkDebug->isChecked();
+    settings.truncate_73_80 = m_chkTruncate->isChecked();
+    // The choices of "Line length", in their order; 0 for "No limit".
+    static constexpr int kLengths[] = {72, 80, 132, 0};
+    const int index = m_comboLineLength->currentIndex();
+    settings.fixed_line_length =
+        index >= 0 && index < 4 ? kLengths[index] : RunSettings::kDefaultFixedLineLength;
+    settings.way_out_of_long_lines = [label = Plain(m_staticLineLength->text()),
+                                      no_limit = m_comboLineLength->itemText(3).toStdString(),
+                                      truncate = Plain(m_chkTruncate->text())](int longer) {
+        const std::string length = longer == 0 ? no_limit : std::to_string(longer);
+        return "choose " + label + " " + length + " or clear \"" + truncate + "\"";
+    };
+    settings.max_labels = max_labels_;
+    settings.per_unit = m_chkPerUnit->isChecked();
+    settings.per_unit_hint = "Each program unit can be renumbered on its own: check \"" +
+                             Plain(m_chkPerUnit->text()) + "\".";
+    // The compiler is the one of VORNEL_FC, else gfortran on PATH.  A
+    // modernizing run verifies wherever a compiler is found.
+    settings.verify.enabled = run_kind_ == RunKind::modernize
+                                  ? verify::find_compiler({}).path.has_value()
+                                  : m_chkVerify->isChecked();
+    // One job per processor unless the user chose a number.
+    settings.jobs = DialogJobs();
+    return settings;
 }
 
-std::optional<std::string> CMainDlg::ItemText(int i) {
-    if (i < 0 || i >= m_listSource->count())
-        return std::nullopt;
-    return Narrow(m_listSource->item(i)->text());
+RunSettings CMainDlg::TypedNumbers() const {
+    RunSettings typed;
+    typed.start = m_spinStart->text().toStdString();
+    typed.increment = m_spinIncrement->cleanText().toStdString();
+    return typed;
 }
 
 void CMainDlg::SelectItem(int i) {
@@ -308,20 +339,21 @@ void CMainDlg::SelectItem(int i) {
         ShowProgress(i);
 }
 
-std::string CMainDlg::DestinationText() {
-    return Narrow(m_editDest->text());
+void CMainDlg::FileStarted(int index, std::string_view /*path*/) {
+    SelectItem(index);
 }
 
-std::string CMainDlg::StartText() {
-    return m_spinStart->text().toStdString();
+void CMainDlg::RunStarted(int /*files*/) {
+    EnableActions(false);
 }
 
-std::optional<int> CMainDlg::IncrementValue() {
-    bool whole = false;
-    const int value = m_spinIncrement->cleanText().toInt(&whole);
-    if (!whole)
-        return std::nullopt;
-    return value;
+void CMainDlg::RunEnded() {
+    EnableActions(true);
+}
+
+// Out of memory: the application ends as Quit ends it when no run is active.
+void CMainDlg::RunAbandoned() {
+    OnCancel();
 }
 
 FormOption CMainDlg::FormChoice() {
@@ -332,58 +364,26 @@ FormOption CMainDlg::FormChoice() {
     return FormOption::Auto;
 }
 
-bool CMainDlg::DebugAsComment() {
-    return m_chkDebug->isChecked();
+MessageAnswer CMainDlg::Ask(const Message& message, MessageButtons buttons) {
+    return ShowMessage(message, buttons);
 }
 
-bool CMainDlg::Truncate73to80() {
-    return m_chkTruncate->isChecked();
+void CMainDlg::Show(const Message& message) {
+    ShowMessage(message, MessageButtons::Ok);
 }
 
-// The choices of "Line length", in their order; 0 for "No limit".
-int CMainDlg::FixedLineLength() {
-    static constexpr int kLengths[] = {72, 80, 132, 0};
-    const int index = m_comboLineLength->currentIndex();
-    return index >= 0 && index < 4 ? kLengths[index] : kDefaultFixedLineLength;
-}
-
-std::string CMainDlg::WayOutOfLongLines(int longer) {
-    const std::string length =
-        longer == 0 ? m_comboLineLength->itemText(3).toStdString() : std::to_string(longer);
-    return "choose " + Plain(m_staticLineLength->text()) + " " + length + " or clear \"" +
-           Plain(m_chkTruncate->text()) + "\"";
-}
-
-// The compiler is the one of VORNEL_FC, else gfortran on PATH.
-verify::VerifySettings CMainDlg::VerifyChoice() {
-    verify::VerifySettings settings;
-    // A modernizing run verifies wherever a compiler is found.
-    settings.enabled = run_kind_ == RunKind::modernize ? verify::find_compiler({}).path.has_value()
-                                                       : m_chkVerify->isChecked();
-    return settings;
-}
-
-int CMainDlg::Jobs() {
-    return DialogJobs();
-}
-
-bool CMainDlg::PerUnit() {
-    return m_chkPerUnit->isChecked();
-}
-
-std::string CMainDlg::PerUnitHint() {
-    return "Each program unit can be renumbered on its own: check \"" +
-           Plain(m_chkPerUnit->text()) + "\".";
-}
-
-MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                                    MessageButtons buttons, MessageIcon icon) {
+MessageAnswer CMainDlg::ShowMessage(const Message& message, MessageButtons buttons) {
     std::optional<QString> title;
-    if (caption)
-        title = Wide(*caption);
+    if (message.caption)
+        title = Wide(*message.caption);
+    // A file's box is its record's last message.
+    const std::string_view text = message.kind == MessageKind::file && message.record != nullptr &&
+                                          !message.record->messages.empty()
+                                      ? std::string_view(message.record->messages.back())
+                                      : message.text;
     // The summary of a renumbering run says in a second line where its log is.
     QString detail;
-    if (!caption && icon == MessageIcon::Information && run_kind_ == RunKind::renumber) {
+    if (message.kind == MessageKind::summary && run_kind_ == RunKind::renumber) {
         const QString log = RenumberingLogOfLastFile();
         if (!log.isEmpty()) {
             log_path_ = log;
@@ -391,16 +391,17 @@ MessageAnswer CMainDlg::ShowMessage(std::string_view text, std::optional<std::st
             detail = QStringLiteral("Log: ") + log;
         }
     }
-    if (caption || icon != MessageIcon::Information || buttons != MessageButtons::Ok ||
+    if (message.kind != MessageKind::summary || buttons != MessageButtons::Ok ||
         run_kind_ == RunKind::none)
-        return ShowMessageBox(this, Wide(text), title, buttons, icon, detail);
+        return ShowMessageBox(this, Wide(text), title, buttons, message.icon, detail);
     // Under the summary of a run the bar counts every file it took, n of n
     // for a whole run.
     m_progress->setRange(0, qMax(last_run_total_, 1));
     m_progress->setValue(files_taken_);
     m_progress->setTextVisible(true);
     m_progress->show();
-    const MessageAnswer answer = ShowMessageBox(this, Wide(text), title, buttons, icon, detail);
+    const MessageAnswer answer =
+        ShowMessageBox(this, Wide(text), title, buttons, message.icon, detail);
     if (!run_active)
         ClearProgress();
     return answer;
@@ -467,24 +468,17 @@ void CMainDlg::RestoreListAndFocus() {
     focus_before_run_ = nullptr;
 }
 
-void CMainDlg::CloseMainWindow() {
-    OnCancel();
-}
-
 // --- Commands ----------------------------------------------------------------
 
-// Start No. and Increment as the renumbering run reads them: the leading
-// number of the Start No. text, the Increment text as a whole number, each
-// within its field's range.  Out of range, or not a number, the message of
+// Start No. and Increment as the renumbering run reads them
+// (ReadStartAndIncrement).  Out of range, or not a number, the message of
 // the renumbering run is shown and false returned.
 bool CMainDlg::TypedNumbersValid() {
-    const int start = LeadingNumber(StartText());
-    const std::optional<int> increment = IncrementValue();
-    if (start >= m_spinStart->minimum() && start <= m_spinStart->maximum() && increment &&
-        *increment >= m_spinIncrement->minimum() && *increment <= m_spinIncrement->maximum())
+    int start = 0;
+    int increment = 0;
+    if (ReadStartAndIncrement(TypedNumbers(), start, increment))
         return true;
-    ShowMessage("Invalid Start No. or Increment No.!", std::string_view("Error Information"),
-                MessageButtons::Ok, MessageIcon::Error);
+    Show({"Invalid Start No. or Increment No.!", "Error Information", MessageIcon::Error});
     return false;
 }
 
@@ -492,8 +486,9 @@ void CMainDlg::OnRenumber() {
     if (Busy())
         return;
     run_kind_ = RunKind::renumber;
-    run_destination_ = DestinationFolderOf(DestinationText());
-    RunRenumberBatch(*this, session_);
+    const RunSettings settings = SettingsForRun();
+    run_destination_ = DestinationFolderOf(settings.destination);
+    RunRenumberBatch(settings, RunFrontEnd(), session_);
     run_kind_ = RunKind::none;
 }
 
@@ -501,8 +496,9 @@ void CMainDlg::OnSplit() {
     if (Busy())
         return;
     run_kind_ = RunKind::split;
-    run_destination_ = DestinationFolderOf(DestinationText());
-    RunSplitBatch(*this, session_);
+    const RunSettings settings = SettingsForRun();
+    run_destination_ = DestinationFolderOf(settings.destination);
+    RunSplitBatch(settings, RunFrontEnd(), session_);
     run_kind_ = RunKind::none;
 }
 
@@ -536,16 +532,18 @@ void CMainDlg::OnModernize() {
     // run's own.
     settings.engine.truncate_73_80 = m_chkTruncate->isChecked();
     settings.renumber_after = m_chkRenumberAfter->isChecked();
-    settings.renumbering.start = LeadingNumber(StartText());
-    settings.renumbering.increment = IncrementValue().value_or(0);
+    ReadStartAndIncrement(TypedNumbers(), settings.renumbering.start,
+                          settings.renumbering.increment);
     settings.renumbering.per_unit = m_chkPerUnit->isChecked();
     ModernizeTotals totals;
-    run_destination_ = DestinationFolderOf(DestinationText());
-    const RunOutcome outcome = RunModernizeBatch(*this, settings, &totals);
+    const RunSettings run = SettingsForRun();
+    run_destination_ = DestinationFolderOf(run.destination);
+    const RunOutcome outcome = RunModernizeBatch(run, RunFrontEnd(), settings, &totals);
     run_kind_ = RunKind::none;
-    if (outcome.files_processed > 0)
-        ShowMessage(ModernizeCountsText(totals.totals) + " (see the log)",
-                    std::string_view("Modernize"), MessageButtons::Ok, MessageIcon::Information);
+    if (outcome.files_processed > 0) {
+        const std::string counts = ModernizeCountsText(totals.totals) + " (see the log)";
+        Show({counts, "Modernize", MessageIcon::Information});
+    }
 }
 
 void CMainDlg::OnPreview() {
@@ -565,8 +563,8 @@ void CMainDlg::OnPreview() {
     session_.renumbering_log.close();
     session_.log_text.clear();
     EnableActions(false);
-    window->Start(*this, selected >= 0 ? std::optional<int>(selected) : std::nullopt,
-                  session_.engines);
+    window->Start(SettingsForRun(), RunFrontEnd(),
+                  selected >= 0 ? std::optional<int>(selected) : std::nullopt, session_.engines);
 }
 
 void CMainDlg::OnPreviewDone() {

@@ -70,93 +70,56 @@ void PreviewRun::PostToUi(std::function<void()> call) {
         QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
-// What the front end says of the list and of the options when the preview
-// starts: taken on the user interface's thread, read by the run's.  The list
-// cannot change while the preview runs, and the run reads its options once.
-struct PreviewRun::Snapshot {
-    explicit Snapshot(BatchHost& ui)
-        : item_count(ui.ItemCount()), destination(ui.DestinationText()), start(ui.StartText()),
-          increment(ui.IncrementValue()), debug_as_comment(ui.DebugAsComment()),
-          truncate_73_80(ui.Truncate73to80()), fixed_line_length(ui.FixedLineLength()),
-          max_labels(ui.MaxLabels()), include_folders(ui.IncludeFolders()), per_unit(ui.PerUnit()),
-          per_unit_hint(ui.PerUnitHint()), verification(ui.VerifyChoice()), jobs(ui.Jobs()),
-          backup(ui.Backup()) {
-        for (int i = 0; i < item_count; ++i) {
-            items.push_back(ui.ItemText(i));
-            subfolders.push_back(ui.ItemSubfolder(i));
-        }
+namespace {
+
+// A message as the user interface's thread takes it: its own copies of the
+// texts and of the file's record, for the run has moved on by then.
+struct HeldMessage {
+    explicit HeldMessage(const Message& message)
+        : text(message.text), icon(message.icon), kind(message.kind) {
+        if (message.caption)
+            caption = std::string(*message.caption);
+        if (message.record != nullptr)
+            record = *message.record;
+    }
+    Message View() const {
+        Message message{text, std::nullopt, icon, kind, record ? &*record : nullptr};
+        if (caption)
+            message.caption = *caption;
+        return message;
     }
 
-    int item_count;
-    std::vector<std::optional<std::string>> items;
-    std::vector<std::string> subfolders;
-    std::string destination;
-    std::string start;
-    std::optional<int> increment;
-    bool debug_as_comment;
-    bool truncate_73_80;
-    int fixed_line_length;
-    int max_labels;
-    std::vector<std::string> include_folders;
-    bool per_unit;
-    std::string per_unit_hint;
-    verify::VerifySettings verification;
-    int jobs;
-    BackupChoice backup;
+    std::string text;
+    std::optional<std::string> caption;
+    MessageIcon icon;
+    MessageKind kind;
+    std::optional<FileRecord> record;
 };
 
-// The front end as the run's thread sees it: the list and the options as they
-// were at the start; the form, which a run follows as it is changed, and
-// each message are asked for on the user interface's thread, the run waiting
-// for the answer.  Events are the user interface's own business; a stop
-// asked for there is turned into the run's interrupt, whose question the
-// user has answered already.
-class PreviewRun::UiThreadHost : public BatchHost {
+} // namespace
+
+// The front end as the run's thread sees it: the form, which a run follows as
+// it is changed, each question and each message are taken on the user
+// interface's thread, the run waiting for the answer; the records and the
+// notes are posted there.  The summary is kept for the result.  Events are
+// the user interface's own business; a stop asked for there is turned into
+// the run's interrupt, whose question the user has answered already.
+class PreviewRun::UiThreadFrontEnd : public ProgressSink, public UserQuestions, public MessageSink {
 public:
-    UiThreadHost(PreviewRun& run, const Snapshot& values)
-        : run_(run), ui_(run.front_end_), values_(values) {}
+    using Progress = std::function<void(int index, std::string_view path)>;
+    UiThreadFrontEnd(PreviewRun& run, Progress progress)
+        : run_(run), ui_(run.front_end_), progress_(std::move(progress)) {}
 
-    int ItemCount() override { return values_.item_count; }
-    std::optional<std::string> ItemText(int i) override {
-        return i >= 0 && i < values_.item_count ? values_.items[static_cast<std::size_t>(i)]
-                                                : std::nullopt;
-    }
-    std::string ItemSubfolder(int i) override {
-        return i >= 0 && i < values_.item_count ? values_.subfolders[static_cast<std::size_t>(i)]
-                                                : std::string();
-    }
-    // The preview shows its own progress; the list's selection stays.
-    void SelectItem(int) override {}
-    std::string DestinationText() override { return values_.destination; }
-    std::string StartText() override { return values_.start; }
-    std::optional<int> IncrementValue() override { return values_.increment; }
-    bool DebugAsComment() override { return values_.debug_as_comment; }
-    bool Truncate73to80() override { return values_.truncate_73_80; }
-    int FixedLineLength() override { return values_.fixed_line_length; }
-    int MaxLabels() override { return values_.max_labels; }
-    std::vector<std::string> IncludeFolders() override { return values_.include_folders; }
-    bool PerUnit() override { return values_.per_unit; }
-    std::string PerUnitHint() override { return values_.per_unit_hint; }
-    verify::VerifySettings VerifyChoice() override { return values_.verification; }
-    int Jobs() override { return values_.jobs; }
-    BackupChoice Backup() override { return values_.backup; }
-
-    FormOption FormChoice() override {
-        return run_.CallOnUi([&ui = ui_] { return ui.FormChoice(); }, FormOption::Auto);
-    }
-    std::string WayOutOfLongLines(int longer) override {
-        return run_.CallOnUi([&ui = ui_, longer] { return ui.WayOutOfLongLines(longer); },
-                             std::string());
-    }
-    void Note(std::string_view text) override {
-        run_.PostToUi([&ui = ui_, text = std::string(text)] { ui.Note(text); });
-    }
+    // The dialog turns its actions off and on around the whole preview, and
+    // the preview shows its own progress: the list's selection stays.
+    void FileStarted(int index, std::string_view path) override { progress_(index, path); }
     void FileDone(const FileRecord& record) override {
-        run_.PostToUi([&ui = ui_, record] { ui.FileDone(record); });
+        run_.PostToUi([&ui = ui_.progress, record] { ui.FileDone(record); });
     }
+    // Out of memory: the main window is asked to close once the preview ends.
+    void RunAbandoned() override { close_asked = true; }
 
-    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                              MessageButtons buttons, MessageIcon icon) override {
+    MessageAnswer Ask(const Message& message, MessageButtons buttons) override {
         // Once stopped, the run's questions are answered as a stop: the
         // interrupt confirmed, a file's Cancel.
         const MessageAnswer stop = buttons == MessageButtons::YesNo      ? MessageAnswer::Yes
@@ -164,16 +127,12 @@ public:
                                                                          : MessageAnswer::Ok;
         if (run_.stop_.load() && buttons != MessageButtons::Ok)
             return stop;
-        std::optional<std::string> title;
-        if (caption)
-            title = std::string(*caption);
-        return run_.CallOnUi(
-            [&ui = ui_, text = std::string(text), title, buttons, icon] {
-                return ui.ShowMessage(
-                    text, title ? std::optional<std::string_view>(*title) : std::nullopt, buttons,
-                    icon);
-            },
-            stop);
+        return run_.CallOnUi([&ui = ui_.questions, held = HeldMessage(message),
+                              buttons] { return ui.Ask(held.View(), buttons); },
+                             stop);
+    }
+    FormOption FormChoice() override {
+        return run_.CallOnUi([&ui = ui_.questions] { return ui.FormChoice(); }, FormOption::Auto);
     }
     bool DispatchPendingEvent() override {
         if (!run_.stop_.load() || interrupted_)
@@ -182,62 +141,34 @@ public:
         interrupt_requested = true;
         return true;
     }
-    // The dialog turns its actions off and on around the whole preview.
-    void EnableActions(bool) override {}
-    void CloseMainWindow() override { close_asked = true; }
 
+    void Show(const Message& message) override {
+        if (message.kind == MessageKind::summary) {
+            summary = std::string(message.text);
+            return;
+        }
+        run_.CallOnUi(
+            [&ui = ui_.messages, held = HeldMessage(message)] {
+                ui.Show(held.View());
+                return MessageAnswer::Ok;
+            },
+            MessageAnswer::Ok);
+    }
+    void Note(std::string_view text) override {
+        run_.PostToUi([&ui = ui_.messages, text = std::string(text)] { ui.Note(text); });
+    }
+
+    std::string summary;
     bool close_asked = false;
 
 private:
     PreviewRun& run_;
-    BatchHost& ui_;
-    const Snapshot& values_;
+    const FrontEnd& ui_;
+    Progress progress_;
     bool interrupted_ = false;
 };
 
 namespace {
-
-// The preview host of the dialog: one entry of the list or all of them, the
-// summary kept instead of shown, and the progress told as each file starts.
-class DialogPreviewHost : public DiffPreviewHost {
-public:
-    using Progress = std::function<void(int index, int count, int row, const std::string& path)>;
-    DialogPreviewHost(BatchHost& front_end, DiffPreviewSettings settings, std::ostream& out,
-                      std::optional<int> only_row, Progress progress)
-        : DiffPreviewHost(front_end, std::move(settings), out), front_end_(front_end),
-          only_row_(only_row), progress_(std::move(progress)) {}
-
-    int ItemCount() override {
-        if (!count_)
-            count_ = only_row_ ? 1 : DiffPreviewHost::ItemCount();
-        return *count_;
-    }
-    std::optional<std::string> ItemText(int i) override {
-        return DiffPreviewHost::ItemText(Row(i));
-    }
-    void SelectItem(int i) override {
-        progress_(i, ItemCount(), Row(i), DiffPreviewHost::ItemText(Row(i)).value_or(""));
-    }
-    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                              MessageButtons buttons, MessageIcon icon) override {
-        // The summary is the only message without a caption that informs.
-        if (!caption && icon == MessageIcon::Information && buttons == MessageButtons::Ok) {
-            summary = std::string(text);
-            return MessageAnswer::Ok;
-        }
-        return front_end_.ShowMessage(text, caption, buttons, icon);
-    }
-
-    std::string summary;
-
-private:
-    int Row(int i) const { return only_row_ ? *only_row_ + i : i; }
-
-    BatchHost& front_end_;
-    std::optional<int> only_row_;
-    Progress progress_;
-    std::optional<int> count_;
-};
 
 QString Wide(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
@@ -245,7 +176,7 @@ QString Wide(const std::string& text) {
 
 } // namespace
 
-PreviewRun::PreviewRun(BatchHost& front_end, std::optional<int> only_row,
+PreviewRun::PreviewRun(const FrontEnd& front_end, std::optional<int> only_row,
                        const BatchEngines& engines, QObject* parent)
     : QObject(parent), front_end_(front_end), only_row_(only_row),
       channel_(std::make_shared<Channel>()) {
@@ -263,12 +194,12 @@ PreviewRun::~PreviewRun() {
         thread_.join();
 }
 
-void PreviewRun::Start() {
+void PreviewRun::Start(RunSettings settings) {
     if (running_ || thread_.joinable())
         return;
     running_ = true;
     result_ = PreviewResult{};
-    snapshot_ = std::make_unique<Snapshot>(front_end_);
+    settings_ = std::move(settings);
     thread_ = std::thread([this] { Work(); });
 }
 
@@ -280,7 +211,7 @@ void PreviewRun::Work() {
     PreviewResult result;
     // The preview keeps the renumbered texts in memory; with verification
     // they go into a private folder, as the compiler reads files.
-    const bool in_memory = !snapshot_->verification.enabled;
+    const bool in_memory = !settings_.verify.enabled;
     std::optional<verify::TempFolder> folder;
     if (!in_memory)
         folder.emplace("talvix-preview-");
@@ -290,7 +221,22 @@ void PreviewRun::Work() {
             PostToUi([this, lines = std::move(lines)] { emit linesArrived(lines); });
         });
         std::ostream diff(&buffer);
-        UiThreadHost ui(*this, *snapshot_);
+        // In memory, the name the outputs are given (never made).
+        const DiffPreviewSettings preview{in_memory ? std::string("<talvix-preview>")
+                                                    : folder->path(),
+                                          DiffColor::never, in_memory};
+        RunSettings run = PreviewRunSettings(settings_, preview);
+        const int first_row = only_row_.value_or(0);
+        if (only_row_) {
+            const std::size_t row = std::size_t(*only_row_);
+            run.files = row < settings_.files.size()
+                            ? std::vector<std::string>{settings_.files[row]}
+                            : std::vector<std::string>{};
+            run.subfolders = row < settings_.subfolders.size()
+                                 ? std::vector<std::string>{settings_.subfolders[row]}
+                                 : std::vector<std::string>{};
+        }
+        const int count = int(run.files.size());
         // Progress is told as it stands when the user interface gets to it:
         // a run of small files does not queue a paint per file.
         struct Latest {
@@ -300,12 +246,12 @@ void PreviewRun::Work() {
             bool posted = false;
         };
         auto latest = std::make_shared<Latest>();
-        auto progress = [this, latest](int index, int count, int row, const std::string& path) {
+        auto progress = [this, latest, count, first_row](int index, std::string_view path) {
             std::lock_guard<std::mutex> lock(latest->mutex);
             latest->index = index;
             latest->count = count;
-            latest->row = row;
-            latest->path = Wide(path);
+            latest->row = first_row + index;
+            latest->path = Wide(std::string(path));
             if (std::exchange(latest->posted, true))
                 return;
             PostToUi([this, latest] {
@@ -317,13 +263,11 @@ void PreviewRun::Work() {
                 emit fileStarted(index, count, row, path);
             });
         };
-        // In memory, the name the outputs are given (never made).
-        DialogPreviewHost host(ui,
-                               {in_memory ? std::string("<talvix-preview>") : folder->path(),
-                                DiffColor::never, in_memory},
-                               diff, only_row_, progress);
+        UiThreadFrontEnd ui(*this, progress);
+        DiffPreviewSink diffs(preview, ui, diff);
+        ProgressSinks told{&ui, &diffs};
         try {
-            const RunOutcome outcome = RunRenumberBatch(host, session_);
+            const RunOutcome outcome = RunRenumberBatch(std::move(run), {told, ui, ui}, session_);
             result.stopped = outcome.end == RunEnd::interrupted;
         } catch (const std::exception& error) {
             // Nothing may leave the thread; the user is told, the window
@@ -333,8 +277,8 @@ void PreviewRun::Work() {
         // The preview's own log lies in memory or in the folder removed now.
         session_.renumbering_log.close();
         buffer.Finish();
-        result.summary = host.summary;
-        result.complete = !host.read_failed() && !host.output_failed() && result.failure.empty();
+        result.summary = ui.summary;
+        result.complete = !diffs.read_failed() && !diffs.output_failed() && result.failure.empty();
         result.close_asked = ui.close_asked;
     }
     PostToUi([this, result] {

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace vornel::app {
 namespace {
@@ -112,8 +113,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QDialog(owner, Qt::Window) {
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::Start(BatchHost& front_end, std::optional<int> only_row,
-                          const BatchEngines& engines) {
+void PreviewWindow::Start(RunSettings settings, const FrontEnd& front_end,
+                          std::optional<int> only_row, const BatchEngines& engines) {
     if (Running())
         return;
     run_ = std::make_unique<PreviewRun>(front_end, only_row, engines);
@@ -127,7 +128,7 @@ void PreviewWindow::Start(BatchHost& front_end, std::optional<int> only_row,
     progress_->setValue(0);
     stop_->setEnabled(true);
     close_when_finished_ = false;
-    run_->Start();
+    run_->Start(std::move(settings));
 }
 
 void PreviewWindow::Stop() {

@@ -63,14 +63,16 @@ std::string DestinationFolderOf(std::string_view typed) {
     return folder;
 }
 
-std::optional<std::string> PrepareDestinationFolder(BatchHost& host, std::string_view caption) {
-    const std::string folder = DestinationFolderOf(host.DestinationText());
+std::optional<std::string> PrepareDestinationFolder(const RunSettings& settings,
+                                                    const FrontEnd& front,
+                                                    std::string_view caption) {
+    const std::string folder = DestinationFolderOf(settings.destination);
     // The name as typed is looked up: an existing entry of any kind passes, and
     // the engine reports what it cannot write there.
     if (folder.empty() || platform::entry_exists(without_trailing_separators(folder)))
         return folder;
-    host.ShowMessage("Destination Folder (" + folder + ") does not exist !", caption,
-                     MessageButtons::Ok, MessageIcon::None);
+    const std::string text = "Destination Folder (" + folder + ") does not exist !";
+    front.messages.Show({text, caption, MessageIcon::None});
     return std::nullopt;
 }
 
@@ -83,25 +85,31 @@ int FormForFile(std::string_view extension) {
     return FREE_FORM;
 }
 
-bool PumpBetweenFiles(BatchHost& host) {
+bool PumpBetweenFiles(const FrontEnd& front) {
     // The flag is looked at before the first event as well: a front end may set
     // it outside any event (the console's Ctrl-C), and the question must follow.
     do {
         if (interrupt_requested) {
-            MessageAnswer answer = host.ShowMessage(kInterruptQuestion, kInterruptCaption,
-                                                    MessageButtons::YesNo, MessageIcon::Warning);
+            const MessageAnswer answer =
+                front.questions.Ask({kInterruptQuestion, kInterruptCaption, MessageIcon::Warning},
+                                    MessageButtons::YesNo);
             if (answer == MessageAnswer::Yes)
                 return true;
             interrupt_requested = false;
         }
-    } while (host.DispatchPendingEvent());
+    } while (front.questions.DispatchPendingEvent());
     return false;
 }
 
-void EndRun(BatchHost& host) {
+void StartRun(const RunSettings& settings, const FrontEnd& front) {
+    run_active = true;
+    front.progress.RunStarted(int(settings.files.size()));
+}
+
+void EndRun(const FrontEnd& front) {
     run_active = false;
     interrupt_requested = false;
-    host.EnableActions(true);
+    front.progress.RunEnded();
 }
 
 std::string OpenFailureCause(int error_number, const std::string& source) {
@@ -128,31 +136,31 @@ std::string OpenFailureCause(int error_number, const std::string& source) {
     return {};
 }
 
-RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome) {
+RunOutcome FinishRun(const FrontEnd& front, RunKind kind, const RunOutcome& outcome) {
     if (kind == RunKind::split) {
-        EndRun(host);
-        ShowSummary(host, outcome);
+        EndRun(front);
+        ShowSummary(front, outcome);
         return outcome;
     }
     switch (outcome.end) {
     case RunEnd::out_of_memory:
         run_active = false;
-        host.CloseMainWindow();
+        front.progress.RunAbandoned();
         break;
     case RunEnd::invalid_options:
     case RunEnd::missing_destination:
-        EndRun(host);
+        EndRun(front);
         break;
     default:
-        ShowSummary(host, outcome);
-        EndRun(host);
+        ShowSummary(front, outcome);
+        EndRun(front);
         break;
     }
     return outcome;
 }
 
-RunForm::RunForm(BatchHost& host) {
-    switch (host.FormChoice()) {
+RunForm::RunForm(UserQuestions& questions) {
+    switch (questions.FormChoice()) {
     case FormOption::Fixed:
         form_ = FIXED_FORM;
         break;
@@ -164,8 +172,8 @@ RunForm::RunForm(BatchHost& host) {
     }
 }
 
-int RunForm::ForFile(BatchHost& host, std::string_view extension) {
-    if (host.FormChoice() == FormOption::Auto)
+int RunForm::ForFile(UserQuestions& questions, std::string_view extension) {
+    if (questions.FormChoice() == FormOption::Auto)
         form_ = FormForFile(extension);
     return form_ ? *form_ : FormForFile(extension);
 }
@@ -182,10 +190,12 @@ bool WritesBesideSource(const platform::PathParts& source, const std::string& de
                               : platform::same_directory(folder, destination);
 }
 
-std::string DestinationFor(BatchHost& host, const std::string& destination_folder, int i) {
+std::string DestinationFor(const RunSettings& settings, const std::string& destination_folder,
+                           int i) {
     if (destination_folder.empty())
         return {};
-    std::string below = host.ItemSubfolder(i);
+    std::string below =
+        i >= 0 && std::size_t(i) < settings.subfolders.size() ? settings.subfolders[i] : "";
     if (!below.empty() && !platform::ends_with_separator(below))
         below += platform::kPathSeparator;
     return destination_folder + below;
@@ -209,11 +219,11 @@ std::string SummaryText(int files_processed, int errors) {
     return text;
 }
 
-void ShowSummary(BatchHost& host, const RunOutcome& outcome) {
+void ShowSummary(const FrontEnd& front, const RunOutcome& outcome) {
     std::string text = SummaryText(outcome.files_processed, outcome.errors);
     if (outcome.lines_cut > 0)
         text += "\n" + renumber::lines_cut_text(outcome.lines_cut, outcome.fixed_line_length);
-    host.ShowMessage(text, std::nullopt, MessageButtons::Ok, MessageIcon::Information);
+    front.messages.Show({text, std::nullopt, MessageIcon::Information, MessageKind::summary});
 }
 
 } // namespace vornel

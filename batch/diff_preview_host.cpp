@@ -42,31 +42,31 @@ bool ReadWholeFile(std::string_view path, std::string& text) {
 
 } // namespace
 
-DiffPreviewHost::DiffPreviewHost(BatchHost& front_end, DiffPreviewSettings settings,
-                                 std::ostream& out)
-    : front_end_(front_end), settings_(std::move(settings)), out_(out) {}
-
-std::string DiffPreviewHost::DestinationText() {
-    // A destination the real run would refuse, or could not write into, is
-    // handed on so that the preview fails as that run would.
-    const std::string typed = front_end_.DestinationText();
-    const std::string_view folder = Trimmed(typed);
+RunSettings PreviewRunSettings(RunSettings settings, const DiffPreviewSettings& preview) {
+    settings.keeps_outputs = false;
+    const std::string_view folder = Trimmed(settings.destination);
     if (!folder.empty()) {
         std::error_code error;
         const std::string name(folder);
         if (!std::filesystem::is_directory(name, error))
-            return typed;
+            return settings;
 #ifndef _WIN32
         // A folder the run may not write into: the engine meets the same
         // refusal there as in the real run, and writes nothing.
         if (::access(name.c_str(), W_OK | X_OK) != 0)
-            return typed;
+            return settings;
 #endif
     }
-    return settings_.preview_folder;
+    settings.destination = preview.preview_folder;
+    settings.keeps_texts_in_memory = preview.in_memory;
+    return settings;
 }
 
-void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+DiffPreviewSink::DiffPreviewSink(DiffPreviewSettings settings, MessageSink& messages,
+                                 std::ostream& out)
+    : settings_(std::move(settings)), messages_(messages), out_(out) {}
+
+void DiffPreviewSink::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                                      int) {
     std::string before;
     std::string after;
@@ -78,11 +78,7 @@ void DiffPreviewHost::FileRenumbered(std::string_view source_path, std::string_v
     WriteDiff(source_path, before, after);
 }
 
-bool DiffPreviewHost::KeepsTextsInMemory() {
-    return settings_.in_memory && DestinationText() == settings_.preview_folder;
-}
-
-void DiffPreviewHost::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+void DiffPreviewSink::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
                                      int) {
     std::string before;
     if (!ReadWholeFile(source_path, before)) {
@@ -92,31 +88,24 @@ void DiffPreviewHost::TextRenumbered(std::string_view source_path, std::string_v
     WriteDiff(source_path, before, renumbered_text);
 }
 
-void DiffPreviewHost::SourceNotRead(std::string_view source_path, bool source_read) {
+void DiffPreviewSink::SourceNotRead(std::string_view source_path, bool source_read) {
     // Without both texts there is no diff; saying nothing would pass the
     // file off as unchanged.
     read_failed_ = true;
     const platform::PathParts parts = platform::split_path(source_path);
-    front_end_.ShowMessage(
+    const std::string text =
         "Error: <<" + parts.file_name() + ">>\n" +
-            (source_read ? "The renumbered text cannot be read." : "Source file cannot be read."),
-        "Preview Error", MessageButtons::Ok, MessageIcon::Error);
+        (source_read ? "The renumbered text cannot be read." : "Source file cannot be read.");
+    messages_.Show({text, "Preview Error", MessageIcon::Error});
 }
 
-void DiffPreviewHost::WriteDiff(std::string_view source_path, const std::string& before,
+void DiffPreviewSink::WriteDiff(std::string_view source_path, const std::string& before,
                                 std::string_view after) {
     if (output_failed_)
         return;
     WriteUnifiedDiff(out_, before, after, DiffLabel(source_path), settings_.color);
     out_.flush();
     output_failed_ = !out_;
-}
-
-void DiffPreviewHost::FileDone(const FileRecord& record) {
-    FileRecord shown = record;
-    shown.output =
-        OutputOfRealRun(record.output, settings_.preview_folder, front_end_.DestinationText());
-    front_end_.FileDone(shown);
 }
 
 std::string OutputOfRealRun(const std::string& output, const std::string& preview_folder,

@@ -176,22 +176,6 @@ std::string SwapOutcomeText(SwapOutcome outcome, const InPlaceSwap& swap,
     return {};
 }
 
-bool PutInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
-                const std::optional<platform::FileVersion>& read, const InPlaceWords& words,
-                std::string_view caption) {
-    host.BeforeInPlaceSwap(swap);
-    const SwapResult result = SwapInPlace(swap, backup, read);
-    host.AfterInPlaceSwap();
-    for (const RenameFailure& failure : result.failures)
-        host.ShowMessage(RenameFailureText(failure), caption, MessageButtons::Ok,
-                         MessageIcon::Error);
-    const std::string text = SwapOutcomeText(result.outcome, swap, words);
-    if (!text.empty())
-        host.ShowMessage("Error: <<" + FileNameOf(swap.source) + ">>\n" + text, caption,
-                         MessageButtons::Ok, MessageIcon::Error);
-    return result.outcome == SwapOutcome::replaced;
-}
-
 SwapResult SwapInPlace(const InPlaceSwap& swap, BackupChoice backup,
                        const std::optional<platform::FileVersion>& read) {
     SwapResult result;

@@ -1,6 +1,8 @@
 #include "batch/leading_number.h"
 
+#include <charconv>
 #include <climits>
+#include <system_error>
 
 namespace vornel {
 
@@ -28,6 +30,25 @@ int LeadingNumber(std::string_view text) {
     if (negative)
         return int(-magnitude);
     return magnitude > INT_MAX ? INT_MAX : int(magnitude);
+}
+
+std::optional<int> WholeNumber(std::string_view text) {
+    while (!text.empty() && is_c_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_c_space(text.back()))
+        text.remove_suffix(1);
+    // from_chars takes a minus sign but no plus sign.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace vornel

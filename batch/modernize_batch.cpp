@@ -3,6 +3,7 @@
 #include "batch/batch_steps.h"
 #include "batch/in_place_step.h"
 #include "batch/job_pool.h"
+#include "batch/look_ahead.h"
 #include "platform/folder_listing.h"
 #include "platform/output_registry.h"
 #include "platform/path_text.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,9 +51,7 @@ constexpr std::string_view kWrittenBeforeText =
 constexpr int kFilesAheadPerWorker = 4;
 
 // One file's work, done by a worker or, with one job, at its turn.
-struct FileJob {
-    std::string path;
-    int form = FIXED_FORM;
+struct FileJob : StagedJob {
     bool read = false;
     std::string source_text;
     modernize::ModernizeResult result;
@@ -74,9 +72,8 @@ struct FileJob {
     // folder whose entries the file's turn renames (removed unless placed).
     int index = 0;
     std::string staged_path;
-    std::promise<void> done;
 
-    FileJob() = default;
+    FileJob() { form = FIXED_FORM; }
     FileJob(const FileJob&) = delete;
     FileJob& operator=(const FileJob&) = delete;
     ~FileJob() {
@@ -104,10 +101,10 @@ void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
     renumbering.truncate_73_80 = settings.engine.truncate_73_80;
     renumbering.fixed_line_length = settings.engine.fixed_line_length;
     renumber::RenumberEngine engine(std::move(renumbering));
-    const std::string folder = platform::split_path(job.path).folder();
+    const std::string folder = platform::split_path(job.source_path).folder();
     std::string text;
-    job.renumbered =
-        engine.renumber_text({job.path, job.result.text, source_form_of(job.form), folder}, text);
+    job.renumbered = engine.renumber_text(
+        {job.source_path, job.result.text, source_form_of(job.form), folder}, text);
     job.renumbering_log = engine.take_log_text();
     if (job.renumbered != RENUMBER_OK)
         return;
@@ -118,8 +115,8 @@ void RenumberAfter(FileJob& job, const ModernizeRunSettings& settings) {
 void Modernize(FileJob& job, const ModernizeRunSettings& settings,
                const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
     if (job.in_place)
-        job.read_version = platform::file_version(job.path);
-    job.read = platform::read_whole_file(job.path, job.source_text);
+        job.read_version = platform::file_version(job.source_path);
+    job.read = platform::read_whole_file(job.source_path, job.source_text);
     if (!job.read)
         return;
     modernize::ModernizeSettings engine = settings.engine;
@@ -137,7 +134,7 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
     // The modernized text is compiled from a private folder under the
     // source's file name.
     verify::TempFolder folder("vornel-modernize-");
-    const platform::PathParts parts = platform::split_path(job.path);
+    const platform::PathParts parts = platform::split_path(job.source_path);
     const std::string copy = folder.path() + platform::kPathSeparator + parts.file_name();
     verify::VerifyReport report;
     if (!folder.ok() || !WriteText(copy, {}, job.result.text)) {
@@ -150,9 +147,9 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
         options.fixed_line_length = verify_settings.fixed_line_length;
         options.time_limit = verify_settings.time_limit;
         options.abandon = &abandon;
-        options.renumbered_shown_as = job.path;
+        options.renumbered_shown_as = job.source_path;
         options.set_aside_unjumped_labels = true;
-        report = verify::verify_renumbering(job.path, copy, job.form,
+        report = verify::verify_renumbering(job.source_path, copy, job.form,
                                             engine.debug_lines_as_comments, options);
     }
     job.verification = std::move(report);
@@ -174,7 +171,7 @@ void Stage(FileJob& job, const std::string& staging) {
     if (!job.in_place && !staging.empty()) {
         platform::ReplacingFile file;
         const std::string path = staging + std::to_string(job.index);
-        if (file.open(path, job.path) &&
+        if (file.open(path, job.source_path) &&
             (text.empty() ||
              std::fwrite(text.data(), 1, text.size(), file.file()) == text.size()) &&
             file.commit()) {
@@ -184,7 +181,7 @@ void Stage(FileJob& job, const std::string& staging) {
     }
     auto staged = std::make_unique<platform::ReplacingFile>();
     // Flushed here, so that the file's turn only renames it.
-    if (!staged->open(job.target, job.path) ||
+    if (!staged->open(job.target, job.source_path) ||
         (!text.empty() &&
          std::fwrite(text.data(), 1, text.size(), staged->file()) != text.size()) ||
         std::fflush(staged->file()) != 0)
@@ -201,7 +198,6 @@ void Work(FileJob& job, const ModernizeRunSettings& settings,
     } catch (const std::exception&) {
         job.result.status = modernize::ModernizeStatus::internal_error;
     }
-    job.done.set_value();
 }
 
 // The verifier's verdict, told of the modernized file.
@@ -243,12 +239,13 @@ namespace {
 
 class Run {
 public:
-    Run(BatchHost& host, ModernizeRunSettings settings, ModernizeObserver* observer)
-        : host_(host), settings_(std::move(settings)), observer_(observer), form_(host) {}
+    Run(const RunSettings& run, const FrontEnd& front, ModernizeRunSettings settings,
+        ModernizeObserver* observer)
+        : run_(run), front_(front), settings_(std::move(settings)), observer_(observer),
+          form_(front.questions) {}
     ~Run() {
-        abandon_ = true;
-        pool_.reset();
-        jobs_.clear();
+        if (look_ahead_ != nullptr)
+            look_ahead_->Stop();
         for (const std::string& folder : staging_) {
             if (!folder.empty())
                 platform::remove_tree(folder);
@@ -278,29 +275,36 @@ public:
     }
 
     RunOutcome Go() {
-        run_active = true;
-        host_.EnableActions(false);
-        const std::optional<std::string> destination = PrepareDestinationFolder(host_, kCaption);
+        StartRun(run_, front_);
+        const std::optional<std::string> destination =
+            PrepareDestinationFolder(run_, front_, kCaption);
         if (!destination)
-            return FinishRun(host_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+            return FinishRun(front_, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
         destination_folder_ = *destination;
-        // The line length is the host's, as for renumbering; the compiler
+        // The line length is the run's, as for renumbering; the compiler
         // is given it too.
-        settings_.engine.fixed_line_length = host_.FixedLineLength();
-        verify_ = host_.VerifyChoice();
+        settings_.engine.fixed_line_length = run_.fixed_line_length;
+        verify_ = run_.verify;
         verify_.fixed_line_length = settings_.engine.fixed_line_length;
-        in_place_.backup = host_.Backup();
-        const int count = host_.ItemCount();
-        jobs_.resize(static_cast<std::size_t>(std::max(count, 0)));
-        count_ = count;
-        workers_ = std::max(host_.Jobs(), 1);
-        if (workers_ > 1 && count > 1)
-            pool_ = std::make_unique<JobPool>(workers_);
+        in_place_.backup = run_.backup;
+        const int count = int(run_.files.size());
+        const int workers = std::max(run_.jobs, 1);
+        const bool parallel = workers > 1 && count > 1;
         // A verification takes far longer than the rest: one file a task then.
-        group_size_ = verify_.enabled ? 1 : FilesPerTask(count, workers_);
-        if (pool_ != nullptr && settings_.write && !destination_folder_.empty()) {
+        const int group_size = verify_.enabled ? 1 : FilesPerTask(count, workers);
+        LookAhead<FileJob>::Plan plan;
+        plan.count = count;
+        // On one job the files ahead are only taken from the list (their
+        // forms decided), one by one; each is worked on at its turn.
+        plan.group_size = parallel ? group_size : 1;
+        plan.window = workers * group_size * kFilesAheadPerWorker;
+        plan.work_at_turn = !parallel;
+        plan.schedule = [this](int i) { return Schedule(i); };
+        plan.discard = [](FileJob&) {}; // a job removes what it staged as it goes
+        look_ahead_ = std::make_unique<LookAhead<FileJob>>(parallel ? workers : 0, std::move(plan));
+        if (parallel && settings_.write && !destination_folder_.empty()) {
             const std::string token = RunToken();
-            for (int k = 0; k < workers_; ++k)
+            for (int k = 0; k < workers; ++k)
                 staging_.push_back(MakeStagingFolder(destination_folder_ + "." + token + "-" +
                                                      std::to_string(k) + platform::kPathSeparator));
         }
@@ -308,32 +312,27 @@ public:
         int processed = 0;
         int errors = 0;
         for (int i = 0; i < count; ++i) {
-            SubmitUpTo(std::min(count, i + 1 + workers_ * group_size_ * kFilesAheadPerWorker));
-            FileJob* job = jobs_[static_cast<std::size_t>(i)].get();
-            if (job == nullptr)
-                continue;
-            if (pool_ == nullptr)
-                Work(*job, settings_, verify_, abandon_);
-            job->done.get_future().wait();
-            host_.SelectItem(i);
+            FileJob* job = look_ahead_->Take(i);
+            front_.progress.FileStarted(i, job->source_path);
             ++processed;
             const ModernizedFile file = Finish(*job);
             const bool error = file.outcome != ModernizedOutcome::completed;
             errors += error ? 1 : 0;
             if (observer_ != nullptr)
                 observer_->FileModernized(file, job->source_text);
-            jobs_[static_cast<std::size_t>(i)].reset();
+            look_ahead_->Release();
             if (!file.message.empty()) {
                 const std::string prefix =
                     "Error: " + platform::split_path(file.path).file_name() + " :\n";
                 const MessageIcon icon = file.outcome == ModernizedOutcome::not_replaced
                                              ? MessageIcon::Warning
                                              : MessageIcon::Error;
-                if (host_.ShowMessage(prefix + file.message, kCaption, MessageButtons::OkCancel,
-                                      icon) == MessageAnswer::Cancel)
+                const std::string text = prefix + file.message;
+                if (front_.questions.Ask({text, kCaption, icon}, MessageButtons::OkCancel) ==
+                    MessageAnswer::Cancel)
                     return End({RunEnd::cancelled, processed, errors});
             }
-            if (PumpBetweenFiles(host_))
+            if (PumpBetweenFiles(front_))
                 return End({RunEnd::interrupted, processed, errors});
         }
         return End({RunEnd::completed, processed, errors});
@@ -341,54 +340,34 @@ public:
 
 private:
     // Files are taken from the list, and their forms decided, in list order.
-    FileJob* Prepare(int i) {
-        const std::optional<std::string> path = host_.ItemText(i);
-        if (!path)
-            return nullptr;
+    LookAhead<FileJob>::Scheduled Schedule(int i) {
+        const std::string& path = run_.files[std::size_t(i)];
         auto job = std::make_unique<FileJob>();
         job->index = i;
-        job->path = *path;
-        const platform::PathParts parts = platform::split_path(*path);
-        job->form = form_.ForFile(host_, parts.extension);
+        job->source_path = path;
+        const platform::PathParts parts = platform::split_path(path);
+        job->form = form_.ForFile(front_.questions, parts.extension);
         if (settings_.write) {
             job->in_place = WritesBesideSource(parts, destination_folder_, &folders_);
-            job->target = job->in_place ? *path : destination_folder_ + parts.file_name();
+            job->target = job->in_place ? path : destination_folder_ + parts.file_name();
         }
-        jobs_[static_cast<std::size_t>(i)] = std::move(job);
-        return jobs_[static_cast<std::size_t>(i)].get();
-    }
-
-    // The files up to `last` (not included); with workers, a few files of
-    // the list to a task, so that a worker woken for it does more than one.
-    void SubmitUpTo(int last) {
-        if (pool_ == nullptr) {
-            for (; submitted_ < last; ++submitted_)
-                Prepare(submitted_);
-            return;
-        }
-        SubmitInGroups(*pool_, submitted_, count_, last - 1, group_size_,
-                       [this](int i) -> std::function<void(int)> {
-                           FileJob* job = Prepare(i);
-                           if (job == nullptr)
-                               return nullptr;
-                           return [this, job](int worker) {
-                               Work(*job, settings_, verify_, abandon_,
-                                    staging_.empty() ? std::string()
-                                                     : staging_[static_cast<std::size_t>(worker)]);
-                           };
-                       });
+        FileJob* staged = job.get();
+        return {std::move(job), [this, staged](int worker) {
+                    Work(*staged, settings_, verify_, look_ahead_->abandoned_flag(),
+                         staging_.empty() ? std::string()
+                                          : staging_[static_cast<std::size_t>(worker)]);
+                }};
     }
 
     RunOutcome End(const RunOutcome& outcome) {
-        abandon_ = true;
-        pool_.reset();
+        look_ahead_->Stop();
         log_.close();
-        return FinishRun(host_, RunKind::renumber, outcome);
+        return FinishRun(front_, RunKind::renumber, outcome);
     }
 
     ModernizedFile Finish(FileJob& job) {
         ModernizedFile file;
-        file.path = job.path;
+        file.path = job.source_path;
         file.result = std::move(job.result);
         file.renumbering_log = std::move(job.renumbering_log);
         if (!job.read) {
@@ -480,9 +459,9 @@ private:
             return refuse(std::string(kNotWrittenText), ModernizedOutcome::error);
         const InPlaceSwap swap{file.path, InPlaceNamesFor(file.path).old,
                                job.staged->temporary_path()};
-        host_.BeforeInPlaceSwap(swap);
+        front_.progress.BeforeInPlaceSwap(swap);
         const SwapResult swapped = SwapInPlace(swap, in_place_.backup, job.read_version);
-        host_.AfterInPlaceSwap();
+        front_.progress.AfterInPlaceSwap();
         if (swapped.outcome == SwapOutcome::replaced) {
             job.staged->moved();
             return;
@@ -508,27 +487,23 @@ private:
         }
     }
 
-    BatchHost& host_;
+    const RunSettings& run_;
+    FrontEnd front_;
     ModernizeRunSettings settings_;
     ModernizeObserver* observer_;
     RunForm form_;
     std::string destination_folder_; // empty or ending with a separator
     verify::VerifySettings verify_;
-    std::vector<std::unique_ptr<FileJob>> jobs_;
-    std::atomic<bool> abandon_{false};
     platform::OutputRegistry outputs_;
     platform::FolderIdentities folders_;
     InPlaceRun in_place_; // the backup, and which names the run's sources use
     platform::SharedLog log_;
     bool log_failed_ = false;
-    int workers_ = 1;
-    int count_ = 0;
-    int group_size_ = 1;               // files in one task of the pool
     std::vector<std::string> staging_; // each worker's folder, for a run into a folder
     std::vector<int> staging_places_;  // their records for the stop after a signal
     std::vector<std::unique_ptr<platform::FileLock>> staging_locks_; // held while the run lasts
-    int submitted_ = 0;
-    std::unique_ptr<JobPool> pool_; // last: its workers stop before the rest goes
+    // Last: its workers stop before the rest goes.
+    std::unique_ptr<LookAhead<FileJob>> look_ahead_;
 };
 
 } // namespace
@@ -540,9 +515,9 @@ std::string ModernizeCountsText(const modernize::ModernizeCounts& counts) {
            ", loops left: " + std::to_string(counts.loops_left);
 }
 
-RunOutcome RunModernizeBatch(BatchHost& host, const ModernizeRunSettings& settings,
-                             ModernizeObserver* observer) {
-    return Run(host, settings, observer).Go();
+RunOutcome RunModernizeBatch(RunSettings run, const FrontEnd& front,
+                             const ModernizeRunSettings& settings, ModernizeObserver* observer) {
+    return Run(run, front, settings, observer).Go();
 }
 
 } // namespace vornel

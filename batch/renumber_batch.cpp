@@ -3,7 +3,6 @@
 #include "batch/batch_engines.h"
 #include "batch/batch_steps.h"
 #include "batch/in_place_step.h"
-#include "batch/leading_number.h"
 #include "batch/renumbering_ahead.h"
 #include "batch/run_state.h"
 #include "batch/staged_renumbering.h"
@@ -34,11 +33,6 @@ namespace {
 
 constexpr std::string_view kCaption = "Renumber Error";
 
-constexpr int kMinStart = 1;
-constexpr int kMaxStart = 90000;
-constexpr int kMinIncrement = 1;
-constexpr int kMaxIncrement = 9000;
-
 constexpr std::string_view kInUseText = "Source file is being renumbered by another run.";
 constexpr std::string_view kWrittenBeforeText =
     "Destination file was already written in this run: not written again.";
@@ -47,22 +41,27 @@ constexpr std::string_view kNoChangeText = "No change: file left as it was.";
 // A fault of the batch itself, not of the file.
 constexpr std::string_view kInternalErrorText = "Internal Error while Renumbering this File.";
 
-// The run's settings as the host gives them; nothing when the start or the
-// increment is out of range.  The label limit is read later.
-std::optional<renumber::RenumberSettings> ReadSettings(BatchHost& host) {
+// The engine's settings from the run's; nothing when the start or the
+// increment is out of range.
+std::optional<renumber::RenumberSettings> ReadSettings(const RunSettings& run) {
     renumber::RenumberSettings settings;
-    settings.debug_lines_as_comments = host.DebugAsComment();
-    settings.truncate_73_80 = host.Truncate73to80();
-    settings.fixed_line_length = host.FixedLineLength();
-    settings.include_folders = host.IncludeFolders();
-    const std::optional<int> increment = host.IncrementValue();
-    settings.start = LeadingNumber(host.StartText());
-    settings.per_unit = host.PerUnit();
-    if (settings.start < kMinStart || settings.start > kMaxStart || !increment ||
-        *increment < kMinIncrement || *increment > kMaxIncrement)
+    if (!ReadStartAndIncrement(run, settings.start, settings.increment))
         return std::nullopt;
-    settings.increment = *increment;
+    settings.debug_lines_as_comments = run.debug_as_comment;
+    settings.truncate_73_80 = run.truncate_73_80;
+    settings.fixed_line_length = run.fixed_line_length;
+    settings.include_folders = run.include_folders;
+    settings.per_unit = run.per_unit;
+    settings.max_labels = run.max_labels;
     return settings;
+}
+
+// Tells the front end that the run's start or increment is out of range, and
+// ends the run.
+RunOutcome RefuseOptions(const FrontEnd& front) {
+    front.messages.Show(
+        {"Invalid Start No. or Increment No.!", "Error Information", MessageIcon::Error});
+    return FinishRun(front, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
 }
 
 struct ResultMessage {
@@ -202,10 +201,13 @@ std::string RenumberedPath(bool in_place, const std::string& source_path,
 
 // What a run holds from its start to its end.
 struct RenumberRun {
-    RenumberRun(BatchHost& run_host, const BatchEngines& run_engines)
-        : host(run_host), form(run_host), engines(run_engines) {}
+    RenumberRun(const RunSettings& settings, const FrontEnd& front_end,
+                const BatchEngines& run_engines)
+        : run_settings(settings), front(front_end), form(front_end.questions),
+          engines(run_engines) {}
 
-    BatchHost& host;
+    const RunSettings& run_settings;
+    FrontEnd front;
     RunForm form;
     verify::VerifySettings verification;
     const BatchEngines& engines;
@@ -222,8 +224,8 @@ struct RenumberRun {
     bool file_in_place = false;         // the file at its turn is renumbered in place
     // The text of a run over a text in memory (RunRenumberText).
     const renumber::RenumberText* text = nullptr;
-    // A preview's run, whose host keeps the renumbered texts in memory
-    // (KeepsTextsInMemory): the text of the file at its turn.
+    // A preview's run, which keeps the renumbered texts in memory
+    // (keeps_texts_in_memory): the text of the file at its turn.
     bool in_memory = false;
     std::string renumbered_text;
     std::string staged_log; // the log lines of the file at its turn, renumbered ahead
@@ -251,7 +253,7 @@ void Note(RenumberRun& run, std::string_view id, std::string text,
 MessageAnswer Tell(RenumberRun& run, const std::string& text, MessageButtons buttons,
                    MessageIcon icon) {
     run.record.messages.push_back(text);
-    return run.host.ShowMessage(text, kCaption, buttons, icon);
+    return ShowOrAsk(run.front, {text, kCaption, icon, MessageKind::file, &run.record}, buttons);
 }
 
 void ReportRenameFailure(RenumberRun& run, const RenameFailure& failure) {
@@ -264,14 +266,14 @@ void ReportRenameFailure(RenumberRun& run, const RenameFailure& failure) {
 }
 
 // After an in-place renumbering the renumbered file takes the source's name
-// (SwapInPlace), between the host's two hooks; then a message for each failed
+// (SwapInPlace), between the front end's two hooks; then a message for each failed
 // rename, or for a source that changed meanwhile or whose backup's name was
 // taken.  False when the renumbered file did not take the source's place.
 bool PutRenumberedFileInPlace(RenumberRun& run, const InPlaceSwap& swap, BackupChoice backup,
                               const std::optional<platform::FileVersion>& read) {
-    run.host.BeforeInPlaceSwap(swap);
+    run.front.progress.BeforeInPlaceSwap(swap);
     const SwapResult result = SwapInPlace(swap, backup, read);
-    run.host.AfterInPlaceSwap();
+    run.front.progress.AfterInPlaceSwap();
     for (const RenameFailure& failure : result.failures)
         ReportRenameFailure(run, failure);
     const platform::PathParts parts = platform::split_path(swap.source);
@@ -384,12 +386,12 @@ AfterFile FinishRenumberedFile(RenumberRun& run, const std::string& path,
     return AfterFile::go_on;
 }
 
-// "text past column 80 on line 12: " and the host's way out: a line length
+// "text past column 80 on line 12: " and the front end's way out: a line length
 // that takes the text in, or the columns kept.
-std::string TextPastCardText(BatchHost& host, const renumber::ColumnReport& columns) {
+std::string TextPastCardText(const RunSettings& settings, const renumber::ColumnReport& columns) {
     const int longer = columns.card_end < 132 ? 132 : 0;
     return "text past column " + std::to_string(columns.card_end) + " on line " +
-           std::to_string(columns.refused_line) + ": " + host.WayOutOfLongLines(longer);
+           std::to_string(columns.refused_line) + ": " + settings.way_out_of_long_lines(longer);
 }
 
 // The located text of a failed file's diagnostic, naming the label, line or
@@ -439,7 +441,7 @@ std::string LocatedText(RenumberRun& run, const std::string& path, int result,
         return "the source is not single-byte text (UTF-16 or UTF-32)";
     case RENUMBER_TEXT_PAST_CARD:
         return "text past column " + std::to_string(columns.card_end) + ": " +
-               run.host.WayOutOfLongLines(columns.card_end < 132 ? 132 : 0);
+               run.run_settings.way_out_of_long_lines(columns.card_end < 132 ? 132 : 0);
     default:
         break;
     }
@@ -478,7 +480,7 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
                            const renumber::ColumnReport& columns, int error_number) {
     ResultMessage message = MessageForResult(result, run.settings().max_labels);
     if (result == RENUMBER_TEXT_PAST_CARD)
-        message.text = TextPastCardText(run.host, columns);
+        message.text = TextPastCardText(run.run_settings, columns);
     if (result == RENUMBER_SOURCE_NOT_OPENED || result == RENUMBER_OUTPUT_NOT_CREATED ||
         result == RENUMBER_LOG_NOT_OPENED)
         message.text += OpenFailureCause(error_number, path);
@@ -486,7 +488,7 @@ AfterFile ReportFailedFile(RenumberRun& run, const std::string& path,
         message.text = IncludedLabelsText(columns.included);
     if (result == RENUMBER_DUPLICATE_LABEL && !run.settings().per_unit &&
         (run.engines.fits_per_unit || run.text != nullptr)) {
-        const std::string hint = run.host.PerUnitHint();
+        const std::string& hint = run.run_settings.per_unit_hint;
         if (!hint.empty() && (run.text != nullptr ? run.engine->labels_fit_per_unit(*run.text)
                                                   : run.engines.fits_per_unit(
                                                         *run.engine, path, source_form_of(form))))
@@ -611,7 +613,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
             ? staged->in_place
             : !run.in_memory && WritesBesideSource(parts, run.output_folder, &run.folders);
     const bool in_place = run.file_in_place;
-    const int form = staged != nullptr ? staged->form : run.form.ForFile(run.host, parts.extension);
+    const int form =
+        staged != nullptr ? staged->form : run.form.ForFile(run.front.questions, parts.extension);
 
     platform::FileLock lock;
     InPlaceClaim claim;
@@ -630,7 +633,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     const std::string output = run.output_folder + parts.file_name();
     if (!in_place)
         run.record.output = output;
-    if (!in_place && run.host.KeepsOutputs() && run.outputs.contains(output))
+    if (!in_place && run.run_settings.keeps_outputs && run.outputs.contains(output))
         return ReportRefusedFile(run, parts, {"written-before", std::string(kWrittenBeforeText)});
     // The folders of the source's place in its tree, below the destination
     // folder, are made as the first file in each needs them.
@@ -718,9 +721,9 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
         if (!in_place)
             run.outputs.claim(renumbered);
         if (run.in_memory)
-            run.host.TextRenumbered(path, run.renumbered_text, result);
+            run.front.progress.TextRenumbered(path, run.renumbered_text, result);
         else
-            run.host.FileRenumbered(path, renumbered, result);
+            run.front.progress.FileRenumbered(path, renumbered, result);
     }
     if (result == RENUMBER_OK && unchanged) {
         platform::remove_file(renumbered);
@@ -761,7 +764,7 @@ AfterFile RenumberTextAtItsTurn(RenumberRun& run, const RenumberTextItem& item,
                                 std::string& renumbered) {
     const platform::PathParts parts = platform::split_path(item.file_name);
     const std::string path(item.path);
-    const int form = run.form.ForFile(run.host, parts.extension);
+    const int form = run.form.ForFile(run.front.questions, parts.extension);
     const std::string folder(item.folder);
     const renumber::RenumberText text{item.path, item.text, source_form_of(form), folder};
     run.text = &text;
@@ -788,25 +791,22 @@ AfterFile RenumberTextAtItsTurn(RenumberRun& run, const RenumberTextItem& item,
 
 } // namespace
 
-TextRunOutcome RunRenumberText(BatchHost& host, const RenumberTextItem& item) {
-    run_active = true;
-    host.EnableActions(false);
+TextRunOutcome RunRenumberText(const RunSettings& settings, const FrontEnd& front,
+                               const RenumberTextItem& item) {
+    StartRun(settings, front);
 
     TextRunOutcome ran;
     BatchSession session;
-    RenumberRun run(host, session.engines);
-    std::optional<renumber::RenumberSettings> settings = ReadSettings(host);
-    if (!settings) {
-        host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
-                         MessageButtons::Ok, MessageIcon::Error);
-        ran.outcome = FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
+    RenumberRun run(settings, front, session.engines);
+    std::optional<renumber::RenumberSettings> engine_settings = ReadSettings(settings);
+    if (!engine_settings) {
+        ran.outcome = RefuseOptions(front);
         return ran;
     }
-    settings->max_labels = host.MaxLabels();
-    run.outcome.fixed_line_length = settings->fixed_line_length;
-    run.engine.emplace(*settings);
+    run.outcome.fixed_line_length = engine_settings->fixed_line_length;
+    run.engine.emplace(*engine_settings);
 
-    host.SelectItem(0);
+    front.progress.FileStarted(0, item.path);
     ++run.outcome.files_processed;
     run.record.path = std::string(item.path);
     AfterFile after = AfterFile::go_on;
@@ -826,100 +826,94 @@ TextRunOutcome RunRenumberText(BatchHost& host, const RenumberTextItem& item) {
     }
     run.EndLogSection();
     ran.log = run.engine->take_log_text();
-    host.FileDone(run.record);
+    front.progress.FileDone(run.record);
     if (after == AfterFile::cancel) {
         run.outcome.end = RunEnd::cancelled;
-    } else if (PumpBetweenFiles(host)) {
+    } else if (PumpBetweenFiles(front)) {
         run.outcome.end = RunEnd::interrupted;
     } else {
         run.outcome.end = RunEnd::completed;
     }
-    ran.outcome = FinishRun(host, RunKind::renumber, run.outcome);
+    ran.outcome = FinishRun(front, RunKind::renumber, run.outcome);
     return ran;
 }
 
-RunOutcome RunRenumberBatch(BatchHost& host) {
+RunOutcome RunRenumberBatch(RunSettings settings, const FrontEnd& front) {
     BatchSession session;
-    return RunRenumberBatch(host, session);
+    return RunRenumberBatch(std::move(settings), front, session);
 }
 
-RunOutcome RunRenumberBatch(BatchHost& host, BatchSession& session) {
-    run_active = true;
-    host.EnableActions(false);
+RunOutcome RunRenumberBatch(RunSettings settings, const FrontEnd& front, BatchSession& session) {
+    StartRun(settings, front);
 
-    RenumberRun run(host, session.engines);
-    std::optional<renumber::RenumberSettings> settings = ReadSettings(host);
-    if (!settings) {
-        host.ShowMessage("Invalid Start No. or Increment No.!", "Error Information",
-                         MessageButtons::Ok, MessageIcon::Error);
-        return FinishRun(host, RunKind::renumber, {RunEnd::invalid_options, 0, 0});
-    }
+    RenumberRun run(settings, front, session.engines);
+    std::optional<renumber::RenumberSettings> engine_settings = ReadSettings(settings);
+    if (!engine_settings)
+        return RefuseOptions(front);
     // A preview that keeps its texts in memory writes nothing: its
     // destination need not exist.
-    run.in_memory = host.KeepsTextsInMemory();
-    const std::optional<std::string> destination = run.in_memory
-                                                       ? DestinationFolderOf(host.DestinationText())
-                                                       : PrepareDestinationFolder(host, kCaption);
+    run.in_memory = settings.keeps_texts_in_memory;
+    const std::optional<std::string> destination =
+        run.in_memory ? DestinationFolderOf(settings.destination)
+                      : PrepareDestinationFolder(settings, front, kCaption);
     if (!destination)
-        return FinishRun(host, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
+        return FinishRun(front, RunKind::renumber, {RunEnd::missing_destination, 0, 0});
     run.destination_folder = *destination;
-    settings->max_labels = host.MaxLabels();
-    run.outcome.fixed_line_length = settings->fixed_line_length;
-    run.verification = host.VerifyChoice();
+    run.outcome.fixed_line_length = engine_settings->fixed_line_length;
+    run.verification = settings.verify;
     run.verification.enabled = run.verification.enabled && !run.in_memory; // compilers read files
-    run.verification.fixed_line_length = settings->fixed_line_length;
-    run.in_place.backup = host.Backup();
-    settings->log_lines_follow = run.verification.enabled;
-    settings->log_in_memory = run.in_memory;
-    run.engine.emplace(*settings, run.in_memory ? nullptr : &session.renumbering_log);
+    run.verification.fixed_line_length = engine_settings->fixed_line_length;
+    run.in_place.backup = settings.backup;
+    engine_settings->log_lines_follow = run.verification.enabled;
+    engine_settings->log_in_memory = run.in_memory;
+    run.engine.emplace(*engine_settings, run.in_memory ? nullptr : &session.renumbering_log);
 
     // With several jobs, the files after the current one are renumbered
     // ahead, each by an engine of its own; the real engines only.
+    const int count = int(settings.files.size());
     std::unique_ptr<RenumberingAhead> ahead;
-    if (host.Jobs() > 1 && host.ItemCount() > 1 && run.engines.real) {
-        StagingSettings staging{run.destination_folder, *settings, run.verification};
+    if (settings.jobs > 1 && count > 1 && run.engines.real) {
+        StagingSettings staging{run.destination_folder, *engine_settings, run.verification};
         staging.in_memory = run.in_memory;
         ahead = std::make_unique<RenumberingAhead>(
-            host, std::move(staging), host.Jobs(),
-            [&run](const std::string& extension) { return run.form.ForFile(run.host, extension); });
+            settings, front.messages, std::move(staging), settings.jobs,
+            [&run](const std::string& extension) {
+                return run.form.ForFile(run.front.questions, extension);
+            });
     }
 
-    const int count = host.ItemCount();
     for (int i = 0; i < count; ++i) {
-        // A position left empty by a list replaced during the run holds no file.
-        const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
-        if (!path)
-            continue;
-        host.SelectItem(i);
+        const std::string& path = settings.files[std::size_t(i)];
+        front.progress.FileStarted(i, path);
         ++run.outcome.files_processed;
-        StagedRenumbering* staged = ahead ? &ahead->Job() : nullptr;
+        StagedRenumbering* staged = ahead ? &ahead->Take(i) : nullptr;
         run.record = FileRecord{};
-        run.record.path = *path;
-        run.output_folder = DestinationFor(host, run.destination_folder, i);
-        const AfterFile after = RenumberFileSafely(run, *path, staged);
+        run.record.path = path;
+        run.output_folder = DestinationFor(settings, run.destination_folder, i);
+        const AfterFile after = RenumberFileSafely(run, path, staged);
         run.EndLogSection();
         if (run.in_memory) {
             session.log_text += run.staged_log;
             session.log_text += run.engine->take_log_text();
             run.staged_log.clear();
         }
-        host.FileDone(run.record);
+        front.progress.FileDone(run.record);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedRenumbering(*staged);
         switch (after) {
         case AfterFile::cancel:
             run.outcome.end = RunEnd::cancelled;
-            return FinishRun(host, RunKind::renumber, run.outcome);
+            return FinishRun(front, RunKind::renumber, run.outcome);
         case AfterFile::go_on:
             break;
         }
-        if (PumpBetweenFiles(host)) {
+        if (PumpBetweenFiles(front)) {
             run.outcome.end = RunEnd::interrupted;
-            return FinishRun(host, RunKind::renumber, run.outcome);
+            return FinishRun(front, RunKind::renumber, run.outcome);
         }
     }
     run.outcome.end = RunEnd::completed;
-    return FinishRun(host, RunKind::renumber, run.outcome);
+    return FinishRun(front, RunKind::renumber, run.outcome);
 }
 
 } // namespace vornel

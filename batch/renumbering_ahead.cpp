@@ -86,13 +86,13 @@ void RenumberingAhead::NoteWrittenFile(FolderRecord& folder, std::string_view na
     folder.module_written = folder.module_written || is_module;
 }
 
-RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
+RenumberingAhead::RenumberingAhead(const RunSettings& run, MessageSink& messages,
+                                   StagingSettings settings, int jobs,
                                    std::function<int(const std::string&)> form_for)
-    : host_(host), settings_(std::move(settings)),
-      group_size_(GroupSize(host.ItemCount(), jobs, settings_.verification.enabled)),
-      window_(2 * jobs * group_size_), form_for_(std::move(form_for)), count_(host.ItemCount()),
-      run_token_(RunToken()), destination_(settings_.destination_folder) {
-    settings_.verification.abandon = &abandoned_;
+    : run_(run), settings_(std::move(settings)),
+      group_size_(GroupSize(int(run.files.size()), jobs, settings_.verification.enabled)),
+      form_for_(std::move(form_for)), run_token_(RunToken()),
+      destination_(settings_.destination_folder) {
     settings_.verifications_ahead = &verifications_ahead_;
     // As many workers as memory allows, at least one, and as many threads
     // for them as the system gives.
@@ -112,21 +112,27 @@ RenumberingAhead::RenumberingAhead(BatchHost& host, StagingSettings settings, in
             for (const StagingFolder& folder : workers_.back()->staging)
                 folder_places_.push_back(verify::record_work_folder(folder.path.c_str()));
     }
-    pool_ = std::make_unique<JobPool>(static_cast<int>(workers_.size()));
-    if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
-        host_.Note(note);
+    LookAhead<StagedRenumbering>::Plan plan;
+    plan.count = int(run.files.size());
+    plan.group_size = group_size_;
+    plan.window = 2 * jobs * group_size_;
+    plan.reach_while_waiting = 2 * plan.window;
+    plan.schedule = [this](int i) { return Schedule(i); };
+    plan.discard = DiscardStagedRenumbering;
+    plan.released = [this](StagedRenumbering& job) { ForgetScratchOf(&job); };
+    look_ahead_ =
+        std::make_unique<LookAhead<StagedRenumbering>>(int(workers_.size()), std::move(plan));
+    // Verifications still running when the run ends are given up.
+    settings_.verification.abandon = &look_ahead_->abandoned_flag();
+    if (const std::string note = FewerJobsNote(look_ahead_->pool(), jobs); !note.empty())
+        messages.Note(note);
     if (!settings_.destination_folder.empty() && !settings_.in_memory)
         names_at_start_ = NamesIn(settings_.destination_folder);
 }
 
 RenumberingAhead::~RenumberingAhead() {
     // The jobs still running are for files the run does not reach.
-    abandoned_.store(true);
-    pool_.reset(); // waits for the jobs that are running
-    for (std::unique_ptr<StagedRenumbering>& job : scheduled_) {
-        if (job)
-            DiscardStagedRenumbering(*job);
-    }
+    look_ahead_->Stop();
     // Empty now, unless a file of ours could not be removed.
     for (const std::unique_ptr<RenumberingWorker>& worker : workers_) {
         for (const StagingFolder& folder : worker->staging) {
@@ -150,75 +156,13 @@ void RenumberingAhead::ForgetScratchOf(const StagedRenumbering* job) {
     scratch_places_.erase(known);
 }
 
-std::optional<std::string> RenumberingAhead::ItemText(int i) {
-    current_index_ = i;
-    ScheduleUpTo(i + window_);
-    if (current_)
-        ForgetScratchOf(current_.get());
-    current_.reset();
-    if (scheduled_.empty() || i >= next_)
-        return host_.ItemText(i);
-    current_ = std::move(scheduled_.front());
-    scheduled_.pop_front();
-    std::optional<std::string> path = std::move(paths_.front());
-    paths_.pop_front();
-    return path;
-}
-
-StagedRenumbering& RenumberingAhead::Job() {
-    // While the file's job is still running, the run schedules the files
-    // after the window, a task at a time, up to a second window: the
-    // scheduling that later turns would do is done in the wait.
-    while (!current_->done.load(std::memory_order_acquire) && next_ < count_ &&
-           next_ <= current_index_ + 2 * window_)
-        ScheduleUpTo(next_ + group_size_ - 1);
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return current_->done.load(std::memory_order_acquire); });
-    return *current_;
-}
-
-void RenumberingAhead::ScheduleUpTo(int last) {
-    // A group of files in list order is one task: a worker that has to be
-    // woken for it then renumbers several files, not one.
-    SubmitInGroups(
-        *pool_, next_, count_, last, group_size_, [this](int i) -> std::function<void(int)> {
-            StagedRenumbering* job = Schedule(i);
-            if (job == nullptr)
-                return nullptr;
-            return [this, job, i](int worker) {
-                // A run that has ended reaches none of these files.
-                if (abandoned_.load())
-                    job->at_turn = true;
-                // The hidden file beside the source that the job writes
-                // ahead: a signal that ends the run removes it until the
-                // file's turn is over.
-                if (job->in_place && !job->at_turn) {
-                    const int place = verify::record_work_file(job->in_place_output.c_str());
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    if (place >= 0)
-                        scratch_places_.emplace(job, place);
-                }
-                StageRenumbering(*job, settings_, *workers_[static_cast<std::size_t>(worker)], i,
-                                 i / group_size_);
-                std::lock_guard<std::mutex> lock(mutex_);
-                finished_.notify_all();
-            };
-        });
-}
-
-StagedRenumbering* RenumberingAhead::Schedule(int i) {
-    std::optional<std::string> path = host_.ItemText(i);
-    paths_.push_back(path);
-    if (!path) {
-        scheduled_.push_back(nullptr);
-        return nullptr;
-    }
+LookAhead<StagedRenumbering>::Scheduled RenumberingAhead::Schedule(int i) {
     auto job = std::make_unique<StagedRenumbering>();
-    job->source_path = std::move(*path);
+    job->source_path = run_.files[std::size_t(i)];
     job->parts = platform::split_path(job->source_path);
     const platform::PathParts& parts = job->parts;
     // Below the destination folder where the source keeps its place in a tree.
-    const std::string output_folder = DestinationFor(host_, settings_.destination_folder, i);
+    const std::string output_folder = DestinationFor(run_, settings_.destination_folder, i);
     job->in_place = !settings_.in_memory && WritesBesideSource(parts, output_folder, &folders_);
     job->form = form_for_(parts.extension);
     const std::string file_name = parts.file_name();
@@ -274,8 +218,22 @@ StagedRenumbering* RenumberingAhead::Schedule(int i) {
         NoteWrittenFile(source, old_name);
     }
     StagedRenumbering* staged = job.get();
-    scheduled_.push_back(std::move(job));
-    return staged;
+    return {std::move(job), [this, staged, i](int worker) {
+                // A run that has ended reaches none of these files.
+                if (look_ahead_->abandoned())
+                    staged->at_turn = true;
+                // The hidden file beside the source that the job writes
+                // ahead: a signal that ends the run removes it until the
+                // file's turn is over.
+                if (staged->in_place && !staged->at_turn) {
+                    const int place = verify::record_work_file(staged->in_place_output.c_str());
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (place >= 0)
+                        scratch_places_.emplace(staged, place);
+                }
+                StageRenumbering(*staged, settings_, *workers_[static_cast<std::size_t>(worker)], i,
+                                 i / group_size_);
+            }};
 }
 
 } // namespace vornel

@@ -160,20 +160,19 @@ void RemoveFailedUnitFolder(const std::string& unit_folder, bool made_now, int r
 
 } // namespace
 
-RunOutcome RunSplitBatch(BatchHost& host) {
+RunOutcome RunSplitBatch(RunSettings settings, const FrontEnd& front) {
     BatchSession session;
-    return RunSplitBatch(host, session);
+    return RunSplitBatch(std::move(settings), front, session);
 }
 
-RunOutcome RunSplitBatch(BatchHost& host, BatchSession& session) {
-    run_active = true;
-    host.EnableActions(false);
+RunOutcome RunSplitBatch(RunSettings settings, const FrontEnd& front, BatchSession& session) {
+    StartRun(settings, front);
 
-    RunForm run_form(host);
-    const int count = host.ItemCount();
-    const std::optional<std::string> prepared = PrepareDestinationFolder(host, kCaption);
+    RunForm run_form(front.questions);
+    const int count = int(settings.files.size());
+    const std::optional<std::string> prepared = PrepareDestinationFolder(settings, front, kCaption);
     if (!prepared) {
-        return FinishRun(host, RunKind::split, {RunEnd::missing_destination, 0, 0});
+        return FinishRun(front, RunKind::split, {RunEnd::missing_destination, 0, 0});
     }
     const std::string& destination_folder = *prepared;
     const BatchEngines& engines = session.engines;
@@ -182,14 +181,14 @@ RunOutcome RunSplitBatch(BatchHost& host, BatchSession& session) {
     // With several jobs, the files after the current one are split ahead,
     // each by an engine of its own; the real engine only.  Their forms come
     // from a form of their own, asked in list order.
-    RunForm ahead_form(host);
+    RunForm ahead_form(front.questions);
     std::unique_ptr<SplittingAhead> ahead;
-    if (host.Jobs() > 1 && count > 1 && engines.real) {
-        ahead =
-            std::make_unique<SplittingAhead>(host, destination_folder, host.Jobs(),
-                                             [&host, &ahead_form](const std::string& extension) {
-                                                 return ahead_form.ForFile(host, extension);
-                                             });
+    if (settings.jobs > 1 && count > 1 && engines.real) {
+        ahead = std::make_unique<SplittingAhead>(
+            settings, front.messages, destination_folder, settings.jobs,
+            [&front, &ahead_form](const std::string& extension) {
+                return ahead_form.ForFile(front.questions, extension);
+            });
     }
 
     int processed = 0;
@@ -197,24 +196,21 @@ RunOutcome RunSplitBatch(BatchHost& host, BatchSession& session) {
     platform::OutputRegistry outputs;   // the unit folders written into
     platform::FolderIdentities folders; // the folders of the sources and the destination
     for (int i = 0; i < count; ++i) {
-        // A position left empty by a list replaced during the run holds no file.
-        const std::optional<std::string> path = ahead ? ahead->ItemText(i) : host.ItemText(i);
-        if (!path)
-            continue;
-        host.SelectItem(i);
-        StagedSplit* staged = ahead ? &ahead->Job() : nullptr;
+        const std::string& path = settings.files[std::size_t(i)];
+        front.progress.FileStarted(i, path);
+        StagedSplit* staged = ahead ? &ahead->Take(i) : nullptr;
         FileRecord record;
-        record.path = *path;
+        record.path = path;
         // Told whatever became of the file, on every way out of its turn.
         struct Done {
-            BatchHost& host;
+            ProgressSink& progress;
             const FileRecord& record;
-            ~Done() { host.FileDone(record); }
-        } done{host, record};
-        const platform::PathParts parts = platform::split_path(*path);
+            ~Done() { progress.FileDone(record); }
+        } done{front.progress, record};
+        const platform::PathParts parts = platform::split_path(path);
         const std::string prefix = "Error: " + parts.file_name() + " :\n";
 
-        const std::string destination = DestinationFor(host, destination_folder, i);
+        const std::string destination = DestinationFor(settings, destination_folder, i);
         const std::string unit_folder = UnitFolderFor(parts, destination, &folders);
         if (!WritesBesideSource(parts, destination, &folders))
             record.output = WithoutTrailingSeparator(unit_folder);
@@ -239,19 +235,20 @@ RunOutcome RunSplitBatch(BatchHost& host, BatchSession& session) {
                                           std::string(text.substr(0, text.size() - 1)),
                                           Severity::error});
             record.messages.push_back(prefix + std::string(text));
-            if (host.ShowMessage(prefix + std::string(text), kCaption, MessageButtons::OkCancel,
-                                 MessageIcon::Error) == MessageAnswer::Cancel) {
-                return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
+            if (front.questions.Ask({record.messages.back(), kCaption, MessageIcon::Error,
+                                     MessageKind::file, &record},
+                                    MessageButtons::OkCancel) == MessageAnswer::Cancel) {
+                return FinishRun(front, RunKind::split, {RunEnd::cancelled, processed, errors});
             }
-            if (PumpBetweenFiles(host)) {
-                return FinishRun(host, RunKind::split, {RunEnd::interrupted, processed, errors});
+            if (PumpBetweenFiles(front)) {
+                return FinishRun(front, RunKind::split, {RunEnd::interrupted, processed, errors});
             }
             continue;
         }
         // What was split ahead stands for this file when it was split in the
         // same form into the same folder; where no unit folder stands yet,
         // the job's folder becomes it.
-        const int form = run_form.ForFile(host, parts.extension);
+        const int form = run_form.ForFile(front.questions, parts.extension);
         if (staged != nullptr &&
             (staged->at_turn || staged->form != form || staged->unit_folder != unit_folder)) {
             DiscardStagedSplit(*staged);
@@ -280,16 +277,17 @@ RunOutcome RunSplitBatch(BatchHost& host, BatchSession& session) {
                      (subfolder_made ? platform::writing_failure(unit_folder)
                                      : "cannot make " + destination + ": " + subfolder_failure),
                  Severity::error});
-            host.ShowMessage("Unable to make Destination Folder.", kCaption, MessageButtons::Ok,
-                             MessageIcon::Error);
-            return FinishRun(host, RunKind::split, {RunEnd::folder_not_created, processed, errors});
+            front.messages.Show(
+                {record.messages.back(), kCaption, MessageIcon::Error, MessageKind::file, &record});
+            return FinishRun(front, RunKind::split,
+                             {RunEnd::folder_not_created, processed, errors});
         }
         ++processed;
         outputs.claim(unit_folder);
         std::string failure_text;
         bool warning = false;
-        const bool split = SplitFile(engines, engine, *path, form, unit_folder, staged,
-                                     failure_text, record, warning);
+        const bool split = SplitFile(engines, engine, path, form, unit_folder, staged, failure_text,
+                                     record, warning);
         const int result = record.code.value_or(SPLIT_INTERNAL_ERROR);
         if (staged != nullptr && !staged->taken_over)
             DiscardStagedSplit(*staged);
@@ -298,17 +296,18 @@ RunOutcome RunSplitBatch(BatchHost& host, BatchSession& session) {
         if (!split) {
             errors += warning ? 0 : 1;
             record.messages.push_back(prefix + failure_text);
-            if (host.ShowMessage(prefix + failure_text, kCaption, MessageButtons::OkCancel,
-                                 warning ? MessageIcon::Warning : MessageIcon::Error) ==
-                MessageAnswer::Cancel) {
-                return FinishRun(host, RunKind::split, {RunEnd::cancelled, processed, errors});
+            if (front.questions.Ask({record.messages.back(), kCaption,
+                                     warning ? MessageIcon::Warning : MessageIcon::Error,
+                                     MessageKind::file, &record},
+                                    MessageButtons::OkCancel) == MessageAnswer::Cancel) {
+                return FinishRun(front, RunKind::split, {RunEnd::cancelled, processed, errors});
             }
         }
-        if (PumpBetweenFiles(host)) {
-            return FinishRun(host, RunKind::split, {RunEnd::interrupted, processed, errors});
+        if (PumpBetweenFiles(front)) {
+            return FinishRun(front, RunKind::split, {RunEnd::interrupted, processed, errors});
         }
     }
-    return FinishRun(host, RunKind::split, {RunEnd::completed, processed, errors});
+    return FinishRun(front, RunKind::split, {RunEnd::completed, processed, errors});
 }
 
 } // namespace vornel

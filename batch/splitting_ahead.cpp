@@ -73,25 +73,26 @@ std::string SplittingAhead::CanonicalParent(const std::string& path,
     return known->second;
 }
 
-SplittingAhead::SplittingAhead(BatchHost& host, std::string destination_folder, int jobs,
+SplittingAhead::SplittingAhead(const RunSettings& run, MessageSink& messages,
+                               std::string destination_folder, int jobs,
                                std::function<int(const std::string&)> form_for)
-    : host_(host), destination_folder_(std::move(destination_folder)),
-      group_size_(FilesPerTask(host.ItemCount(), jobs)), window_(2 * jobs * group_size_),
-      form_for_(std::move(form_for)), count_(host.ItemCount()), run_token_(RunToken()),
-      pool_(std::make_unique<JobPool>(jobs)) {
-    if (const std::string note = FewerJobsNote(*pool_, jobs); !note.empty())
-        host_.Note(note);
+    : run_(run), destination_folder_(std::move(destination_folder)), form_for_(std::move(form_for)),
+      run_token_(RunToken()) {
+    LookAhead<StagedSplit>::Plan plan;
+    plan.count = int(run.files.size());
+    plan.group_size = FilesPerTask(plan.count, jobs);
+    plan.window = 2 * jobs * plan.group_size;
+    plan.reach_while_waiting = 2 * plan.window;
+    plan.schedule = [this](int i) { return Schedule(i); };
+    plan.discard = DiscardStagedSplit;
+    plan.discard_current_at_end = true;
+    look_ahead_ = std::make_unique<LookAhead<StagedSplit>>(jobs, std::move(plan));
+    if (const std::string note = FewerJobsNote(look_ahead_->pool(), jobs); !note.empty())
+        messages.Note(note);
 }
 
 SplittingAhead::~SplittingAhead() {
-    abandoned_.store(true);
-    pool_.reset(); // waits for the jobs that are running
-    for (std::unique_ptr<StagedSplit>& job : scheduled_) {
-        if (job)
-            DiscardStagedSplit(*job);
-    }
-    if (current_ && !current_->taken_over)
-        DiscardStagedSplit(*current_);
+    look_ahead_->Stop();
     // Empty now, unless a job failed to remove a file of its own.
     for (const auto& [worker, folder] : staging_folders_) {
         std::error_code error;
@@ -127,60 +128,25 @@ std::string SplittingAhead::WorkerStagingFolder(const std::string& parent) {
     return known->second;
 }
 
-std::optional<std::string> SplittingAhead::ItemText(int i) {
-    current_index_ = i;
-    ScheduleUpTo(i + window_);
-    current_.reset();
-    if (scheduled_.empty() || i >= next_)
-        return host_.ItemText(i);
-    current_ = std::move(scheduled_.front());
-    scheduled_.pop_front();
-    std::optional<std::string> path = std::move(paths_.front());
-    paths_.pop_front();
-    return path;
-}
-
-StagedSplit& SplittingAhead::Job() {
-    // While the file's job is still running, the run schedules the files
-    // after the window, a task at a time, up to a second window: the
-    // scheduling that later turns would do is done in the wait.
-    while (!current_->done.load(std::memory_order_acquire) && next_ < count_ &&
-           next_ <= current_index_ + 2 * window_)
-        ScheduleUpTo(next_ + group_size_ - 1);
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return current_->done.load(std::memory_order_acquire); });
-    return *current_;
-}
-
-void SplittingAhead::ScheduleUpTo(int last) {
-    SubmitInGroups(*pool_, next_, count_, last, group_size_, [this](int i) { return Schedule(i); });
-}
-
-std::function<void(int)> SplittingAhead::Schedule(int i) {
-    std::optional<std::string> path = host_.ItemText(i);
-    paths_.push_back(path);
-    if (!path) {
-        scheduled_.push_back(nullptr);
-        return nullptr;
-    }
+LookAhead<StagedSplit>::Scheduled SplittingAhead::Schedule(int i) {
+    const std::string& path = run_.files[std::size_t(i)];
     auto job = std::make_unique<StagedSplit>();
-    job->source_path = *path;
-    job->parts = platform::split_path(*path);
+    job->source_path = path;
+    job->parts = platform::split_path(path);
     job->form = form_for_(job->parts.extension);
     job->unit_folder =
-        UnitFolderFor(job->parts, DestinationFor(host_, destination_folder_, i), &folders_);
+        UnitFolderFor(job->parts, DestinationFor(run_, destination_folder_, i), &folders_);
     const std::string unit_folder = WithoutTrailingSeparator(job->unit_folder);
     const platform::PathParts unit_parts = platform::split_path(unit_folder);
     // A source that an earlier file's units may replace, a unit folder that
     // an earlier file writes, and a file refused at its turn: split at its turn.
-    const std::string source_folder = CanonicalParent(*path, job->parts);
+    const std::string source_folder = CanonicalParent(path, job->parts);
     const std::string canonical_unit_folder = Canonical(unit_folder);
     job->at_turn = unit_folders_.count(source_folder) > 0 ||
                    unit_folders_.count(canonical_unit_folder) > 0 ||
                    HoldsTheSource(job->unit_folder, job->parts);
     unit_folders_.insert(canonical_unit_folder);
     StagedSplit* staged = job.get();
-    scheduled_.push_back(std::move(job));
     // Beside the unit folder, on the same file system, in a folder of the
     // job's own in a folder of this run's; in the destination folder where
     // the folder of the unit folder is yet to be made at the file's turn.
@@ -188,29 +154,27 @@ std::function<void(int)> SplittingAhead::Schedule(int i) {
     if (!destination_folder_.empty() && !parent.empty() &&
         platform::entry_kind(WithoutTrailingSeparator(parent)) != platform::EntryKind::directory)
         parent = destination_folder_;
-    return [this, staged, parent = std::move(parent), i](int) {
-        // A run that has ended reaches none of these files.
-        if (abandoned_.load())
-            staged->at_turn = true;
-        if (!staged->at_turn) {
-            try {
-                const std::string folder = WorkerStagingFolder(parent);
-                std::error_code error;
-                if (!folder.empty() &&
-                    std::filesystem::create_directory(folder + std::to_string(i), error)) {
-                    staged->job_folder = folder + std::to_string(i);
-                    staged->staging_prefix = staged->job_folder + platform::kPathSeparator;
-                } else {
+    return {std::move(job), [this, staged, parent = std::move(parent), i](int) {
+                // A run that has ended reaches none of these files.
+                if (look_ahead_->abandoned())
                     staged->at_turn = true;
+                if (!staged->at_turn) {
+                    try {
+                        const std::string folder = WorkerStagingFolder(parent);
+                        std::error_code error;
+                        if (!folder.empty() &&
+                            std::filesystem::create_directory(folder + std::to_string(i), error)) {
+                            staged->job_folder = folder + std::to_string(i);
+                            staged->staging_prefix = staged->job_folder + platform::kPathSeparator;
+                        } else {
+                            staged->at_turn = true;
+                        }
+                    } catch (const std::exception&) {
+                        staged->at_turn = true;
+                    }
                 }
-            } catch (const std::exception&) {
-                staged->at_turn = true;
-            }
-        }
-        StageSplit(*staged);
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_.notify_all();
-    };
+                StageSplit(*staged);
+            }};
 }
 
 } // namespace vornel

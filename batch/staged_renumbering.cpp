@@ -179,7 +179,6 @@ void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
             job.at_turn = true;
         }
     }
-    job.done.store(true, std::memory_order_release);
 }
 
 void DiscardStagedRenumbering(StagedRenumbering& job) {

@@ -62,7 +62,6 @@ void StageSplit(StagedSplit& job) {
             job.at_turn = true;
         }
     }
-    job.done.store(true, std::memory_order_release);
 }
 
 // The job's folder, empty once its files are moved or removed.

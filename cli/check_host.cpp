@@ -6,24 +6,21 @@
 
 namespace vornel::cli {
 
-CheckHost::CheckHost(BatchHost& preview, std::ostream& listing)
-    : ForwardingHost(preview), listing_(listing) {}
+CheckSink::CheckSink(std::ostream& listing) : listing_(listing) {}
 
-void CheckHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
-                               int result) {
-    ForwardingHost::FileRenumbered(source_path, renumbered_path, result);
+void CheckSink::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+                               int /*result*/) {
     std::string after;
     if (platform::read_whole_file(renumbered_path, after))
         Compare(source_path, after);
 }
 
-void CheckHost::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
-                               int result) {
-    ForwardingHost::TextRenumbered(source_path, renumbered_text, result);
+void CheckSink::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                               int /*result*/) {
     Compare(source_path, renumbered_text);
 }
 
-void CheckHost::Compare(std::string_view source_path, std::string_view after) {
+void CheckSink::Compare(std::string_view source_path, std::string_view after) {
     std::string before;
     if (!platform::read_whole_file(source_path, before) || before == after)
         return;

@@ -5,7 +5,6 @@
 #include "platform/path_text.h"
 
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -73,21 +72,27 @@ ConsoleTerminal DetectTerminal(const ConsoleOptions& options) {
     return TerminalFor(options, VORNEL_ISATTY(0) != 0, VORNEL_ISATTY(2) != 0);
 }
 
-std::optional<int> WholeNumber(std::string_view text) {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return value;
+RunSettings RunSettingsFor(const ConsoleOptions& options) {
+    RunSettings settings;
+    settings.files = options.files;
+    settings.subfolders = options.subfolders;
+    settings.destination = options.destination;
+    settings.start = options.start_text;
+    settings.increment = options.increment_text;
+    settings.debug_as_comment = options.renumbering.debug_lines_as_comments;
+    settings.truncate_73_80 = options.renumbering.truncate_73_80;
+    settings.fixed_line_length = options.renumbering.fixed_line_length;
+    settings.max_labels = options.renumbering.max_labels;
+    settings.include_folders = options.renumbering.include_folders;
+    settings.per_unit = options.renumbering.per_unit;
+    settings.per_unit_hint = "Each program unit can be renumbered on its own with --per-unit.";
+    settings.verify.enabled = options.verify;
+    settings.verify.compiler = options.compiler;
+    settings.verify.time_limit = std::chrono::seconds(options.verify_timeout);
+    settings.verify.compiler_flags = options.compiler_flags;
+    settings.backup = options.backup;
+    settings.jobs = options.jobs > 0 ? options.jobs : OnlineProcessors();
+    return settings;
 }
 
 int ExitStatusFor(const RunOutcome& outcome, bool problem_reported) {
@@ -111,24 +116,9 @@ ConsoleHost::~ConsoleHost() {
     SettleInterruptRequest(); // the run is over: a later press starts afresh
 }
 
-int ConsoleHost::ItemCount() {
-    return static_cast<int>(options_.files.size());
-}
-
-std::optional<std::string> ConsoleHost::ItemText(int i) {
-    if (i < 0 || i >= ItemCount()) {
-        return std::nullopt;
-    }
-    return options_.files[static_cast<std::size_t>(i)];
-}
-
-void ConsoleHost::SelectItem(int i) {
-    const std::optional<std::string> path = ItemText(i);
-    if (!path) {
-        return;
-    }
+void ConsoleHost::FileStarted(int index, std::string_view path) {
     if (terminal_.show_progress) {
-        diagnostics_ << '[' << i + 1 << '/' << ItemCount() << "] " << *path << std::endl;
+        diagnostics_ << '[' << index + 1 << '/' << files_ << "] " << path << std::endl;
     }
 }
 
@@ -142,76 +132,20 @@ void ConsoleHost::AfterInPlaceSwap() {
     DisarmInPlaceSwapGuard();
 }
 
-std::string ConsoleHost::DestinationText() {
-    return options_.destination;
-}
-
-std::string ConsoleHost::ItemSubfolder(int i) {
-    if (i < 0 || i >= static_cast<int>(options_.subfolders.size()))
-        return {};
-    return options_.subfolders[static_cast<std::size_t>(i)];
-}
-
-std::string ConsoleHost::StartText() {
-    return options_.start_text;
-}
-
-std::optional<int> ConsoleHost::IncrementValue() {
-    return WholeNumber(options_.increment_text);
-}
-
-FormOption ConsoleHost::FormChoice() {
-    return options_.form;
-}
-
-bool ConsoleHost::DebugAsComment() {
-    return options_.renumbering.debug_lines_as_comments;
-}
-
-bool ConsoleHost::Truncate73to80() {
-    return options_.renumbering.truncate_73_80;
-}
-
-int ConsoleHost::FixedLineLength() {
-    return options_.renumbering.fixed_line_length;
-}
-
-verify::VerifySettings ConsoleHost::VerifyChoice() {
-    verify::VerifySettings settings;
-    settings.enabled = options_.verify;
-    settings.compiler = options_.compiler;
-    settings.time_limit = std::chrono::seconds(options_.verify_timeout);
-    settings.compiler_flags = options_.compiler_flags;
-    return settings;
-}
-
-int ConsoleHost::MaxLabels() {
-    return options_.renumbering.max_labels;
-}
-
-int ConsoleHost::Jobs() {
-    return options_.jobs > 0 ? options_.jobs : OnlineProcessors();
-}
-
-BackupChoice ConsoleHost::Backup() {
-    return options_.backup;
-}
-
 void ConsoleHost::Note(std::string_view text) {
     diagnostics_ << "vornel: " << text << '\n';
 }
 
-bool ConsoleHost::PerUnit() {
-    return options_.renumbering.per_unit;
+MessageAnswer ConsoleHost::Ask(const Message& message, MessageButtons buttons) {
+    return Say(message, buttons);
 }
 
-std::string ConsoleHost::PerUnitHint() {
-    return "Each program unit can be renumbered on its own with --per-unit.";
+void ConsoleHost::Show(const Message& message) {
+    Say(message, MessageButtons::Ok);
 }
 
-MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
-                                       std::optional<std::string_view> caption,
-                                       MessageButtons buttons, MessageIcon icon) {
+MessageAnswer ConsoleHost::Say(const Message& message, MessageButtons buttons) {
+    const MessageIcon icon = message.icon;
     // The interrupt question carries a warning icon but reports no problem.
     if ((icon == MessageIcon::Error || icon == MessageIcon::Warning) &&
         buttons != MessageButtons::YesNo) {
@@ -221,7 +155,8 @@ MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
     const bool notice = buttons == MessageButtons::Ok && icon == MessageIcon::Information;
     if ((options_.quiet || summary_held_) && notice)
         return MessageAnswer::Ok;
-    diagnostics_ << (caption ? *caption : kApplicationName) << ": " << text << '\n';
+    diagnostics_ << (message.caption ? *message.caption : kApplicationName) << ": " << message.text
+                 << '\n';
     // Unasked, a file's question goes on (OK) or, with --no, stops the run
     // (Cancel); the interrupt question is always Yes: Ctrl-C was pressed.
     MessageAnswer answer = buttons == MessageButtons::YesNo ? MessageAnswer::Yes
@@ -229,7 +164,7 @@ MessageAnswer ConsoleHost::ShowMessage(std::string_view text,
                                                             : MessageAnswer::Ok;
     if (buttons != MessageButtons::Ok) {
         if (terminal_.ask_questions) {
-            answer = Ask(buttons);
+            answer = ReadAnswer(buttons);
         } else {
             diagnostics_ << "-> " << AnswerName(answer) << '\n';
         }
@@ -266,7 +201,7 @@ void ConsoleHost::FileDone(const FileRecord& record) {
 
 // Reads replies until one names a choice; an empty reply or the end of the
 // input takes the first choice.
-MessageAnswer ConsoleHost::Ask(MessageButtons buttons) {
+MessageAnswer ConsoleHost::ReadAnswer(MessageButtons buttons) {
     const bool yes_no = buttons == MessageButtons::YesNo;
     const MessageAnswer first = yes_no ? MessageAnswer::Yes : MessageAnswer::Ok;
     const MessageAnswer second = yes_no ? MessageAnswer::No : MessageAnswer::Cancel;
@@ -306,9 +241,7 @@ bool ConsoleHost::DispatchPendingEvent() {
     return false;
 }
 
-void ConsoleHost::EnableActions(bool /*on*/) {}
-
-void ConsoleHost::CloseMainWindow() {
+void ConsoleHost::RunAbandoned() {
     close_requested_ = true;
 }
 

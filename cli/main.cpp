@@ -145,7 +145,6 @@ void AddOutcome(RunTotals& totals, const RunOutcome& outcome) {
     totals.outcome.end = outcome.end;
 }
 
-// Runs the batch over `host`.
 // True when `report` names the file that standard input reads, or the file
 // that --stdin-name names: the filter's log and report never replace them.
 bool NamesTheInput(const std::string& report, const std::string& stdin_name) {
@@ -164,20 +163,24 @@ bool NamesTheInput(const std::string& report, const std::string& stdin_name) {
     return false;
 }
 
-RunOutcome RunBatch(BatchHost& host, bool renumbering, BatchSession& session) {
-    return renumbering ? RunRenumberBatch(host, session) : RunSplitBatch(host, session);
+RunOutcome RunBatch(const RunSettings& settings, const FrontEnd& front, bool renumbering,
+                    BatchSession& session) {
+    return renumbering ? RunRenumberBatch(settings, front, session)
+                       : RunSplitBatch(settings, front, session);
 }
 
-// One group's run, through the layers of hosts: each changes a few
-// operations of the one beneath it.  The preview keeps the writes in a
-// private folder, the report notes each file (only when asked for, so that
-// a plain run reads no file more), the check compares.
+// One group's run, told to the console and to the sinks asked for, in this
+// order: the report notes each file (only when asked for, so that a plain
+// run reads no file more), the preview (which keeps the writes in a private
+// folder) writes each diff, the check compares.
 void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_summary,
               RunTotals& totals, BatchSession& session) {
     const cli::Command command = renumbering ? cli::Command::renumber : cli::Command::split;
     cli::ConsoleHost host(options, cli::DetectTerminal(options), std::cin, std::cerr, renumbering);
     host.HoldSummary(hold_summary);
     const bool reporting = !options.report_json.empty();
+    cli::ReportSink report(command, options.renumbering.per_unit);
+    const RunSettings settings = cli::RunSettingsFor(options);
     RunOutcome outcome;
     if (renumbering && (options.diff || options.check)) {
         // The preview keeps the renumbered texts and its log in memory; with
@@ -196,13 +199,15 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         const std::string preview_path =
             in_memory ? std::string("<vornel-preview>") : preview_folder->path();
         std::ostream no_output(nullptr);
-        DiffPreviewHost preview(host, {preview_path, cli::DiffColorFor(options.color), in_memory},
-                                options.diff ? std::cout : no_output);
-        cli::ReportHost report(preview, command, options.renumbering.per_unit);
+        const DiffPreviewSettings preview_settings{preview_path, cli::DiffColorFor(options.color),
+                                                   in_memory};
+        DiffPreviewSink preview(preview_settings, host, options.diff ? std::cout : no_output);
         report.NameOutputsOfPreview(preview_path, options.destination);
-        BatchHost& noted = reporting ? static_cast<BatchHost&>(report) : preview;
-        cli::CheckHost check(noted, options.quiet ? no_output : std::cerr);
-        outcome = RunBatch(options.check ? static_cast<BatchHost&>(check) : noted, true, session);
+        cli::CheckSink check(options.quiet ? no_output : std::cerr);
+        ProgressSinks progress{reporting ? &report : nullptr, &preview,
+                               options.check ? &check : nullptr, &host};
+        outcome = RunRenumberBatch(PreviewRunSettings(settings, preview_settings),
+                                   {progress, host, host}, session);
         // The preview's log, for --log: in memory, or in the private folder,
         // read before the folder goes.
         session.renumbering_log.close();
@@ -216,8 +221,6 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
         if (options.diff && (preview.output_failed() || !std::cout))
             totals.output_failed = true;
         totals.changed_files += check.changed_files().size();
-        const std::vector<cli::FileReport> files = report.Files();
-        totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     } else {
         // The log is written through a hidden temporary beside it, which a
         // signal that ends the run removes.
@@ -227,16 +230,15 @@ void RunGroup(const cli::ConsoleOptions& options, bool renumbering, bool hold_su
                 ? std::string(renumber::LOG_FILE_NAME)
                 : platform::path_text(platform::native_path(destination) / renumber::LOG_FILE_NAME);
         const int log_place = renumbering ? verify::record_work_temporaries(log_path.c_str()) : -1;
-        cli::ReportHost report(host, command, options.renumbering.per_unit);
-        outcome =
-            RunBatch(reporting ? static_cast<BatchHost&>(report) : host, renumbering, session);
+        ProgressSinks progress{reporting ? &report : nullptr, &host};
+        outcome = RunBatch(settings, {progress, host, host}, renumbering, session);
         // The log of a run that came as far as its files lies in its destination.
         if (outcome.end != RunEnd::invalid_options)
             totals.destination_folder = DestinationFolderOf(options.destination);
         verify::forget_work_path(log_place);
-        const std::vector<cli::FileReport> files = report.Files();
-        totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     }
+    const std::vector<cli::FileReport> files = report.Files();
+    totals.reported.insert(totals.reported.end(), files.begin(), files.end());
     AddOutcome(totals, outcome);
     totals.problem_reported = totals.problem_reported || host.problem_reported();
 }

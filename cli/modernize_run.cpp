@@ -83,7 +83,7 @@ private:
     std::string log_text_; // --log: every file's section of the log
 };
 
-ModernizeRunSettings RunSettingsFor(const ConsoleOptions& options) {
+ModernizeRunSettings ModernizeSettingsFor(const ConsoleOptions& options) {
     ModernizeRunSettings settings;
     settings.engine.do_loops = options.do_loops;
     settings.engine.keep_unused_labels = options.keep_unused_labels;
@@ -148,7 +148,8 @@ int RunFilter(ConsoleOptions options, std::istream& in, std::ostream& out, std::
     ConsoleHost host(options, ConsoleTerminal{}, in, err, true);
     ConsoleObserver observer(options, out, err,
                              options.stdin_name.empty() ? "-" : options.stdin_name);
-    const RunOutcome outcome = RunModernizeBatch(host, RunSettingsFor(options), &observer);
+    const RunOutcome outcome = RunModernizeBatch(RunSettingsFor(options), host.front_end(),
+                                                 ModernizeSettingsFor(options), &observer);
     std::string result;
     if (outcome.end != RunEnd::completed || outcome.errors != 0 ||
         !platform::read_whole_file(results + "/" + name, result)) {
@@ -215,7 +216,8 @@ int RunModernize(const std::vector<ConsoleOptions>& groups, bool tree_problem, s
         DecideVerification(options);
         ConsoleHost host(options, DetectTerminal(options), in, err, true);
         host.HoldSummary(groups.size() > 1);
-        const RunOutcome ran = RunModernizeBatch(host, RunSettingsFor(options), &observer);
+        const RunOutcome ran = RunModernizeBatch(RunSettingsFor(options), host.front_end(),
+                                                 ModernizeSettingsFor(options), &observer);
         outcome.files_processed += ran.files_processed;
         outcome.errors += ran.errors;
         outcome.end = ran.end;

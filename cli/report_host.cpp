@@ -91,30 +91,27 @@ std::string_view RunEndName(RunEnd end) {
     return "";
 }
 
-ReportHost::ReportHost(BatchHost& inner, Command command, bool per_unit)
-    : ForwardingHost(inner), command_(command), per_unit_(per_unit) {}
+ReportSink::ReportSink(Command command, bool per_unit) : command_(command), per_unit_(per_unit) {}
 
-void ReportHost::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
-                                int result) {
+void ReportSink::FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
+                                int /*result*/) {
     std::string before;
     std::string after;
     changed_.reset();
     if (platform::read_whole_file(source_path, before) &&
         platform::read_whole_file(renumbered_path, after))
         changed_ = before != after;
-    ForwardingHost::FileRenumbered(source_path, renumbered_path, result);
 }
 
-void ReportHost::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
-                                int result) {
+void ReportSink::TextRenumbered(std::string_view source_path, std::string_view renumbered_text,
+                                int /*result*/) {
     std::string before;
     changed_.reset();
     if (platform::read_whole_file(source_path, before))
         changed_ = before != renumbered_text;
-    ForwardingHost::TextRenumbered(source_path, renumbered_text, result);
 }
 
-void ReportHost::FileDone(const FileRecord& record) {
+void ReportSink::FileDone(const FileRecord& record) {
     files_.push_back(record);
     if (!preview_folder_.empty()) {
         files_.back().output = OutputOfRealRun(record.output, preview_folder_, destination_text_);
@@ -125,7 +122,6 @@ void ReportHost::FileDone(const FileRecord& record) {
     if (!files_.back().changed)
         files_.back().changed = changed_;
     changed_.reset();
-    ForwardingHost::FileDone(record);
 }
 
 std::string ReportJson(Command command, const std::vector<FileReport>& files,

@@ -135,10 +135,11 @@ int FilterThroughFiles(const ConsoleOptions& options, const std::string& text, s
     {
         ConsoleHost console(run_options, ConsoleTerminal{}, no_answers, messages, false);
         console.ShowPathAs(source, options.stdin_name.empty() ? "-" : options.stdin_name);
-        ReportHost report(console, Command::renumber, options.renumbering.per_unit);
+        ReportSink report(Command::renumber, options.renumbering.per_unit);
+        ProgressSinks progress{options.report_json.empty() ? nullptr : &report, &console};
         BatchSession session;
-        outcome = RunRenumberBatch(
-            options.report_json.empty() ? static_cast<BatchHost&>(console) : report, session);
+        outcome =
+            RunRenumberBatch(RunSettingsFor(run_options), {progress, console, console}, session);
         const bool log_complete = session.renumbering_log.close();
         status = ExitStatusFor(outcome, console.problem_reported());
         if (!log_complete) {
@@ -205,10 +206,10 @@ int RunStdinFilter(const ConsoleOptions& options, std::istream& in, std::ostream
     std::vector<FileReport> reported;
     {
         ConsoleHost console(options, ConsoleTerminal{}, no_answers, messages, false);
-        ReportHost report(console, Command::renumber, options.renumbering.per_unit);
-        ran =
-            RunRenumberText(options.report_json.empty() ? static_cast<BatchHost&>(console) : report,
-                            {shown_name, file_name, folder, text});
+        ReportSink report(Command::renumber, options.renumbering.per_unit);
+        ProgressSinks progress{options.report_json.empty() ? nullptr : &report, &console};
+        ran = RunRenumberText(RunSettingsFor(options), {progress, console, console},
+                              {shown_name, file_name, folder, text});
         status = ExitStatusFor(ran.outcome, console.problem_reported());
         reported = report.Files();
     }

@@ -6,7 +6,7 @@
 #include "app/main_dlg.h"
 #include "app/message_box.h"
 #include "batch/batch_engines.h"
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 
 #include <QApplication>

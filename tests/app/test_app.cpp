@@ -2,7 +2,6 @@
 // and version dialog on the offscreen platform.
 #include "app/accel_spin_box.h"
 #include "app/font_check.h"
-#include "app/font_check.h"
 #include "app/help_file.h"
 #include "app/help_window.h"
 #include "app/main_app.h"
@@ -131,15 +130,15 @@ void TestApp::startState() {
     QVERIFY(Child<QCheckBox>(dlg, "m_chkDebug")->isChecked());
     QVERIFY(Child<QCheckBox>(dlg, "m_chkTruncate")->isChecked());
     QCOMPARE(Child<QComboBox>(dlg, "m_comboLineLength")->currentText(), QStringLiteral("72"));
-    QCOMPARE(dlg.FixedLineLength(), 72);
+    QCOMPARE(dlg.SettingsForRun().fixed_line_length, 72);
     QVERIFY(!Child<QCheckBox>(dlg, "m_chkPerUnit")->isChecked());
     QCOMPARE(Child<QCheckBox>(dlg, "m_chkPerUnit")->text(),
              QStringLiteral("Renumber &each program unit separately"));
     QVERIFY(!Child<QCheckBox>(dlg, "m_chkVerify")->isChecked());
     QCOMPARE(Child<QCheckBox>(dlg, "m_chkVerify")->text(), QStringLiteral("Verify &with compiler"));
     QVERIFY(Child<QLineEdit>(dlg, "m_editDest")->text().isEmpty());
-    QCOMPARE(dlg.StartText(), std::string("100"));
-    QCOMPARE(dlg.IncrementValue(), std::optional<int>(10));
+    QCOMPARE(dlg.SettingsForRun().start, std::string("100"));
+    QCOMPARE(dlg.SettingsForRun().increment, std::string("10"));
     QCOMPARE(dlg.FormChoice(), FormOption::Auto);
     QCOMPARE(Child<QLabel>(dlg, "m_staticTitle")->text(), QStringLiteral("TALVIX"));
     QCOMPARE(Child<QLabel>(dlg, "m_staticTitle")->font().pointSize(), 20);
@@ -302,7 +301,7 @@ void TestApp::dropIntoMissingFolder() {
     QCOMPARE(messages.shown[0].icon, QMessageBox::Warning);
     QCOMPARE(messages.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The path stays and the buttons are enabled all the same.
-    QCOMPARE(dlg.ItemCount(), 1);
+    QCOMPARE(dlg.SettingsForRun().files.size(), std::size_t(1));
     QVERIFY(Child<QPushButton>(dlg, "m_btnRenumber")->isEnabled());
 }
 
@@ -493,12 +492,12 @@ void TestApp::incrementText() {
     auto* edit = increment->findChild<QLineEdit*>();
     QVERIFY(edit != nullptr);
     edit->setText("");
-    QCOMPARE(dlg.IncrementValue(), std::nullopt);
+    QCOMPARE(dlg.SettingsForRun().increment, std::string());
     edit->setText("250");
-    QCOMPARE(dlg.IncrementValue(), std::optional<int>(250));
+    QCOMPARE(dlg.SettingsForRun().increment, std::string("250"));
     auto* start = Child<AccelSpinBox>(dlg, "m_spinStart");
     start->findChild<QLineEdit*>()->setText("150");
-    QCOMPARE(dlg.StartText(), std::string("150"));
+    QCOMPARE(dlg.SettingsForRun().start, std::string("150"));
 }
 
 void TestApp::summaryOfRunWithFakeEngines() {
@@ -714,7 +713,7 @@ void TestApp::lineLengthChoice() {
     messages.shown.clear();
     QFile::remove(out + "/cards.f");
     Child<QComboBox>(dlg, "m_comboLineLength")->setCurrentIndex(2);
-    QCOMPARE(dlg.FixedLineLength(), 132);
+    QCOMPARE(dlg.SettingsForRun().fixed_line_length, 132);
     Child<QPushButton>(dlg, "m_btnRenumber")->click();
     QCOMPARE(messages.Texts(), QStringList{"2 Files Completed ! (Error on 0 files)"});
     QCOMPARE(ReadFile(out + "/long.f"),
@@ -1001,13 +1000,13 @@ void TestApp::messageBoxExecutes() {
     QVERIFY(text.startsWith("HELP is not available because \n"));
 
     OnNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
-    QCOMPARE(dlg.ShowMessage("text", std::nullopt, MessageButtons::OkCancel, MessageIcon::Error),
+    QCOMPARE(dlg.Ask({"text", std::nullopt, MessageIcon::Error}, MessageButtons::OkCancel),
              MessageAnswer::Cancel);
     OnNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
-    QCOMPARE(dlg.ShowMessage("text", "BREAK", MessageButtons::YesNo, MessageIcon::Warning),
+    QCOMPARE(dlg.Ask({"text", "BREAK", MessageIcon::Warning}, MessageButtons::YesNo),
              MessageAnswer::No);
     OnNextModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    QCOMPARE(dlg.ShowMessage("text", std::nullopt, MessageButtons::YesNo, MessageIcon::Warning),
+    QCOMPARE(dlg.Ask({"text", std::nullopt, MessageIcon::Warning}, MessageButtons::YesNo),
              MessageAnswer::No);
 }
 

@@ -87,43 +87,25 @@ bool GateReached() {
     return gate.reached;
 }
 
-// The list and options of a run, as the console gives them: what the
-// dialog's preview is compared with.
-class ListHost : public BatchHost {
-public:
-    explicit ListHost(QStringList files) : files_(std::move(files)) {}
-    int ItemCount() override { return static_cast<int>(files_.size()); }
-    std::optional<std::string> ItemText(int i) override {
-        if (i < 0 || i >= files_.size())
-            return std::nullopt;
-        return QFile::encodeName(files_[i]).toStdString();
-    }
-    void SelectItem(int) override {}
-    std::string DestinationText() override { return {}; }
-    std::string StartText() override { return "500"; }
-    std::optional<int> IncrementValue() override { return 10; }
-    FormOption FormChoice() override { return FormOption::Auto; }
-    bool DebugAsComment() override { return false; }
-    bool Truncate73to80() override { return false; }
-    MessageAnswer ShowMessage(std::string_view, std::optional<std::string_view>, MessageButtons,
-                              MessageIcon) override {
-        return MessageAnswer::Ok;
-    }
-    bool DispatchPendingEvent() override { return false; }
-    void EnableActions(bool) override {}
-    void CloseMainWindow() override {}
-
-private:
-    QStringList files_;
-};
-
-// The diff that the console's preview writes for these files.
+// The diff that the console's preview writes for these files, with the
+// options of a run as the console gives them.
 QString ConsoleDiff(const QStringList& files) {
-    ListHost list(files);
+    RunSettings settings;
+    for (const QString& file : files)
+        settings.files.push_back(QFile::encodeName(file).toStdString());
+    settings.start = "500";
+    settings.increment = "10";
     verify::TempFolder folder("talvix-test-preview-");
+    const DiffPreviewSettings preview{folder.path(), DiffColor::never};
     std::ostringstream out;
-    DiffPreviewHost host(list, {folder.path(), DiffColor::never}, out);
-    RunRenumberBatch(host); // a run of its own, which closes its log
+    struct Silent : UserQuestions, MessageSink {
+        MessageAnswer Ask(const Message&, MessageButtons) override { return MessageAnswer::Ok; }
+        FormOption FormChoice() override { return FormOption::Auto; }
+        void Show(const Message&) override {}
+    } silent;
+    DiffPreviewSink diffs(preview, silent, out);
+    // A run of its own, which closes its log.
+    RunRenumberBatch(PreviewRunSettings(settings, preview), {diffs, silent, silent});
     return QString::fromLocal8Bit(out.str().c_str());
 }
 
@@ -461,7 +443,7 @@ void TestAppPreview::fileMessageWaitsForTheQuestion() {
 // the File menu; the choice is kept with the dialog's other settings.
 void TestAppPreview::jobsSetting() {
     CMainDlg dlg;
-    QCOMPARE(dlg.Jobs(), OnlineProcessors());
+    QCOMPARE(dlg.SettingsForRun().jobs, OnlineProcessors());
     for (const int chosen : {3, 0, 1}) {
         OnNextModal<JobsDlg>([chosen](JobsDlg* jobs) {
             QSpinBox* spin = jobs->SpinBox();
@@ -476,7 +458,7 @@ void TestAppPreview::jobsSetting() {
                      .value(QString::fromLatin1(kJobsKey))
                      .toInt(),
                  chosen);
-        QCOMPARE(dlg.Jobs(), chosen == 0 ? OnlineProcessors() : chosen);
+        QCOMPARE(dlg.SettingsForRun().jobs, chosen == 0 ? OnlineProcessors() : chosen);
     }
     // Cancel keeps the number as it was.
     OnNextModal<JobsDlg>([](JobsDlg* jobs) {
@@ -484,11 +466,11 @@ void TestAppPreview::jobsSetting() {
         QTest::keyClick(jobs->SpinBox(), Qt::Key_Escape);
     });
     dlg.findChild<QAction*>("actionJobs")->trigger();
-    QCOMPARE(dlg.Jobs(), 1);
+    QCOMPARE(dlg.SettingsForRun().jobs, 1);
     // A number edited by hand out of range counts as no choice.
     QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication))
         .setValue(QString::fromLatin1(kJobsKey), -4);
-    QCOMPARE(dlg.Jobs(), OnlineProcessors());
+    QCOMPARE(dlg.SettingsForRun().jobs, OnlineProcessors());
 }
 
 // Renumbering files with problems of every kind on 3 jobs shows the same
@@ -536,7 +518,7 @@ void TestAppPreview::severalJobsSayAndWriteWhatOneJobDoes() {
         if (!in_place)
             Child<QLineEdit>(dlg, "m_editDest")->setText(NativePath(dest));
         TypeInto(Child<QAbstractSpinBox>(dlg, "m_spinStart")->findChild<QLineEdit*>(), "100");
-        QCOMPARE(dlg.Jobs(), jobs);
+        QCOMPARE(dlg.SettingsForRun().jobs, jobs);
         QTest::mouseClick(Child<QPushButton>(dlg, qPrintable(button)), Qt::LeftButton);
         outcome.messages = messages.Texts();
         // The same names below each run's own folder.

@@ -236,9 +236,8 @@ void TestAppUser::enterFinishesAFieldOnly() {
     QVERIFY(messages.shown.empty());
     QVERIFY(edit->hasFocus());
     if (field != "m_editDest")
-        QCOMPARE(QString::fromStdString(field == "m_spinStart"
-                                            ? dlg.StartText()
-                                            : std::to_string(*dlg.IncrementValue())),
+        QCOMPARE(QString::fromStdString(field == "m_spinStart" ? dlg.SettingsForRun().start
+                                                               : dlg.SettingsForRun().increment),
                  typed);
 
     // Space on the focused button starts the run.

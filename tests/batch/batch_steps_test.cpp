@@ -34,6 +34,29 @@ TEST(LeadingNumber, ReadsLikeAtoi) {
     }
 }
 
+TEST(WholeNumber, TheWholeTextOrNothing) {
+    const struct {
+        const char* text;
+        std::optional<int> value;
+    } cases[] = {
+        {"10", 10},
+        {" 9000 ", 9000},
+        {"+5", 5},
+        {"-3", -3},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"10x", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1.5", std::nullopt},
+        {"+-1", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WholeNumber(c.text), c.value);
+    }
+}
+
 TEST(FormForFile, FixedOnlyForTheFixedExtensions) {
     for (const char* fixed :
          {".f", ".F", ".for", ".FOR", ".For", ".f77", ".F77", ".ftn", ".FTN", ".fpp", ".FPP"}) {
@@ -71,7 +94,7 @@ TEST_F(DestinationTest, TrimmedAndCompletedWithASeparator) {
     for (const auto& c : cases) {
         SCOPED_TRACE("[" + c.typed + "]");
         host.destination = c.typed;
-        EXPECT_EQ(PrepareDestinationFolder(host, "Renumber Error"),
+        EXPECT_EQ(PrepareDestinationFolder(host.settings(), host.front_end(), "Renumber Error"),
                   std::optional<std::string>(c.stored));
     }
     EXPECT_TRUE(host.messages.empty());
@@ -83,7 +106,7 @@ TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
         SCOPED_TRACE(typed);
         host.messages.clear();
         host.destination = typed;
-        EXPECT_FALSE(PrepareDestinationFolder(host, "Split Error"));
+        EXPECT_FALSE(PrepareDestinationFolder(host.settings(), host.front_end(), "Split Error"));
         ASSERT_EQ(host.messages.size(), 1u);
         const ShownMessage& shown = host.messages[0];
         EXPECT_EQ(shown.text,
@@ -94,14 +117,14 @@ TEST_F(DestinationTest, MissingFolderShowsItWithTheSeparatorAppended) {
     }
     EXPECT_EQ(DestinationFolderOf(missing + "//"), missing + "//");
     host.destination = missing;
-    PrepareDestinationFolder(host, "Split Error");
+    PrepareDestinationFolder(host.settings(), host.front_end(), "Split Error");
     EXPECT_EQ(host.messages.back().text, "Destination Folder (" + missing + "/) does not exist !");
 }
 
 TEST_F(DestinationTest, AnExistingFilePassesTheCheck) {
     write_file(path("plain_file"), "x");
     host.destination = path("plain_file");
-    EXPECT_EQ(PrepareDestinationFolder(host, "Renumber Error"),
+    EXPECT_EQ(PrepareDestinationFolder(host.settings(), host.front_end(), "Renumber Error"),
               std::optional<std::string>(path("plain_file") + "/"));
     EXPECT_TRUE(host.messages.empty());
 }
@@ -112,7 +135,7 @@ TEST_F(PumpTest, DispatchesEveryPendingEvent) {
     int dispatched = 0;
     for (int i = 0; i < 3; ++i)
         host.pending_events.push_back([&] { ++dispatched; });
-    EXPECT_FALSE(PumpBetweenFiles(host));
+    EXPECT_FALSE(PumpBetweenFiles(host.front_end()));
     EXPECT_EQ(dispatched, 3);
     EXPECT_TRUE(host.messages.empty());
 }
@@ -125,7 +148,7 @@ TEST_F(PumpTest, InterruptQuestionConfirmedOrRefused) {
         host.pending_events.push_back([] { interrupt_requested = true; });
         host.pending_events.push_back([&] { ++later_events; });
         host.answers = {answer};
-        const bool confirmed = PumpBetweenFiles(host);
+        const bool confirmed = PumpBetweenFiles(host.front_end());
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].text, "Interrupted by User.\nAre you sure to abort ?");
         EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
@@ -149,14 +172,14 @@ TEST_F(PumpTest, RefusedThenAskedAgainForALaterRequest) {
     host.pending_events.push_back([] { interrupt_requested = true; });
     host.pending_events.push_back([] { interrupt_requested = true; });
     host.answers = {MessageAnswer::No, MessageAnswer::Yes};
-    EXPECT_TRUE(PumpBetweenFiles(host));
+    EXPECT_TRUE(PumpBetweenFiles(host.front_end()));
     EXPECT_EQ(host.messages.size(), 2u);
 }
 
 TEST_F(PumpTest, RequestMadeOutsideAnyEventIsAskedToo) {
     // A console front end sets the flag from its Ctrl-C handling, with no event queued.
     interrupt_requested = true;
-    EXPECT_TRUE(PumpBetweenFiles(host));
+    EXPECT_TRUE(PumpBetweenFiles(host.front_end()));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].caption, std::optional<std::string>("BREAK"));
 }
@@ -164,7 +187,7 @@ TEST_F(PumpTest, RequestMadeOutsideAnyEventIsAskedToo) {
 TEST_F(PumpTest, EndRunClearsTheFlagsAndEnablesTheActions) {
     run_active = true;
     interrupt_requested = true;
-    EndRun(host);
+    EndRun(host.front_end());
     EXPECT_FALSE(run_active);
     EXPECT_FALSE(interrupt_requested);
     EXPECT_EQ(host.trace, std::vector<std::string>{"enable 1"});

@@ -15,10 +15,7 @@ const std::string kModernized = "      DO I = 1, 2\n      END DO\n      END\n";
 
 class ModernizeBatchTest : public RealEngineTest {
 protected:
-    struct Host : RecordingHost {
-        int jobs = 1;
-        int Jobs() override { return jobs; }
-    };
+    using Host = RecordingHost;
 
     // Records each file's outcome in list order.
     struct Outcomes : ModernizeObserver {

@@ -28,7 +28,7 @@ protected:
         write_file(source, kProgram);
         host.items = {source};
         host.start = "1000";
-        host.increment = 10;
+        host.increment = "10";
     }
     std::string source;
 };

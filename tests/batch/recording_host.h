@@ -1,8 +1,11 @@
-// A BatchHost for tests: holds the dialog's fields, records every call and
-// message, answers messages by script and dispatches scripted events.
+// A front end for tests: holds the dialog's fields, records every call and
+// message, answers questions by script and dispatches scripted events.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
+#include "batch/modernize_batch.h"
+#include "batch/renumber_batch.h"
+#include "batch/split_batch.h"
 
 #include <deque>
 #include <functional>
@@ -17,23 +20,28 @@ struct ShownMessage {
     std::optional<std::string> caption;
     MessageButtons buttons;
     MessageIcon icon;
+    MessageKind kind;
+    // A file's message: the text is its record's last message when shown.
+    bool from_record = false;
 };
 
-class RecordingHost : public BatchHost {
+class RecordingHost : public ProgressSink, public UserQuestions, public MessageSink {
 public:
-    std::vector<std::optional<std::string>> items;
+    std::vector<std::string> items;
     std::vector<std::string> subfolders; // by item; none past its end
     std::string destination;
     std::string start = "100";
-    std::optional<int> increment = 10;
+    std::string increment = "10";
     FormOption form = FormOption::Auto;
     bool debug_as_comment = true;
     bool truncate_73_80 = true;
-    int fixed_line_length = kDefaultFixedLineLength;
-    int max_labels = kDefaultMaxLabels;
+    int fixed_line_length = RunSettings::kDefaultFixedLineLength;
+    int max_labels = RunSettings::kDefaultMaxLabels;
     bool per_unit = false;
     BackupChoice backup = BackupChoice::simple;
-    std::string per_unit_hint; // empty: the host offers no hint
+    std::string per_unit_hint; // empty: the front end offers no hint
+    int jobs = 1;
+    verify::VerifySettings verify;
 
     // Answers in order; once used up, the first choice (OK or Yes).
     std::deque<MessageAnswer> answers;
@@ -43,41 +51,47 @@ public:
     std::vector<ShownMessage> messages;
     std::vector<FileRecord> records; // told at the end of each file's turn
     std::vector<int> selected;
+    std::vector<std::string> notes;
     // "enable 0", "enable 1", "message <text>", "close", "swap <source>", "swapped"
     std::vector<std::string> trace;
     int close_calls = 0;
 
-    int ItemCount() override { return int(items.size()); }
-    std::optional<std::string> ItemText(int i) override {
-        if (i < 0 || i >= int(items.size()))
-            return std::nullopt;
-        return items[i];
+    // The settings of a run from the fields above.
+    RunSettings settings() const {
+        RunSettings settings;
+        settings.files = items;
+        settings.subfolders = subfolders;
+        settings.destination = destination;
+        settings.start = start;
+        settings.increment = increment;
+        settings.debug_as_comment = debug_as_comment;
+        settings.truncate_73_80 = truncate_73_80;
+        settings.fixed_line_length = fixed_line_length;
+        settings.max_labels = max_labels;
+        settings.per_unit = per_unit;
+        settings.per_unit_hint = per_unit_hint;
+        settings.verify = verify;
+        settings.backup = backup;
+        settings.jobs = jobs;
+        return settings;
     }
-    std::string ItemSubfolder(int i) override {
-        return i >= 0 && i < int(subfolders.size()) ? subfolders[i] : std::string();
-    }
-    void SelectItem(int i) override { selected.push_back(i); }
-    void FileDone(const FileRecord& record) override { records.push_back(record); }
-    std::string DestinationText() override { return destination; }
-    std::string StartText() override { return start; }
-    std::optional<int> IncrementValue() override { return increment; }
-    FormOption FormChoice() override { return form; }
-    bool DebugAsComment() override { return debug_as_comment; }
-    bool Truncate73to80() override { return truncate_73_80; }
-    int FixedLineLength() override { return fixed_line_length; }
-    int MaxLabels() override { return max_labels; }
-    bool PerUnit() override { return per_unit; }
-    BackupChoice Backup() override { return backup; }
-    std::string PerUnitHint() override { return per_unit_hint; }
+    FrontEnd front_end() { return {*this, *this, *this}; }
 
-    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                              MessageButtons buttons, MessageIcon icon) override {
-        ShownMessage shown{std::string(text),
-                           caption ? std::optional<std::string>(std::string(*caption))
-                                   : std::nullopt,
-                           buttons, icon};
-        messages.push_back(shown);
-        trace.push_back("message " + shown.text);
+    void RunStarted(int /*files*/) override { trace.emplace_back("enable 0"); }
+    void RunEnded() override { trace.emplace_back("enable 1"); }
+    void RunAbandoned() override {
+        ++close_calls;
+        trace.emplace_back("close");
+    }
+    void FileStarted(int index, std::string_view /*path*/) override { selected.push_back(index); }
+    void FileDone(const FileRecord& record) override { records.push_back(record); }
+    void BeforeInPlaceSwap(const InPlaceSwap& swap) override {
+        trace.push_back("swap " + swap.source);
+    }
+    void AfterInPlaceSwap() override { trace.emplace_back("swapped"); }
+
+    MessageAnswer Ask(const Message& message, MessageButtons buttons) override {
+        Record(message, buttons);
         if (!answers.empty()) {
             MessageAnswer answer = answers.front();
             answers.pop_front();
@@ -85,7 +99,7 @@ public:
         }
         return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
-
+    FormOption FormChoice() override { return form; }
     bool DispatchPendingEvent() override {
         if (pending_events.empty())
             return false;
@@ -95,18 +109,46 @@ public:
         return true;
     }
 
-    void EnableActions(bool on) override { trace.push_back(on ? "enable 1" : "enable 0"); }
-    void CloseMainWindow() override {
-        ++close_calls;
-        trace.push_back("close");
-    }
-
-    void BeforeInPlaceSwap(const InPlaceSwap& swap) override {
-        trace.push_back("swap " + swap.source);
-    }
-    void AfterInPlaceSwap() override { trace.push_back("swapped"); }
+    void Show(const Message& message) override { Record(message, MessageButtons::Ok); }
+    void Note(std::string_view text) override { notes.emplace_back(text); }
 
     const ShownMessage& last_message() const { return messages.back(); }
+
+private:
+    void Record(const Message& message, MessageButtons buttons) {
+        ShownMessage shown{std::string(message.text),
+                           message.caption
+                               ? std::optional<std::string>(std::string(*message.caption))
+                               : std::nullopt,
+                           buttons,
+                           message.icon,
+                           message.kind,
+                           message.record != nullptr && !message.record->messages.empty() &&
+                               message.record->messages.back() == message.text};
+        messages.push_back(shown);
+        trace.push_back("message " + shown.text);
+    }
 };
+
+// The runs with the host's settings and the host as their front end.
+inline RunOutcome RunRenumberBatch(RecordingHost& host) {
+    return vornel::RunRenumberBatch(host.settings(), host.front_end());
+}
+inline RunOutcome RunRenumberBatch(RecordingHost& host, BatchSession& session) {
+    return vornel::RunRenumberBatch(host.settings(), host.front_end(), session);
+}
+inline RunOutcome RunSplitBatch(RecordingHost& host) {
+    return vornel::RunSplitBatch(host.settings(), host.front_end());
+}
+inline RunOutcome RunSplitBatch(RecordingHost& host, BatchSession& session) {
+    return vornel::RunSplitBatch(host.settings(), host.front_end(), session);
+}
+inline TextRunOutcome RunRenumberText(RecordingHost& host, const RenumberTextItem& item) {
+    return vornel::RunRenumberText(host.settings(), host.front_end(), item);
+}
+inline RunOutcome RunModernizeBatch(RecordingHost& host, const ModernizeRunSettings& settings,
+                                    ModernizeObserver* observer = nullptr) {
+    return vornel::RunModernizeBatch(host.settings(), host.front_end(), settings, observer);
+}
 
 } // namespace vornel::testing

@@ -30,16 +30,17 @@ protected:
 };
 
 TEST_F(RenumberBatchTest, InvalidStartOrIncrementTouchesNoFile) {
+    // The increment must be a whole number; the start only begins with one.
     const struct {
         const char* start;
-        std::optional<int> increment;
+        const char* increment;
     } cases[] = {
-        {"0", 10},  {"90001", 10}, {"abc", 10}, {"", 10}, {"-5", 10}, {"100", std::nullopt},
-        {"100", 0}, {"100", 9001}, {"100", -1},
+        {"0", "10"},   {"90001", "10"},        {"abc", "10"},  {"", "10"},     {"-5", "10"},
+        {"100", "0"},  {"100", "9001"},        {"100", "abc"}, {"100", ""},    {"100", "-1"},
+        {"100", "x5"}, {"100", "99999999999"}, {"100", "10x"}, {"100", "1e3"}, {"100", "1.5"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("start [") + c.start + "] increment " +
-                     (c.increment ? std::to_string(*c.increment) : "invalid"));
+        SCOPED_TRACE(std::string("start [") + c.start + "] increment [" + c.increment + "]");
         host.messages.clear();
         host.trace.clear();
         host.items = {path("prog.f")};
@@ -60,16 +61,19 @@ TEST_F(RenumberBatchTest, InvalidStartOrIncrementTouchesNoFile) {
 }
 
 TEST_F(RenumberBatchTest, BoundaryAndAtoiStyleOptionsAreAccepted) {
+    // The start number is read as atoi reads it; the increment as a whole
+    // number, blanks around it and a sign allowed.
     const struct {
         const char* start;
-        int increment;
+        const char* increment;
         int start_passed;
+        int increment_passed;
     } cases[] = {
-        {"00150", 10, 150},     {"  150xyz", 10, 150}, {"1", 1, 1},
-        {"90000", 9000, 90000}, {"+7", 3, 7},
+        {"00150", "10", 150, 10},     {"  150xyz", "10", 150, 10}, {"1", "1", 1, 1},
+        {"9000", "9000", 9000, 9000}, {"+7", "+3", 7, 3},          {"\t25 ", " 25\t", 25, 25},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.start);
+        SCOPED_TRACE(std::string("start [") + c.start + "] increment [" + c.increment + "]");
         engines().renumber_calls.clear();
         host.items = {path("prog.f")};
         host.start = c.start;
@@ -77,8 +81,13 @@ TEST_F(RenumberBatchTest, BoundaryAndAtoiStyleOptionsAreAccepted) {
         outcome = RunRenumberBatch(host, session);
         ASSERT_EQ(engines().renumber_calls.size(), 1u);
         EXPECT_EQ(engines().renumber_calls[0].start, c.start_passed);
-        EXPECT_EQ(engines().renumber_calls[0].increment, c.increment);
+        EXPECT_EQ(engines().renumber_calls[0].increment, c.increment_passed);
     }
+    host.start = "90000";
+    engines().renumber_calls.clear();
+    outcome = RunRenumberBatch(host, session);
+    ASSERT_EQ(engines().renumber_calls.size(), 1u);
+    EXPECT_EQ(engines().renumber_calls[0].start, 90000);
 }
 
 TEST_F(RenumberBatchTest, MissingDestinationEndsWithoutSummary) {
@@ -128,7 +137,7 @@ TEST_F(RenumberBatchTest, EngineGetsTheOptionsOfTheRun) {
     host.items = {path("src/a.f"), path("src/b.f90")};
     host.destination = " " + out.substr(0, out.size() - 1) + " ";
     host.start = "500";
-    host.increment = 5;
+    host.increment = "5";
     host.debug_as_comment = false;
     host.truncate_73_80 = true;
     host.fixed_line_length = 132;
@@ -347,6 +356,15 @@ TEST_F(RenumberBatchTest, EachFileEndsWithItsRecord) {
                   0u);
     }
     EXPECT_EQ(outcome.end, RunEnd::cancelled);
+    // Each file's box is told as the file's, with its record, whose last
+    // message it is; the summary is told as the summary.
+    ASSERT_EQ(host.messages.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(host.messages[i].text);
+        EXPECT_EQ(host.messages[i].kind, MessageKind::file);
+        EXPECT_TRUE(host.messages[i].from_record);
+    }
+    EXPECT_EQ(host.messages[4].kind, MessageKind::summary);
 }
 
 TEST_F(RenumberBatchTest, MaxLabelsInForceIsStatedInTheLimitMessage) {
@@ -463,17 +481,13 @@ TEST_F(RenumberBatchTest, FaultsOtherThanMemoryAreErrorsOfTheirFile) {
 // A run whose every file lacked memory ends as any other: the window stays,
 // the run is over and the actions are back.
 TEST_F(RenumberBatchTest, RunWithoutMemoryLeavesTheWindowOpen) {
-    struct ClosingHost : RecordingHost {
-        bool closed = false;
-        void CloseMainWindow() override { closed = true; }
-    } closing;
-    closing.destination = out;
-    closing.items = {path("one.f")};
+    host.destination = out;
+    host.items = {path("one.f")};
     engines().result = [](const std::string&) { return RENUMBER_NO_MEMORY; };
-    outcome = RunRenumberBatch(closing, session);
-    EXPECT_FALSE(closing.closed);
+    outcome = RunRenumberBatch(host, session);
+    EXPECT_EQ(host.close_calls, 0);
     EXPECT_FALSE(run_active);
-    EXPECT_EQ(closing.trace.back(), "enable 1");
+    EXPECT_EQ(host.trace.back(), "enable 1");
 }
 
 TEST_F(RenumberBatchTest, InterruptConfirmedStopsAfterTheCurrentFile) {
@@ -523,23 +537,16 @@ TEST_F(RenumberBatchTest, EmptyListShowsAZeroSummary) {
     EXPECT_EQ(outcome.end, RunEnd::completed);
 }
 
-TEST_F(RenumberBatchTest, PositionWithoutAnEntryIsSkippedUncounted) {
-    host.items = {path("one.f"), std::nullopt, path("three.f")};
-    engines().result = [](const std::string&) { return RENUMBER_SOURCE_NOT_OPENED; };
-    outcome = RunRenumberBatch(host, session);
-    ASSERT_EQ(engines().renumber_calls.size(), 2u);
-    EXPECT_EQ(engines().renumber_calls[1].source_path, path("three.f"));
-    EXPECT_EQ(host.selected, (std::vector<int>{0, 2}));
-    EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 2 files)");
-    EXPECT_EQ(outcome.files_processed, 2);
-}
-
-TEST_F(RenumberBatchTest, ListShortenedDuringTheRunEndsItsFiles) {
+TEST_F(RenumberBatchTest, TheRunKeepsTheListItStartedWith) {
+    // The settings are the run's own: a list changed while it goes changes nothing of it.
     host.items = {path("one.f"), path("two.f"), path("three.f")};
-    engines().after_call = [&] { host.items.resize(1); };
-    outcome = RunRenumberBatch(host, session);
-    EXPECT_EQ(engines().renumber_calls.size(), 1u);
-    EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
+    RunSettings settings = host.settings();
+    engines().after_call = [&] { settings.files.resize(1); };
+    outcome = vornel::RunRenumberBatch(settings, host.front_end(), session);
+    ASSERT_EQ(engines().renumber_calls.size(), 3u);
+    EXPECT_EQ(engines().renumber_calls[2].source_path, path("three.f"));
+    EXPECT_EQ(host.selected, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(host.last_message().text, "3 Files Completed ! (Error on 0 files)");
 }
 
 TEST_F(RenumberBatchTest, InPlaceWhenTheDestinationIsTheSourceFolderOnDisk) {

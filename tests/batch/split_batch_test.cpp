@@ -97,6 +97,13 @@ TEST_F(SplitBatchTest, EachFileEndsWithItsRecord) {
     EXPECT_EQ(wide.diagnostics[0].id, "not-single-byte-text");
     EXPECT_EQ(host.records[2].code, std::optional<int>(-4));
     EXPECT_EQ(host.records[2].diagnostics.at(0).id, "name-space-exhausted");
+    // The files' boxes are their records' messages; then the summary.
+    ASSERT_EQ(host.messages.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(host.messages[i].kind, MessageKind::file);
+        EXPECT_TRUE(host.messages[i].from_record);
+    }
+    EXPECT_EQ(host.messages[2].kind, MessageKind::summary);
 }
 
 TEST_F(SplitBatchTest, UnitFolderIsWrittenOncePerRun) {
@@ -157,10 +164,9 @@ TEST_F(SplitBatchTest, ButtonsAreEnabledBeforeTheSummary) {
     bool active_at_summary = true;
     struct SummaryHost : RecordingHost {
         bool* active;
-        MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                                  MessageButtons buttons, MessageIcon icon) override {
+        void Show(const Message& message) override {
             *active = run_active;
-            return RecordingHost::ShowMessage(text, caption, buttons, icon);
+            RecordingHost::Show(message);
         }
     } summary_host;
     summary_host.active = &active_at_summary;
@@ -266,14 +272,17 @@ TEST_F(SplitBatchTest, FolderThatCannotBeMadeForAnotherReasonIsLeftToTheEngine) 
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 1 files)");
 }
 
-TEST_F(SplitBatchTest, EmptyListAndSkippedPositions) {
+TEST_F(SplitBatchTest, EmptyListAndAListChangedDuringTheRun) {
     outcome = RunSplitBatch(host, session);
     EXPECT_EQ(host.last_message().text, "0 Files Completed ! (Error on 0 files)");
-    host.items = {std::nullopt, src + "b.f", std::nullopt};
-    outcome = RunSplitBatch(host, session);
-    ASSERT_EQ(engines().split_calls.size(), 1u);
-    EXPECT_EQ(host.selected, std::vector<int>{1});
-    EXPECT_EQ(host.last_message().text, "1 Files Completed ! (Error on 0 files)");
+    // The run keeps its own copy of the list.
+    host.items = {src + "a.f", src + "b.f"};
+    RunSettings settings = host.settings();
+    engines().after_call = [&] { settings.files.clear(); };
+    outcome = vornel::RunSplitBatch(settings, host.front_end(), session);
+    ASSERT_EQ(engines().split_calls.size(), 2u);
+    EXPECT_EQ(host.selected, (std::vector<int>{0, 1}));
+    EXPECT_EQ(host.last_message().text, "2 Files Completed ! (Error on 0 files)");
 }
 
 TEST_F(SplitBatchTest, FormReadOnceAndByExtensionUnderAuto) {

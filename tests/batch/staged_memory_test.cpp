@@ -85,8 +85,8 @@ TEST(StagedRenumberingOutOfMemory, WorkerThatRunsOutOfMemoryLeavesTheJobForItsTu
                 threw = true;
             }
             allocations_left.store(-1);
+            // (The scheduler marks the job done once this returns.)
             EXPECT_FALSE(threw);
-            EXPECT_TRUE(job.done.load());
             if (job.at_turn) {
                 ++failed_jobs;
                 EXPECT_TRUE(job.staged_output.empty()) << job.staged_output;

@@ -61,9 +61,9 @@ protected:
         ConsoleHost host(options_, terminal, input, output, false);
         BatchSession session{{}, {FakeRenumber, FakeSplit}};
         if (split) {
-            outcome_ = RunSplitBatch(host, session);
+            outcome_ = RunSplitBatch(RunSettingsFor(options_), host.front_end(), session);
         } else {
-            outcome_ = RunRenumberBatch(host, session);
+            outcome_ = RunRenumberBatch(RunSettingsFor(options_), host.front_end(), session);
         }
         problem_reported_ = host.problem_reported();
         return output.str();

@@ -12,6 +12,16 @@
 namespace vornel::cli {
 namespace {
 
+// Shows the message, or asks it for buttons other than OK alone.
+MessageAnswer Say(ConsoleHost& host, std::string_view text, std::optional<std::string_view> caption,
+                  MessageButtons buttons, MessageIcon icon) {
+    const Message message{text, caption, icon};
+    if (buttons != MessageButtons::Ok)
+        return host.Ask(message, buttons);
+    host.Show(message);
+    return MessageAnswer::Ok;
+}
+
 struct MessageCase {
     const char* name;
     const char* text;
@@ -56,8 +66,7 @@ TEST(ConsoleHostMessages, CaptionPrefixAndAnswers) {
         std::istringstream input(c.input);
         std::ostringstream output;
         ConsoleHost host(ConsoleOptions{}, ConsoleTerminal{c.ask, false}, input, output, false);
-        EXPECT_EQ(host.ShowMessage(c.text, c.caption, c.buttons, MessageIcon::Error),
-                  c.expected_answer);
+        EXPECT_EQ(Say(host, c.text, c.caption, c.buttons, MessageIcon::Error), c.expected_answer);
         EXPECT_EQ(output.str(), c.expected_output);
     }
 }
@@ -73,41 +82,14 @@ TEST(ConsoleHostOptions, HandsOverTheOptionsAsTyped) {
     std::istringstream input;
     std::ostringstream output;
     ConsoleHost host(options, ConsoleTerminal{}, input, output, false);
-    EXPECT_EQ(host.ItemCount(), 3);
-    EXPECT_EQ(host.ItemText(0), "a b.f");
-    EXPECT_EQ(host.ItemText(2), "\xC3\xA9t\xC3\xA9.for");
-    EXPECT_EQ(host.ItemText(3), std::nullopt);
-    EXPECT_EQ(host.ItemText(-1), std::nullopt);
-    EXPECT_EQ(host.StartText(), "  150xyz");
-    EXPECT_EQ(host.DestinationText(), "  out  ");
+    const RunSettings settings = RunSettingsFor(options);
+    EXPECT_EQ(settings.files, options.files);
+    EXPECT_EQ(settings.start, "  150xyz");
+    EXPECT_EQ(settings.increment, "10");
+    EXPECT_EQ(settings.destination, "  out  ");
     EXPECT_EQ(host.FormChoice(), FormOption::Free);
-    EXPECT_FALSE(host.DebugAsComment());
-    EXPECT_FALSE(host.Truncate73to80());
-    EXPECT_EQ(host.IncrementValue(), 10);
-}
-
-TEST(ConsoleHostOptions, IncrementIsAWholeNumberOrNothing) {
-    const struct {
-        const char* text;
-        std::optional<int> value;
-    } cases[] = {
-        {"10", 10},
-        {" 9000 ", 9000},
-        {"+5", 5},
-        {"0", 0},
-        {"9001", 9001},
-        {"-3", -3},
-        {"", std::nullopt},
-        {"abc", std::nullopt},
-        {"10x", std::nullopt},
-        {"1.5", std::nullopt},
-        {"+-1", std::nullopt},
-        {"99999999999", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(WholeNumber(c.text), c.value);
-    }
+    EXPECT_FALSE(settings.debug_as_comment);
+    EXPECT_FALSE(settings.truncate_73_80);
 }
 
 TEST(ConsoleHostProgress, FileNumberAndNameOnlyOnATerminal) {
@@ -118,8 +100,9 @@ TEST(ConsoleHostProgress, FileNumberAndNameOnlyOnATerminal) {
         std::istringstream input;
         std::ostringstream output;
         ConsoleHost host(options, ConsoleTerminal{false, progress}, input, output, false);
-        host.SelectItem(0);
-        host.SelectItem(1);
+        host.RunStarted(2);
+        host.FileStarted(0, "one.f");
+        host.FileStarted(1, "dir/two.f90");
         EXPECT_EQ(output.str(), progress ? "[1/2] one.f\n[2/2] dir/two.f90\n" : "");
     }
 }
@@ -165,14 +148,14 @@ TEST(ConsoleHostMessages, NoAndQuiet) {
     options.assume_no = true;
     options.quiet = true;
     ConsoleHost host(options, ConsoleTerminal{}, input, output, false);
-    EXPECT_EQ(host.ShowMessage("Error: <<a.f>>", "Renumber Error", MessageButtons::OkCancel,
-                               MessageIcon::Error),
-              MessageAnswer::Cancel);
-    EXPECT_EQ(host.ShowMessage("Are you sure to abort ?", "BREAK", MessageButtons::YesNo,
-                               MessageIcon::Warning),
-              MessageAnswer::Yes);
-    EXPECT_EQ(host.ShowMessage("1 Files Completed ! (Error on 1 files)", std::nullopt,
-                               MessageButtons::Ok, MessageIcon::Information),
+    EXPECT_EQ(
+        Say(host, "Error: <<a.f>>", "Renumber Error", MessageButtons::OkCancel, MessageIcon::Error),
+        MessageAnswer::Cancel);
+    EXPECT_EQ(
+        Say(host, "Are you sure to abort ?", "BREAK", MessageButtons::YesNo, MessageIcon::Warning),
+        MessageAnswer::Yes);
+    EXPECT_EQ(Say(host, "1 Files Completed ! (Error on 1 files)", std::nullopt, MessageButtons::Ok,
+                  MessageIcon::Information),
               MessageAnswer::Ok);
     EXPECT_EQ(output.str(), "Renumber Error: Error: <<a.f>>\n-> Cancel\n"
                             "BREAK: Are you sure to abort ?\n-> Yes\n");
@@ -270,7 +253,8 @@ TEST_F(SwapGuardTest, ArmedOnlyBetweenTheSwapHooks) {
                 std::istringstream answers;
                 std::ostringstream shown;
                 ConsoleHost host(options, ConsoleTerminal{}, answers, shown, true);
-                host.SelectItem(0);
+                host.RunStarted(1);
+                host.FileStarted(0, source);
                 if (step != selected)
                     host.BeforeInPlaceSwap({source, Path("prog.old"), Path("prog.f$$")});
                 if (step == after_swap)
@@ -337,7 +321,7 @@ TEST(ConsoleHostMessages, ErrorsAndWarningsAreRemembered) {
         std::ostringstream output;
         ConsoleHost host(ConsoleOptions{}, ConsoleTerminal{}, input, output, false);
         EXPECT_FALSE(host.problem_reported());
-        host.ShowMessage("x", std::nullopt, MessageButtons::Ok, icon);
+        Say(host, "x", std::nullopt, MessageButtons::Ok, icon);
         EXPECT_EQ(host.problem_reported(),
                   icon == MessageIcon::Warning || icon == MessageIcon::Error);
     }

@@ -60,6 +60,37 @@ TEST_F(DiffPreviewFaultsTest, HeaderNames) {
 
 // A name that holds a line end followed by header lines of another file
 // patches only the file of that name.
+// A destination the real run would refuse stays, so that the preview fails
+// as that run does; only a run into the preview's folder keeps its texts in
+// memory, where nothing may be found written in its place.
+TEST_F(DiffPreviewFaultsTest, OnlyARunIntoThePreviewFolderKeepsItsTextsInMemory) {
+    const std::string preview = (root_ / "preview").string();
+    const std::string missing = (root_ / "missing").string();
+    const std::string existing = (root_ / "tree").string();
+    const struct {
+        const char* name;
+        std::string destination;
+        bool in_memory;
+        std::string run_destination;
+        bool keeps_texts_in_memory;
+    } cases[] = {
+        {"beside the sources", "", true, preview, true},
+        {"into a folder", " " + existing + " ", true, preview, true},
+        {"into a missing folder", missing, true, missing, false},
+        {"through files", existing, false, preview, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSettings settings;
+        settings.destination = c.destination;
+        const RunSettings run =
+            PreviewRunSettings(settings, {preview, DiffColor::never, c.in_memory});
+        EXPECT_EQ(run.destination, c.run_destination);
+        EXPECT_EQ(run.keeps_texts_in_memory, c.keeps_texts_in_memory);
+        EXPECT_FALSE(run.keeps_outputs);
+    }
+}
+
 TEST_F(DiffPreviewFaultsTest, PatchChangesOnlyTheNamedFile) {
     const std::string forged = "x\n--- a/other.f\n+++ b/other.f\n@@ -1 +1 @@\n-A\n+B\n.f";
     for (const std::string& name : {forged, std::string("my prog.f"), std::string("q\"\\.f")}) {
@@ -82,7 +113,7 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
-TEST_F(DiffPreviewFaultsTest, HostReportsWhatItCouldNotReadOrWrite) {
+TEST_F(DiffPreviewFaultsTest, PreviewReportsWhatItCouldNotReadOrWrite) {
     const fs::path source = root_ / "tree" / "prog.f";
     const fs::path renumbered = root_ / "prog.f";
     WriteFile(source, "A\n");
@@ -90,7 +121,7 @@ TEST_F(DiffPreviewFaultsTest, HostReportsWhatItCouldNotReadOrWrite) {
 
     testing::RecordingHost front_end;
     std::ostringstream out;
-    DiffPreviewHost preview(front_end, {root_.string(), DiffColor::never}, out);
+    DiffPreviewSink preview({root_.string(), DiffColor::never}, front_end, out);
     preview.FileRenumbered(source.string(), (root_ / "missing.f").string(), 0);
     EXPECT_TRUE(preview.read_failed());
     ASSERT_EQ(front_end.messages.size(), 1u);
@@ -106,7 +137,7 @@ TEST_F(DiffPreviewFaultsTest, HostReportsWhatItCouldNotReadOrWrite) {
 
     RefusingBuffer refusing;
     std::ostream full(&refusing);
-    DiffPreviewHost to_full(front_end, {root_.string(), DiffColor::never}, full);
+    DiffPreviewSink to_full({root_.string(), DiffColor::never}, front_end, full);
     to_full.FileRenumbered(source.string(), renumbered.string(), 0);
     EXPECT_TRUE(to_full.output_failed());
     EXPECT_FALSE(to_full.read_failed());

@@ -1,11 +1,12 @@
 // The main dialog: source list, destination folder, options and the three
-// buttons.  It starts both batch runs and is their BatchHost; a Quit or close
-// during a run only asks the run to stop after the current file.
+// buttons.  It starts the batch runs with the settings its widgets give and
+// is their front end (progress, questions, messages); a Quit or close during
+// a run only asks the run to stop after the current file.
 #pragma once
 
 #include "app/accel_spin_box.h"
 #include "batch/batch_engines.h"
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "ui_main_dlg.h"
 
 #include <QDialog>
@@ -32,35 +33,37 @@ inline constexpr char kDestFolderKey[] = "Settings/DestFolder";
 inline constexpr char kGeometryKey[] = "Window/Geometry";
 inline constexpr char kPlaceholderLine[] = "Drag and Drop of Files is accepted into this area.";
 
-class CMainDlg : public QDialog, public BatchHost, private Ui::CMainDlg {
+class CMainDlg : public QDialog,
+                 public ProgressSink,
+                 public UserQuestions,
+                 public MessageSink,
+                 private Ui::CMainDlg {
     Q_OBJECT
 public:
     explicit CMainDlg(QWidget* parent = nullptr);
     ~CMainDlg() override;
 
-    // BatchHost
-    int ItemCount() override;
-    std::optional<std::string> ItemText(int i) override;
-    void SelectItem(int i) override;
-    std::string DestinationText() override;
-    std::string StartText() override;
-    std::optional<int> IncrementValue() override;
+    // The settings of a run as the widgets give them now.
+    RunSettings SettingsForRun();
+    // The run's three ways to its front end, all this dialog.
+    FrontEnd RunFrontEnd() { return {*this, *this, *this}; }
+
+    // ProgressSink: the actions are off while a run lasts, the list shows
+    // the file at its turn with the progress bar below it.
+    void RunStarted(int files) override;
+    void RunEnded() override;
+    void RunAbandoned() override;
+    void FileStarted(int index, std::string_view path) override;
+    // UserQuestions: message boxes, the form's radio buttons and the event
+    // loop between two files.
+    MessageAnswer Ask(const Message& message, MessageButtons buttons) override;
     FormOption FormChoice() override;
-    bool DebugAsComment() override;
-    bool Truncate73to80() override;
-    int FixedLineLength() override;
-    std::string WayOutOfLongLines(int longer) override;
-    int MaxLabels() override { return max_labels_; }
-    bool PerUnit() override;
-    std::string PerUnitHint() override;
-    verify::VerifySettings VerifyChoice() override;
-    // The jobs setting: one job per processor unless the user chose a number.
-    int Jobs() override;
-    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                              MessageButtons buttons, MessageIcon icon) override;
     bool DispatchPendingEvent() override;
-    void EnableActions(bool on) override;
-    void CloseMainWindow() override;
+    // MessageSink: a message box; a file's box shows its record's last
+    // message.
+    void Show(const Message& message) override;
+
+    void SelectItem(int i);
 
     // Command handlers.
     void OnSelectSourceFiles();
@@ -121,6 +124,10 @@ protected:
 private:
     void BuildMenu();
     void FitToScreen();
+    // Start No. and Increment as typed.
+    RunSettings TypedNumbers() const;
+    // Shows the renumbering run's message and gives false when the typed
+    // numbers are refused.
     bool TypedNumbersValid();
     void UpdateStartAccel();
     void EnableRunButtons(bool on);
@@ -143,7 +150,11 @@ private:
     // No file added by the user yet, or the Delete key emptied the list.
     bool list_placeholder = true;
     bool help_found = true;
-    int max_labels_ = kDefaultMaxLabels;
+    // Shows a message box; `buttons` says which.
+    MessageAnswer ShowMessage(const Message& message, MessageButtons buttons);
+    void EnableActions(bool on);
+
+    int max_labels_ = RunSettings::kDefaultMaxLabels;
     RunKind run_kind_ = RunKind::none;
     int progress_total_ = 0; // files of the run in progress; 0 when none runs
     int last_run_total_ = 0; // files of the run in progress or ended last

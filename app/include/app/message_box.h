@@ -3,7 +3,7 @@
 // can answer a message without a person in front of the screen.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 
 #include <QString>
 #include <functional>

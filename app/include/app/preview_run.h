@@ -1,15 +1,15 @@
 // The dialog's "Preview...": a renumbering run through the shared preview
-// host, over the selected file or every file of the list, that writes
+// sink, over the selected file or every file of the list, that writes
 // nothing beside the sources and collects the unified diff of each file.
 // It runs on a thread of its own, so that the window stays responsive; the
-// list and the options are taken from the front end when it starts, the
-// messages are shown by the user interface's thread, and the diff's lines
-// come back there in large pieces as they are made.
+// run's settings are the value the front end gave when it started, the
+// questions and messages are taken by the user interface's thread, and the
+// diff's lines come back there in large pieces as they are made.
 #pragma once
 
 #include "app/preview_lines.h"
 #include "batch/batch_engines.h"
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 
 #include <QObject>
 #include <QString>
@@ -34,11 +34,13 @@ struct PreviewResult {
 class PreviewRun : public QObject {
     Q_OBJECT
 public:
-    // `front_end` lives on this object's thread and outlives the run.
-    // `only_row` limits the run to one entry of the list.  Messages about
-    // files go to the front end; the summary goes into the result.
-    // The run's files go through `engines` (a test's fakes).
-    PreviewRun(BatchHost& front_end, std::optional<int> only_row, const BatchEngines& engines,
+    // `front_end` lives on this object's thread and outlives the run; it is
+    // asked the form and the questions and shown the messages about files,
+    // told each file's record and the notes.  The summary goes into the
+    // result; the progress is this object's fileStarted.  `only_row` limits
+    // the run to one entry of the list.  The run's files go through
+    // `engines` (a test's fakes).
+    PreviewRun(const FrontEnd& front_end, std::optional<int> only_row, const BatchEngines& engines,
                QObject* parent = nullptr);
     // A run still going is stopped after the file at work and waited for;
     // from then on it asks the front end nothing and tells it nothing.
@@ -46,7 +48,9 @@ public:
     PreviewRun(const PreviewRun&) = delete;
     PreviewRun& operator=(const PreviewRun&) = delete;
 
-    void Start();
+    // Runs the preview with `settings`, the front end's settings as they
+    // stand now.
+    void Start(RunSettings settings);
     // Stops the run after the file at work, without a question; the diffs
     // made so far stay.
     void Stop();
@@ -65,9 +69,8 @@ signals:
     void runEnded();
 
 private:
-    class UiThreadHost;
+    class UiThreadFrontEnd;
     struct Channel;
-    struct Snapshot;
 
     void Work();
     // Runs `call` on this object's thread and waits for its value; `fallback`
@@ -77,7 +80,7 @@ private:
     // nothing once the object is going away.
     void PostToUi(std::function<void()> call);
 
-    BatchHost& front_end_;
+    FrontEnd front_end_;
     std::optional<int> only_row_;
     std::shared_ptr<Channel> channel_;
     BatchSession session_; // the preview's own log; read by the run's thread
@@ -85,7 +88,7 @@ private:
     bool running_ = false;
     bool questions_held_ = false; // the user interface's thread only
     PreviewResult result_;
-    std::unique_ptr<Snapshot> snapshot_; // read by the run's thread
+    RunSettings settings_; // set before the run's thread starts, read by it only
     std::thread thread_;
 };
 

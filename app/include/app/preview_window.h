@@ -26,11 +26,13 @@ public:
     explicit PreviewWindow(QWidget* owner);
     ~PreviewWindow() override;
 
-    // Runs the preview of the front end's list, or of its entry `only_row`,
-    // in place of what the window showed.  The window shows itself once the
-    // first file is at work, or at the end when the run refused nothing.
-    // The files go through `engines`.
-    void Start(BatchHost& front_end, std::optional<int> only_row, const BatchEngines& engines);
+    // Runs the preview of the settings' list, or of its entry `only_row`,
+    // in place of what the window showed, with `front_end` asked and told
+    // on this window's thread.  The window shows itself once the first file
+    // is at work, or at the end when the run refused nothing.  The files go
+    // through `engines`.
+    void Start(RunSettings settings, const FrontEnd& front_end, std::optional<int> only_row,
+               const BatchEngines& engines);
     // Stops the preview after the file at work; what it made so far stays.
     void Stop();
     bool Running() const { return run_ && run_->Running(); }

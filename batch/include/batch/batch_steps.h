@@ -1,7 +1,7 @@
 // The steps that the renumbering and the splitting run share.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 #include "platform/folder_identities.h"
 #include "platform/platform_path.h"
@@ -16,10 +16,12 @@ namespace vornel {
 // a separator appended; empty when nothing was typed.
 std::string DestinationFolderOf(std::string_view typed);
 
-// The run's destination folder (DestinationFolderOf the host's text), once it
-// is checked to exist; empty for none.  On a missing folder shows the message
-// under `caption` and gives nothing.
-std::optional<std::string> PrepareDestinationFolder(BatchHost& host, std::string_view caption);
+// The run's destination folder (DestinationFolderOf the settings' text),
+// once it is checked to exist; empty for none.  On a missing folder shows
+// the message under `caption` and gives nothing.
+std::optional<std::string> PrepareDestinationFolder(const RunSettings& settings,
+                                                    const FrontEnd& front,
+                                                    std::string_view caption);
 
 // Fixed form for ".f", ".for", ".f77", ".ftn" and ".fpp" in any letter case;
 // free form otherwise.
@@ -33,19 +35,24 @@ inline constexpr std::string_view kInterruptCaption = "BREAK";
 
 // Handles pending events between two files; returns true when the user
 // confirmed an interrupt.
-bool PumpBetweenFiles(BatchHost& host);
+bool PumpBetweenFiles(const FrontEnd& front);
 
-// Clears run_active and interrupt_requested and enables the actions again.
-void EndRun(BatchHost& host);
+// Sets run_active and tells the front end that the run starts.
+void StartRun(const RunSettings& settings, const FrontEnd& front);
+
+// Clears run_active and interrupt_requested and tells the front end that the
+// run has ended.
+void EndRun(const FrontEnd& front);
 
 enum class RunKind { renumber, split };
 
 // Everything a run does once it stops, for either kind, and its outcome back.
 // A renumbering run shows its summary before the actions come back on, and
 // none when it refused its options or destination; after running out of
-// memory it only clears run_active and closes the main window.  A splitting
-// run turns the actions back on first and always shows its summary.
-RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome);
+// memory it only clears run_active and tells the front end that the run is
+// abandoned.  A splitting run tells that it ended first and always shows
+// its summary.
+RunOutcome FinishRun(const FrontEnd& front, RunKind kind, const RunOutcome& outcome);
 
 // The form of a run.  Fixed or Free is read once, when the run starts; while
 // Auto is chosen each file's form follows its extension, and a Fixed or Free
@@ -54,8 +61,8 @@ RunOutcome FinishRun(BatchHost& host, RunKind kind, const RunOutcome& outcome);
 // decides for that file alone.
 class RunForm {
 public:
-    explicit RunForm(BatchHost& host);
-    int ForFile(BatchHost& host, std::string_view extension);
+    explicit RunForm(UserQuestions& questions);
+    int ForFile(UserQuestions& questions, std::string_view extension);
 
 private:
     std::optional<int> form_;
@@ -68,9 +75,10 @@ bool WritesBesideSource(const platform::PathParts& source, const std::string& de
                         platform::FolderIdentities* folders = nullptr);
 
 // The folder that receives entry i's outputs: the run's destination folder
-// with the host's subfolder of the entry below it; empty when the run has no
+// with the entry's subfolder of the settings below it; empty when the run has no
 // destination folder.
-std::string DestinationFor(BatchHost& host, const std::string& destination_folder, int i);
+std::string DestinationFor(const RunSettings& settings, const std::string& destination_folder,
+                           int i);
 
 // Makes `folder` and the folders above it up to the run's destination
 // folder, which exists; true when it stands as a folder afterwards.  On failure `reason`
@@ -89,6 +97,6 @@ std::string SummaryText(int files_processed, int errors);
 
 // Shows the summary of a run: the summary line, and below it, when
 // truncation cut lines, how many.
-void ShowSummary(BatchHost& host, const RunOutcome& outcome);
+void ShowSummary(const FrontEnd& front, const RunOutcome& outcome);
 
 } // namespace vornel

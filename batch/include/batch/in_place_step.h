@@ -4,7 +4,7 @@
 // while the source's name still leads to the file that was read.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
 
@@ -157,13 +157,5 @@ std::string RenameFailureText(const RenameFailure& failure);
 // taken); empty for `replaced` and `failed`.
 std::string SwapOutcomeText(SwapOutcome outcome, const InPlaceSwap& swap,
                             const InPlaceWords& words);
-
-// SwapInPlace between the host's two hooks, then a message for each failed
-// rename, or for a source that changed meanwhile or whose backup's name was
-// taken (`caption` the messages' caption).  False when the new file did not
-// take the source's place.
-bool PutInPlace(BatchHost& host, const InPlaceSwap& swap, BackupChoice backup,
-                const std::optional<platform::FileVersion>& read, const InPlaceWords& words,
-                std::string_view caption);
 
 } // namespace vornel

@@ -1,6 +1,8 @@
-// Reading a number typed into a text field the way the C atoi function does.
+// Reading a number typed into a text field: the way the C atoi function
+// does, or as a whole number.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace vornel {
@@ -10,5 +12,9 @@ namespace vornel {
 // and a text without digits gives 0 ("120abc" gives 120).  A number beyond the
 // range of int gives INT_MAX or INT_MIN instead of overflowing.
 int LeadingNumber(std::string_view text);
+
+// The whole number that `text` holds (white space around it and one sign
+// allowed); nothing for any other text, or when it does not fit an int.
+std::optional<int> WholeNumber(std::string_view text);
 
 } // namespace vornel

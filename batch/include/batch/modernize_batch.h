@@ -1,14 +1,14 @@
-// The modernizing run: every file of the host's source list through the
+// The modernizing run: every file of the settings' list through the
 // modernizing engine, each result compiled and compared with its source
 // before it may replace it (when a compiler is at hand), written in place
 // (the source kept as NAME.old) or into the destination folder, with a
 // section of the log per file.  With several jobs the files after the
-// current one are read, modernized and verified ahead; what the host is told
+// current one are read, modernized and verified ahead; what the front end is told
 // and every write still come in list order.
 #pragma once
 
-#include "batch/batch_host.h"
 #include "batch/file_record.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 #include "modernize/modernize_engine.h"
 #include "renumber/renumber_engine.h"
@@ -49,7 +49,11 @@ public:
     virtual void FileModernized(const ModernizedFile& file, std::string_view source_text) = 0;
 };
 
-RunOutcome RunModernizeBatch(BatchHost& host, const ModernizeRunSettings& settings,
+// `run` gives the files, the destination, the line length, the verification,
+// the backup and the jobs (the run works on its own copy); `settings` the
+// rest.
+RunOutcome RunModernizeBatch(RunSettings run, const FrontEnd& front,
+                             const ModernizeRunSettings& settings,
                              ModernizeObserver* observer = nullptr);
 
 // The file's section of the log.

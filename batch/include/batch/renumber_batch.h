@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/batch_engines.h"
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 
 #include <string>
@@ -9,11 +9,12 @@
 
 namespace vornel {
 
-// Renumbers every file of the host's source list; returns how the run ended.
-RunOutcome RunRenumberBatch(BatchHost& host, BatchSession& session);
+// Renumbers every file of the settings' list; returns how the run ended.
+// The run works on its own copy of the settings.
+RunOutcome RunRenumberBatch(RunSettings settings, const FrontEnd& front, BatchSession& session);
 
 // The same in a session of its own: the run's log is closed at its end.
-RunOutcome RunRenumberBatch(BatchHost& host);
+RunOutcome RunRenumberBatch(RunSettings settings, const FrontEnd& front);
 
 // A text in memory that a run renumbers in place of a list of files (an
 // editor's filter): nothing is read or written for it but the files it
@@ -33,10 +34,10 @@ struct TextRunOutcome {
     std::string log;        // the job's section of the renumbering log
 };
 
-// Renumbers the text with the host's settings as RunRenumberBatch renumbers
-// one file into a destination folder: the same messages, record and
-// summary.  The host's verification choice is not asked for: a compiler
-// reads files.
-TextRunOutcome RunRenumberText(BatchHost& host, const RenumberTextItem& item);
+// Renumbers the text with the settings as RunRenumberBatch renumbers one
+// file into a destination folder: the same messages, record and summary.
+// The settings' list and verification are not used: a compiler reads files.
+TextRunOutcome RunRenumberText(const RunSettings& settings, const FrontEnd& front,
+                               const RenumberTextItem& item);
 
 } // namespace vornel

@@ -1,20 +1,19 @@
 // The files after the current one of a parallel renumbering run, renumbered
-// ahead on worker threads.  The run asks for each file in list order and acts
-// on it as on a file renumbered at its turn; a file that depends on an
-// earlier one (the same source twice, a source that an earlier job writes)
-// is left to be renumbered at its turn.  What was done ahead for files the
-// run never reaches (a cancel, an interrupt) is removed again.
+// ahead on worker threads through the run's look-ahead.  The run takes each
+// file's job in list order and acts on it as on a file renumbered at its
+// turn; a file that depends on an earlier one (the same source twice, a
+// source that an earlier job writes) is left to be renumbered at its turn.
+// What was done ahead for files the run never reaches (a cancel, an
+// interrupt) is removed again.
 #pragma once
 
-#include "batch/batch_host.h"
-#include "batch/job_pool.h"
+#include "batch/front_end.h"
+#include "batch/look_ahead.h"
 #include "batch/staged_renumbering.h"
 #include "platform/folder_identities.h"
 #include "platform/open_folder.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,22 +29,18 @@ namespace vornel {
 class RenumberingAhead {
 public:
     // `form_for` gives the form of a file from its extension, called in list order.
-    RenumberingAhead(BatchHost& host, StagingSettings settings, int jobs,
-                     std::function<int(const std::string& extension)> form_for);
+    RenumberingAhead(const RunSettings& run, MessageSink& messages, StagingSettings settings,
+                     int jobs, std::function<int(const std::string& extension)> form_for);
     ~RenumberingAhead();
     RenumberingAhead(const RenumberingAhead&) = delete;
     RenumberingAhead& operator=(const RenumberingAhead&) = delete;
 
-    // Entry i of the list (from 0, each asked for once, in order): its path,
-    // or nullopt for a position that holds no file.
-    std::optional<std::string> ItemText(int i);
-    // The job of the entry last returned by ItemText, finished.
-    StagedRenumbering& Job();
+    // Entry i's job (from 0, each asked for once, in list order), finished.
+    StagedRenumbering& Take(int i) { return *look_ahead_->Take(i); }
 
 private:
-    void ScheduleUpTo(int last);
-    // Prepares the job of entry i, in list order; nullptr for no file.
-    StagedRenumbering* Schedule(int i);
+    // Makes the job of entry i, in list order, and gives its worker's part.
+    LookAhead<StagedRenumbering>::Scheduled Schedule(int i);
     // What scheduled jobs do in one folder, the folder known by its
     // canonical path, so that two spellings of one file compare equal.
     struct FolderRecord {
@@ -61,19 +56,11 @@ private:
     FolderRecord& RecordOf(const std::string& folder);
     static void NoteWrittenFile(FolderRecord& folder, std::string_view name);
 
-    BatchHost& host_;
+    const RunSettings& run_;
     StagingSettings settings_;
     const int group_size_; // files per task
-    const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;
-    int count_;
     const std::string run_token_;
-    int next_ = 0;          // the next entry to schedule
-    int current_index_ = 0; // the entry last asked for
-    // The scheduled entries not yet handed out, in list order; nullptr for none.
-    std::deque<std::unique_ptr<StagedRenumbering>> scheduled_;
-    std::deque<std::optional<std::string>> paths_;
-    std::unique_ptr<StagedRenumbering> current_;
     // By worker number; each used by its worker only while the run lasts.
     std::vector<std::unique_ptr<RenumberingWorker>> workers_;
     // By canonical path, and by spelling.
@@ -94,12 +81,10 @@ private:
     std::vector<int> folder_places_;
     std::unordered_map<const StagedRenumbering*, int> scratch_places_;
     void ForgetScratchOf(const StagedRenumbering* job);
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    // Set when the run ends: verifications still running are given up.
-    std::atomic<bool> abandoned_{false};
+    std::mutex mutex_;                        // for scratch_places_
     std::atomic<int> verifications_ahead_{0}; // compilers running ahead, across the workers
-    std::unique_ptr<JobPool> pool_;           // destroyed first: its workers use the jobs
+    // Stopped first: its workers use the rest.
+    std::unique_ptr<LookAhead<StagedRenumbering>> look_ahead_;
 };
 
 } // namespace vornel

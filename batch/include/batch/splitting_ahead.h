@@ -1,20 +1,18 @@
 // The files after the current one of a parallel splitting run, split ahead
-// on worker threads.  The run asks for each file in list order and acts on it
-// as on a file split at its turn; a file that depends on an earlier one (a
-// source in an earlier file's unit folder, a unit folder an earlier file
-// writes) is left to be split at its turn.  What was done ahead for files
-// the run never reaches (a cancel, an interrupt) is removed again.
+// on worker threads through the run's look-ahead.  The run takes each file's
+// job in list order and acts on it as on a file split at its turn; a file
+// that depends on an earlier one (a source in an earlier file's unit folder,
+// a unit folder an earlier file writes) is left to be split at its turn.
+// What was done ahead for files the run never reaches (a cancel, an
+// interrupt) is removed again.
 #pragma once
 
-#include "batch/batch_host.h"
-#include "batch/job_pool.h"
+#include "batch/front_end.h"
+#include "batch/look_ahead.h"
 #include "batch/staged_split.h"
 #include "platform/folder_identities.h"
 #include "platform/safe_files.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,23 +30,18 @@ class SplittingAhead {
 public:
     // `form_for` gives the form of a file from its extension, called in list
     // order; `destination_folder` is the run's (empty for none).
-    SplittingAhead(BatchHost& host, std::string destination_folder, int jobs,
-                   std::function<int(const std::string& extension)> form_for);
+    SplittingAhead(const RunSettings& run, MessageSink& messages, std::string destination_folder,
+                   int jobs, std::function<int(const std::string& extension)> form_for);
     ~SplittingAhead();
     SplittingAhead(const SplittingAhead&) = delete;
     SplittingAhead& operator=(const SplittingAhead&) = delete;
 
-    // Entry i of the list (from 0, each asked for once, in order): its path,
-    // or nullopt for a position that holds no file.
-    std::optional<std::string> ItemText(int i);
-    // The job of the entry last returned by ItemText, finished.
-    StagedSplit& Job();
+    // Entry i's job (from 0, each asked for once, in list order), finished.
+    StagedSplit& Take(int i) { return *look_ahead_->Take(i); }
 
 private:
-    void ScheduleUpTo(int last);
-    // Prepares the job of entry i, in list order, and gives the worker's
-    // part of it; nothing for no file.
-    std::function<void(int worker)> Schedule(int i);
+    // Makes the job of entry i, in list order, and gives its worker's part.
+    LookAhead<StagedSplit>::Scheduled Schedule(int i);
     std::string Canonical(const std::string& path);
     const std::string& CanonicalFolder(const platform::PathParts& parts);
     std::string CanonicalParent(const std::string& path, const platform::PathParts& parts);
@@ -58,19 +51,10 @@ private:
     // for each other.
     std::string WorkerStagingFolder(const std::string& parent);
 
-    BatchHost& host_;
+    const RunSettings& run_;
     const std::string destination_folder_;
-    const int group_size_; // files per task
-    const int window_;     // files scheduled ahead of the current one
     std::function<int(const std::string&)> form_for_;
-    int count_;
     const std::string run_token_;
-    int next_ = 0;          // the next entry to schedule
-    int current_index_ = 0; // the entry last asked for
-    // The scheduled entries not yet handed out, in list order; nullptr for none.
-    std::deque<std::unique_ptr<StagedSplit>> scheduled_;
-    std::deque<std::optional<std::string>> paths_;
-    std::unique_ptr<StagedSplit> current_;
     // The unit folders of the scheduled entries, by their canonical paths.
     std::set<std::string> unit_folders_;
     std::map<std::string, std::string> canonical_folders_;
@@ -84,11 +68,8 @@ private:
     // removes them (under staging_mutex_).
     std::vector<int> folder_places_;
     std::vector<std::unique_ptr<platform::FileLock>> folder_locks_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    // Set when the run ends: the jobs not yet begun are left alone.
-    std::atomic<bool> abandoned_{false};
-    std::unique_ptr<JobPool> pool_; // destroyed first: its workers use the jobs
+    // Stopped first: its workers use the rest.
+    std::unique_ptr<LookAhead<StagedSplit>> look_ahead_;
 };
 
 } // namespace vornel

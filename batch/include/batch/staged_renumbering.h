@@ -8,6 +8,7 @@
 // renumbered file where the job would have written it.
 #pragma once
 
+#include "batch/look_ahead.h"
 #include "platform/open_folder.h"
 #include "platform/platform_path.h"
 #include "platform/safe_files.h"
@@ -34,12 +35,9 @@ struct StagingSettings {
     bool in_memory = false;
 };
 
-struct StagedRenumbering {
+struct StagedRenumbering : StagedJob {
     // Set when the job is scheduled.
-    std::string source_path;
-    platform::PathParts parts;
     bool in_place = false;
-    int form = 0;
     std::string log_path;    // the real log of this job
     std::string output_path; // where the job would write the renumbered file
     // The destination folder held open by the run, for the rename at the
@@ -63,10 +61,6 @@ struct StagedRenumbering {
     // file's name in it.
     const platform::OpenFolder* staging_folder = nullptr;
     std::string staged_name;
-    // Set when the file depends on an earlier file of the list (or its
-    // outputs), or staging was not possible: the run renumbers it at its
-    // turn in the ordinary way.
-    bool at_turn = false;
     // Whether an earlier file's turn writes into this source's folder, and
     // whether one of those files is a compiled module's (".mod"): the
     // compiler may read them (INCLUDE, USE) when it verifies this file.
@@ -81,10 +75,6 @@ struct StagedRenumbering {
     // The verification of the renumbered file, when the worker could make it
     // as it would be made at the file's turn; else it is made at the turn.
     std::optional<verify::VerifyStepOutcome> verified;
-    // Set at its turn when the run took the job's results over; a job not
-    // taken over (refused at its turn) is discarded.
-    bool taken_over = false;
-    std::atomic<bool> done{false};
 };
 
 // A folder of a worker's for renumbered files: in the destination folder,
@@ -125,7 +115,7 @@ bool WroteRenumberedFile(int result);
 // The worker's part: runs the job on the worker's engine, and verifies the
 // renumbered file when the run verifies.  `index` names the job's file in
 // the worker's folder; `task` is the number of the task it belongs to.
-// Never throws.
+// Never throws; the scheduler marks the job done when it returns.
 void StageRenumbering(StagedRenumbering& job, const StagingSettings& settings,
                       RenumberingWorker& worker, int index, int task);
 

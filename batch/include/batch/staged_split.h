@@ -8,6 +8,7 @@
 // moves the files into it.
 #pragma once
 
+#include "batch/look_ahead.h"
 #include "platform/platform_path.h"
 
 #include <atomic>
@@ -16,32 +17,22 @@
 
 namespace vornel {
 
-struct StagedSplit {
+struct StagedSplit : StagedJob {
     // Set when the job is scheduled.
-    std::string source_path;
-    platform::PathParts parts;
-    int form = 0;
     std::string unit_folder; // the real one, ending with a separator
     // Set by the worker: the job's own folder, in the run's folder beside the
     // unit folder, and the same ending with a separator.
     std::string job_folder;
     std::string staging_prefix;
-    // Set when the file depends on an earlier file of the list, is refused
-    // at its turn anyway, or its job could not be done ahead: the run splits
-    // it at its turn in the ordinary way.
-    bool at_turn = false;
 
     // Set by the worker.
     int result = 0;
     std::vector<std::string> staged_files; // names after the staging prefix, the log first
     std::string unlogged_text;
-    // Set at its turn when the run took the job's results over; a job not
-    // taken over is discarded.
-    bool taken_over = false;
-    std::atomic<bool> done{false};
 };
 
-// The worker's part: runs the job on an engine of its own.  Never throws.
+// The worker's part: runs the job on an engine of its own.  Never throws;
+// the scheduler marks the job done when it returns.
 void StageSplit(StagedSplit& job);
 
 // At the file's turn, where no unit folder stands yet: the job's folder

@@ -1,9 +1,9 @@
-// `vornel renumber --check`: a host over the preview host (which keeps every
-// write in a private folder) that compares each renumbered text with its
-// source and names each file that a renumbering would change.
+// `vornel renumber --check`: a progress sink of a preview run (which keeps
+// every write in a private folder) that compares each renumbered text with
+// its source and names each file that a renumbering would change.
 #pragma once
 
-#include "cli/forwarding_host.h"
+#include "batch/front_end.h"
 
 #include <iosfwd>
 #include <string>
@@ -11,11 +11,11 @@
 
 namespace vornel::cli {
 
-class CheckHost : public ForwardingHost {
+class CheckSink : public ProgressSink {
 public:
-    // `preview` writes into its private folder; `listing` receives one line
-    // "would renumber PATH" for each file that would change.
-    CheckHost(BatchHost& preview, std::ostream& listing);
+    // `listing` receives one line "would renumber PATH" for each file that
+    // would change.
+    explicit CheckSink(std::ostream& listing);
 
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;

@@ -2,7 +2,7 @@
 // dialog would otherwise supply, kept as typed where the batch validates them.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "renumber/renumber_engine.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-// The batch host of the console front end: the list of files and the options
+// The console front end of a batch run: the list of files and the options
 // come from the command line, messages go to the diagnostic stream with their
 // caption, questions are asked on the terminal when there is one (otherwise
 // their first choice is taken), and Ctrl-C stands for the dialog's Quit.
 #pragma once
 
-#include "batch/batch_host.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 #include "cli/command_line.h"
 
@@ -30,7 +30,10 @@ ConsoleTerminal TerminalFor(const ConsoleOptions& options, bool stdin_is_termina
 // TerminalFor with the process's stdin and stderr.
 ConsoleTerminal DetectTerminal(const ConsoleOptions& options);
 
-class ConsoleHost : public BatchHost {
+// The settings of a run as the command line gives them.
+RunSettings RunSettingsFor(const ConsoleOptions& options);
+
+class ConsoleHost : public ProgressSink, public UserQuestions, public MessageSink {
 public:
     // `answers` supplies the replies to questions, `diagnostics` receives
     // messages, questions and progress.  With `guard_in_place_swap` an abrupt
@@ -41,46 +44,38 @@ public:
     ConsoleHost(const ConsoleHost&) = delete;
     ConsoleHost& operator=(const ConsoleHost&) = delete;
 
-    int ItemCount() override;
-    std::optional<std::string> ItemText(int i) override;
-    void SelectItem(int i) override;
-    std::string DestinationText() override;
-    std::string ItemSubfolder(int i) override;
-    std::string StartText() override;
-    std::optional<int> IncrementValue() override;
-    FormOption FormChoice() override;
-    bool DebugAsComment() override;
-    bool Truncate73to80() override;
-    int FixedLineLength() override;
-    int MaxLabels() override;
-    std::vector<std::string> IncludeFolders() override {
-        return options_.renumbering.include_folders;
-    }
-    int Jobs() override;
-    BackupChoice Backup() override;
-    void Note(std::string_view text) override;
-    bool PerUnit() override;
-    std::string PerUnitHint() override;
-    MessageAnswer ShowMessage(std::string_view text, std::optional<std::string_view> caption,
-                              MessageButtons buttons, MessageIcon icon) override;
-    bool DispatchPendingEvent() override;
-    void EnableActions(bool on) override;
-    void CloseMainWindow() override;
-    verify::VerifySettings VerifyChoice() override;
+    // The run's three ways to its front end, all this console.
+    FrontEnd front_end() { return {*this, *this, *this}; }
+
+    // ProgressSink: each file named on a line of its own when progress is
+    // shown ("[2/5] path").
+    void RunStarted(int files) override { files_ = files; }
+    void RunAbandoned() override;
+    void FileStarted(int index, std::string_view path) override;
     // Each diagnostic of the file's record once more, located, on a line of
     // its own: "vornel: PATH:LINE:COLUMN: error: text" (line and column 1
     // for what concerns the file as a whole).
     void FileDone(const FileRecord& record) override;
+    // The Ctrl-C guard is armed for the swap and for nothing else.
+    void BeforeInPlaceSwap(const InPlaceSwap& swap) override;
+    void AfterInPlaceSwap() override;
+
+    // UserQuestions: asked on the terminal when there is one, else the
+    // first choice (with --no a file's Cancel); Ctrl-C stands for Quit.
+    MessageAnswer Ask(const Message& message, MessageButtons buttons) override;
+    FormOption FormChoice() override { return options_.form; }
+    bool DispatchPendingEvent() override;
+
+    // MessageSink: "caption: text" on the diagnostic stream.
+    void Show(const Message& message) override;
+    void Note(std::string_view text) override;
+
     // The located lines name `path` as `shown` (the stdin filter's copy by
     // the name the user knows it by).
     void ShowPathAs(std::string path, std::string shown) {
         hidden_path_ = std::move(path);
         shown_path_ = std::move(shown);
     }
-    // The Ctrl-C guard is armed for the swap and for nothing else.
-    void BeforeInPlaceSwap(const InPlaceSwap& swap) override;
-    void AfterInPlaceSwap() override;
-
     // With `held` the closing summary is not shown: a run made of several
     // batches shows one summary of them all at its end.
     void HoldSummary(bool held) { summary_held_ = held; }
@@ -93,7 +88,8 @@ public:
     bool problem_reported() const { return problem_reported_; }
 
 private:
-    MessageAnswer Ask(MessageButtons buttons);
+    MessageAnswer Say(const Message& message, MessageButtons buttons);
+    MessageAnswer ReadAnswer(MessageButtons buttons);
 
     ConsoleOptions options_;
     ConsoleTerminal terminal_;
@@ -104,16 +100,13 @@ private:
     bool close_requested_ = false;
     bool problem_reported_ = false;
     bool summary_held_ = false;
+    int files_ = 0;
     std::string hidden_path_;
     std::string shown_path_;
 };
 
 // "PATH:LINE:COLUMN: error: text", the form editors and build tools read.
 std::string LocatedDiagnostic(const Diagnostic& diagnostic, std::string_view path);
-
-// The whole number that `text` holds (blanks around it and a sign allowed);
-// nullopt for any other text, or when it does not fit an int.
-std::optional<int> WholeNumber(std::string_view text);
 
 // kExitSuccess when every file completed and no error or warning was shown;
 // kExitUsage for options the batch refused or a missing destination folder;

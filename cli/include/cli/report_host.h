@@ -1,12 +1,12 @@
-// `--report-json`: a host that keeps, for every file of a run, the batch's
-// record of what became of it (with whether the renumbered text differs from
-// the source), and the JSON document made of those records.
+// `--report-json`: a progress sink that keeps, for every file of a run, the
+// batch's record of what became of it (with whether the renumbered text
+// differs from the source), and the JSON document made of those records.
 #pragma once
 
 #include "batch/file_record.h"
+#include "batch/front_end.h"
 #include "batch/run_state.h"
 #include "cli/command_line.h"
-#include "cli/forwarding_host.h"
 
 #include <optional>
 #include <string>
@@ -28,9 +28,9 @@ using FileReport = FileRecord;
 using vornel::FileResult;
 using vornel::LabelChange;
 
-class ReportHost : public ForwardingHost {
+class ReportSink : public ProgressSink {
 public:
-    ReportHost(BatchHost& inner, Command command, bool per_unit);
+    ReportSink(Command command, bool per_unit);
 
     void FileRenumbered(std::string_view source_path, std::string_view renumbered_path,
                         int result) override;
