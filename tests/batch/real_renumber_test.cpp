@@ -201,6 +201,19 @@ TEST_F(RealRenumberTest, PerUnitOptionAndTheHintAfterADuplicateLabel) {
     EXPECT_EQ(host.messages[1].text, "Error: <<twice.f>>" + refused);
     EXPECT_EQ(entries(out), (std::vector<std::string>{"$_ERROR_$.log"}));
 
+    // The probe reads the file as the run does: with columns 73-80 kept, a
+    // line with text past column 80 does not hide the hint.
+    const std::string wide = src + "wide.f";
+    write_file(wide, reused_text + "      X = 1" + std::string(61, ' ') + "SEQUENCE01\n");
+    host.messages.clear();
+    host.items = {wide};
+    host.truncate_73_80 = false;
+    outcome = RunRenumberBatch(host, session);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].text, "Error: <<wide.f>>" + refused + "\nTry per unit.");
+    host.items = {reused, twice};
+    host.truncate_73_80 = true;
+
     // With the option the reused labels are renumbered, each unit from the start.
     host.messages.clear();
     host.per_unit = true;
