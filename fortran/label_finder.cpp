@@ -3,6 +3,7 @@
 #include "fortran/characters.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -59,6 +60,19 @@ constexpr Keyword KEYWORDS[] = {
 
 // The longest keyword and the character after it.
 constexpr std::size_t KEYWORD_READ_LENGTH = 11;
+
+// The characters a keyword begins with: a statement that begins with no
+// other (most assignments) is left before its keyword is read.
+constexpr std::array<bool, 256> keyword_starts() {
+    std::array<bool, 256> starts{};
+    for (const Keyword& keyword : KEYWORDS) {
+        const auto first = static_cast<unsigned char>(keyword.text[0]);
+        starts[first] = true;
+        starts[static_cast<unsigned char>(first - 'A' + 'a')] = true;
+    }
+    return starts;
+}
+constexpr std::array<bool, 256> KEYWORD_STARTS = keyword_starts();
 
 // Reads the statements of one logical line.  `text_` is the line's text with
 // every character of a constant replaced by IN_CONSTANT, so that no search
@@ -221,6 +235,9 @@ private:
             return;
         }
         p = after_construct_name(p);
+        if (p >= end_ || !KEYWORD_STARTS[static_cast<unsigned char>(text_[p])]) {
+            return;
+        }
         // The keyword's characters, blanks and TABs left out, in capitals.
         char letters[KEYWORD_READ_LENGTH];
         std::size_t columns[KEYWORD_READ_LENGTH] = {};

@@ -102,7 +102,10 @@ StatementLabel read_label(const PhysicalLine& line, std::size_t from, std::size_
 // The bytes of a fixed-form line up to its last column (a TAB in columns 1-6
 // ends the label field and moves the next character to column 7).
 std::string_view fixed_columns_read(std::string_view text, int line_length) {
-    if (line_length <= 0) {
+    // The statement field begins at byte 1 at the earliest (a TAB first), so
+    // a line this short ends before its last column whatever it holds.
+    if (line_length <= 0 ||
+        text.size() + LABEL_FIELD_WIDTH <= static_cast<std::size_t>(line_length)) {
         return text;
     }
     std::size_t statement_begin = std::min(text.size(), FIRST_STATEMENT_BYTE);

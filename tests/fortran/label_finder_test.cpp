@@ -75,6 +75,10 @@ TEST(LabelFinder, ReferencesByKindOfStatement) {
         {"INQUIRE (FILE='X', EXIST=L, ERR=5)", {{R::err_item, 5}}},
         {"CALL SUB (A, *10, B(2), &20)", {{R::alternate_return, 10}, {R::alternate_return, 20}}},
         {"CALL SUB (2H*1, *10 + 1)", {}},
+        // Keywords in small letters, and after a construct name.
+        {"go to 10", {{R::go_to, 10}}},
+        {"Call sub (*10)", {{R::alternate_return, 10}}},
+        {"outer: do 10 i = 1, 5", {{R::do_loop, 10}}},
         {"GOTOS(10) = 7", {}},
         {"PRINT10 = 5", {}},
         {"X = 1; GO TO 20", {{R::go_to, 20}}},

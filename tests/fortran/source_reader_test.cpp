@@ -139,6 +139,26 @@ TEST(SourceReader, FixedLineLengthDecidesWhatIsRead) {
     }
 }
 
+// A TAB first moves the statement field to byte 2, so that a line one byte
+// longer than the line length less five reaches past its last column: the
+// kind is told from the columns read only.
+TEST(SourceReader, ATabFirstLetsTheLastColumnCutALineShortOfTheLineLength) {
+    struct Case {
+        std::size_t blanks; // after the TAB, before the X
+        PhysicalLineKind kind;
+    };
+    // Line length 20: the TAB and 14 statement columns are read.
+    const Case cases[] = {{13, K::initial}, {14, K::blank}, {15, K::blank}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blanks);
+        const std::string text = "\t" + std::string(c.blanks, ' ') + "X\n";
+        EXPECT_EQ(kinds_of(text, fixed_form(20)), std::vector<PhysicalLineKind>{c.kind});
+    }
+    // Without a TAB the same bytes stand in the label field and columns 7-20.
+    EXPECT_EQ(kinds_of(std::string(15, ' ') + "X\n", fixed_form(20)),
+              std::vector<PhysicalLineKind>{K::initial});
+}
+
 TEST(SourceReader, ConstantsAreMarkedByOneRuleAcrossLines) {
     // A Hollerith constant holds a quote, "!" and ";"; a character constant
     // open at the end of a fixed-form line goes on in the blanks a compiler
