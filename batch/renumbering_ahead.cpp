@@ -2,6 +2,7 @@
 
 #include "batch/batch_steps.h"
 #include "batch/run_state.h"
+#include "fortran/characters.h"
 #include "platform/folder_listing.h"
 #include "platform/path_text.h"
 #include "renumber/in_place_paths.h"
@@ -31,7 +32,7 @@ bool IsAscii(std::string_view name) {
 std::string Folded(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = fortran::to_lower(c);
     return folded;
 }
 
@@ -78,10 +79,9 @@ RenumberingAhead::FolderRecord& RenumberingAhead::RecordOf(const std::string& fo
 
 void RenumberingAhead::NoteWrittenFile(FolderRecord& folder, std::string_view name) {
     constexpr std::string_view kModule = ".mod";
-    const bool is_module =
-        name.size() > kModule.size() &&
-        std::equal(kModule.begin(), kModule.end(), name.end() - kModule.size(),
-                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    const bool is_module = name.size() > kModule.size() &&
+                           std::equal(kModule.begin(), kModule.end(), name.end() - kModule.size(),
+                                      [](char a, char b) { return a == fortran::to_lower(b); });
     folder.written = true;
     folder.module_written = folder.module_written || is_module;
 }

@@ -1,5 +1,6 @@
 #include "batch/staged_renumbering.h"
 
+#include "fortran/characters.h"
 #include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "platform/safe_files.h"
@@ -32,9 +33,8 @@ constexpr int kVerificationsAhead = verify::kProgramSlots - 1;
 // preprocessor #include may bring in a file of the source's folder.
 bool MentionsInclude(std::string_view text) {
     constexpr std::string_view kWord = "include";
-    return std::search(text.begin(), text.end(), kWord.begin(), kWord.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           }) != text.end();
+    return std::search(text.begin(), text.end(), kWord.begin(), kWord.end(),
+                       [](char a, char b) { return fortran::to_lower(a) == b; }) != text.end();
 }
 
 // The compiler reads the source, the renumbered file and, from the source's

@@ -175,8 +175,7 @@ bool include_statement_name(std::string_view statement, std::string& name) {
     constexpr std::string_view WORD = "include";
     for (const char letter : WORD) {
         at = skip_blanks(statement, at);
-        if (at >= statement.size() ||
-            std::tolower(static_cast<unsigned char>(statement[at])) != letter) {
+        if (at >= statement.size() || fortran::to_lower(statement[at]) != letter) {
             return false;
         }
         ++at;

@@ -1,5 +1,6 @@
 #include "renumber/unit_spaces.h"
 
+#include "fortran/characters.h"
 #include "fortran/columns.h"
 #include "fortran/unit_classifiers.h"
 #include "fortran/unit_depth.h"
@@ -111,7 +112,7 @@ bool opens_unit(const fortran::UnitHeader& header) {
     }
     // A name that is no name (PROGRAM = 1 assigns to a variable) opens nothing.
     const std::string& name = header.header_name;
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    if (name.empty() || !fortran::is_letter(name[0])) {
         return false;
     }
     if (header.header_kind == fortran::HeaderKind::module) {

@@ -5,6 +5,9 @@
 #include "renumber/included_text.h"
 #include "tests/renumber/renumber_test_support.h"
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace vornel::renumber_test {
@@ -97,6 +100,32 @@ TEST(IncludedText, LabelsInIncludedTextRefuseTheSource) {
         EXPECT_EQ(fs::exists(out / c.file_name), c.result == RENUMBER_OK);
         EXPECT_EQ(report.included.source_line != 0, c.result != RENUMBER_OK);
     }
+}
+
+// Under a single-byte Turkish locale the C library lowers 'I' to a dotless
+// i; the dialog takes the user's locale, and INCLUDE must still be read.
+TEST(IncludedText, IncludeIsReadUnderATurkishLocale) {
+#ifdef _WIN32
+    GTEST_SKIP() << "locales are made with localedef";
+#else
+    const fs::path folder = fs::temp_directory_path() / "vornel-test-locale";
+    fs::create_directories(folder);
+    const std::string make = "localedef -i tr_TR -f ISO-8859-9 '" +
+                             (folder / "tr_TR.ISO-8859-9").string() + "' 2>/dev/null";
+    setenv("LOCPATH", folder.c_str(), 1);
+    const bool made =
+        std::system(make.c_str()) == 0 && std::setlocale(LC_CTYPE, "tr_TR.ISO-8859-9") != nullptr;
+    const bool dotless = made && std::tolower('I') != 'i';
+    std::string name;
+    const bool read = renumber::include_statement_name("      INCLUDE 'a.inc'", name);
+    std::setlocale(LC_CTYPE, "C");
+    unsetenv("LOCPATH");
+    fs::remove_all(folder);
+    if (!dotless)
+        GTEST_SKIP() << "no Turkish single-byte locale can be made here";
+    EXPECT_TRUE(read);
+    EXPECT_EQ(name, "a.inc");
+#endif
 }
 
 TEST(IncludedText, DirectivesAreReadAsCompilersReadThem) {

@@ -35,4 +35,10 @@ constexpr char to_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// ASCII only, whatever the locale: under a single-byte Turkish locale the
+// C library's tolower makes 'I' a dotless i, and INCLUDE would not be read.
+constexpr char to_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 } // namespace vornel::fortran
