@@ -119,7 +119,8 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
                const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
     if (job.in_place)
         job.read_version = platform::file_version(job.path);
-    job.read = platform::read_whole_file(job.path, job.source_text);
+    job.read = settings.read_source ? settings.read_source(job.path, job.source_text)
+                                    : platform::read_whole_file(job.path, job.source_text);
     if (!job.read)
         return;
     modernize::ModernizeSettings engine = settings.engine;
