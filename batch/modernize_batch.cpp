@@ -116,7 +116,8 @@ void Modernize(FileJob& job, const ModernizeRunSettings& settings,
                const verify::VerifySettings& verify_settings, const std::atomic<bool>& abandon) {
     if (job.in_place)
         job.read_version = platform::file_version(job.source_path);
-    job.read = platform::read_whole_file(job.source_path, job.source_text);
+    job.read = settings.read_source ? settings.read_source(job.source_path, job.source_text)
+                                    : platform::read_whole_file(job.source_path, job.source_text);
     if (!job.read)
         return;
     modernize::ModernizeSettings engine = settings.engine;

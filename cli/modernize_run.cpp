@@ -9,6 +9,8 @@
 #include "cli/safe_write.h"
 #include "cli/source_tree.h"
 #include "cli/stdin_filter.h"
+#include "platform/path_text.h"
+#include "platform/platform_path.h"
 #include "platform/read_whole_file.h"
 #include "platform/version.h"
 #include "verify/find_compiler.h"
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace vornel::cli {
@@ -52,6 +55,8 @@ public:
                 err_ << "would modernize " << path << '\n';
             ++would_change_;
         }
+        if (result_ != nullptr && file.outcome == ModernizedOutcome::completed)
+            *result_ = file.result.changed ? file.result.text : std::string(source_text);
         if (!options_.log_file.empty())
             log_text_ += ModernizeLogSection(file);
         if (!options_.report_json.empty()) {
@@ -69,6 +74,9 @@ public:
         }
     }
 
+    // Keeps the text of a file completed (its modernized text, or its source
+    // when nothing changed) in `result`.
+    void KeepResultIn(std::optional<std::string>* result) { result_ = result; }
     int would_change() const { return would_change_; }
     const std::string& log_text() const { return log_text_; }
     const std::vector<ModernizedFile>& files() const { return files_; }
@@ -81,6 +89,7 @@ private:
     int would_change_ = 0;
     std::vector<ModernizedFile> files_;
     std::string log_text_; // --log: every file's section of the log
+    std::optional<std::string>* result_ = nullptr;
 };
 
 ModernizeRunSettings ModernizeSettingsFor(const ConsoleOptions& options) {
@@ -121,14 +130,63 @@ bool CopyLog(const std::string& file, const std::string& text, std::ostream& err
     return false;
 }
 
-// Standard input to standard output: the text is modernized as a file of
-// its name in a private folder, the result read back from another.
+// The filter's end: the result on standard output, and the log.
+int EndFilter(const ConsoleOptions& options, const RunOutcome& outcome, bool problem_reported,
+              bool result_kept, const std::string& result, const std::string& log_text,
+              std::ostream& out, std::ostream& err) {
+    if (outcome.end != RunEnd::completed || outcome.errors != 0 || !result_kept)
+        return outcome.end == RunEnd::invalid_options ? kExitUsage : kExitFailure;
+    out << result;
+    out.flush();
+    int status = out ? ExitStatusFor(outcome, problem_reported) : kExitFailure;
+    if (!options.log_file.empty() && !CopyLog(options.log_file, log_text, err))
+        status = kExitFailure;
+    return status;
+}
+
+// Without a compiler to run the text is modernized in memory and nothing is
+// written: it goes by the file name of --stdin-name ("stdin" without one) in
+// that name's folder, so that its extension decides the form, the log and
+// the messages name it, and a renumbering after it looks for included files
+// there (in the current folder without one).
+int FilterInMemory(ConsoleOptions options, const std::string& text, std::istream& in,
+                   std::ostream& out, std::ostream& err) {
+    const std::string own_folder =
+        platform::path_text(platform::native_path(options.stdin_name).parent_path());
+    const std::string name = FilterFileName(options.stdin_name);
+    options.files = {own_folder.empty() ? name : own_folder + platform::kPathSeparator + name};
+    options.destination.clear();
+    ConsoleHost host(options, ConsoleTerminal{}, in, err, true);
+    ConsoleObserver observer(options, out, err,
+                             options.stdin_name.empty() ? "-" : options.stdin_name);
+    std::optional<std::string> result;
+    observer.KeepResultIn(&result);
+    ModernizeRunSettings settings = ModernizeSettingsFor(options);
+    settings.write = false;
+    settings.read_source = [&text](const std::string&, std::string& source) {
+        source = text;
+        return true;
+    };
+    const RunOutcome outcome =
+        RunModernizeBatch(RunSettingsFor(options), host.front_end(), settings, &observer);
+    return EndFilter(options, outcome, host.problem_reported(), result.has_value(),
+                     result ? *result : std::string(), observer.log_text(), out, err);
+}
+
+// Standard input to standard output.  The compiler reads files: with
+// --verify the text is modernized as a file of its name in a private folder,
+// the result read back from another.
 int RunFilter(ConsoleOptions options, std::istream& in, std::ostream& out, std::ostream& err) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) {
         err << "vornel: standard input cannot be read\n";
         return kExitFailure;
     }
+    if (options.form == FormOption::Auto && options.stdin_name.empty()) {
+        options.form = FormOption::Fixed;
+    }
+    if (!options.verify)
+        return FilterInMemory(options, text, in, out, err);
     verify::TempFolder folder("vornel-filter-");
     const std::string name = FilterFileName(options.stdin_name);
     const std::string source = folder.path() + "/" + name;
@@ -142,25 +200,16 @@ int RunFilter(ConsoleOptions options, std::istream& in, std::ostream& out, std::
     }
     options.files = {source};
     options.destination = results;
-    if (options.form == FormOption::Auto && options.stdin_name.empty()) {
-        options.form = FormOption::Fixed;
-    }
     ConsoleHost host(options, ConsoleTerminal{}, in, err, true);
     ConsoleObserver observer(options, out, err,
                              options.stdin_name.empty() ? "-" : options.stdin_name);
     const RunOutcome outcome = RunModernizeBatch(RunSettingsFor(options), host.front_end(),
                                                  ModernizeSettingsFor(options), &observer);
     std::string result;
-    if (outcome.end != RunEnd::completed || outcome.errors != 0 ||
-        !platform::read_whole_file(results + "/" + name, result)) {
-        return outcome.end == RunEnd::invalid_options ? kExitUsage : kExitFailure;
-    }
-    out << result;
-    out.flush();
-    int status = out ? ExitStatusFor(outcome, host.problem_reported()) : kExitFailure;
-    if (!options.log_file.empty() && !CopyLog(options.log_file, observer.log_text(), err))
-        status = kExitFailure;
-    return status;
+    const bool result_kept = outcome.end == RunEnd::completed && outcome.errors == 0 &&
+                             platform::read_whole_file(results + "/" + name, result);
+    return EndFilter(options, outcome, host.problem_reported(), result_kept, result,
+                     observer.log_text(), out, err);
 }
 
 } // namespace

@@ -7,13 +7,20 @@
 namespace vornel::split {
 
 bool ScratchFile::create(std::string_view fallback_folder) {
+    in_memory_ = false;
     file_.reset(platform::open_scratch_file(fallback_folder));
     clear();
     return file_ != nullptr;
 }
 
+void ScratchFile::create_in_memory() {
+    file_.reset();
+    in_memory_ = true;
+    clear();
+}
+
 bool ScratchFile::write_line(std::string_view first, std::string_view second, bool may_hold_tab) {
-    if (!file_) {
+    if (!is_open()) {
         return false;
     }
     if (reading_) {
@@ -32,7 +39,7 @@ bool ScratchFile::write_line(std::string_view first, std::string_view second, bo
     pending_.append(second.data(), second.size());
     pending_ += '\n';
     written_ += static_cast<long long>(first.size() + second.size()) + 1;
-    return pending_.size() < SCRATCH_MEMORY_LIMIT || spill();
+    return in_memory_ || pending_.size() < SCRATCH_MEMORY_LIMIT || spill();
 }
 
 std::string_view ScratchFile::text_in_memory() const {
@@ -54,7 +61,7 @@ bool ScratchFile::spill() {
 }
 
 bool ScratchFile::rewind() {
-    if (!file_) {
+    if (!is_open()) {
         return false;
     }
     buffer_pos_ = 0;
@@ -97,7 +104,7 @@ ScratchFile::Read ScratchFile::read_line(std::string& line) {
 
 ScratchFile::Read ScratchFile::read_line(std::string_view& line) {
     line = {};
-    if (!file_ || !reading_) {
+    if (!is_open() || !reading_) {
         return Read::failed;
     }
     bool joining = false; // the line began before the last fill

@@ -42,6 +42,9 @@ public:
           window_bytes_(settings.window_bytes), record_(record) {}
 
     int run(std::string_view source_path_text, std::string_view unit_folder_text, SourceForm form);
+    // Splits a source in memory into `result`; the job's files stay there.
+    int run_in_memory(const SplitTextSource& source, SourceForm form, SplitTextResult& result);
+    std::string take_log_text() { return log_.take_text(); }
 
     // Closes the log; false when it could not be written whole.
     bool close_log() { return log_.close(); }
@@ -56,6 +59,7 @@ private:
     int split_units(SourceForm form, const std::string& unit_folder,
                     const platform::PathParts& parts, const std::string& log_path,
                     bool folder_absent);
+
     // Whether the name leads to the source file.
     bool is_source(const std::string& path) const;
     // Removes the unit files the folder's log of an earlier split of this
@@ -82,6 +86,10 @@ private:
     const std::string& staging_prefix_;
     std::size_t window_bytes_;
     JobRecord record_;
+    // Set for a job in memory: its unit files go here, its includes are
+    // looked for in include_folder_.
+    SplitTextResult* memory_ = nullptr;
+    std::string include_folder_;
     std::string source_path_;
     SourceLines source_;
     ScratchFile scratch_;  // the reader writes the unit being read here
@@ -89,6 +97,7 @@ private:
     UnitFileNames* names_ = nullptr;
     SplitLog log_;
     std::string current_unit_;
+    std::size_t unit_folder_size_ = 0;
     bool no_unit_ = false; // the source held no unit
     // Whether an #include is repeated in later unit files, by the file it
     // names; the answers found so far.
@@ -143,6 +152,28 @@ int SplitJob::run(std::string_view source_path_text, std::string_view unit_folde
         return SPLIT_SOURCE_NOT_TEXT;
     }
     return split_units(form, unit_folder, parts, written_log_path, folder_absent);
+}
+
+int SplitJob::run_in_memory(const SplitTextSource& source, SourceForm form,
+                            SplitTextResult& result) {
+    memory_ = &result;
+    source_path_ = source.name;
+    include_folder_ = source.include_folder;
+    std::string unit_folder = source.unit_folder;
+    if (!unit_folder.empty() && !platform::ends_with_separator(unit_folder)) {
+        unit_folder += platform::kPathSeparator;
+    }
+    const platform::PathParts parts = platform::split_path(source_path_);
+    source_ = SourceLines(source.text);
+    scratch_.create_in_memory();
+    log_.create_in_memory();
+    if (source_.encoding() == fortran::SourceEncoding::not_single_byte) {
+        log_.write("*** " + source_path_ +
+                   " : not single-byte text (UTF-16 or UTF-32); nothing split ***");
+        return SPLIT_SOURCE_NOT_TEXT;
+    }
+    return split_units(form, unit_folder, parts, unit_folder + parts.base_name + ".log",
+                       /*folder_absent=*/true);
 }
 
 bool SplitJob::is_source(const std::string& path) const {
@@ -202,7 +233,7 @@ void SplitJob::remove_previous_units(const std::string& unit_folder, const std::
 }
 
 void SplitJob::report_unlogged(const std::string& message) {
-    if (staging_prefix_.empty()) {
+    if (staging_prefix_.empty() && memory_ == nullptr) {
         write_unlogged_text(message + "\n");
     } else {
         record_.unlogged_text += message;
@@ -236,8 +267,17 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
     layout.tab_mode = unit.tab_mode;
     layout.line_end = source_.first_line_end();
     const std::string written_path = names_->write_path(unit.path);
-    if (!finished_.rewind() || (tail != nullptr && !tail->rewind()) ||
-        !copy_unit_file(written_path, unit.placement, lines, layout, log_, unit.path)) {
+    if (memory_ != nullptr) {
+        // The unit's name in the unit folder, and the bytes its file would hold.
+        UnitText text{unit.path.substr(unit_folder_size_), {}};
+        if (!finished_.rewind() || (tail != nullptr && !tail->rewind()) ||
+            !unit_file_text(lines, layout, log_, text.text)) {
+            log_.write("*** " + unit.path + " : Unable to write ***");
+            return false;
+        }
+        memory_->units.push_back(std::move(text));
+    } else if (!finished_.rewind() || (tail != nullptr && !tail->rewind()) ||
+               !copy_unit_file(written_path, unit.placement, lines, layout, log_, unit.path)) {
         log_.write("*** " + unit.path + " : Unable to write ***");
         return false;
     }
@@ -253,7 +293,10 @@ bool SplitJob::write_unit(FinishedUnit& unit, UnitFileLayout& layout, ScratchFil
 int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
                           const platform::PathParts& parts, const std::string& log_path,
                           bool folder_absent) {
-    if (!finished_.create(folder_written(unit_folder))) {
+    unit_folder_size_ = unit_folder.size();
+    if (memory_ != nullptr) {
+        finished_.create_in_memory();
+    } else if (!finished_.create(folder_written(unit_folder))) {
         log_.write("*** Unable to open scratch file ***");
         return SPLIT_SCRATCH_NOT_CREATED;
     }
@@ -261,6 +304,9 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
                            window_bytes_);
     UnitFileNames names(numbered_, unit_folder, parts.extension, source_.identity(), log_path,
                         staging_prefix_, folder_absent);
+    if (memory_ != nullptr) {
+        names.keep_in_memory();
+    }
     names_ = &names;
     UnitFileLayout layout;
     layout.form = form;
@@ -268,7 +314,8 @@ int SplitJob::split_units(SourceForm form, const std::string& unit_folder,
     const PreprocessorLines& preprocessor = reader.preprocessor();
     const PreprocessorLines::IncludeChoice include_again =
         [this, &parts, form](const std::string& included, bool in_unit) {
-            return repeats_include(parts.folder(), included, in_unit, form);
+            return repeats_include(memory_ != nullptr ? include_folder_ : parts.folder(), included,
+                                   in_unit, form);
         };
     // What a unit file begins with: the definitions in force and the
     // conditionals open where it starts.
@@ -412,7 +459,9 @@ bool SplitJob::repeats_include(const std::string& folder, const std::string& inc
     // A file of definitions only is included again wherever a later unit
     // needs its macros; a file that holds code (or cannot be read) stays
     // where it is included, so that its code is defined once.
-    const IncludedFile file = read_included_file(folder, included, form);
+    const IncludedFile file = memory_ != nullptr && include_folder_.empty()
+                                  ? IncludedFile::not_found
+                                  : read_included_file(folder, included, form);
     if (file == IncludedFile::not_found) {
         log_.write("*** #include " + included + " not found beside the source: kept with " +
                    (in_unit ? "its unit" : "the first unit") + " only ***");
@@ -494,6 +543,34 @@ int SplitEngine::split_source_file(std::string_view source_path, std::string_vie
     } catch (...) {
         return SPLIT_INTERNAL_ERROR;
     }
+}
+
+SplitTextResult SplitEngine::split_text(const SplitTextSource& source, SourceForm form) {
+    SplitTextResult result;
+    try {
+        staged_files_.clear();
+        SplitSettings settings = settings_;
+        settings.staging_prefix.clear();
+        std::string unlogged;
+        SplitJob job(observer_, settings, {staged_files_, unlogged});
+        try {
+            result.result = job.run_in_memory(source, form, result);
+        } catch (const std::bad_alloc&) {
+            result.result = job.report_no_memory();
+        } catch (const std::exception& fault) {
+            result.result = job.report_internal_error(fault.what());
+        } catch (...) {
+            result.result = job.report_internal_error("unknown exception");
+        }
+        job.close_log();
+        result.log_text = job.take_log_text();
+        result.unlogged_text = std::move(unlogged);
+    } catch (const std::bad_alloc&) {
+        result.result = SPLIT_UNIT_FILE_NOT_WRITTEN;
+    } catch (...) {
+        result.result = SPLIT_INTERNAL_ERROR;
+    }
+    return result;
 }
 
 std::string SplitEngine::take_unlogged_text() {

@@ -27,7 +27,21 @@ bool SplitLog::create(const std::string& path) {
     return true;
 }
 
+void SplitLog::create_in_memory() {
+    failed_ = false;
+    broken_split_ = false;
+    file_.reset();
+    in_memory_ = true;
+    text_.clear();
+}
+
 void SplitLog::write(std::string_view message) {
+    if (in_memory_) {
+        text_ += ' ';
+        text_ += message;
+        text_ += LOG_LINE_END;
+        return;
+    }
     if (!file_) {
         return;
     }
@@ -47,6 +61,12 @@ bool SplitLog::close() {
     }
     const bool closed = std::fclose(file_.release()) == 0;
     return closed && !failed_;
+}
+
+std::string SplitLog::take_text() {
+    std::string text;
+    text.swap(text_);
+    return text;
 }
 
 } // namespace vornel::split

@@ -97,6 +97,14 @@ NameStem numbered_name_stem(HeaderKind header_kind) {
 
 std::string NumberedNames::make_numbered_name(HeaderKind header_kind, std::string_view unit_folder,
                                               std::string_view extension, bool& exhausted) {
+    return make_numbered_name(header_kind, unit_folder, extension, exhausted,
+                              [](const std::string& path) { return platform::entry_exists(path); });
+}
+
+std::string
+NumberedNames::make_numbered_name(HeaderKind header_kind, std::string_view unit_folder,
+                                  std::string_view extension, bool& exhausted,
+                                  const std::function<bool(const std::string&)>& taken) {
     const NameStem stem = numbered_name_stem(header_kind);
     int candidate = ++counter(stem);
     for (; candidate <= NUMBERED_NAME_LIMIT; ++candidate) {
@@ -107,7 +115,7 @@ std::string NumberedNames::make_numbered_name(HeaderKind header_kind, std::strin
         std::string path(unit_folder);
         path += name;
         path += extension;
-        if (!platform::entry_exists(path)) {
+        if (!taken(path)) {
             exhausted = false;
             return name;
         }
@@ -158,11 +166,23 @@ std::string UnitFileNames::numbered_path(HeaderKind header_kind, bool& exhausted
     if (!staging_prefix_.empty()) {
         throw NeedsItsTurn{};
     }
-    std::string name = numbered_.make_numbered_name(header_kind, folder_, extension_, exhausted);
+    std::string name =
+        in_memory_ ? numbered_.make_numbered_name(
+                         header_kind, folder_, extension_, exhausted,
+                         [this](const std::string& path) { return taken_in_memory(path); })
+                   : numbered_.make_numbered_name(header_kind, folder_, extension_, exhausted);
     return exhausted ? std::string() : folder_ + name + extension_;
 }
 
+bool UnitFileNames::taken_in_memory(const std::string& path) const {
+    return path == log_path_ || written_in_memory_.count(path) != 0;
+}
+
 bool UnitFileNames::taken(const std::string& path, platform::Placement& placement) {
+    if (in_memory_) {
+        placement = platform::Placement::free_name_expected;
+        return taken_in_memory(path);
+    }
     if (!staging_prefix_.empty()) {
         placement = staged_placement(path);
         if (folder_absent_) {
@@ -239,6 +259,10 @@ UnitFileNames::UnitFileName UnitFileNames::make_unit_file_name(HeaderKind header
 }
 
 void UnitFileNames::written(const std::string& path) {
+    if (in_memory_) {
+        written_in_memory_.insert(path);
+        return;
+    }
     // A staged unit needs no identity: no other unit takes its staged name
     // while it holds it.
     if (staging_prefix_.empty()) {
@@ -246,27 +270,19 @@ void UnitFileNames::written(const std::string& path) {
     }
 }
 
-bool copy_unit_file(const std::string& path, platform::Placement placement,
-                    const UnitFileLines& lines, const UnitFileLayout& layout, SplitLog& log,
-                    std::string_view shown_path) {
-    // A new file of our own, which takes the unit's name only when it is
-    // complete: an earlier file of that name, or a link there, is replaced
-    // whole and never written through.  A staged one made under its name
-    // is removed unless it is complete.
-    platform::PlacedFile unit;
-    if (!unit.open(path, placement)) {
-        if (unit.name_taken()) {
-            throw NeedsItsTurn{};
-        }
-        log.write("*** Unable to open final file ***");
-        return false;
-    }
-    // The lines are gathered in memory and written in one call, a unit too
-    // long for that in blocks.
+namespace {
+
+enum class Gathered { written, read_failed, write_failed };
+
+// Gathers the unit file's bytes and hands them to `write` in one piece where
+// they fit in a block, else in blocks: the one way a unit file's bytes are
+// made, whether they go to a file or stay in memory.
+template <typename Write>
+Gathered gather_unit_file(const UnitFileLines& lines, const UnitFileLayout& layout, Write write) {
     std::string block(layout.lead_bytes);
     block.reserve(std::min(UNIT_BLOCK_LIMIT, estimated_size(lines, layout)));
-    const auto write_block = [&block, &unit] {
-        const bool written = unit.write(block);
+    const auto write_block = [&block, &write] {
+        const bool written = write(std::string_view(block));
         block.clear();
         return written;
     };
@@ -307,7 +323,7 @@ bool copy_unit_file(const std::string& path, platform::Placement placement,
             if (text.size() == static_cast<std::size_t>(scratch->size())) {
                 const bool last = lines.foot.empty() && (scratch == lines.tail || !lines.tail);
                 if (block.empty() && last) {
-                    written = unit.write(text);
+                    written = write(text);
                 } else {
                     block.append(text);
                     written = block.size() < UNIT_BLOCK_LIMIT || write_block();
@@ -321,21 +337,61 @@ bool copy_unit_file(const std::string& path, platform::Placement placement,
                 break;
             }
             if (read == ScratchFile::Read::failed) {
-                log.write(" Problem reading scratch file");
-                return false;
+                return Gathered::read_failed;
             }
             written = add(line);
         }
     }
     written = written && add_all(lines.foot);
-    const platform::PlacedFile::Result placed = written && (block.empty() || write_block())
-                                                    ? unit.commit()
-                                                    : platform::PlacedFile::Result::failed;
+    return written && (block.empty() || write_block()) ? Gathered::written : Gathered::write_failed;
+}
+
+constexpr std::string_view SCRATCH_READ_PROBLEM = " Problem reading scratch file";
+
+} // namespace
+
+bool copy_unit_file(const std::string& path, platform::Placement placement,
+                    const UnitFileLines& lines, const UnitFileLayout& layout, SplitLog& log,
+                    std::string_view shown_path) {
+    // A new file of our own, which takes the unit's name only when it is
+    // complete: an earlier file of that name, or a link there, is replaced
+    // whole and never written through.  A staged one made under its name
+    // is removed unless it is complete.
+    platform::PlacedFile unit;
+    if (!unit.open(path, placement)) {
+        if (unit.name_taken()) {
+            throw NeedsItsTurn{};
+        }
+        log.write("*** Unable to open final file ***");
+        return false;
+    }
+    const Gathered gathered = gather_unit_file(
+        lines, layout, [&unit](std::string_view bytes) { return unit.write(bytes); });
+    if (gathered == Gathered::read_failed) {
+        log.write(SCRATCH_READ_PROBLEM);
+        return false;
+    }
+    const platform::PlacedFile::Result placed =
+        gathered == Gathered::written ? unit.commit() : platform::PlacedFile::Result::failed;
     if (placed == platform::PlacedFile::Result::name_taken) {
         throw NeedsItsTurn{};
     }
     if (placed != platform::PlacedFile::Result::placed) {
         log.write(" Problem writing file " + std::string(shown_path.empty() ? path : shown_path));
+        return false;
+    }
+    return true;
+}
+
+bool unit_file_text(const UnitFileLines& lines, const UnitFileLayout& layout, SplitLog& log,
+                    std::string& text) {
+    text.clear();
+    const Gathered gathered = gather_unit_file(lines, layout, [&text](std::string_view bytes) {
+        text.append(bytes.data(), bytes.size());
+        return true;
+    });
+    if (gathered == Gathered::read_failed) {
+        log.write(SCRATCH_READ_PROBLEM);
         return false;
     }
     return true;

@@ -218,5 +218,44 @@ TEST_F(ModernizeRunTest, RenumberingLooksForIncludedFilesBesideTheSource) {
     EXPECT_EQ(ReadFile(folder / "src/i.f"), including);
 }
 
+// Without --verify the filter needs no folder for temporary files: it works
+// with TMPDIR missing or no folder alike.  The text goes by the name --stdin-name
+// gives it, in the log too, and a renumbering after it finds the files it
+// includes beside that name, as for the file itself.
+TEST_F(ModernizeRunTest, FilterWithoutVerifyNeedsNoTemporaryFolder) {
+    const struct {
+        const char* name;
+        std::string tmpdir;
+    } cases[] = {
+        {"TMPDIR missing", "TMPDIR=" + (folder.path() / "missing").string()},
+        {"TMPDIR a file, not a folder", "TMPDIR=" + (folder.path() / "src/a.f").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VornelResult filter = RunVornelWithInput(
+            {"modernize", "--no-verify", "--log", "-", "--stdin-name", "a.f", "-"}, folder.path(),
+            kShared, {c.tmpdir});
+        EXPECT_EQ(filter.exit_code, 0) << filter.err;
+        EXPECT_EQ(filter.out, kSharedModernized);
+        EXPECT_TRUE(Contains(filter.err, " Modernize: a.f\n   Loops converted: 2,")) << filter.err;
+
+        const VornelResult unnamed = RunVornelWithInput(
+            {"modernize", "--no-verify", "--log", "-", "-"}, folder.path(), kShared, {c.tmpdir});
+        EXPECT_EQ(unnamed.exit_code, 0) << unnamed.err;
+        EXPECT_EQ(unnamed.out, kSharedModernized);
+        EXPECT_TRUE(Contains(unnamed.err, " Modernize: stdin\n")) << unnamed.err;
+    }
+
+    WriteFile(folder / "src/jump.inc", "      GO TO 10\n");
+    const std::string including = "      PROGRAM I\n      INCLUDE 'jump.inc'\n   10 CONTINUE\n"
+                                  "      END\n";
+    const VornelResult refused = RunVornelWithInput(
+        {"modernize", "--no-verify", "--renumber", "--log", "-", "--stdin-name", "src/i.f", "-"},
+        folder.path(), including);
+    EXPECT_EQ(refused.exit_code, 3) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(Contains(refused.err, "could not be renumbered")) << refused.err;
+}
+
 } // namespace
 } // namespace vornel::cli::test

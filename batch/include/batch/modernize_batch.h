@@ -13,6 +13,7 @@
 #include "modernize/modernize_engine.h"
 #include "renumber/renumber_engine.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ struct ModernizeRunSettings {
     // are the modernizing engine's.
     bool renumber_after = false;
     renumber::RenumberSettings renumbering;
+    // Where a file's text is read from: its file when empty.  A front end
+    // that holds the text in memory gives it here; false: it cannot be read.
+    std::function<bool(const std::string& path, std::string& text)> read_source;
 };
 
 // What became of a file: the result every run's records give.

@@ -23,7 +23,10 @@ public:
     // folder for temporary files, else in `fallback_folder` (empty or ending
     // with a separator).
     bool create(std::string_view fallback_folder);
-    bool is_open() const { return file_ != nullptr; }
+    // Keeps every unit's lines in memory, whatever their size: for a job
+    // whose source and results are in memory already.
+    void create_in_memory();
+    bool is_open() const { return file_ != nullptr || in_memory_; }
 
     // Appends one line; `may_hold_tab` false says it holds no TAB, and it is
     // not searched for one.
@@ -62,6 +65,7 @@ private:
     bool fill();
 
     std::unique_ptr<std::FILE, Closer> file_;
+    bool in_memory_ = false;
     bool reading_ = false;
     bool spilled_ = false; // some of the current unit's lines are in the file
     bool holds_tab_ = false;

@@ -39,6 +39,38 @@ struct SplitSettings {
     std::size_t window_bytes = fortran::DEFAULT_WINDOW_BYTES;
 };
 
+// A source in memory to split.
+struct SplitTextSource {
+    // The source's file name: the units take its extension, the log its base
+    // name, and messages name it.
+    std::string name;
+    std::string text;
+    // The folder the units' names stand in, in the log (empty or ending
+    // with a separator); nothing is looked up there.
+    std::string unit_folder;
+    // Where the files #include names are looked for, as beside a source file
+    // (empty or ending with a separator); when empty, none is read and each
+    // counts as not found.
+    std::string include_folder;
+};
+
+// One unit file of a split in memory: its name in the unit folder and its
+// bytes.
+struct UnitText {
+    std::string name;
+    std::string text;
+};
+
+// What a split in memory yields: the result code, the unit files in the
+// order a split into a folder writes them, the log's bytes and the messages
+// given before the log was open (lines ended).
+struct SplitTextResult {
+    int result = SPLIT_OK;
+    std::vector<UnitText> units;
+    std::string log_text;
+    std::string unlogged_text;
+};
+
 class SplitEngine {
 public:
     // Called with the number of each physical line read; lets a caller follow
@@ -56,6 +88,12 @@ public:
     // source there lists are removed first.  Never throws.
     int split_source_file(std::string_view source_path, std::string_view unit_folder,
                           SourceForm form);
+
+    // Splits a source in memory as split_source_file splits a file of that
+    // text into an empty folder, byte for byte, and touches no file but the
+    // included ones it is told to read.  The staging prefix plays no part.
+    // Never throws.
+    SplitTextResult split_text(const SplitTextSource& source, SourceForm form);
 
     // The files the last job wrote under the staging prefix, by their names
     // after it, in the order written: the log first.

@@ -19,7 +19,9 @@ public:
     // Creates the log as a new file that replaces any entry of that name
     // but a folder, FIFO or device.
     bool create(const std::string& path);
-    bool is_open() const { return file_ != nullptr; }
+    // Keeps the log's lines in memory instead, for take_text.
+    void create_in_memory();
+    bool is_open() const { return file_ != nullptr || in_memory_; }
     // Records that a line written tells of a unit split where it should not
     // have been (a missing END, an END out of place).
     void note_broken_split() { broken_split_ = true; }
@@ -27,6 +29,8 @@ public:
     void write(std::string_view message);
     // Closes the log; false when any line could not be written or the close failed.
     bool close();
+    // The lines kept in memory, each ended as in a log file.
+    std::string take_text();
 
 private:
     struct Closer {
@@ -34,6 +38,8 @@ private:
     };
     std::array<char, BUFSIZ> buffer_; // the stream's, so it outlives the stream
     std::unique_ptr<std::FILE, Closer> file_;
+    bool in_memory_ = false;
+    std::string text_; // the lines of a log in memory
     bool failed_ = false;
     bool broken_split_ = false;
 };

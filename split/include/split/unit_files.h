@@ -45,6 +45,10 @@ struct NumberedNames {
     // `exhausted` and returns "" when numbers up to 9999 are used up.
     std::string make_numbered_name(fortran::HeaderKind header_kind, std::string_view unit_folder,
                                    std::string_view extension, bool& exhausted);
+    // The same where `taken` tells whether a path is held.
+    std::string make_numbered_name(fortran::HeaderKind header_kind, std::string_view unit_folder,
+                                   std::string_view extension, bool& exhausted,
+                                   const std::function<bool(const std::string&)>& taken);
 };
 
 // True when a unit's name can be used as a file name on the host: it does not
@@ -95,6 +99,11 @@ public:
     // Records a unit file written by this job.
     void written(const std::string& path);
 
+    // For a job whose units stay in memory: the unit folder is a name only,
+    // nothing on disk is looked at, and a path is taken when it is the log's
+    // or an earlier unit's, as in a folder that held nothing before the job.
+    void keep_in_memory() { in_memory_ = true; }
+
 private:
     struct IdentityHash {
         std::size_t operator()(const platform::FileIdentity& id) const {
@@ -103,6 +112,7 @@ private:
     };
 
     bool taken(const std::string& path, platform::Placement& placement);
+    bool taken_in_memory(const std::string& path) const;
     platform::Placement staged_placement(const std::string& path) const;
     bool is_written(const platform::FileIdentity& id);
     std::string numbered_path(fortran::HeaderKind header_kind, bool& exhausted) const;
@@ -124,6 +134,8 @@ private:
     std::optional<platform::FileIdentity> log_;
     std::unordered_set<platform::FileIdentity, IdentityHash> written_;
     std::vector<std::string> unidentified_; // units written, not looked up yet
+    bool in_memory_ = false;
+    std::unordered_set<std::string> written_in_memory_;
 };
 
 // How a unit file is written: its lines' form, TAB convention and line end,
@@ -157,5 +169,10 @@ struct UnitFileLines {
 bool copy_unit_file(const std::string& path, platform::Placement placement,
                     const UnitFileLines& lines, const UnitFileLayout& layout, SplitLog& log,
                     std::string_view shown_path = {});
+
+// Makes the same bytes copy_unit_file writes, as `text`.  False (and logged)
+// when a scratch file could not be read.
+bool unit_file_text(const UnitFileLines& lines, const UnitFileLayout& layout, SplitLog& log,
+                    std::string& text);
 
 } // namespace vornel::split
