@@ -121,23 +121,6 @@ QByteArray LongProgram(int jumps) {
     return text;
 }
 
-// Clicks into a field and replaces its text by typing.
-void TypeInto(QWidget* field, const QString& text) {
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-}
-
-QMap<QString, QByteArray> Snapshot(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path] = ReadFile(path);
-    }
-    return files;
-}
-
 } // namespace
 
 class TestAppPreview : public QObject {

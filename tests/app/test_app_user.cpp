@@ -79,16 +79,6 @@ bool ShowActive(QWidget& window) {
     return QTest::qWaitForWindowActive(&window);
 }
 
-// Clicks into a field and replaces its text by typing.
-void TypeInto(QWidget* field, const QString& text) {
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(field, text);
-}
-
 // Where a link with this target is drawn in the browser's viewport; a null
 // point when the page has none.
 QPoint LinkPosition(QTextBrowser* browser, const QString& href) {
@@ -143,17 +133,6 @@ void ClickMenuItem(QWidget& window, Qt::Key mnemonic, QAction* item) {
     QVERIFY(menu != nullptr);
     QVERIFY(item->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-}
-
-// Every file below a folder with its content.
-QMap<QString, QByteArray> Snapshot(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path] = ReadFile(path);
-    }
-    return files;
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // A file renumbered ahead of its turn on a worker that runs out of memory:
-// whichever allocation fails, the worker's part ends without an exception,
-// marks the job done, and leaves it for its turn, which renumbers the file
-// anew.  A binary of its own: it replaces the global
-// operator new.
+// whichever allocation fails, the worker's part ends without an exception
+// and leaves the job for its turn, which renumbers the file anew.  A binary
+// of its own: it replaces the global operator new.
 #include "batch/staged_renumbering.h"
 #include "renumber/result_codes.h"
+#include "support/failing_allocations.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 
@@ -15,40 +15,10 @@
 #include <new>
 #include <string>
 
-namespace {
-
-// The allocations that may still succeed; -1 for no limit.
-std::atomic<long> allocations_left{-1};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    long left = allocations_left.load();
-    while (left > 0 && !allocations_left.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left == 0)
-        throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-// The blocks come from malloc above, so free is the match that the
-// compiler cannot see.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
 namespace vornel {
 namespace {
+
+using test_support::allocations_left;
 
 namespace fs = std::filesystem;
 

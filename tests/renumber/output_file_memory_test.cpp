@@ -3,6 +3,7 @@
 // its name whole or the new one complete, and no temporary left behind.
 // A binary of its own: it replaces the global operator new.
 #include "renumber/output_file.h"
+#include "support/failing_allocations.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 
@@ -13,40 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The allocations that may still succeed; -1 for no limit.
-std::atomic<long> allocations_left{-1};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    long left = allocations_left.load();
-    while (left > 0 && !allocations_left.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left == 0)
-        throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-// The blocks come from malloc above, so free is the match that the
-// compiler cannot see.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-
 namespace vornel::renumber {
 namespace {
+
+using test_support::allocations_left;
 
 TEST(OutputFileOutOfMemory, CloseThatRunsOutOfMemoryLeavesNoStreamToCloseAgain) {
     test_support::TempFolder folder;
