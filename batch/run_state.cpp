@@ -2,7 +2,7 @@
 
 namespace vornel {
 
-bool run_active = false;
-bool interrupt_requested = false;
+std::atomic<bool> run_active{false};
+std::atomic<bool> interrupt_requested{false};
 
 } // namespace vornel

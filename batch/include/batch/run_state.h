@@ -2,12 +2,15 @@
 // front ends' cancel handling.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace vornel {
 
-extern bool run_active;          // a renumbering or splitting run is in progress
-extern bool interrupt_requested; // the user asked to stop; read by PumpBetweenFiles
+// Atomic: the dialog's preview runs on a thread of its own while the
+// window's thread reads them.
+extern std::atomic<bool> run_active;          // a renumbering or splitting run is in progress
+extern std::atomic<bool> interrupt_requested; // the user asked to stop; read by PumpBetweenFiles
 
 // How a run ended, returned by both runs; the front ends turn it into an exit
 // status.
