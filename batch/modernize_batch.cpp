@@ -12,6 +12,7 @@
 #include "platform/safe_files.h"
 #include "platform/shared_log.h"
 #include "renumber/renumber_engine.h"
+#include "renumber/renumber_log.h"
 #include "renumber/result_codes.h"
 #include "verify/emergency_stop.h"
 #include "verify/temp_folder.h"
@@ -31,7 +32,6 @@ namespace vornel {
 namespace {
 
 constexpr std::string_view kCaption = "Modernize Error";
-constexpr std::string_view kLogFileName = "$_ERROR_$.log";
 constexpr std::string_view kLogLineEnd = "\n";
 constexpr std::string_view kNotOpenedText = "Source file cannot be opened.";
 constexpr std::string_view kNotSingleByteText =
@@ -479,7 +479,7 @@ private:
 
     void Log(const ModernizedFile& file) {
         if (!log_.is_open() && !log_failed_) {
-            const std::string path = destination_folder_ + std::string(kLogFileName);
+            const std::string path = destination_folder_ + std::string(renumber::LOG_FILE_NAME);
             log_failed_ = log_.open(path) == platform::SharedLog::Opened::failed;
         }
         if (log_.is_open()) {

@@ -27,15 +27,6 @@ bool IsAscii(std::string_view name) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A name in ASCII lower case: where the file system ignores case, names
-// that differ in case only are one name.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        c = fortran::to_lower(c);
-    return folded;
-}
-
 // The names a folder holds, folded; nothing when it cannot be read, or when a
 // name is not ASCII (whose case folding a file system may do its own way).
 std::optional<std::unordered_set<std::string>> NamesIn(const std::string& folder) {
@@ -46,7 +37,7 @@ std::optional<std::unordered_set<std::string>> NamesIn(const std::string& folder
     for (const platform::ListedEntry& entry : listing.entries) {
         if (!IsAscii(entry.name))
             return std::nullopt;
-        names.insert(Folded(entry.name));
+        names.insert(platform::ascii_lowered(entry.name));
     }
     return names;
 }
@@ -178,8 +169,9 @@ LookAhead<StagedRenumbering>::Scheduled RenumberingAhead::Schedule(int i) {
         // turn: its file is renamed by its path then.
         if (output_folder == settings_.destination_folder) {
             job->output_folder = &destination_;
-            job->output_absent_at_start = names_at_start_ && IsAscii(file_name) &&
-                                          names_at_start_->count(Folded(file_name)) == 0;
+            job->output_absent_at_start =
+                names_at_start_ && IsAscii(file_name) &&
+                names_at_start_->count(platform::ascii_lowered(file_name)) == 0;
         }
     }
     // Files of one folder mostly follow each other in a list.

@@ -36,14 +36,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
-}
-
 std::string_view AnswerName(MessageAnswer answer) {
     switch (answer) {
     case MessageAnswer::Ok:
@@ -214,7 +206,7 @@ MessageAnswer ConsoleHost::ReadAnswer(MessageButtons buttons) {
             diagnostics_ << '\n' << "-> " << AnswerName(first) << '\n';
             return first;
         }
-        const std::string word = Lower(Trim(reply));
+        const std::string word = platform::ascii_lowered(Trim(reply));
         if (word.empty()) {
             return first;
         }

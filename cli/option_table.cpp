@@ -1,5 +1,6 @@
 #include "cli/option_table.h"
 
+#include "platform/path_text.h"
 #include "renumber/source_line.h"
 #include "verify/compiler_flags.h"
 
@@ -14,13 +15,6 @@ namespace {
 constexpr unsigned kForBoth = kForRenumber | kForSplit;
 constexpr unsigned kForEditing = kForRenumber | kForModernize; // the runs that change labels
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
 
 std::string Quoted(std::string_view text) {
     std::string quoted = "\"";
@@ -208,7 +202,7 @@ std::string ParseOptionText(const OptionSpec& option, std::string_view text, Opt
     value = OptionValue{};
     switch (option.kind) {
     case ValueKind::number: {
-        if (!option.zero_word.empty() && Lower(text) == option.zero_word) {
+        if (!option.zero_word.empty() && platform::ascii_lowered(text) == option.zero_word) {
             value.number = 0;
             return {};
         }
@@ -233,7 +227,7 @@ std::string ParseOptionText(const OptionSpec& option, std::string_view text, Opt
         return {};
     }
     case ValueKind::choice: {
-        const std::string lower = Lower(text);
+        const std::string lower = platform::ascii_lowered(text);
         std::string names;
         for (const std::string_view name : ChoiceNames(option.choices)) {
             if (lower == name) {

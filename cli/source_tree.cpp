@@ -25,13 +25,6 @@ namespace {
 constexpr std::string_view kFortranExtensions[] = {".f",   ".for", ".f77", ".ftn", ".fpp",
                                                    ".f90", ".f95", ".f03", ".f08"};
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -191,7 +184,7 @@ private:
     // A run's outputs and the hidden temporaries a file is written through
     // (".NAME.vornel-XXXXXX").
     static bool IsRunOutput(const std::string& name) {
-        const std::string lower = Lower(name);
+        const std::string lower = platform::ascii_lowered(name);
         return EndsWith(lower, ".old") || EndsWith(lower, ".f$$") ||
                name == renumber::LOG_FILE_NAME ||
                (name.size() > 1 && name[0] == '.' && name.find(".vornel-", 1) != std::string::npos);
@@ -303,7 +296,7 @@ bool HasFortranExtension(std::string_view file_name) {
     const std::size_t dot = file_name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return false;
-    const std::string extension = Lower(file_name.substr(dot));
+    const std::string extension = platform::ascii_lowered(file_name.substr(dot));
     return std::find(std::begin(kFortranExtensions), std::end(kFortranExtensions), extension) !=
            std::end(kFortranExtensions);
 }

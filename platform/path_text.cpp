@@ -117,4 +117,13 @@ fs::file_status entry_status(std::string_view path, bool follow_links, std::erro
                         : fs::symlink_status(native_path(path), error);
 }
 
+std::string ascii_lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
 } // namespace vornel::platform

@@ -47,4 +47,10 @@ std::wstring wide_path(std::string_view path);
 std::wstring long_path_form(std::wstring path);
 #endif
 
+// The text with its ASCII letters in lower case and every other byte as it
+// is, whatever the locale: for names and words compared without regard to
+// case (under a single-byte Turkish locale the C library lowers 'I' to a
+// dotless i).
+std::string ascii_lowered(std::string_view text);
+
 } // namespace vornel::platform
