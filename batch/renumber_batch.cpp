@@ -603,6 +603,26 @@ AfterFile ReportRefusedFile(RenumberRun& run, const platform::PathParts& parts,
 // the engine call (or the taking over of its job) to the end of its swap, so
 // that a second run on it at the same time stops at once instead of mixing
 // its text in; the names it uses beside it are claimed for as long.
+// The job's result as its record holds it: when its log section ends here
+// and cannot be written, a result that was to keep its text fails instead.
+int RecordEngineResult(RenumberRun& run, int result, bool section_ends) {
+    if (section_ends && !run.EndLogSection() &&
+        (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
+        result = RENUMBER_LOG_NOT_OPENED;
+    run.record.code = result;
+    run.record.result = RecordResult(result, true);
+    return result;
+}
+
+// What the columns of a written file's lines came to: the lines cut and the
+// labels renumbered, for the run's summary and the file's record.
+void RecordColumns(RenumberRun& run, const renumber::ColumnReport& columns) {
+    run.outcome.lines_cut += columns.lines_cut;
+    run.record.lines_cut = columns.lines_cut;
+    for (const renumber::ColumnReport::LabelChange& label : columns.labels)
+        run.record.labels.push_back({label.old_label, label.new_label, label.unit});
+}
+
 AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumbering* staged) {
     // A job scheduled ahead has the parts of its path already.
     platform::PathParts own_parts;
@@ -691,11 +711,8 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
     const bool unchanged = in_place && result == RENUMBER_OK && SameText(path, written);
     if (unchanged)
         run.AppendToLog({std::string(kNoChangeText)});
-    if ((result != RENUMBER_OK || !run.verification.enabled || unchanged) && !run.EndLogSection() &&
-        (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
-        result = RENUMBER_LOG_NOT_OPENED;
-    run.record.code = result;
-    run.record.result = RecordResult(result, true);
+    result = RecordEngineResult(run, result,
+                                result != RENUMBER_OK || !run.verification.enabled || unchanged);
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run, parts);
     const bool ahead_in_place =
@@ -712,10 +729,7 @@ AfterFile RenumberFile(RenumberRun& run, const std::string& path, StagedRenumber
                                        ? staged->staged_output
                                        : run.RenumberedPath(path, parts, result);
     if (WroteRenumberedFile(result)) {
-        run.outcome.lines_cut += columns.lines_cut;
-        run.record.lines_cut = columns.lines_cut;
-        for (const renumber::ColumnReport::LabelChange& label : columns.labels)
-            run.record.labels.push_back({label.old_label, label.new_label, label.unit});
+        RecordColumns(run, columns);
         if (leaves_text_aside(result) && (run.in_memory || platform::entry_exists(renumbered)))
             run.record.left_as = renumbered;
         if (!in_place)
@@ -770,18 +784,11 @@ AfterFile RenumberTextAtItsTurn(RenumberRun& run, const RenumberTextItem& item,
     run.text = &text;
     int result = run.engine->renumber_text(text, renumbered);
     const renumber::ColumnReport columns = run.engine->last_columns();
-    if (!run.EndLogSection() &&
-        (result == RENUMBER_OK || result == RENUMBER_POSSIBLE_CONVERSION_ERROR))
-        result = RENUMBER_LOG_NOT_OPENED;
-    run.record.code = result;
-    run.record.result = RecordResult(result, true);
+    result = RecordEngineResult(run, result, true);
     if (result == RENUMBER_NO_MEMORY)
         return ReportNoMemory(run, parts);
     if (WroteRenumberedFile(result)) {
-        run.outcome.lines_cut += columns.lines_cut;
-        run.record.lines_cut = columns.lines_cut;
-        for (const renumber::ColumnReport::LabelChange& label : columns.labels)
-            run.record.labels.push_back({label.old_label, label.new_label, label.unit});
+        RecordColumns(run, columns);
         run.record.changed = renumbered != item.text;
     }
     if (result == RENUMBER_OK)
