@@ -24,14 +24,24 @@ protected:
             files.push_back(file.path + (file.result.changed ? " changed" : " unchanged"));
         }
     };
+
+    // Runs `body` with one job and with four, each time on a new host that
+    // writes into an empty `out`.
+    template <typename Body> void WithOneAndFourJobs(Body body) {
+        for (const int jobs : {1, 4}) {
+            SCOPED_TRACE(jobs);
+            Host host;
+            host.jobs = jobs;
+            host.destination = out;
+            body(host);
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directory(out);
+        }
+    }
 };
 
 TEST_F(ModernizeBatchTest, TellsFilesInListOrderWithSeveralJobsAndStopsAtACancel) {
-    for (const int jobs : {1, 4}) {
-        SCOPED_TRACE(jobs);
-        Host host;
-        host.jobs = jobs;
-        host.destination = out;
+    WithOneAndFourJobs([&](Host& host) {
         for (int i = 0; i < 6; ++i) {
             const std::string file = src + "/f" + std::to_string(i) + ".f";
             write_file(file, i % 2 == 0 ? kLoop : kModernized);
@@ -52,17 +62,11 @@ TEST_F(ModernizeBatchTest, TellsFilesInListOrderWithSeveralJobsAndStopsAtACancel
         EXPECT_EQ(host.messages[1].text, "3 Files Completed ! (Error on 1 files)");
         EXPECT_EQ(read_file(out + "/f2.f"), kModernized);
         EXPECT_FALSE(std::filesystem::exists(out + "/f4.f"));
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directory(out);
-    }
+    });
 }
 
 TEST_F(ModernizeBatchTest, AResultWrittenAheadButNotPlacedLeavesNothingBehind) {
-    for (const int jobs : {1, 4}) {
-        SCOPED_TRACE(jobs);
-        Host host;
-        host.jobs = jobs;
-        host.destination = out;
+    WithOneAndFourJobs([&](Host& host) {
         write_file(folder("one") + "/a.f", kLoop);
         write_file(folder("two") + "/a.f", kModernized);
         host.items = {path("one/a.f"), path("two/a.f")};
@@ -73,9 +77,7 @@ TEST_F(ModernizeBatchTest, AResultWrittenAheadButNotPlacedLeavesNothingBehind) {
                   "again.");
         EXPECT_EQ(read_file(out + "/a.f"), kModernized);
         EXPECT_EQ(entries(out), (std::vector<std::string>{"$_ERROR_$.log", "a.f"}));
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directory(out);
-    }
+    });
 }
 
 TEST_F(ModernizeBatchTest, InPlaceWritesOnlyWhatChangesAndKeepsTheOldText) {
