@@ -38,7 +38,7 @@ protected:
     RecordingHost host;
     RunOutcome outcome; // of the last run
     FakeEnginesInstalled fakes;
-    BatchSession session{{}, FakeEnginesInstalled::Calls()};
+    BatchSession session{{}, FakeEnginesInstalled::Calls(), {}};
     test_support::TempFolder temp{"vornel-batch-"};
     const std::filesystem::path root = temp.path();
 };
