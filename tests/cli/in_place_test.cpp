@@ -172,48 +172,6 @@ TEST(InPlace, BackupChoices) {
     }
 }
 
-// An editor's save during a slow verification: the run does not replace the
-// file, says so, keeps the new text and leaves nothing of its own.
-TEST(InPlace, AnEditSavedDuringTheRunIsKept) {
-    const struct {
-        const char* how;
-        bool by_rename;
-    } saves[] = {{"saved under a new name and renamed", true}, {"written over", false}};
-    for (const auto& save : saves) {
-        for (const char* jobs : {"1", "2"}) {
-            SCOPED_TRACE(std::string(save.how) + ", --jobs " + jobs);
-            support::TempFolder folder("vornel-edit-");
-            const fs::path started = folder.path() / "started";
-            const fs::path compiler = WriteSlowCompiler(folder.path(), "p.f", started);
-            fs::create_directory(folder.path() / "src");
-            const fs::path source = folder.path() / "src/p.f";
-            support::write_file(source, Program("P", 10, true));
-            support::write_file(folder.path() / "src/q.f", Program("Q", 20, true));
-            VornelProcess run({"renumber", "--yes", "--verify", "--jobs", jobs, "--compiler",
-                               compiler.string(), "src/p.f", "src/q.f"},
-                              folder.path().string());
-            ASSERT_TRUE(WaitFor(started));
-            const std::string edited = Program("EDITED", 30, true);
-            if (save.by_rename) {
-                support::write_file(folder.path() / "src/p.f.tmp", edited);
-                fs::rename(folder.path() / "src/p.f.tmp", source);
-            } else {
-                support::write_file(source, edited);
-            }
-            const VornelResult result = run.Wait();
-            EXPECT_EQ(result.exit_code, 3) << result.err;
-            EXPECT_TRUE(Contains(result.err, "Error: <<p.f>>\np.f changed while it was being "
-                                             "renumbered: not replaced"))
-                << result.err;
-            EXPECT_TRUE(Contains(result.err, "1 Files Completed ! (Error on 1 files)"))
-                << result.err;
-            EXPECT_EQ(support::read_file(source), edited);
-            EXPECT_EQ(Names(folder.path() / "src"),
-                      (std::vector<std::string>{"p.f", "q.f", "q.old"}));
-        }
-    }
-}
-
 // Files that stay beside their sources (a failed verification, a warning)
 // keep the renumbered text under the scratch name, with several jobs as with
 // one, and nothing hidden is left.
@@ -449,23 +407,17 @@ TEST(InPlace, ModernizingRefusesAsRenumberingDoes) {
     const struct {
         const char* what;
         std::vector<std::string> files;     // written with a loop, the first given
+        std::vector<std::string> jobs;      // a run with each --jobs count, or one without
         std::vector<std::string> arguments; // after "modernize --yes --no-verify"
         const char* present;                // a file there before the run
         int exit_code;
         const char* message;                  // in stderr
         std::vector<std::string> names_after; // in the folder
     } cases[] = {
-        {"shared names, one job",
+        {"shared names",
          {"t.f", "t.f90"},
-         {"--jobs", "1", "t.f", "t.f90"},
-         "",
-         3,
-         "Error: t.f90 :\nSame in-place names (t.f$$, t.old) as t.f, earlier in this run: not "
-         "modernized.",
-         {"t.f", "t.f90", "t.old"}},
-        {"shared names, four jobs",
+         {"1", "4"},
          {"t.f", "t.f90"},
-         {"--jobs", "4", "t.f", "t.f90"},
          "",
          3,
          "Error: t.f90 :\nSame in-place names (t.f$$, t.old) as t.f, earlier in this run: not "
@@ -473,6 +425,7 @@ TEST(InPlace, ModernizingRefusesAsRenumberingDoes) {
          {"t.f", "t.f90", "t.old"}},
         {"NAME.old there",
          {"p.f"},
+         {},
          {"p.f"},
          "p.old",
          3,
@@ -480,14 +433,16 @@ TEST(InPlace, ModernizingRefusesAsRenumberingDoes) {
          {"p.f", "p.old"}},
         {"numbered backup",
          {"p.f"},
+         {},
          {"--backup=numbered", "p.f"},
          "p.old",
          0,
          "",
          {"p.f", "p.old", "p.old.~1~"}},
-        {"no backup", {"p.f"}, {"--backup", "none", "p.f"}, "", 0, "", {"p.f"}},
+        {"no backup", {"p.f"}, {}, {"--backup", "none", "p.f"}, "", 0, "", {"p.f"}},
         {"a link",
          {"real.f"},
+         {},
          {"l.f"},
          "",
          3,
@@ -496,38 +451,44 @@ TEST(InPlace, ModernizingRefusesAsRenumberingDoes) {
          {"l.f", "real.f"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        support::TempFolder folder("vornel-modernize-in-place-");
-        for (const std::string& name : c.files)
-            support::write_file(folder.path() / name,
-                                LoopProgram("P", name.substr(name.size() - 2) == ".f"));
-        if (*c.present != '\0')
-            support::write_file(folder.path() / c.present, "kept\n");
-        if (std::string(c.what) == "a link")
-            fs::create_symlink("real.f", folder.path() / "l.f");
-        std::vector<std::string> arguments = {"modernize", "--yes", "--no-verify"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const VornelResult result = RunVornel(arguments, folder.path().string());
-        EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-        if (*c.message != '\0') {
-            EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
-        }
-        std::vector<std::string> names = c.names_after;
-        names.insert(names.begin(), "$_ERROR_$.log"); // the run's log, in its folder
-        EXPECT_EQ(Names(folder.path()), names);
-        if (*c.present != '\0') {
-            EXPECT_EQ(support::read_file(folder.path() / c.present), "kept\n");
-        }
-        const bool refused = c.exit_code != 0;
-        const std::string first = support::read_file(folder.path() / c.files.front());
-        EXPECT_EQ(Contains(first, "END DO"),
-                  std::string(c.what) != "NAME.old there" && std::string(c.what) != "a link")
-            << first;
-        if (refused && c.files.size() > 1) {
-            EXPECT_EQ(support::read_file(folder.path() / c.files[1]), LoopProgram("P", false));
-        }
-        if (std::string(c.what) == "numbered backup") {
-            EXPECT_EQ(support::read_file(folder.path() / "p.old.~1~"), loop);
+        const std::vector<std::string> job_counts =
+            c.jobs.empty() ? std::vector<std::string>{""} : c.jobs;
+        for (const std::string& jobs : job_counts) {
+            SCOPED_TRACE(std::string(c.what) + (jobs.empty() ? "" : ", --jobs " + jobs));
+            support::TempFolder folder("vornel-modernize-in-place-");
+            for (const std::string& name : c.files)
+                support::write_file(folder.path() / name,
+                                    LoopProgram("P", name.substr(name.size() - 2) == ".f"));
+            if (*c.present != '\0')
+                support::write_file(folder.path() / c.present, "kept\n");
+            if (std::string(c.what) == "a link")
+                fs::create_symlink("real.f", folder.path() / "l.f");
+            std::vector<std::string> arguments = {"modernize", "--yes", "--no-verify"};
+            if (!jobs.empty())
+                arguments.insert(arguments.end(), {"--jobs", jobs});
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            const VornelResult result = RunVornel(arguments, folder.path().string());
+            EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+            if (*c.message != '\0') {
+                EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+            }
+            std::vector<std::string> names = c.names_after;
+            names.insert(names.begin(), "$_ERROR_$.log"); // the run's log, in its folder
+            EXPECT_EQ(Names(folder.path()), names);
+            if (*c.present != '\0') {
+                EXPECT_EQ(support::read_file(folder.path() / c.present), "kept\n");
+            }
+            const bool refused = c.exit_code != 0;
+            const std::string first = support::read_file(folder.path() / c.files.front());
+            EXPECT_EQ(Contains(first, "END DO"),
+                      std::string(c.what) != "NAME.old there" && std::string(c.what) != "a link")
+                << first;
+            if (refused && c.files.size() > 1) {
+                EXPECT_EQ(support::read_file(folder.path() / c.files[1]), LoopProgram("P", false));
+            }
+            if (std::string(c.what) == "numbered backup") {
+                EXPECT_EQ(support::read_file(folder.path() / "p.old.~1~"), loop);
+            }
         }
     }
 
@@ -543,33 +504,64 @@ TEST(InPlace, ModernizingRefusesAsRenumberingDoes) {
     EXPECT_EQ(support::read_file(folder.path() / "p.old"), loop);
 }
 
-// An editor's save while modernizing verifies the file: the run does not
-// replace it, says so, keeps the new text and leaves nothing of its own.
-TEST(InPlace, AnEditSavedWhileModernizingIsKept) {
-    if (support::gfortran_path().empty())
-        GTEST_SKIP() << "gfortran is not installed";
-    for (const char* jobs : {"1", "2"}) {
-        SCOPED_TRACE(std::string("--jobs ") + jobs);
-        support::TempFolder folder("vornel-modernize-edit-");
-        const fs::path started = folder.path() / "started";
-        const fs::path compiler = WriteSlowCompiler(folder.path(), "p.f", started);
-        fs::create_directory(folder.path() / "src");
-        const fs::path source = folder.path() / "src/p.f";
-        support::write_file(source, LoopProgram("P", true));
-        support::write_file(folder.path() / "src/q.f", LoopProgram("Q", true));
-        VornelProcess run({"modernize", "--yes", "--verify", "--jobs", jobs, "--compiler",
-                           compiler.string(), "src/p.f", "src/q.f"},
-                          folder.path().string());
-        ASSERT_TRUE(WaitFor(started));
-        const std::string edited = LoopProgram("EDITED", true);
-        support::write_file(source, edited);
-        const VornelResult result = run.Wait();
-        EXPECT_EQ(result.exit_code, 3) << result.err;
-        EXPECT_TRUE(Contains(result.err, "Error: p.f :\np.f changed while it was being "
-                                         "modernized: not replaced."))
-            << result.err;
-        EXPECT_EQ(support::read_file(source), edited);
-        EXPECT_EQ(Names(folder.path() / "src"), (std::vector<std::string>{"p.f", "q.f", "q.old"}));
+// An editor's save during a slow verification, renumbering or modernizing:
+// the run does not replace the file, says so, keeps the new text and leaves
+// nothing of its own.
+TEST(InPlace, AnEditSavedDuringTheRunIsKept) {
+    const struct {
+        const char* subcommand;
+        const char* how;
+        bool by_rename;
+        bool needs_gfortran;
+        std::string (*text)(const std::string& name, int label);
+        const char* message; // in stderr
+        const char* summary; // in stderr, when not empty
+    } saves[] = {
+        {"renumber", "saved under a new name and renamed", true, false,
+         [](const std::string& name, int label) { return Program(name, label, true); },
+         "Error: <<p.f>>\np.f changed while it was being renumbered: not replaced",
+         "1 Files Completed ! (Error on 1 files)"},
+        {"renumber", "written over", false, false,
+         [](const std::string& name, int label) { return Program(name, label, true); },
+         "Error: <<p.f>>\np.f changed while it was being renumbered: not replaced",
+         "1 Files Completed ! (Error on 1 files)"},
+        {"modernize", "written over", false, true,
+         [](const std::string& name, int) { return LoopProgram(name, true); },
+         "Error: p.f :\np.f changed while it was being modernized: not replaced.", ""},
+    };
+    for (const auto& save : saves) {
+        if (save.needs_gfortran && support::gfortran_path().empty())
+            continue;
+        for (const char* jobs : {"1", "2"}) {
+            SCOPED_TRACE(std::string(save.subcommand) + ", " + save.how + ", --jobs " + jobs);
+            support::TempFolder folder("vornel-edit-");
+            const fs::path started = folder.path() / "started";
+            const fs::path compiler = WriteSlowCompiler(folder.path(), "p.f", started);
+            fs::create_directory(folder.path() / "src");
+            const fs::path source = folder.path() / "src/p.f";
+            support::write_file(source, save.text("P", 10));
+            support::write_file(folder.path() / "src/q.f", save.text("Q", 20));
+            VornelProcess run({save.subcommand, "--yes", "--verify", "--jobs", jobs, "--compiler",
+                               compiler.string(), "src/p.f", "src/q.f"},
+                              folder.path().string());
+            ASSERT_TRUE(WaitFor(started));
+            const std::string edited = save.text("EDITED", 30);
+            if (save.by_rename) {
+                support::write_file(folder.path() / "src/p.f.tmp", edited);
+                fs::rename(folder.path() / "src/p.f.tmp", source);
+            } else {
+                support::write_file(source, edited);
+            }
+            const VornelResult result = run.Wait();
+            EXPECT_EQ(result.exit_code, 3) << result.err;
+            EXPECT_TRUE(Contains(result.err, save.message)) << result.err;
+            if (*save.summary != '\0') {
+                EXPECT_TRUE(Contains(result.err, save.summary)) << result.err;
+            }
+            EXPECT_EQ(support::read_file(source), edited);
+            EXPECT_EQ(Names(folder.path() / "src"),
+                      (std::vector<std::string>{"p.f", "q.f", "q.old"}));
+        }
     }
 }
 

@@ -131,6 +131,16 @@ def fixed_kind(line):
     return "initial"
 
 
+def take_statement(out, group, new):
+    """Appends a statement's new lines to out, or its own lines when it is
+    left as it is (new is None); gives 1 when it was broken anew, else 0."""
+    if new is None:
+        out.extend(group)
+        return 0
+    out.extend(new)
+    return 1
+
+
 def rebreak_fixed(lines, random):
     out = []
     broken = 0
@@ -145,12 +155,7 @@ def rebreak_fixed(lines, random):
             j += 1
         group = lines[i:j]
         i = j
-        new = rebreak_fixed_statement(group, random)
-        if new is None:
-            out.extend(group)
-        else:
-            out.extend(new)
-            broken += 1
+        broken += take_statement(out, group, rebreak_fixed_statement(group, random))
     return out, broken
 
 
@@ -232,11 +237,7 @@ def rebreak_free(lines, random):
             if not code.rstrip().endswith("&"):
                 break
         new = rebreak_free_statement(group, random) if ok else None
-        if new is None:
-            out.extend(group)
-        else:
-            out.extend(new)
-            broken += 1
+        broken += take_statement(out, group, new)
     return out, broken
 
 
